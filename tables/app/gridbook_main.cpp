@@ -1,5 +1,6 @@
-// gridbook: the tables program. The command line names a table to open ("sales" opens
-// SALES.TBL found along the search path).
+// gridbook: the tables program. It opens its engine session first and ends at once when none
+// can be had; the command line names a table to open ("sales" opens SALES.TBL found along the
+// search path).
 #include <QApplication>
 
 #include <string>
@@ -8,6 +9,7 @@
 #include "platform/ui/qt/qt_backend.h"
 #include "platform/ui/ui_app.h"
 #include "tables/app/gridbook_window.h"
+#include "tables/app/tables_session.h"
 #include "tables/core/table_slots.h"
 
 int main(int argc, char** argv) {
@@ -22,15 +24,26 @@ int main(int argc, char** argv) {
     program_folder = slash == std::string::npos ? "" : program_folder.substr(0, slash + 1);
     ui::QtBackend backend;
     ui::App().SetBackend(&backend);
+    int status = 0;
     {
-        tables::GridBook book(tables::SettingsFileName, program_folder);
-        book.RegisterForms();
-        ui::Form& form = book.Load(command_line);
-        form.Show(true);
-        if (form.loaded()) ui::App().Unload(form);
+        tables::TablesSession session;
+        session.RegisterForms();
+        // Without a session the program ends before its main window loads, so TABLES.INI is
+        // left as it was.
+        if (!session.StartTablesSession(tables::SessionProgramWord)) {
+            status = 1;
+        } else {
+            tables::GridBook book(tables::SettingsFileName, program_folder, &session);
+            book.RegisterForms();
+            ui::Form& form = book.Load(command_line);
+            // The main window is already shown, modeless, so that the document windows live
+            // in it: the program's loop runs until it closes.
+            if (form.loaded()) backend.RunModal(form);
+            if (form.loaded()) ui::App().Unload(form);
+        }
     }
     ui::App().UnloadAll();
     ui::App().SetBackend(nullptr);
     ui::App().Reset();
-    return 0;
+    return status;
 }

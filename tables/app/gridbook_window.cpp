@@ -1,21 +1,28 @@
-// The main window, its document windows and the File menu.
+// The main window with its menus, toolbar and status bar, and its document windows.
 #include "tables/app/gridbook_window.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "frontend/main/form_appearance.h"
 #include "frontend/session/profile_store.h"
+#include "platform/ui/clipboard.h"
 #include "platform/ui/common_dialog.h"
 #include "platform/ui/control.h"
 #include "platform/ui/form.h"
+#include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/services.h"
 #include "platform/ui/spread.h"
 #include "platform/ui/ui_app.h"
 #include "tables/app/spread_grid.h"
+#include "tables/app/tables_session.h"
 
 namespace quorin::tables {
 namespace {
@@ -84,8 +91,67 @@ constexpr const char* DocumentMenus[] = {"mnuEdit", "mnuTransfer", "mnuData", "m
 constexpr const char* DocumentFileItems[] = {"cmdClose", "cmdSave",  "cmdSaveAs",      "cmdPreview",
                                              "cmdSetup", "cmdPrint", "cmdDisplaySetup"};
 // Items whose commands come later: shown, never enabled yet.
-constexpr const char* LaterItems[] = {"cmdBrowse", "cmdPreview",      "cmdSetup",
-                                      "cmdPrint",  "cmdDisplaySetup", "cmdObey"};
+constexpr const char* LaterItems[] = {"cmdBrowse",
+                                      "cmdPreview",
+                                      "cmdSetup",
+                                      "cmdPrint",
+                                      "cmdDisplaySetup",
+                                      "cmdObey",
+                                      "cmdCut",
+                                      "cmdCopy",
+                                      "cmdEditRow",
+                                      "cmdEditColumn",
+                                      "cmdFind",
+                                      "cmdFindNext",
+                                      "cmdReplace",
+                                      "cmdReplaceNext",
+                                      "cmdAnchor",
+                                      "cmdGetNames",
+                                      "cmdGetList",
+                                      "cmdSaveSeries",
+                                      "cmdSaveList",
+                                      "cmdExport",
+                                      "cmdImport",
+                                      "cmdExcel",
+                                      "cmdRetrieve",
+                                      "cmdCheckTable",
+                                      "cmdGroupRow",
+                                      "cmdGroupColumn",
+                                      "cmdOptTable",
+                                      "cmdOptRow",
+                                      "cmdOptColumn",
+                                      "cmdFormatDates",
+                                      "cmdFormatLabels",
+                                      "cmdNotes",
+                                      "cmdColors",
+                                      "cmdFont",
+                                      "cmdBorders",
+                                      "cmdDatesColOptions",
+                                      "cmdDatesRowOptions",
+                                      "cmdFuncsColOptions",
+                                      "cmdFuncsRowOptions"};
+// Toolbar buttons whose commands come later.
+constexpr const char* LaterButtons[] = {"btnFilePrint",    "btnEditCut",     "btnEditCopy",
+                                        "btnDataRetrieve", "btnDataBorders", "btnDataFonts"};
+// The buttons shown without a document.
+constexpr const char* NoDocumentButtons[] = {"btnHelpContents", "btnFileNew", "btnFileOpen"};
+
+constexpr int ToolBarHeight = 480;
+constexpr int StatusBarHeight = 375;
+// The main window's height holds its menu bar; the controls sit below it.
+constexpr int MenuBarHeight = 330;
+constexpr const char* HelpTip = " F1 for Help";
+
+template <typename T>
+T& Place(ui::Form& form, ui::ControlKind kind, const std::string& name, int left, int top,
+         int width, int height, ui::Control* container = nullptr) {
+    auto& control = form.Add<T>(kind, name, -1, container);
+    control.left = left;
+    control.top = top;
+    control.width = width;
+    control.height = height;
+    return control;
+}
 
 struct Item {
     const char* name;
@@ -120,8 +186,10 @@ std::string LookUpFile(const std::string& name, const std::string& programFolder
     return "";
 }
 
-GridBook::GridBook(std::string settingsFile, std::string programFolder)
-    : settings_file_(std::move(settingsFile)), program_folder_(std::move(programFolder)) {}
+GridBook::GridBook(std::string settingsFile, std::string programFolder, TablesSession* session)
+    : settings_file_(std::move(settingsFile)),
+      program_folder_(std::move(programFolder)),
+      session_(session) {}
 
 GridBook::~GridBook() = default;
 
@@ -148,6 +216,7 @@ void GridBook::DesignMain(ui::Form& form) {
         {"cmdFileSep2", "-", ""},
         {"cmdDisplaySetup", "&Display Setup...", ""},
         {"cmdObey", "O&bey...", "^B"},
+        {"cmdQuorin", "QUO&RIN...", "^R"},
         {"cmdFileSep3", "-", ""},
     };
     for (const Item& item : fileItems)
@@ -158,29 +227,113 @@ void GridBook::DesignMain(ui::Form& form) {
         recent.events.Click = [this, i] {
             const std::string name = settings_.RecentFiles[static_cast<std::size_t>(i)];
             if (!name.empty()) OpenTableFile(name);
+            ShowRowCol("");
         };
     }
     AddMenu(form, "cmdFileSep4", "-", "mnuFile");
     AddMenu(form, "cmdExit", "E&xit", "mnuFile").events.Click = [this] {
         if (main_ != nullptr) main_->Unload();
     };
-    AddMenu(form, "mnuEdit", "&Edit");
-    for (const Item& item : {Item{"cmdUndo", "&Undo", "^Z"}, Item{"cmdCut", "Cu&t", "^X"},
-                             Item{"cmdCopy", "&Copy", "^C"}, Item{"cmdPaste", "&Paste", "^V"}})
-        AddMenu(form, item.name, item.caption, "mnuEdit", item.shortcut).SetEnabled(false);
+    AddMenu(form, "mnuEdit", "&Edit").events.Click = [this] { EditMenuOpened(); };
+    const Item editItems[] = {
+        {"cmdUndo", "&Undo", "^Z"},
+        {"cmdEditSep1", "-", ""},
+        {"cmdCut", "Cu&t", "^X"},
+        {"cmdCopy", "&Copy", "^C"},
+        {"cmdPaste", "&Paste", "^V"},
+        {"cmdEditSep2", "-", ""},
+        {"cmdEditRow", "Ro&w...", "{F7}"},
+        {"cmdEditColumn", "C&olumn...", "{F8}"},
+        {"cmdEditSep3", "-", ""},
+        {"cmdFind", "&Find Label Text...", ""},
+        {"cmdFindNext", "Find &Next", "^F"},
+        {"cmdReplace", "&Replace Label Text...", ""},
+        {"cmdReplaceNext", "Replace Ne&xt", "^H"},
+        {"cmdEditSep4", "-", ""},
+        {"mnuSelect", "&Select", ""},
+        {"cmdAnchor", "&Insert HTML Anchor...", ""},
+    };
+    for (const Item& item : editItems)
+        AddMenu(form, item.name, item.caption, "mnuEdit", item.shortcut);
+    const SelectKind kinds[] = {SelectKind::Data, SelectKind::All, SelectKind::RowLabels,
+                                SelectKind::ColumnLabels};
+    const char* selectCaptions[] = {"&Data", "&All", "&Row Labels", "&Column Labels"};
+    for (int i = 0; i < 4; ++i)
+        AddMenu(form, "cmdSelect", selectCaptions[i], "mnuSelect", "", i).events.Click =
+            [this, kind = kinds[i]] { Select(kind); };
     AddMenu(form, "mnuTransfer", "&Transfer");
-    AddMenu(form, "cmdGetNames", "&Get Series Names...", "mnuTransfer", "^I").SetEnabled(false);
-    AddMenu(form, "mnuData", "&Data");
-    for (const Item& item :
-         {Item{"cmdRetrieve", "&Retrieve", "{F4}"}, Item{"cmdClear", "&Clear", "{F5}"}})
-        AddMenu(form, item.name, item.caption, "mnuData", item.shortcut).SetEnabled(false);
-    AddMenu(form, "mnuWindow", "&Window");
+    const Item transferItems[] = {
+        {"cmdGetNames", "&Get Series Names...", "^I"},
+        {"cmdGetList", "Get &Names in List...", "^L"},
+        {"cmdTransferSep1", "-", ""},
+        {"cmdSaveSeries", "Save &Series...", ""},
+        {"cmdSaveList", "Save &List...", ""},
+        {"cmdTransferSep2", "-", ""},
+        {"cmdExport", "&Export...", ""},
+        {"cmdImport", "&Import...", ""},
+        {"cmdExcel", "E&xcel...", ""},
+    };
+    for (const Item& item : transferItems)
+        AddMenu(form, item.name, item.caption, "mnuTransfer", item.shortcut);
+    AddMenu(form, "mnuData", "&Data").events.Click = [this] { ShowTip(""); };
+    const Item dataItems[] = {
+        {"cmdAutoRetrieve", "&AutoRetrieve", ""},
+        {"cmdRetrieve", "&Retrieve", "{F4}"},
+        {"cmdClear", "&Clear", "{F5}"},
+        {"cmdCheckTable", "C&heck Table", "{F6}"},
+        {"cmdDataSep1", "-", ""},
+        {"mnuGroups", "&Groups", ""},
+        {"mnuOptions", "&Options", ""},
+        {"mnuFormat", "&Format", ""},
+        {"cmdAlignText", "Align Te&xt...", ""},
+        {"cmdNotes", "&Notes...", ""},
+        {"cmdDataSep2", "-", ""},
+        {"cmdColors", "Co&lors...", ""},
+        {"cmdFont", "Fon&t...", ""},
+        {"cmdBorders", "&Borders...", ""},
+    };
+    for (const Item& item : dataItems)
+        AddMenu(form, item.name, item.caption, "mnuData", item.shortcut);
+    AddMenu(form, "cmdGroupRow", "&Row...", "mnuGroups");
+    AddMenu(form, "cmdGroupColumn", "&Column...", "mnuGroups");
+    AddMenu(form, "cmdOptTable", "&Table...", "mnuOptions");
+    AddMenu(form, "cmdOptRow", "&Row...", "mnuOptions");
+    AddMenu(form, "cmdOptColumn", "&Column...", "mnuOptions");
+    AddMenu(form, "cmdFormatDates", "&Dates...", "mnuFormat");
+    AddMenu(form, "cmdFormatLabels", "&Labels...", "mnuFormat");
+    form.Get("cmdAlignText").visible = false;
+    form.Get("cmdAlignText").events.Click = [this] { BindActive(); };
+    form.Get("cmdAutoRetrieve").events.Click = [this, &form] {
+        settings_.AutoRetrieve = !settings_.AutoRetrieve;
+        form.Get<ui::Menu>("cmdAutoRetrieve").checked = settings_.AutoRetrieve;
+    };
+    form.Get("cmdClear").events.Click = [this] { Clear(); };
+    AddMenu(form, "mnuWindow", "&Window").events.Click = [this] { ShowTip(""); };
     AddMenu(form, "cmdCascade", "&Cascade", "mnuWindow");
     AddMenu(form, "cmdTile", "&Tile", "mnuWindow");
-    AddMenu(form, "mnuHelp", "&Help");
-    AddMenu(form, "cmdContents", "&Contents", "mnuHelp").SetEnabled(false);
-    AddMenu(form, "cmdAbout", "&About...", "mnuHelp").SetEnabled(false);
+    AddMenu(form, "cmdArrange", "&Arrange Icons", "mnuWindow");
+    AddMenu(form, "mnuHelp", "&Help").events.Click = [this] { ShowTip(""); };
+    AddMenu(form, "cmdContents", "&Contents", "mnuHelp").events.Click = [this] {
+        ShowHelpContents();
+    };
+    AddMenu(form, "cmdHowTo", "&How To", "mnuHelp").events.Click = [this] { ShowHelpTopic(2600); };
+    AddMenu(form, "cmdKeys", "&Keys", "mnuHelp").events.Click = [this] { ShowHelpTopic(2700); };
+    AddMenu(form, "cmdMouse", "&Mouse", "mnuHelp").events.Click = [this] { ShowHelpTopic(3000); };
+    AddMenu(form, "cmdHelpSep1", "-", "mnuHelp");
+    AddMenu(form, "cmdAbout", "&About...", "mnuHelp").events.Click = [] {
+        platform::ShowMessageBox("QUORIN Tables\r\nTables 2.3", "About QUORIN Tables",
+                                 platform::BoxIconInformation);
+    };
+    DesignCodeMenus(form);
+    DesignToolbar(form);
+    DesignStatusBar(form);
 
+    form.Get("cmdUndo").events.Click = [this] { Undo(); };
+    form.Get("cmdPaste").events.Click = [this] { Paste(); };
+    // The icons of minimised document windows: the windows stay where they are.
+    form.Get("cmdArrange").events.Click = [] {};
+    form.events.MouseMove = [this](int, int, int, int) { ShowTip(HelpTip); };
+    form.events.Resize = [this] { ArrangeStatusBar(); };
     form.Get("cmdNew").events.Click = [this] { NewTable(); };
     form.Get("cmdOpen").events.Click = [this] {
         ui::CommonDialog dialog;
@@ -193,21 +346,37 @@ void GridBook::DesignMain(ui::Form& form) {
         dialog.ShowOpen();
         const std::string name = Trimmed(dialog.cancelled() ? std::string() : dialog.file_name);
         if (!name.empty()) OpenTableFile(name);
+        ShowRowCol("");
+    };
+    form.Get("cmdQuorin").events.Click = [this] {
+        if (session_ != nullptr) session_->ShowSessionWindow();
     };
     form.Get("cmdCascade").events.Click = [this] { Arrange(false); };
     form.Get("cmdTile").events.Click = [this] { Arrange(true); };
-    form.Get("cmdClose").events.Click = [this] { CloseActive(); };
+    form.Get("cmdClose").events.Click = [this] {
+        CloseActive();
+        ShowRowCol("");
+    };
     form.Get("cmdSave").events.Click = [this] { Save(); };
     form.Get("cmdSaveAs").events.Click = [this] { SaveAs(); };
     form.events.Unload = [this](bool&) {
-        WriteSettingsFile();
+        if (settings_read_) WriteSettingsFile();
+        if (session_ != nullptr) session_->EndTablesSession();
         main_ = nullptr;
     };
 }
 
 ui::Form& GridBook::Load(const std::string& commandLine) {
     ui::Form& form = ui::App().LoadForm(MainFormName);
+    frontend::ApplyDbcsFonts(form);
+    // The session window is the user's only while the program runs an engine of its own.
+    const bool ownEngine = session_ != nullptr && session_->open() && !session_->Attached();
+    form.Get("cmdQuorin").visible = ownEngine;
+    help_file_ = LookUpFile("gridbook.html", program_folder_);
+    if (help_file_.empty()) help_file_ = "gridbook.html";
+    ui::SetHelpFile(help_file_);
     settings_ = ReadSettings(settings_file_, TableFont{});
+    settings_read_ = true;
     form.left = settings_.Position[0];
     form.top = settings_.Position[1];
     form.Resize(settings_.Position[2], settings_.Position[3]);
@@ -215,8 +384,16 @@ ui::Form& GridBook::Load(const std::string& commandLine) {
     MenusForNoDocument();
     for (const char* later : LaterItems)
         form.Get(later).SetEnabled(false);
+    for (const char* later : LaterButtons)
+        form.Get(later).SetEnabled(false);
+    form.Get<ui::Menu>("cmdAutoRetrieve").checked = settings_.AutoRetrieve;
+    undo_ = {};
     // The document windows live inside the main window: it shows before the first opens.
     form.Show();
+    if (ownEngine) {
+        session_->ShowSessionWindowMinimized();
+        form.Activate();
+    }
     std::string name = Trimmed(commandLine);
     if (name.empty()) return form;
     if (name.find('.') == std::string::npos) name += ".TBL";
@@ -232,27 +409,58 @@ ui::Form& GridBook::NewDocumentWindow(int slot) {
     ui::Form& form = ui::App().NewForm(DocumentFormName + std::to_string(slot));
     form.mdi_child = true;
     form.caption = slots_.Slot(slot).FileName;
-    // Each new window a step below and right of the one before, as a cascade places them.
+    form.tag = std::to_string(slot);
+    form.font.name = "MS Sans Serif";
+    form.font.size = 8.25;
+    form.font.bold = true;
+    // Each new window a step below and right of the one before, as a cascade places them,
+    // clear of the toolbar.
     const int step = static_cast<int>(windows_.size() % 6) * 450;
     form.left = step;
-    form.top = step;
+    form.top = ToolBarHeight + step;
     form.Resize(6000, 4000);
     auto& sheet = form.Add<ui::Spread>(ui::ControlKind::Spread, "Table");
     sheet.width = 6000;
     sheet.height = 4000;
-    // Every cell of a table takes typing.
-    sheet.protect = false;
+    SetUpGrid(sheet);
     // A text the user types into a data cell is the user's own and is kept on saving.
     sheet.sheet_events.Change = [this, slot](int col, int row) {
+        Bind(slot);
         DocumentSlot& document = slots_.Slot(slot);
         document.Modified = true;
         if (row > 1 && col > 1 && row <= GridRows && col <= GridColumns)
             document.Table->Cell(row - 1, col - 1).TextEntered = true;
     };
-    form.events.Activate = [this, slot] { active_ = slot; };
+    sheet.sheet_events.LeaveCell = [this, &sheet](int, int, int newCol, int newRow, bool&) {
+        // Leaving the grid altogether changes neither the panel nor the undo record.
+        if (newCol == -1 || newRow == -1) return;
+        ShowRowCol(PositionText(newCol, newRow));
+        undo_ = {newRow, newCol, sheet.GetText(newCol, newRow)};
+    };
+    sheet.sheet_events.RightClick = [this, slot](int type, int col, int row, int x, int y) {
+        HandleGridRightClick(slot, type, col, row, x, y);
+    };
+    sheet.events.KeyDown = [this, slot](int& key, int shift) { HandleGridKey(slot, key, shift); };
+    // A character typed changes the table; a control key (Ctrl+V among them) does not.
+    sheet.events.KeyPress = [this, slot](int& ascii) {
+        Bind(slot);
+        if (ascii >= 32 || ascii == ui::KeyBack) MarkModified(slot);
+    };
+    sheet.events.MouseMove = [this](int, int, int, int) { ShowTip(HelpTip); };
+    form.events.MouseMove = [this](int, int, int, int) { ShowTip(HelpTip); };
+    form.events.Resize = [&form, &sheet] {
+        sheet.left = 0;
+        sheet.top = 0;
+        sheet.width = form.width();
+        sheet.height = form.height();
+    };
+    form.events.Activate = [this, slot] {
+        active_ = slot;
+        Bind(slot);
+    };
     form.events.QueryUnload = [this, slot](bool& cancel, int) {
         StoreFromSpread(*slots_.Slot(slot).Table, Grid(slot));
-        slots_.CurrentTable = slot;
+        Bind(slot);
         cancel = !QuerySaveOnClose(slots_, Port(), settings_.RecentFiles);
     };
     form.events.Unload = [this, slot](bool&) {
@@ -264,6 +472,25 @@ ui::Form& GridBook::NewDocumentWindow(int slot) {
     };
     windows_[slot] = &form;
     return form;
+}
+
+void GridBook::SetUpGrid(ui::Spread& sheet) {
+    sheet.SetMaxRows(GridRows);
+    sheet.SetMaxCols(GridColumns);
+    // The label row and the label column stay in view when the table scrolls.
+    sheet.rows_frozen = 1;
+    sheet.cols_frozen = 1;
+    for (int r = 1; r <= GridRows; ++r)
+        sheet.SetRowHeight(r, 250);
+    sheet.SetColWidth(1, 2400);
+    for (int c = 2; c <= GridColumns; ++c)
+        sheet.SetColWidth(c, 1200);
+    sheet.edit_enter_action = 2;
+    // Every cell of a table takes typing, up to the longest text a table file keeps.
+    sheet.protect = false;
+    ui::SpreadStyle longest;
+    longest.max_length = 240;
+    sheet.SetStyle(-1, -1, longest);
 }
 
 bool GridBook::OpenTableFile(const std::string& path) {
@@ -367,14 +594,17 @@ void GridBook::Arrange(bool tile) {
     if (main_ == nullptr || windows_.empty()) return;
     const int count = static_cast<int>(windows_.size());
     const int width = std::max(main_->width() / count, 1);
+    const int height =
+        std::max(main_->height() - MenuBarHeight - ToolBarHeight - StatusBarHeight, 1);
     int i = 0;
     for (auto& [slot, window] : windows_) {
         if (tile) {
             window->left = i * width;
-            window->top = 0;
-            window->Resize(width, main_->height());
+            window->top = ToolBarHeight;
+            window->Resize(width, height);
         } else {
-            window->left = window->top = (i % 6) * 450;
+            window->left = (i % 6) * 450;
+            window->top = ToolBarHeight + (i % 6) * 450;
             window->Resize(6000, 4000);
         }
         ++i;
@@ -385,12 +615,25 @@ void GridBook::MenusForDocument() {
     if (main_ == nullptr) return;
     for (const char* menu : DocumentMenus)
         main_->Get(menu).SetEnabled(true);
+    ShowDocumentButtons(true);
 }
 
 void GridBook::MenusForNoDocument() {
     if (main_ == nullptr) return;
     for (const char* menu : DocumentMenus)
         main_->Get(menu).SetEnabled(false);
+    ShowDocumentButtons(false);
+}
+
+void GridBook::ShowDocumentButtons(bool document) {
+    for (ui::Control* control : main_->Controls()) {
+        if (control->container() == nullptr || control->container()->name() != "pnlToolBar")
+            continue;
+        bool always = false;
+        for (const char* name : NoDocumentButtons)
+            always = always || control->name() == name;
+        control->visible = document || always;
+    }
 }
 
 void GridBook::FileMenuOpened() {
@@ -402,6 +645,18 @@ void GridBook::FileMenuOpened() {
         main_->Get("cmdSave").SetEnabled(false);
     for (const char* later : LaterItems)
         main_->Get(later).SetEnabled(false);
+    ShowTip("");
+}
+
+void GridBook::EditMenuOpened() {
+    if (main_ == nullptr) return;
+    const bool document = ActiveSlot() != 0;
+    for (const char* item : {"cmdUndo", "mnuSelect"})
+        main_->Get(item).SetEnabled(document);
+    main_->Get("cmdPaste").SetEnabled(document && ui::TheClipboard().HasFormat(ui::ClipText));
+    for (const char* later : LaterItems)
+        main_->Get(later).SetEnabled(false);
+    ShowTip("");
 }
 
 void GridBook::ShowRecentFiles() {
@@ -460,6 +715,436 @@ void GridBook::WriteSettingsFile() {
     if (main_ != nullptr && normal)
         settings_.Position = {main_->left, main_->top, main_->width(), main_->height()};
     WriteSettings(settings_, normal, settings_file_);
+}
+
+void GridBook::DesignCodeMenus(ui::Form& form) {
+    struct Popup {
+        const char* menu;
+        const char* caption;
+        const char* column;
+        const char* row;
+        const char* items;
+        const std::array<CodeItem, CodeItemCount>* codes;
+        bool dates;
+    };
+    const Popup popups[] = {
+        {"mnuDates", "D&ates", "cmdDatesColOptions", "cmdDatesRowOptions", "cmdDates", &DateItems,
+         true},
+        {"mnuFuncs", "F&unctions", "cmdFuncsColOptions", "cmdFuncsRowOptions", "cmdFuncs",
+         &FunctionItems, false},
+    };
+    for (const Popup& p : popups) {
+        // Shown only at the mouse, from a label cell.
+        AddMenu(form, p.menu, p.caption).visible = false;
+        AddMenu(form, p.column, "Colu&mn Options...", p.menu);
+        AddMenu(form, p.row, "Ro&w Options...", p.menu);
+        AddMenu(form, std::string(p.menu) + "Sep", "-", p.menu);
+        for (int i = 0; i < CodeItemCount; ++i) {
+            auto& item =
+                AddMenu(form, p.items, CodeItemCaption((*p.codes)[static_cast<std::size_t>(i)]),
+                        p.menu, "", i);
+            item.tag = (*p.codes)[static_cast<std::size_t>(i)].Tag;
+            item.events.Click = [this, i, dates = p.dates] {
+                if (dates)
+                    ChooseDateItem(i);
+                else
+                    ChooseFunctionItem(i);
+            };
+        }
+    }
+}
+
+void GridBook::DesignToolbar(ui::Form& form) {
+    auto& bar = Place<ui::Frame>(form, ui::ControlKind::Panel3D, "pnlToolBar", 0, 0, form.width(),
+                                 ToolBarHeight);
+    bar.bevel_outer = 2;
+    bar.events.MouseMove = [this](int, int, int, int) { ShowTip(HelpTip); };
+    struct Button {
+        const char* name;
+        const char* face;  // the picture: a short word
+        const char* tip;
+        std::function<void()> action;
+        bool onPress = false;  // acts as the mouse button goes down
+    };
+    auto choose = [&form](const char* item) {
+        return [&form, item] { form.Get<ui::Menu>(item).UserChoose(); };
+    };
+    const Button buttons[] = {
+        {"btnHelpContents", "?", " Help Contents", [this] { ShowHelpContents(); }},
+        {"btnFileNew", "New", " Creates a New Table", choose("cmdNew")},
+        {"btnFileOpen", "Open", " Opens an existing Quorin Table", choose("cmdOpen")},
+        {"btnFileSaveAs", "Save", " Saves the Table",
+         [this] {
+             const int slot = BindActive();
+             if (slot == 0) return;
+             if (slots_.Slot(slot).FileName != UntitledName)
+                 Save();
+             else
+                 SaveAs();
+         }},
+        {"btnFilePrint", "Prt", " Prints the Table", choose("cmdPrint")},
+        {"btnEditCut", "Cut", " Cuts the text and places into Clipboard", choose("cmdCut")},
+        {"btnEditCopy", "Copy", " Copies text to Clipboard", choose("cmdCopy")},
+        {"btnEditPaste", "Pst", " Paste text from Clipboard", [this] { Paste(); }},
+        {"btnDataRetrieve", "Ret", " Retrieves the data", choose("cmdRetrieve")},
+        {"btnDataClear", "Clr", " Clears the data", [this] { Clear(); }},
+        {"btnDataBorders", "Bdr", " Draw Cell Borders", choose("cmdBorders")},
+        {"btnDataFonts", "Fnt", " Changes the Cell Fonts", choose("cmdFont")},
+        {"btnAlignLeft", "L", " Left aligns the text in selected cells",
+         [this] { AlignSelectedCells(0); }, true},
+        {"btnAlignCenter", "C", " Center aligns the text in selected cells",
+         [this] { AlignSelectedCells(2); }, true},
+        {"btnAlignRight", "R", " Right aligns the text in selected cells",
+         [this] { AlignSelectedCells(1); }, true},
+        {"btnIncCol", "W+", " Increase Column Width", [this] { StepSizes(false, true); }},
+        {"btnDecCol", "W-", " Decrease Column Width", [this] { StepSizes(false, false); }},
+        {"btnIncRow", "H+", " Increase Row Height", [this] { StepSizes(true, true); }},
+        {"btnDecRow", "H-", " Decrease Row Height", [this] { StepSizes(true, false); }},
+    };
+    int left = 60;
+    for (const Button& b : buttons) {
+        auto& button = Place<ui::CommandButton>(form, ui::ControlKind::Command3D, b.name, left, 60,
+                                                375, 360, &bar);
+        button.caption = b.face;
+        button.font.size = 7;
+        button.font.bold = false;
+        button.picture = b.name;
+        button.tab_stop = false;
+        const std::string tip = b.tip;
+        button.events.MouseMove = [this, tip](int, int, int, int) { ShowTip(tip); };
+        if (b.onPress)
+            button.events.MouseDown = [action = b.action](int, int, int, int) { action(); };
+        else
+            button.events.Click = b.action;
+        left += 405;
+        // Groups of buttons stand apart.
+        const std::string name = b.name;
+        if (name == "btnFileOpen" || name == "btnFilePrint" || name == "btnEditPaste" ||
+            name == "btnDataFonts" || name == "btnAlignRight")
+            left += 90;
+    }
+}
+
+void GridBook::DesignStatusBar(ui::Form& form) {
+    auto& bar = Place<ui::PictureBox>(form, ui::ControlKind::PictureBox, "picStatus", 0,
+                                      std::max(form.height() - MenuBarHeight - StatusBarHeight, 0),
+                                      form.width(), StatusBarHeight);
+    bar.back_color = ui::SystemButtonFace;
+    bar.font.name = "MS Sans Serif";
+    bar.font.size = 8.25;
+    bar.font.bold = true;
+    auto& status = Place<ui::Frame>(form, ui::ControlKind::Panel3D, "pnlStatus", 0, 0, form.width(),
+                                    StatusBarHeight, &bar);
+    status.events.MouseMove = [this](int, int, int, int) { ShowTip(HelpTip); };
+    struct Panel {
+        const char* name;
+        int width;
+        const char* tip;
+    };
+    const Panel panels[] = {
+        {"pnlTips", 3000, " Displays help tips on screen objects"},
+        {"pnlRowCol", 2400, " Displays current row and column"},
+        {"pnlVersion", 1300, " Displays Tables Version"},
+    };
+    for (const Panel& p : panels) {
+        auto& panel = Place<ui::Frame>(form, ui::ControlKind::Panel3D, p.name, 75, 45, p.width,
+                                       StatusBarHeight - 90, &status);
+        panel.bevel_outer = 1;  // inset
+        panel.alignment = 0;
+        const std::string tip = p.tip;
+        panel.events.MouseMove = [this, tip](int, int, int, int) { ShowTip(tip); };
+    }
+    form.Get("pnlTips").caption = "  F1 for Help";
+    auto& version = form.Get("pnlVersion");
+    version.caption = "  Tables 2.3";
+    version.events.Click = [&version, &form] {
+        version.SetEnabled(false);
+        form.Get<ui::Menu>("cmdAbout").UserChoose();
+        version.SetEnabled(true);
+    };
+    ArrangeStatusBar();
+}
+
+void GridBook::ArrangeStatusBar() {
+    if (main_ == nullptr) return;
+    ui::Form& form = *main_;
+    ui::Control* bar = form.Find("picStatus");
+    if (bar == nullptr) return;
+    if (ui::Control* toolbar = form.Find("pnlToolBar")) toolbar->width = form.width();
+    bar->top = std::max(form.height() - MenuBarHeight - StatusBarHeight, 0);
+    bar->width = form.width();
+    ui::Control& status = form.Get("pnlStatus");
+    ui::Control& tips = form.Get("pnlTips");
+    ui::Control& rowCol = form.Get("pnlRowCol");
+    ui::Control& version = form.Get("pnlVersion");
+    status.width = bar->width;
+    version.left = status.width - 75 - version.width;
+    rowCol.left = version.left - 75 - rowCol.width;
+    const int w = status.width - version.width - rowCol.width - 300;
+    tips.visible = w >= 1000;
+    if (w >= 1000) tips.width = w;
+}
+
+void GridBook::ShowTip(const std::string& tip) {
+    if (main_ != nullptr) main_->Get("pnlTips").caption = tip;
+}
+
+void GridBook::ShowRowCol(const std::string& text) {
+    if (main_ != nullptr) main_->Get("pnlRowCol").caption = text;
+}
+
+void GridBook::ShowHelpContents() {
+    ui::SetHelpFile(help_file_);
+    ui::ShowHelp(0);
+}
+
+void GridBook::ShowHelpTopic(int topic) {
+    ui::SetHelpFile(help_file_);
+    ui::ShowHelp(topic);
+}
+
+bool GridBook::ConfirmYesNo(const std::string& prompt) {
+    return platform::ShowMessageBox(prompt, TablesTitle,
+                                    platform::BoxYesNo | platform::BoxIconQuestion) ==
+           platform::AnswerYes;
+}
+
+int GridBook::Bind(int slot) {
+    slots_.CurrentTable = slot;
+    return slot;
+}
+
+int GridBook::BindActive() {
+    return Bind(ActiveSlot());
+}
+
+void GridBook::MarkModified(int slot) {
+    if (slot != 0 && slot <= slots_.SlotCount()) slots_.Slot(slot).Modified = true;
+}
+
+void GridBook::Undo() {
+    const int slot = BindActive();
+    if (slot == 0 || undo_.Row < 1 || undo_.Col < 1) return;
+    ui::Spread& sheet = Grid(slot);
+    sheet.SetActiveCell(undo_.Col, undo_.Row);
+    sheet.SetText(undo_.Col, undo_.Row, undo_.Text);
+}
+
+void GridBook::Paste() {
+    const int slot = BindActive();
+    if (slot == 0 || !ui::TheClipboard().HasFormat(ui::ClipText)) return;
+    ui::App().SetMousePointer(ui::PointerHourglass);
+    ui::Spread& sheet = Grid(slot);
+    int c1 = sheet.active_col(), r1 = sheet.active_row(), c2 = c1, r2 = r1;
+    if (sheet.HasBlock()) {
+        c1 = sheet.sel_col();
+        r1 = sheet.sel_row();
+        c2 = sheet.sel_col2();
+        r2 = sheet.sel_row2();
+        if (r1 == -1 || r2 == -1) {
+            r1 = 1;
+            r2 = GridRows;
+        }
+        if (c1 == -1 || c2 == -1) {
+            c1 = 1;
+            c2 = GridColumns;
+        }
+    }
+    try {
+        sheet.SetBlockText(c1, r1, c2, r2, ui::TheClipboard().GetText());
+        MarkModified(slot);
+    } catch (const ui::UiError&) {
+        InfoBox("Edit Paste failed.");
+    }
+    ui::App().SetMousePointer(ui::PointerDefault);
+    DocumentWindow(slot)->SetFocus(sheet);
+}
+
+void GridBook::Select(SelectKind kind) {
+    const int slot = BindActive();
+    if (slot == 0) return;
+    const GridBlock b = SelectBlock(kind);
+    Grid(slot).SetSelection(b.Col1, b.Row1, b.Col2, b.Row2);
+}
+
+void GridBook::Clear() {
+    const int slot = BindActive();
+    if (slot == 0) return;
+    TableDocument& doc = *slots_.Slot(slot).Table;
+    ui::Spread& sheet = Grid(slot);
+    StoreFromSpread(doc, sheet);
+    SpreadCells cells(sheet);
+    ClearData(doc, cells);
+}
+
+void GridBook::StepSizes(bool rows, bool increase) {
+    const int slot = BindActive();
+    if (slot == 0) return;
+    TableDocument& doc = *slots_.Slot(slot).Table;
+    if (rows)
+        StepRowHeights(doc, increase);
+    else
+        StepColumnWidths(doc, increase);
+    ApplyTableLayout(slot);
+    MarkModified(slot);
+}
+
+int GridBook::MeasureChars(int slot) const {
+    const TableFont& f = slots_.Slot(slot).Table->Font;
+    ui::Font font;
+    font.name = f.Name;
+    font.size = f.Size;
+    font.bold = f.Bold;
+    font.italic = f.Italic;
+    const std::string sample = "0123456789";
+    return std::max(ui::TextWidth(font, sample) / static_cast<int>(sample.size()), 1);
+}
+
+void GridBook::ApplyTableLayout(int slot) {
+    const TableDocument& doc = *slots_.Slot(slot).Table;
+    ui::Spread& sheet = Grid(slot);
+    const int average = MeasureChars(slot);
+    sheet.SetRowHeight(1, doc.Options.HeadingRowHeight);
+    for (int r = 1; r <= MaxTableRows; ++r)
+        sheet.SetRowHeight(r + 1, doc.Row(doc.CurrentLabelGroup, r).Height);
+    sheet.SetColWidth(1, doc.Options.LabelColumnWidth * average);
+    for (int c = 1; c <= MaxTableColumns; ++c)
+        sheet.SetColWidth(c + 1, doc.Column(doc.CurrentDateGroup, c).Width * average);
+}
+
+void GridBook::AlignSelectedCells(int alignment) {
+    const int slot = BindActive();
+    if (slot == 0) return;
+    ui::Spread& sheet = Grid(slot);
+    ui::SpreadStyle style;
+    style.h_align = alignment;
+    try {
+        if (sheet.HasBlock()) {
+            sheet.SetBlockStyle(sheet.sel_col(), sheet.sel_row(), sheet.sel_col2(),
+                                sheet.sel_row2(), style);
+            // The whole sheet chosen: the table's own alignment follows.
+            if (sheet.sel_col() <= 1 && sheet.sel_row() <= 1 &&
+                sheet.sel_col2() >= sheet.max_cols() && sheet.sel_row2() >= sheet.max_rows())
+                slots_.Slot(slot).Table->Font.Alignment = alignment;
+        } else {
+            sheet.SetStyle(sheet.active_col(), sheet.active_row(), style);
+        }
+    } catch (const ui::UiError&) {
+        return;
+    }
+    MarkModified(slot);
+}
+
+void GridBook::ChooseDateItem(int item) {
+    const int slot = BindActive();
+    if (slot == 0) return;
+    ui::Spread& sheet = Grid(slot);
+    sheet.SetText(sheet.active_col(), sheet.active_row(),
+                  DateItems.at(static_cast<std::size_t>(item)).Tag);
+    MarkModified(slot);
+}
+
+void GridBook::ChooseFunctionItem(int item) {
+    const int slot = BindActive();
+    if (slot == 0) return;
+    ui::Spread& sheet = Grid(slot);
+    const int col = sheet.active_col(), row = sheet.active_row();
+    sheet.SetText(col, row, ApplyFunctionToLabel(sheet.GetText(col, row), item));
+    MarkModified(slot);
+}
+
+void GridBook::HandleGridKey(int slot, int& key, int shift) {
+    Bind(slot);
+    constexpr int KeyF7 = ui::KeyF1 + 6, KeyF8 = ui::KeyF1 + 7, KeyV = 'V';
+    ui::Spread& sheet = Grid(slot);
+    if ((key == KeyF7 || key == KeyF8) && (shift & ui::AltKey) != 0) {
+        const int col = sheet.active_col();
+        const int width = sheet.ColWidth(col);
+        if (key == KeyF7)
+            sheet.SetColWidth(col, width + 50);
+        else if (width > 50)
+            sheet.SetColWidth(col, width - 50);
+        RecordColumnWidths(slot, col, col);
+        key = 0;
+    } else if (key == KeyV && shift == ui::CtrlKey && ui::TheClipboard().HasFormat(ui::ClipText)) {
+        MarkModified(slot);
+    }
+}
+
+void GridBook::RecordColumnWidths(int slot, int c1, int c2) {
+    TableDocument& doc = *slots_.Slot(slot).Table;
+    const ui::Spread& sheet = Grid(slot);
+    const int average = MeasureChars(slot);
+    for (int c = std::max(c1, 1); c <= std::min(c2, GridColumns); ++c) {
+        const int chars = CharactersOfWidth(sheet.ColWidth(c), average);
+        if (c == 1) {
+            doc.Options.LabelColumnWidth = chars;
+        } else {
+            for (int g = 1; g <= MaxGroups; ++g)
+                doc.Column(g, c - 1).Width = chars;
+        }
+    }
+    MarkModified(slot);
+}
+
+void GridBook::RecordRowHeights(int slot, int r1, int r2) {
+    TableDocument& doc = *slots_.Slot(slot).Table;
+    const ui::Spread& sheet = Grid(slot);
+    for (int r = std::max(r1, 1); r <= std::min(r2, GridRows); ++r) {
+        if (r < 2) {
+            doc.Options.HeadingRowHeight = sheet.RowHeight(1);
+        } else {
+            for (int g = 1; g <= MaxGroups; ++g)
+                doc.Row(g, r - 1).Height = sheet.RowHeight(r);
+        }
+    }
+    MarkModified(slot);
+}
+
+void GridBook::HandleGridRightClick(int slot, int clickType, int col, int row, int x, int y) {
+    ui::Spread& sheet = Grid(slot);
+    if (clickType == 0 || x < 0 || y < 0 || x > sheet.width || y > sheet.height) return;
+    Bind(slot);
+    const bool transposed = slots_.Slot(slot).Table->Options.Transpose != 0;
+    // The label row's pop-up offers the column options, the label column's the row options;
+    // which of the two pop-ups a label takes follows Transpose.
+    auto popup = [this, &sheet, col, row](const char* menu, bool columnOptions) {
+        sheet.SetActiveCell(col, row);
+        const std::string prefix = std::string(menu) == "mnuDates" ? "cmdDates" : "cmdFuncs";
+        main_->Get(prefix + "ColOptions").visible = columnOptions;
+        main_->Get(prefix + "RowOptions").visible = !columnOptions;
+        main_->PopupMenu(menu);
+    };
+    if (row <= 0 && col >= 1) {
+        // Fit the column to its widest text.
+        int widest = 0;
+        for (int r = 1; r <= GridRows; ++r) {
+            const std::string text = sheet.GetText(col, r);
+            if (!text.empty())
+                widest = std::max(
+                    widest, ui::TextWidth(sheet.CellStyle(col, r).font.value_or(sheet.font), text));
+        }
+        if (widest > 0) sheet.SetColWidth(col, widest);
+        RecordColumnWidths(slot, col, col);
+    } else if (row == 1 && col > 1) {
+        popup(transposed ? "mnuFuncs" : "mnuDates", true);
+    } else if (col < 1 && row > 0) {
+        int tallest = 0;
+        for (int c = 1; c <= GridColumns; ++c)
+            if (!sheet.GetText(c, row).empty())
+                tallest = std::max(
+                    tallest, ui::TextHeight(sheet.CellStyle(c, row).font.value_or(sheet.font)));
+        if (tallest > 0) sheet.SetRowHeight(row, tallest);
+        RecordRowHeights(slot, row, row);
+    } else if (col == 1 && row > 1) {
+        popup(transposed ? "mnuDates" : "mnuFuncs", false);
+    } else if (row < 1 && col < 1) {
+        // The grid's corner does nothing.
+    } else if (row == 1 && col == 1) {
+        // The group indicator: switching groups comes with the group commands.
+    } else {
+        main_->PopupMenu("mnuData");
+    }
 }
 
 }  // namespace quorin::tables

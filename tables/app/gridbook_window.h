@@ -1,11 +1,14 @@
-// The tables program's windows: the main window MDIMain with its menus, holding one document
-// window frmFile a table, each showing its table in the spreadsheet control `Table`. Opening,
-// saving and closing go through the document slots; commands that come later are disabled.
+// The tables program's windows: the main window MDIMain with its menus, toolbar and status bar,
+// holding one document window frmFile a table, each showing its table in the spreadsheet
+// control `Table`. Opening, saving and closing go through the document slots; what the grid's
+// events and the Edit and Data commands do to a table is in tables/core; commands that come
+// later are shown disabled.
 #pragma once
 
 #include <map>
 #include <string>
 
+#include "tables/core/table_commands.h"
 #include "tables/core/table_slots.h"
 
 namespace quorin::ui {
@@ -14,6 +17,8 @@ class Spread;
 }  // namespace quorin::ui
 
 namespace quorin::tables {
+
+class TablesSession;
 
 inline constexpr const char* MainFormName = "MDIMain";
 inline constexpr const char* DocumentFormName = "frmFile";
@@ -25,8 +30,9 @@ std::string LookUpFile(const std::string& name, const std::string& programFolder
 
 class GridBook {
   public:
-    // settingsFile: TABLES.INI's name (resolved through the settings path).
-    GridBook(std::string settingsFile, std::string programFolder);
+    // settingsFile: TABLES.INI's name (resolved through the settings path). session: the
+    // engine session, opened before the main window loads; null runs without one.
+    GridBook(std::string settingsFile, std::string programFolder, TablesSession* session = nullptr);
     ~GridBook();
     GridBook(const GridBook&) = delete;
     GridBook& operator=(const GridBook&) = delete;
@@ -60,17 +66,69 @@ class GridBook {
     void MenusForNoDocument();
     // The File menu as it opens: document commands follow the active document.
     void FileMenuOpened();
+    void EditMenuOpened();
     void ShowRecentFiles();
+
+    // Edit and Data commands on the active document.
+    void Undo();
+    void Paste();
+    void Select(SelectKind kind);
+    void Clear();
+    void StepSizes(bool rows, bool increase);
+    // 0 left, 1 right, 2 centre: the selected block, or the active cell.
+    void AlignSelectedCells(int alignment);
+    void ChooseDateItem(int item);
+    void ChooseFunctionItem(int item);
+    bool ConfirmYesNo(const std::string& prompt);
+
+    // The grid events of a document window.
+    void HandleGridKey(int slot, int& key, int shift);
+    void HandleGridRightClick(int slot, int clickType, int col, int row, int x, int y);
+    void RecordColumnWidths(int slot, int c1, int c2);
+    void RecordRowHeights(int slot, int r1, int r2);
+
+    void ShowTip(const std::string& tip);
+    void ShowRowCol(const std::string& text);
+    void ArrangeStatusBar();
+    void ShowHelpContents();
+    void ShowHelpTopic(int topic);
+    const std::string& help_file() const { return help_file_; }
+
+    // The undo record: the grid cell the cursor last entered and the text it held then.
+    struct UndoRecord {
+        int Row = 0;
+        int Col = 0;
+        std::string Text;
+    };
+    const UndoRecord& undo() const { return undo_; }
 
   private:
     void DesignMain(ui::Form& form);
+    void DesignToolbar(ui::Form& form);
+    void DesignStatusBar(ui::Form& form);
+    void DesignCodeMenus(ui::Form& form);
     ui::Form& NewDocumentWindow(int slot);
+    void SetUpGrid(ui::Spread& sheet);
+    // Binds the window's slot and returns it; 0 when no document is active.
+    int Bind(int slot);
+    int BindActive();
+    void MarkModified(int slot);
+    // The table's heights and widths into the grid.
+    void ApplyTableLayout(int slot);
+    // The average character width of the table's font, in twips.
+    int MeasureChars(int slot) const;
+    void ShowDocumentButtons(bool document);
     SavePort Port();
     void StoreActive();
     void WriteSettingsFile();
 
     std::string settings_file_;
     std::string program_folder_;
+    TablesSession* session_ = nullptr;
+    std::string help_file_;
+    UndoRecord undo_;
+    // TABLES.INI is written back only once it has been read.
+    bool settings_read_ = false;
     TableSlots slots_;
     TablesSettings settings_;
     ui::Form* main_ = nullptr;

@@ -1,6 +1,7 @@
 // The tables program's windows as real windows: the Qt backend on an X server of the test's
 // own (xvfb-run). The headless flows run again: two tables open in the main window, a cell typed
-// as the user types it, the table saved; the main window is saved as a PNG.
+// as the user types it, the table saved; the main window is saved as a PNG, and so is the
+// session window over a real engine, its editors disabled.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/profile/profile.h"
 #include "platform/ui/control.h"
 #include "platform/ui/form.h"
 #include "platform/ui/qt/qt_backend.h"
@@ -17,6 +19,7 @@
 #include "platform/ui/spread.h"
 #include "platform/ui/ui_app.h"
 #include "tables/app/gridbook_window.h"
+#include "tables/app/tables_session.h"
 #include "tables/core/table_file.h"
 #include "ui_qt_lsan_suppressions.h"
 
@@ -93,6 +96,46 @@ TEST(GridBookQt, TheMainWindowWithTwoTablesTakesTypingAndSaves) {
         // A word typed into a row that takes numbers keeps no text.
         EXPECT_EQ(back.Cell(2, 1).Value, 12);
         EXPECT_EQ(back.Cell(1, 2).Text, "note");
+        ui::App().UnloadAll();
+    }
+    ui::App().SetBackend(nullptr);
+    ui::App().Reset();
+    ASSERT_EQ(::chdir(fs::temp_directory_path().c_str()), 0);
+    fs::remove_all(folder);
+}
+
+TEST(GridBookQt, TheSessionWindowOverARealEngine) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("gridbook_qt_session_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "config" / "Veltran");
+    fs::create_directories(folder / "run");
+    fs::permissions(folder / "run", fs::perms::owner_all);
+    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (folder / "run").c_str(), 1);
+    setenv("APATH", QUORIN_SUPPORT_DIR, 1);
+    ASSERT_EQ(::chdir(folder.c_str()), 0);
+    // The session of a program word that starts its engine without the logo.
+    const std::string login = (folder / "config" / "Veltran" / "BQUORIN.INI").string();
+    platform::WritePrivateProfileString("Login", "AutoStart", "1", login.c_str());
+    platform::WritePrivateProfileString("WindowsLogin", "ProgramName", QUORIN_SQUOR32,
+                                        login.c_str());
+    platform::WritePrivateProfileString("WindowsLogin", "WorkDir", folder.c_str(), login.c_str());
+    ui::App().Reset();
+    ui::App().SetBackend(qt_backend);
+    {
+        TablesSession session;
+        session.RegisterForms();
+        ASSERT_TRUE(session.StartTablesSession("BQUORIN"));
+        session.ShowSessionWindow();
+        Settle();
+        ui::Form* window = ui::App().FindForm(SessionFormName);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(qt_backend->WidgetShown(window->Get("picOpen")));
+        EXPECT_TRUE(window->Get<ui::Menu>("cmdAutoStart").checked);
+        EXPECT_TRUE(qt_backend->Screenshot(*window, Picture("frmQUORIN")));
+        session.EndTablesSession();
+        EXPECT_FALSE(session.open());
         ui::App().UnloadAll();
     }
     ui::App().SetBackend(nullptr);

@@ -13,11 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/clipboard.h"
 #include "platform/ui/form.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/services.h"
 #include "platform/ui/spread.h"
 #include "platform/ui/ui_test_util.h"
 #include "tables/core/table_file.h"
+#include "tables/core/table_grid.h"
 
 namespace quorin::tables {
 namespace {
@@ -225,10 +228,14 @@ TEST_F(GridBookTest, TileSetsTheTablesSideBySideAndCascadeStepsThem) {
     EXPECT_EQ(first.left, 0);
     EXPECT_EQ(second.left, Main().width() / 2);
     EXPECT_EQ(first.width(), second.width());
+    // Below the toolbar, above the status bar.
+    const int toolbar = Main().Get("pnlToolBar").height;
+    EXPECT_EQ(first.top, toolbar);
+    EXPECT_EQ(first.height(), Main().Get("picStatus").top - toolbar);
     driver().ChooseMenu(Main(), "cmdCascade");
     EXPECT_EQ(first.left, 0);
     EXPECT_EQ(second.left, 450);
-    EXPECT_EQ(second.top, 450);
+    EXPECT_EQ(second.top - first.top, 450);
 }
 
 TEST_F(GridBookTest, TheFileMenuFollowsTheActiveDocument) {
@@ -256,6 +263,252 @@ TEST_F(GridBookTest, TheFileMenuFollowsTheActiveDocument) {
     driver().ChooseMenu(Main(), "cmdOpen");
     EXPECT_EQ(book_->Slots().OpenCount(), 2);
     check({"named", true, true, true});
+}
+
+TEST_F(GridBookTest, TheToolbarShowsThreeButtonsWithoutADocumentAndEveryButtonWithOne) {
+    book_->Load("");
+    const char* always[] = {"btnHelpContents", "btnFileNew", "btnFileOpen"};
+    const char* document[] = {
+        "btnFileSaveAs",  "btnFilePrint",    "btnEditCut",     "btnEditCopy",
+        "btnEditPaste",   "btnDataRetrieve", "btnDataClear",   "btnDataFonts",
+        "btnDataBorders", "btnAlignLeft",    "btnAlignCenter", "btnAlignRight",
+        "btnDecCol",      "btnDecRow",       "btnIncCol",      "btnIncRow"};
+    for (const char* b : always)
+        EXPECT_TRUE(Main().Get(b).visible) << b;
+    for (const char* b : document)
+        EXPECT_FALSE(Main().Get(b).visible) << b;
+    driver().Click(Main().Get("btnFileNew"));
+    ASSERT_EQ(book_->ActiveSlot(), 1);
+    for (const char* b : document)
+        EXPECT_TRUE(Main().Get(b).visible) << b;
+    // What comes later shows but does not act yet.
+    for (const char* b : {"btnFilePrint", "btnEditCut", "btnDataRetrieve", "btnDataFonts"})
+        EXPECT_FALSE(Main().Get(b).enabled()) << b;
+    EXPECT_EQ(Main().Get("pnlVersion").caption, "  Tables 2.3");
+    EXPECT_EQ(Main().Get("pnlTips").caption, "  F1 for Help");
+    Main().Get("btnDataClear").events.MouseMove(0, 0, 10, 10);
+    EXPECT_EQ(Main().Get("pnlTips").caption, " Clears the data");
+    // The status bar: the version at the right edge, the tips fill what is left.
+    const ui::Control& status = Main().Get("pnlStatus");
+    const ui::Control& version = Main().Get("pnlVersion");
+    const ui::Control& rowCol = Main().Get("pnlRowCol");
+    EXPECT_EQ(version.left + version.width, status.width - 75);
+    EXPECT_EQ(rowCol.left + rowCol.width, version.left - 75);
+    EXPECT_EQ(Main().Get("pnlTips").width, status.width - version.width - rowCol.width - 300);
+    Main().Resize(3000, Main().height());
+    EXPECT_FALSE(Main().Get("pnlTips").visible);
+    driver().CancelFileDialog();
+    driver().Click(Main().Get("btnFileSaveAs"));  // untitled: Save As
+    ASSERT_EQ(driver().file_requests().size(), 1u);
+}
+
+TEST_F(GridBookTest, MovingTheCursorShowsThePositionAndUndoPutsBackTheCellsText) {
+    book_->Load("sales");
+    ui::Spread& grid = book_->Grid(1);
+    driver().Focus(grid);
+    driver().ClickCell(grid, 3, 3);
+    EXPECT_EQ(Main().Get("pnlRowCol").caption, "Row 2 Column 2");
+    EXPECT_EQ(book_->undo().Text, "kept");
+    driver().Keys(*book_->DocumentWindow(1), "changed{ENTER}");
+    EXPECT_EQ(grid.GetText(3, 3), "changed");
+    EXPECT_EQ(Main().Get("pnlRowCol").caption, "Row 3 Column 2");
+    driver().ClickCell(grid, 3, 1);
+    EXPECT_EQ(Main().Get("pnlRowCol").caption, "Column 2");
+    driver().ClickCell(grid, 1, 3);
+    EXPECT_EQ(Main().Get("pnlRowCol").caption, "Row 2 ");
+    // Undo restores the cell the cursor last entered, as it was then.
+    driver().Keys(*book_->DocumentWindow(1), "LABEL{ENTER}");
+    EXPECT_EQ(grid.GetText(1, 3), "LABEL");
+    driver().ClickCell(grid, 3, 3);
+    grid.SetText(3, 3, "again");
+    driver().ChooseMenu(Main(), "cmdUndo");
+    EXPECT_EQ(grid.GetText(3, 3), "changed");
+    EXPECT_EQ(grid.active_col(), 3);
+    EXPECT_EQ(grid.active_row(), 3);
+}
+
+TEST_F(GridBookTest, TypingIntoALabelMarksTheTableButOnlyADataCellIsEntered) {
+    book_->Load("sales");
+    ui::Spread& grid = book_->Grid(1);
+    driver().Focus(grid);
+    driver().ClickCell(grid, 1, 5);
+    driver().Keys(*book_->DocumentWindow(1), "GDP{ENTER}");
+    EXPECT_TRUE(book_->Slots().Slot(1).Modified);
+    const TableDocument& doc = *book_->Slots().Slot(1).Table;
+    for (int c = 1; c <= MaxTableColumns; ++c)
+        EXPECT_FALSE(doc.Cell(4, c).TextEntered) << c;
+    driver().ClickCell(grid, 4, 6);
+    driver().Keys(*book_->DocumentWindow(1), "7{ENTER}");
+    EXPECT_TRUE(doc.Cell(5, 3).TextEntered);
+    EXPECT_FALSE(doc.Cell(6, 3).TextEntered);
+}
+
+TEST_F(GridBookTest, ClearBlanksComputedCellsAndKeepsEntryRowsAndTypedTexts) {
+    book_->Load("sales");
+    ui::Spread& grid = book_->Grid(1);
+    driver().Focus(grid);
+    driver().ClickCell(grid, 1, 4);
+    driver().Keys(*book_->DocumentWindow(1), "={ENTER}");
+    // As the engine fills cells: a number in the entry row, others below.
+    grid.SetText(4, 4, "12");
+    grid.SetText(4, 5, "99");
+    grid.SetText(5, 6, "98");
+    driver().ChooseMenu(Main(), "cmdClear");
+    EXPECT_EQ(grid.GetText(4, 4), "12");
+    EXPECT_EQ(grid.GetText(3, 3), "kept");
+    EXPECT_EQ(grid.GetText(4, 5), "");
+    EXPECT_EQ(grid.GetText(5, 6), "");
+    EXPECT_EQ(grid.GetText(1, 2), "SALES");
+}
+
+TEST_F(GridBookTest, AltF7AndAltF8StepTheActiveColumnAndKeepItsWidthInCharacters) {
+    book_->Load("sales");
+    ui::Spread& grid = book_->Grid(1);
+    driver().Focus(grid);
+    driver().ClickCell(grid, 3, 2);
+    const int before = grid.ColWidth(3);
+    driver().Keys(*book_->DocumentWindow(1), "%{F7}%{F7}");
+    EXPECT_EQ(grid.ColWidth(3), before + 100);
+    EXPECT_TRUE(book_->Slots().Slot(1).Modified);
+    const TableDocument& doc = *book_->Slots().Slot(1).Table;
+    EXPECT_EQ(doc.Column(1, 2).Width, doc.Column(8, 2).Width);
+    driver().Keys(*book_->DocumentWindow(1), "%{F8}");
+    EXPECT_EQ(grid.ColWidth(3), before + 50);
+    grid.SetColWidth(3, 50);
+    driver().Keys(*book_->DocumentWindow(1), "%{F8}");
+    EXPECT_EQ(grid.ColWidth(3), 50);
+    EXPECT_LE(doc.Column(1, 2).Width, 2);
+    EXPECT_EQ(doc.Column(1, 2).Width, doc.Column(8, 2).Width);
+}
+
+TEST_F(GridBookTest, TheSizeButtonsStepEveryRowAndColumnOfTheTable) {
+    book_->Load("sales");
+    const TableDocument& doc = *book_->Slots().Slot(1).Table;
+    const int height = doc.Row(1, 3).Height;
+    const int width = doc.Column(2, 7).Width;
+    driver().Click(Main().Get("btnIncRow"));
+    driver().Click(Main().Get("btnIncCol"));
+    EXPECT_EQ(doc.Row(1, 3).Height, height + height / 10);
+    EXPECT_EQ(book_->Grid(1).RowHeight(4), doc.Row(1, 3).Height);
+    EXPECT_EQ(doc.Column(2, 7).Width, width + 1);
+    EXPECT_TRUE(book_->Slots().Slot(1).Modified);
+    driver().Click(Main().Get("btnDecCol"));
+    EXPECT_EQ(doc.Column(2, 7).Width, width);
+}
+
+TEST_F(GridBookTest, AlignmentButtonsSetTheBlockOrTheActiveCell) {
+    book_->Load("sales");
+    ui::Spread& grid = book_->Grid(1);
+    driver().Focus(grid);
+    driver().ClickCell(grid, 3, 3);
+    driver().Mouse(Main().Get("btnAlignCenter"), ui::LeftButton, 0, 5, 5);
+    EXPECT_EQ(grid.CellStyle(3, 3).h_align.value_or(-1), 2);
+    grid.SetSelection(2, 2, 4, 5);
+    driver().Mouse(Main().Get("btnAlignLeft"), ui::LeftButton, 0, 5, 5);
+    EXPECT_EQ(grid.CellStyle(4, 5).h_align.value_or(-1), 0);
+    EXPECT_EQ(grid.CellStyle(5, 5).h_align.value_or(-1), 1);
+    driver().ChooseMenu(Main(), "cmdSelect", 1);  // all
+    driver().Mouse(Main().Get("btnAlignRight"), ui::LeftButton, 0, 5, 5);
+    EXPECT_EQ(book_->Slots().Slot(1).Table->Font.Alignment, 1);
+    EXPECT_TRUE(book_->Slots().Slot(1).Modified);
+}
+
+TEST_F(GridBookTest, RightClicksOnLabelsOfferCodesAndFunctionsOnDataTheDataMenu) {
+    book_->Load("sales");
+    ui::Spread& grid = book_->Grid(1);
+    // A row label takes a function around it.
+    driver().AnswerPopup("cmdFuncs", 9);
+    driver().RightClickCell(grid, 1, 2);
+    EXPECT_EQ(grid.GetText(1, 2), "PCH(SALES)");
+    EXPECT_FALSE(Main().Get("cmdFuncsColOptions").visible);
+    EXPECT_TRUE(Main().Get("cmdFuncsRowOptions").visible);
+    driver().AnswerPopup("cmdFuncs", 8);
+    driver().RightClickCell(grid, 1, 2);
+    EXPECT_EQ(grid.GetText(1, 2), "LOG(SALES)");
+    // A column label takes a date code.
+    driver().AnswerPopup("cmdDates", 7);
+    driver().RightClickCell(grid, 2, 1);
+    EXPECT_EQ(grid.GetText(2, 1), "$TODAY");
+    EXPECT_TRUE(Main().Get("cmdDatesColOptions").visible);
+    EXPECT_TRUE(book_->Slots().Slot(1).Modified);
+    EXPECT_EQ(Main().Get<ui::Menu>("cmdDates", 8).caption, "Ne&xt Date, Left to Right (+)");
+    // Transposed, the two pop-ups change places.
+    book_->Slots().Slot(1).Table->Options.Transpose = 1;
+    driver().AnswerPopup("cmdDates", 1);
+    driver().RightClickCell(grid, 1, 3);
+    EXPECT_EQ(grid.GetText(1, 3), "$DATE");
+    // A data cell shows the Data menu.
+    driver().AnswerPopup("cmdAutoRetrieve");
+    driver().RightClickCell(grid, 4, 4);
+    EXPECT_TRUE(Main().Get<ui::Menu>("cmdAutoRetrieve").checked);
+}
+
+TEST_F(GridBookTest, PasteFillsTheBlockAndCtrlVMarksOnlyWithTextOnTheClipboard) {
+    book_->Load("sales");
+    ui::Spread& grid = book_->Grid(1);
+    driver().Focus(grid);
+    driver().ClickCell(grid, 4, 4);
+    ui::TheClipboard().Clear();
+    driver().Keys(*book_->DocumentWindow(1), "^v");
+    EXPECT_FALSE(book_->Slots().Slot(1).Modified);
+    driver().ChooseMenu(Main(), "mnuEdit");
+    EXPECT_FALSE(Enabled("cmdPaste"));
+    EXPECT_TRUE(Enabled("cmdUndo"));
+    EXPECT_FALSE(Enabled("cmdCut"));
+    ui::TheClipboard().SetText("1\t2\r\n3\t4");
+    driver().ChooseMenu(Main(), "mnuEdit");
+    EXPECT_TRUE(Enabled("cmdPaste"));
+    grid.SetSelection(4, 4, 5, 5);
+    driver().ChooseMenu(Main(), "cmdPaste");
+    EXPECT_EQ(grid.GetText(4, 4), "1");
+    EXPECT_EQ(grid.GetText(5, 5), "4");
+    EXPECT_TRUE(book_->Slots().Slot(1).Modified);
+    ui::TheClipboard().Clear();
+}
+
+TEST_F(GridBookTest, SelectMarksTheDataTheLabelsOrEverything) {
+    book_->Load("sales");
+    ui::Spread& grid = book_->Grid(1);
+    struct Case {
+        int index, c1, r1, c2, r2;
+    };
+    const Case cases[] = {
+        {0, 2, 2, 51, 121}, {1, 1, 1, 51, 121}, {2, 1, 2, 1, 121}, {3, 2, 1, 51, 1}};
+    for (const Case& c : cases) {
+        driver().ChooseMenu(Main(), "cmdSelect", c.index);
+        EXPECT_EQ(grid.sel_col(), c.c1) << c.index;
+        EXPECT_EQ(grid.sel_row(), c.r1) << c.index;
+        EXPECT_EQ(grid.sel_col2(), c.c2) << c.index;
+        EXPECT_EQ(grid.sel_row2(), c.r2) << c.index;
+    }
+}
+
+TEST_F(GridBookTest, AutoRetrieveIsKeptInTablesIniAndHelpFindsThePage) {
+    const std::string settings = (folder_ / "TABLES.INI").string();
+    std::ofstream(folder_ / "tables" / "gridbook.html") << "<html></html>";
+    book_->Load("");
+    EXPECT_FALSE(Main().Get<ui::Menu>("cmdAutoRetrieve").checked);
+    // Without an engine session of its own the session window is not offered.
+    EXPECT_FALSE(Main().Get("cmdQuorin").visible);
+    EXPECT_EQ(book_->help_file(), (folder_ / "tables" / "gridbook.html").string());
+    std::vector<std::pair<std::string, int>> shown;
+    ui::HelpService previous = ui::SetHelpService(
+        [&shown](const std::string& file, int context) { shown.emplace_back(file, context); });
+    driver().ChooseMenu(Main(), "cmdKeys");
+    driver().Click(Main().Get("btnHelpContents"));
+    ui::SetHelpService(previous);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].second, 2700);
+    EXPECT_EQ(shown[1].second, 0);
+    driver().ChooseMenu(Main(), "cmdNew");
+    driver().ChooseMenu(Main(), "cmdAutoRetrieve");
+    EXPECT_TRUE(Main().Get<ui::Menu>("cmdAutoRetrieve").checked);
+    Main().Unload();
+    GridBook again(settings, "");
+    ui::App().Reset();
+    again.RegisterForms();
+    again.Load("");
+    EXPECT_TRUE(again.main_form()->Get<ui::Menu>("cmdAutoRetrieve").checked);
 }
 
 }  // namespace
