@@ -511,5 +511,26 @@ TEST_F(GridBookTest, AutoRetrieveIsKeptInTablesIniAndHelpFindsThePage) {
     EXPECT_TRUE(again.main_form()->Get<ui::Menu>("cmdAutoRetrieve").checked);
 }
 
+TEST_F(GridBookTest, RightClicksOnHeadersFitTheColumnOrRowAndTheCornersDoNothing) {
+    book_->Load("sales");
+    ui::Spread& grid = book_->Grid(1);
+    const TableDocument& doc = *book_->Slots().Slot(1).Table;
+    grid.SetText(3, 5, "a rather long text that needs a wide column");
+    const int before = grid.ColWidth(3);
+    driver().RightClickCell(grid, 3, 0);
+    EXPECT_GT(grid.ColWidth(3), before);
+    EXPECT_EQ(doc.Column(1, 2).Width, doc.Column(8, 2).Width);
+    EXPECT_TRUE(book_->Slots().Slot(1).Modified);
+    driver().RightClickCell(grid, 0, 5);
+    EXPECT_EQ(doc.Row(1, 4).Height, grid.RowHeight(5));
+    EXPECT_EQ(doc.Row(8, 4).Height, grid.RowHeight(5));
+    // The grid's corner and the group indicator of a table of one group each: nothing.
+    const std::string texts = grid.GetBlockText(1, 1, 51, 121);
+    driver().RightClickCell(grid, 0, 0);
+    driver().RightClickCell(grid, 1, 1);
+    EXPECT_EQ(grid.GetBlockText(1, 1, 51, 121), texts);
+    EXPECT_TRUE(driver().failures().empty());
+}
+
 }  // namespace
 }  // namespace quorin::tables
