@@ -334,7 +334,10 @@ void GridBook::DesignMain(ui::Form& form) {
     form.Get("cmdArrange").events.Click = [] {};
     form.events.MouseMove = [this](int, int, int, int) { ShowTip(HelpTip); };
     form.events.Resize = [this] { ArrangeStatusBar(); };
-    form.Get("cmdNew").events.Click = [this] { NewTable(); };
+    form.Get("cmdNew").events.Click = [this] {
+        NewTable();
+        ShowRowCol("");
+    };
     form.Get("cmdOpen").events.Click = [this] {
         ui::CommonDialog dialog;
         dialog.dialog_title = "Open Table";
@@ -953,8 +956,9 @@ void GridBook::Paste() {
     try {
         sheet.SetBlockText(c1, r1, c2, r2, ui::TheClipboard().GetText());
         MarkModified(slot);
-    } catch (const ui::UiError&) {
-        InfoBox("Edit Paste failed.");
+    } catch (const ui::UiError& error) {
+        platform::ShowMessageBox(std::string("Edit Paste failed.\r\n") + error.what(), TablesTitle,
+                                 platform::BoxIconError);
     }
     ui::App().SetMousePointer(ui::PointerDefault);
     DocumentWindow(slot)->SetFocus(sheet);
