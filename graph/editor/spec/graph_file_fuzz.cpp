@@ -12,10 +12,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quorin::chart;
-    if (size < 1) return 0;
-    // The first byte chooses the number of old series records.
-    const bool reduced = (data[0] & 1) != 0;
-    const std::span<const std::uint8_t> file(data + 1, size - 1);
+    // The length chooses the number of old series records, so a real file is a seed as it is.
+    const bool reduced = (size & 1) != 0;
+    const std::span<const std::uint8_t> file(data, size);
     GraphDefaultsSource source;
     source.fontTableNames = {"a", "b", "c", "d", "e", "f", "g"};
     GraphSpecType spec;
