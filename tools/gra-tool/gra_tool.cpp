@@ -1,5 +1,6 @@
 // gra-tool: a graph file seen through the graph editor's reader.
-//   gra-tool dump FILE.gra [--reduced]     prints the record, one "path = value" line a field
+//   gra-tool dump FILE.gra [--reduced]     prints the record, one "path = value" line a field,
+//                                           its texts converted to UTF-8
 //   gra-tool copy FILE.gra OUT.gra [--reduced]
 //                                           reads FILE and writes it back in the current layout
 //   gra-tool draw FILE.gra OUT.png          the picture the renderer makes of the file
@@ -14,6 +15,7 @@
 #include "graph/editor/spec/graph_file.h"
 #include "graph/editor/spec/renderer_defaults.h"
 #include "graph/renderer/frame/plotcore.h"
+#include "platform/ui/text_codec.h"
 
 namespace {
 
@@ -64,7 +66,8 @@ int main(int argc, char** argv) {
     if (command == "dump" && args.size() == 2) {
         GraphSpecType spec;
         if (!read(args[1], reduced, spec)) return 2;
-        std::fputs(dumpGraphSpec(spec).c_str(), stdout);
+        // The file's texts are in the model code page; the terminal shows UTF-8.
+        std::fputs(quorin::ui::FromModelText(dumpGraphSpec(spec)).c_str(), stdout);
         return 0;
     }
     if (command == "copy" && args.size() == 3) {

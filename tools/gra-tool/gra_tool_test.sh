@@ -1,7 +1,7 @@
 #!/bin/sh
 # gra-tool on a graph file the editor wrote: its dump is the kept text, a copy is the same
-# bytes, a copy of an old-layout dump reads the same; a missing file, a bad header and wrong
-# arguments are refused with their messages and exit codes; draw says what it cannot do.
+# bytes, a text in the model code page is shown as UTF-8; a missing file, a bad header and
+# wrong arguments are refused with their messages and exit codes; draw says what it cannot do.
 set -eu
 tool="$1"
 dir="$2"
@@ -21,6 +21,12 @@ fail() {
 diff -u "$fixtures/editor_graph_dump.txt" "$dir/dump.txt" || fail "the dump differs"
 "$tool" copy "$fixtures/editor_graph.gra" "$dir/copy.gra" || fail "copy failed"
 cmp "$fixtures/editor_graph.gra" "$dir/copy.gra" || fail "the copy differs"
+
+# The description "Output and prices" becomes "Output and pr\xE9\xE7es" (e acute, c cedilla).
+sed 's/Output and prices/Output and pr\xe9\xe7es/' "$fixtures/editor_graph.gra" >"$dir/accents.gra"
+"$tool" dump "$dir/accents.gra" | head -1 >"$dir/accents.txt" || fail "no dump of accents"
+printf 'description = "Output and pr\303\251\303\247es"\n' | cmp - "$dir/accents.txt" ||
+    fail "the description is not shown as UTF-8"
 
 status=0
 "$tool" dump "$dir/none.gra" 2>"$dir/err.txt" || status=$?
