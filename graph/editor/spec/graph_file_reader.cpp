@@ -1,7 +1,8 @@
 // readGraphFile: one sequence of rows for every layout, each row read when the minor version
 // has it, into a copy of the defaults; the copy becomes the caller's record only when the
 // whole file has been read. Every count read from the file is checked against the record's
-// arrays before anything is stored by it.
+// arrays before anything is stored by it. The comments of Read number the rows of the one
+// sequence; a row holds the same items in every layout that has it.
 #include <algorithm>
 #include <cstring>
 #include <memory>

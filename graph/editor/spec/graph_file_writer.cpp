@@ -1,7 +1,8 @@
 // writeGraphFile: the record as items 1 to 229 of format "2.00", minor version 15. What the
 // format cannot hold (a text over 255 characters, a byte item outside 0 to 255, more than 20
 // messages that need slot A, more than 18 frill records) refuses the whole write with a text
-// that names it, so that the file stays as it was.
+// that names it, so that the file stays as it was. The comments of Encode number the items
+// in file order.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
