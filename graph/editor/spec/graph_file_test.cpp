@@ -22,12 +22,53 @@ using testing::WriteBytes;
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The hand-off contract: every file the writer makes must be read back whole by the reader
-// on the other side of the hand-off. Until the renderer's graRead reads graph files, the
-// editor's own reader stands in here; this is the one place to put graRead (result 0) and
-// the projection of its specification against the record.
-GraphFileResult crossRead(const std::string& path, GraphSpecType& out) {
-    return readGraphFile(path, out, false, TestSource());
+// The hand-off contract: every file the writer makes must be read, with result 0, by the
+// reader on the other side of the hand-off, and what it read must agree with the record on
+// what the picture shows (the projection below). Until the renderer's graRead reads graph
+// files the editor's own reader stands in: crossRead is the one place to call graRead and
+// project its specification instead.
+struct HandOffProjection {
+    float width = 0, height = 0;
+    std::string title, subtitle, footnote, font;
+    std::vector<std::int16_t> groupKinds;
+    std::vector<std::string> expressions, captions;
+    std::string xTitle, leftTitle, rightTitle;
+    int messages = 0, lines = 0, boxes = 0, circles = 0;
+    std::int16_t shadingDrawn = 0, shadingMode = 0;
+    bool operator==(const HandOffProjection&) const = default;
+};
+
+HandOffProjection ProjectionOf(const GraphSpecType& s) {
+    HandOffProjection p;
+    p.width = s.width;
+    p.height = s.height;
+    p.title = s.titles.title.text;
+    p.subtitle = s.titles.subtitle.text;
+    p.footnote = s.titles.footnote.text;
+    p.font = s.font.name;
+    for (int g = 0; g < s.data.plotGroupCount; ++g)
+        p.groupKinds.push_back(s.data.plotGroups[static_cast<std::size_t>(g)].kind);
+    for (int i = 0; i < s.data.seriesCount; ++i) {
+        p.expressions.push_back(s.data.series[static_cast<std::size_t>(i)].expression);
+        p.captions.push_back(s.data.series[static_cast<std::size_t>(i)].caption);
+    }
+    p.xTitle = s.axes.xAxis.title.text;
+    p.leftTitle = s.axes.yAxes.left.title.text;
+    p.rightTitle = s.axes.yAxes.right.title.text;
+    p.messages = s.frills.messageCount;
+    p.lines = s.frills.lineCount;
+    p.boxes = s.frills.boxCount;
+    p.circles = s.frills.circleCount;
+    p.shadingDrawn = s.data.shadingDrawn;
+    p.shadingMode = s.data.shadingMode;
+    return p;
+}
+
+GraphFileResult crossRead(const std::string& path, HandOffProjection& out) {
+    GraphSpecType read;
+    const GraphFileResult r = readGraphFile(path, read, false, TestSource());
+    out = ProjectionOf(read);
+    return r;
 }
 
 GraphFileResult Decode(const Bytes& bytes, GraphSpecType& spec, bool reduced = false) {
@@ -373,10 +414,13 @@ TEST(GraphFileRoundTrip, DefaultsComeBackWhole) {
     const GraphSpecType spec = DefaultSpec();
     ASSERT_TRUE(writeGraphFile(dir.File("new.gra"), spec).ok());
     GraphSpecType back;
-    const GraphFileResult r = crossRead(dir.File("new.gra"), back);
+    const GraphFileResult r = readGraphFile(dir.File("new.gra"), back, false, TestSource());
     ASSERT_TRUE(r.ok()) << r.graphFileMessage;
     EXPECT_TRUE(r.notices.empty());
     EXPECT_EQ(back, spec);
+    HandOffProjection other;
+    ASSERT_TRUE(crossRead(dir.File("new.gra"), other).ok());
+    EXPECT_EQ(other, ProjectionOf(spec));
 }
 
 // Random graphs that keep the record's invariants and the file's limits, built from the
@@ -783,8 +827,11 @@ TEST(GraphFileRoundTrip, RandomGraphsComeBackAndRewriteToTheSameBytes) {
         const GraphFileResult w = writeGraphFile(path, spec);
         ASSERT_TRUE(w.ok()) << seed << ": " << w.graphFileMessage;
         GraphSpecType back;
-        const GraphFileResult r = crossRead(path, back);
+        const GraphFileResult r = readGraphFile(path, back, false, TestSource());
         ASSERT_TRUE(r.ok()) << seed << ": " << r.graphFileMessage;
+        HandOffProjection other;
+        ASSERT_TRUE(crossRead(path, other).ok()) << seed;
+        EXPECT_EQ(other, ProjectionOf(spec)) << "seed " << seed;
         EXPECT_EQ(back, spec) << "seed " << seed;
         const Bytes first = FileBytes(path);
         EXPECT_EQ(Encode(back), first) << "seed " << seed;
