@@ -614,7 +614,7 @@ void TextBox::Undo() {
 }
 
 bool TextBox::TakesKey(int key_code, int) const {
-    return multi_line && key_code == KeyReturn;
+    return multi_line && (key_code == KeyReturn || (key_code == KeyTab && takes_tab));
 }
 
 void TextBox::HandleKey(int key_code, int shift) {

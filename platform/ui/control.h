@@ -243,6 +243,9 @@ class TextBox : public Control {
     void SetSelText(const std::string& text);
     int max_length = 0;  // 0: no limit; holds only for what the user types or pastes
     bool multi_line = false;
+    // A multi-line box that takes Tab as a typed character (an editor's text) rather than
+    // moving the focus on.
+    bool takes_tab = false;
     char password_char = 0;
     bool locked = false;
     // A link's topic ("program|topic"), item and mode (0 none, 1 automatic, 2 manual,

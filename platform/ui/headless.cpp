@@ -234,13 +234,14 @@ struct named_key_type {
 
 constexpr named_key_type NamedKeys[] = {
     {"ENTER", KeyReturn, 13}, {"ESC", KeyEscape, 27},   {"ESCAPE", KeyEscape, 27},
-    {"TAB", KeyTab, 0},       {"BS", KeyBack, 8},       {"BACKSPACE", KeyBack, 8},
+    {"TAB", KeyTab, 9},       {"BS", KeyBack, 8},       {"BACKSPACE", KeyBack, 8},
     {"DEL", KeyDelete, 0},    {"DELETE", KeyDelete, 0}, {"UP", KeyUp, 0},
     {"DOWN", KeyDown, 0},     {"LEFT", KeyLeft, 0},     {"RIGHT", KeyRight, 0},
     {"F1", KeyF1, 0},         {"F2", KeyF1 + 1, 0},     {"F3", KeyF1 + 2, 0},
     {"F4", KeyF1 + 3, 0},     {"F5", KeyF1 + 4, 0},     {"F6", KeyF1 + 5, 0},
     {"F7", KeyF1 + 6, 0},     {"F8", KeyF1 + 7, 0},     {"F9", KeyF1 + 8, 0},
-    {"F10", KeyF1 + 9, 0},    {"SPACE", KeySpace, 32},
+    {"F10", KeyF1 + 9, 0},    {"SPACE", KeySpace, 32},  {"INSERT", KeyInsert, 0},
+    {"INS", KeyInsert, 0},
 };
 
 std::vector<KeyStroke> ParseKeys(const std::string& keys, UiDriver& driver) {

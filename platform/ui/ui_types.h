@@ -49,6 +49,7 @@ enum KeyCode : int {
     KeyUp = 38,
     KeyRight = 39,
     KeyDown = 40,
+    KeyInsert = 45,
     KeyDelete = 46,
     KeyF1 = 112,
 };

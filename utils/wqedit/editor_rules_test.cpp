@@ -1,0 +1,133 @@
+// The editor's rules without a window: the panes, go to line, the open check and the font
+// settings.
+#include "utils/wqedit/editor_rules.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/profile/profile.h"
+
+namespace quorin::utils {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(EditorPanes, LineAndColumnOfTheSelectionsEndWithTheirLimits) {
+    const std::string text = "ab\r\ncde\r\n\r\nf";
+    const struct {
+        int position;
+        const char* line;
+        const char* column;
+    } cases[] = {
+        {0, "0001", "001"}, {2, "0001", "003"},  {4, "0002", "001"},  {7, "0002", "004"},
+        {9, "0003", "001"}, {11, "0004", "001"}, {12, "0004", "002"}, {99, "0004", "002"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LinePaneText(text, c.position), c.line) << c.position;
+        EXPECT_EQ(ColumnPaneText(text, c.position), c.column) << c.position;
+    }
+    std::string many;
+    for (int i = 0; i < 10005; ++i)
+        many += "x\r\n";
+    EXPECT_EQ(LinePaneText(many, static_cast<int>(many.size())), "9999");
+    const std::string wide(1500, 'w');
+    EXPECT_EQ(ColumnPaneText(wide, 1500), "999");
+}
+
+TEST(EditorPanes, TheClockInTwelveHours) {
+    const struct {
+        int hour, minute;
+        const char* shown;
+    } cases[] = {{0, 0, "12:00 AM"},   {0, 59, "12:59 AM"}, {9, 5, "09:05 AM"},
+                 {11, 59, "11:59 AM"}, {12, 0, "12:00 PM"}, {13, 5, "01:05 PM"},
+                 {23, 59, "11:59 PM"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ClockPaneText(c.hour, c.minute), c.shown) << c.hour << ":" << c.minute;
+}
+
+TEST(GoToLine, SelectsTheLineWithoutItsEndAndStopsAtTheLast) {
+    const std::string text = "one\r\ntwo\r\nthree";
+    EXPECT_EQ(CountLines(text), 3);
+    const struct {
+        int n, start, length;
+    } cases[] = {{1, 0, 3}, {2, 5, 3}, {3, 10, 5}, {4, 10, 5}, {5000, 10, 5}, {0, 0, 3}};
+    for (const auto& c : cases) {
+        const text_range r = GoToLineSelection(text, c.n);
+        EXPECT_EQ(r.start, c.start) << c.n;
+        EXPECT_EQ(r.length, c.length) << c.n;
+    }
+    const text_range empty_last = GoToLineSelection("a\r\n", 2);
+    EXPECT_EQ(empty_last.start, 3);
+    EXPECT_EQ(empty_last.length, 0);
+}
+
+class EditorFilesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/wqedit_rules.XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+    fs::path folder_;
+};
+
+TEST_F(EditorFilesTest, OpenTakesFilesUpToTheLimitAndNoMore) {
+    const fs::path at_limit = folder_ / "limit.cmd";
+    const fs::path over = folder_ / "over.cmd";
+    std::ofstream(at_limit, std::ios::binary) << std::string(EditorOpenLimit, 'a');
+    std::ofstream(over, std::ios::binary) << std::string(EditorOpenLimit + 1, 'a');
+    EXPECT_EQ(CheckFileToOpen(at_limit.string()), OpenCheck::ok);
+    EXPECT_EQ(CheckFileToOpen(over.string()), OpenCheck::too_large);
+    EXPECT_EQ(CheckFileToOpen((folder_ / "none.cmd").string()), OpenCheck::cannot_open);
+    EXPECT_EQ(CheckFileToOpen(folder_.string()), OpenCheck::cannot_open);
+}
+
+TEST_F(EditorFilesTest, TheFontIsKeptAndAZeroHeightKeepsTheDefault) {
+    const std::string settings = (folder_ / "WQEDIT32.INI").string();
+    const editor_font fresh = ReadEditorFont(settings);
+    EXPECT_EQ(fresh.height, 0);
+    EXPECT_EQ(fresh.face_name, "System");
+    WriteEditorFont(settings, fresh);
+    char value[64] = {};
+    platform::GetPrivateProfileString("Font", "Height", "", value, sizeof value, settings.c_str());
+    EXPECT_STREQ(value, "0");
+    platform::GetPrivateProfileString("Font", "Weight", "none", value, sizeof value,
+                                      settings.c_str());
+    EXPECT_STREQ(value, "none");
+
+    editor_font chosen;
+    chosen.height = -16;
+    chosen.weight = 700;
+    chosen.italic = 1;
+    chosen.face_name = "DejaVu Sans Mono with a face name longer than thirty-one";
+    WriteEditorFont(settings, chosen);
+    const editor_font back = ReadEditorFont(settings);
+    EXPECT_EQ(back.height, -16);
+    EXPECT_EQ(back.weight, 700);
+    EXPECT_EQ(back.italic, 1);
+    EXPECT_EQ(back.face_name, chosen.face_name.substr(0, 31));
+
+    EXPECT_FALSE(ReadPrintHeader(settings));
+    WritePrintHeader(settings, true);
+    EXPECT_TRUE(ReadPrintHeader(settings));
+}
+
+TEST(EditorSettings, ThePathComesFromTheDialogLibrarysProfileRule) {
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    const std::string old = saved != nullptr ? saved : "";
+    ::setenv("XDG_CONFIG_HOME", "/tmp/wqedit_settings_rule", 1);
+    EXPECT_EQ(EditorSettingsPath(), "/tmp/wqedit_settings_rule/Veltran/WQEDIT32.INI");
+    if (saved != nullptr)
+        ::setenv("XDG_CONFIG_HOME", old.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+    fs::remove_all("/tmp/wqedit_settings_rule");
+}
+
+}  // namespace
+}  // namespace quorin::utils

@@ -1,0 +1,528 @@
+// The command-file editor's window; see editor_window.h.
+#include "utils/wqedit/editor_window.h"
+
+#include <sys/sysinfo.h>
+
+#include <cmath>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "dialogs/zolt32t/text_pages.h"
+#include "frontend/session/text_routines.h"
+#include "platform/ui/common_dialog.h"
+#include "platform/ui/control.h"
+#include "platform/ui/form.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/ui_app.h"
+
+namespace quorin::utils {
+
+namespace {
+
+constexpr int ClockInterval = 1000;
+constexpr double ScreenDpi = 96;
+constexpr int BoldWeight = 700;
+constexpr int NormalWeight = 400;
+// A form's height takes in its menu bar.
+constexpr int MenuBarHeight = 330;
+
+struct Item {
+    const char* name;
+    const char* caption;
+    const char* shortcut;
+};
+
+ui::Menu& AddMenu(ui::Form& form, const std::string& name, const std::string& caption,
+                  const std::string& parent = "", const std::string& shortcut = "",
+                  int index = -1) {
+    auto& menu = form.Add<ui::Menu>(ui::ControlKind::Menu, name, index);
+    menu.caption = caption;
+    menu.parent = parent;
+    menu.shortcut = shortcut;
+    return menu;
+}
+
+ui::Label& AddLabel(ui::Form& form, const std::string& name, const std::string& caption, int left,
+                    int top, int width) {
+    auto& label = form.Add<ui::Label>(ui::ControlKind::Label, name);
+    label.caption = caption;
+    label.left = left;
+    label.top = top;
+    label.width = width;
+    return label;
+}
+
+void Box(const std::string& text) {
+    platform::ShowMessageBox(text, EditorTitle, platform::BoxOk | platform::BoxIconWarning);
+}
+
+// The file's text as the text box holds it: lines ended by CR LF.
+bool ReadDocument(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream all;
+    all << in.rdbuf();
+    if (in.bad()) return false;
+    text = frontend::ReplaceAll(frontend::ReplaceAll(all.str(), "\r\n", "\n"), "\n", "\r\n");
+    return true;
+}
+
+ui::Font ToUiFont(const editor_font& font) {
+    ui::Font ui_font;
+    ui_font.name = font.face_name;
+    ui_font.size = std::abs(font.height) * 72.0 / ScreenDpi;
+    ui_font.bold = font.weight >= BoldWeight;
+    ui_font.italic = font.italic != 0;
+    ui_font.underline = font.underline != 0;
+    return ui_font;
+}
+
+editor_font FromUiFont(const ui::Font& font) {
+    editor_font result;
+    result.height = -static_cast<int>(std::lround(font.size * ScreenDpi / 72.0));
+    result.weight = font.bold ? BoldWeight : NormalWeight;
+    result.italic = font.italic ? 1 : 0;
+    result.underline = font.underline ? 1 : 0;
+    result.face_name = font.name;
+    return result;
+}
+
+}  // namespace
+
+CommandEditor::CommandEditor(std::string settings_file) : settings_file_(std::move(settings_file)) {
+    recent_.section = "Recent File List";
+}
+
+CommandEditor::~CommandEditor() = default;
+
+void CommandEditor::RegisterForms() {
+    ui::App().RegisterForm(EditorFormName, [this](ui::Form& form) { Design(form); });
+    ui::App().RegisterForm(GoToFormName, [this](ui::Form& form) { DesignGoTo(form); });
+    ui::App().RegisterForm(EditorAboutFormName, [this](ui::Form& form) { DesignAbout(form); });
+}
+
+ui::Form& CommandEditor::Load(const std::string& command_line) {
+    ui::Form& form = ui::App().LoadForm(EditorFormName);
+    // The window keeps a twentieth of the screen free on every side.
+    const int d = form.app().screen_height() / 20;
+    const int e = form.app().screen_width() / 20;
+    form.left = e;
+    form.top = d;
+    form.Resize(form.app().screen_width() - 2 * e, form.app().screen_height() - 2 * d);
+    recent_.Load(settings_file_);
+    ShowRecentFiles();
+    font_ = ReadEditorFont(settings_file_);
+    if (font_.height != 0) ApplyFont(font_);
+    print_header_ = ReadPrintHeader(settings_file_);
+    form.Get<ui::Menu>("cmdHeader").checked = print_header_;
+    NewDocument();
+    const std::string name = frontend::Trim(command_line);
+    if (!name.empty() && !OpenDocument(name)) Box("Cannot open file");
+    UpdatePanes();
+    return form;
+}
+
+void CommandEditor::Design(ui::Form& form) {
+    form_ = &form;
+    form.caption = std::string(EditorNewTitle) + " - " + EditorTitle;
+    form.Resize(9600, 7200);
+    auto& text = form.Add<ui::TextBox>(ui::ControlKind::TextBox, "txtView");
+    text.multi_line = true;
+    text.takes_tab = true;
+    text.events.Change = [this] {
+        modified_ = true;
+        UpdatePanes();
+    };
+    text.events.KeyDown = [this](int& key, int) { KeyDown(key); };
+    text.events.KeyPress = [this](int& ascii) { KeyPress(ascii); };
+    text.events.KeyUp = [this](int&, int) { UpdatePanes(); };
+    text.events.MouseUp = [this](int button, int, int, int) {
+        if (button == ui::RightButton)
+            form_->PopupMenu("mnuEdit");
+        else
+            UpdatePanes();
+    };
+    // The status bar's panes, in order.
+    const Item panes[] = {{"pnlMessage", "Ready", ""}, {"pnlCap", "", ""},
+                          {"pnlNum", "", ""},          {"pnlOvr", "", ""},
+                          {"pnlLine", "0001", ""},     {"pnlColumn", "001", ""},
+                          {"pnlClock", "", ""}};
+    int left = 0;
+    for (const Item& pane : panes) {
+        const int width = left == 0 ? 4800 : 900;
+        AddLabel(form, pane.name, pane.caption, left, 0, width);
+        left += width;
+    }
+    auto& clock = form.Add<ui::Timer>(ui::ControlKind::Timer, "tmrClock");
+    clock.SetInterval(ClockInterval);
+    clock.events.Timer = [this] { UpdatePanes(); };
+
+    AddMenu(form, "mnuFile", "&File");
+    const Item file_items[] = {
+        {"cmdNew", "&New", "^N"},
+        {"cmdOpen", "&Open...", "^O"},
+        {"cmdClose", "&Close", ""},
+        {"cmdFileSep1", "-", ""},
+        {"cmdSave", "&Save", "^S"},
+        {"cmdSaveAs", "Save &As...", ""},
+        {"cmdFileSep2", "-", ""},
+        {"cmdPrint", "&Print...", "^P"},
+        {"cmdPreview", "Print Pre&view", ""},
+        {"cmdPrintSetup", "P&rint Setup...", ""},
+        {"cmdHeader", "Print &Header", ""},
+        {"cmdFileSep3", "-", ""},
+    };
+    for (const Item& item : file_items)
+        AddMenu(form, item.name, item.caption, "mnuFile", item.shortcut);
+    for (int i = 0; i < RecentFileCount; ++i) {
+        auto& recent = AddMenu(form, "cmdRecent", "&" + std::to_string(i + 1), "mnuFile", "", i);
+        recent.visible = false;
+        recent.events.Click = [this, i] {
+            const std::string path = recent_.entries[static_cast<std::size_t>(i)];
+            if (!path.empty() && !OpenDocument(path)) Box("Cannot open file");
+        };
+    }
+    AddMenu(form, "sepRecent", "-", "mnuFile").visible = false;
+    AddMenu(form, "cmdExit", "E&xit", "mnuFile");
+    AddMenu(form, "mnuEdit", "&Edit").events.Click = [this] { UpdatePanes(); };
+    const Item edit_items[] = {
+        {"cmdUndo", "&Undo", "^Z"},
+        {"cmdEditSep1", "-", ""},
+        {"cmdCut", "Cu&t", "^X"},
+        {"cmdCopy", "&Copy", "^C"},
+        {"cmdPaste", "&Paste", "^V"},
+        {"cmdEditSep2", "-", ""},
+        {"cmdFind", "&Find...", ""},
+        {"cmdFindNext", "Find &Next", "{F3}"},
+        {"cmdReplace", "&Replace...", ""},
+        {"cmdEditSep3", "-", ""},
+        {"cmdSelectAll", "Select &All", ""},
+        {"cmdGoTo", "GoTo &Line...", "^L"},
+    };
+    for (const Item& item : edit_items)
+        AddMenu(form, item.name, item.caption, "mnuEdit", item.shortcut);
+    AddMenu(form, "mnuView", "&View");
+    AddMenu(form, "cmdToolbar", "&Toolbar", "mnuView").SetEnabled(false);
+    AddMenu(form, "cmdStatusBar", "&Status Bar", "mnuView").checked = true;
+    AddMenu(form, "cmdViewSep1", "-", "mnuView");
+    AddMenu(form, "cmdFont", "Set &Font...", "mnuView");
+    AddMenu(form, "mnuHelp", "&Help");
+    AddMenu(form, "cmdContents", "&Contents", "mnuHelp").SetEnabled(false);
+    AddMenu(form, "cmdUsingHelp", "&Using Help", "mnuHelp").SetEnabled(false);
+    AddMenu(form, "cmdHelpSep1", "-", "mnuHelp");
+    AddMenu(form, "cmdAbout", "&About WQEDIT...", "mnuHelp");
+    // Searching and the preview are not part of this editor yet.
+    for (const char* item : {"cmdFind", "cmdFindNext", "cmdReplace", "cmdPreview"})
+        form.Get(item).SetEnabled(false);
+
+    form.Get("cmdNew").events.Click = [this] {
+        if (SaveModified()) NewDocument();
+    };
+    form.Get("cmdClose").events.Click = form.Get("cmdNew").events.Click;
+    form.Get("cmdOpen").events.Click = [this] { Open(); };
+    form.Get("cmdSave").events.Click = [this] { Save(); };
+    form.Get("cmdSaveAs").events.Click = [this] { SaveAs(); };
+    form.Get("cmdPrint").events.Click = [this] { Print(); };
+    form.Get("cmdPrintSetup").events.Click = [] {
+        ui::CommonDialog dialog;
+        dialog.ShowPrinter();
+    };
+    form.Get("cmdHeader").events.Click = [this] {
+        print_header_ = !print_header_;
+        form_->Get<ui::Menu>("cmdHeader").checked = print_header_;
+    };
+    form.Get("cmdExit").events.Click = [this] { form_->Unload(); };
+    form.Get("cmdUndo").events.Click = [this] { Text().Undo(); };
+    form.Get("cmdCut").events.Click = [this] { Text().Cut(); };
+    form.Get("cmdCopy").events.Click = [this] { Text().Copy(); };
+    form.Get("cmdPaste").events.Click = [this] { Text().Paste(); };
+    form.Get("cmdSelectAll").events.Click = [this] {
+        Text().SetSelStart(0);
+        Text().SetSelLength(static_cast<int>(Text().text().size()));
+    };
+    form.Get("cmdGoTo").events.Click = [this] { GoToLine(); };
+    form.Get("cmdStatusBar").events.Click = [this] {
+        auto& item = form_->Get<ui::Menu>("cmdStatusBar");
+        item.checked = !item.checked;
+        for (const char* pane :
+             {"pnlMessage", "pnlCap", "pnlNum", "pnlOvr", "pnlLine", "pnlColumn", "pnlClock"})
+            form_->Get(pane).visible = item.checked;
+    };
+    form.Get("cmdFont").events.Click = [this] { SetFont(); };
+    form.Get("cmdAbout").events.Click = [] {
+        ui::Form& about = ui::App().LoadForm(EditorAboutFormName);
+        about.Show(true);
+        if (about.loaded()) about.Unload();
+    };
+
+    form.events.Resize = [this] {
+        if (form_->window_state() == ui::WindowMinimized) return;
+        ui::TextBox& box = Text();
+        const int pane_height = form_->Get("pnlLine").height;
+        box.left = 0;
+        box.top = 0;
+        box.width = form_->width();
+        box.height = std::max(0, form_->height() - MenuBarHeight - pane_height);
+        for (const char* pane :
+             {"pnlMessage", "pnlCap", "pnlNum", "pnlOvr", "pnlLine", "pnlColumn", "pnlClock"})
+            form_->Get(pane).top = box.height;
+    };
+    form.events.QueryUnload = [this](bool& cancel, int) { Closing(cancel); };
+}
+
+void CommandEditor::DesignGoTo(ui::Form& form) {
+    form.caption = "GoTo Line";
+    form.border_style = 3;
+    form.Resize(3600, 1500);
+    AddLabel(form, "lblLine", "&Line number:", 120, 180, 1300);
+    auto& number = form.Add<ui::TextBox>(ui::ControlKind::TextBox, "txtLine");
+    number.left = 1500;
+    number.top = 150;
+    number.width = 1800;
+    number.SetText(std::to_string(last_line_));
+    auto& ok = form.Add<ui::CommandButton>(ui::ControlKind::CommandButton, "cmdOK");
+    ok.caption = "OK";
+    ok.left = 900;
+    ok.top = 750;
+    auto& cancel = form.Add<ui::CommandButton>(ui::ControlKind::CommandButton, "cmdCancel");
+    cancel.caption = "Cancel";
+    cancel.left = 2220;
+    cancel.top = 750;
+    form.SetDefaultButton(&ok);
+    form.SetCancelButton(&cancel);
+    ok.events.Click = [this, &form, &number] {
+        const std::string typed = frontend::Trim(number.text());
+        char* end = nullptr;
+        const long value = std::strtol(typed.c_str(), &end, 10);
+        if (typed.empty() || *end != '\0' || value < 1 || value > GoToLineLimit) {
+            platform::ShowMessageBox(
+                "Please enter an integer between 1 and " + std::to_string(GoToLineLimit) + ".",
+                EditorTitle, platform::BoxOk | platform::BoxIconWarning);
+            form.SetFocus(number);
+            return;
+        }
+        last_line_ = static_cast<int>(value);
+        form.tag = "OK";
+        form.Hide();
+    };
+    cancel.events.Click = [&form] { form.Hide(); };
+}
+
+void CommandEditor::DesignAbout(ui::Form& form) {
+    form.caption = "About WQEDIT";
+    form.border_style = 3;
+    form.Resize(4800, 2400);
+    struct sysinfo info {};
+    long total_kb = 0;
+    long load = 0;
+    if (::sysinfo(&info) == 0 && info.totalram > 0) {
+        const double unit = info.mem_unit;
+        total_kb = static_cast<long>(info.totalram * unit / 1024);
+        load = static_cast<long>(100.0 * (info.totalram - info.freeram - info.bufferram) /
+                                 info.totalram);
+    }
+    AddLabel(form, "lblVersion", "Quorin Editor Version 1.0", 240, 150, 4200);
+    AddLabel(form, "lblRule", std::string(40, '_'), 240, 450, 4200);
+    AddLabel(form, "lblMemory", "Total Memory " + std::to_string(total_kb) + " KB", 240, 900, 4200);
+    AddLabel(form, "lblLoad", "Memory Load " + std::to_string(load) + "%", 240, 1200, 4200);
+    auto& ok = form.Add<ui::CommandButton>(ui::ControlKind::CommandButton, "cmdOK");
+    ok.caption = "OK";
+    ok.left = 1800;
+    ok.top = 1650;
+    form.SetDefaultButton(&ok);
+    form.SetCancelButton(&ok);
+    ok.events.Click = [&form] { form.Hide(); };
+}
+
+ui::TextBox& CommandEditor::Text() const {
+    return form_->Get<ui::TextBox>("txtView");
+}
+
+void CommandEditor::SetTitle() {
+    const std::string name = path_.empty() ? EditorNewTitle : frontend::FileNamePart(path_);
+    form_->caption = name + " - " + EditorTitle;
+}
+
+void CommandEditor::UpdatePanes() {
+    if (form_ == nullptr) return;
+    const ui::TextBox& box = Text();
+    const std::string& text = box.text();
+    const int end = box.sel_start() + box.sel_length();
+    form_->Get("pnlLine").caption = LinePaneText(text, end);
+    form_->Get("pnlColumn").caption = ColumnPaneText(text, end);
+    form_->Get("pnlOvr").caption = overtype_ ? "OVR" : "";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    form_->Get("pnlClock").caption = ClockPaneText(local.tm_hour, local.tm_min);
+    form_->Get("cmdGoTo").SetEnabled(CountLines(text) > 1);
+}
+
+bool CommandEditor::SaveModified() {
+    if (!modified_) return true;
+    const std::string name = path_.empty() ? EditorNewTitle : frontend::FileNamePart(path_);
+    const int answer =
+        platform::ShowMessageBox("Save changes to " + name + "?", EditorTitle,
+                                 platform::BoxYesNoCancel | platform::BoxIconWarning);
+    if (answer == platform::AnswerCancel) return false;
+    if (answer == platform::AnswerYes) return Save();
+    return true;
+}
+
+void CommandEditor::NewDocument() {
+    path_.clear();
+    Text().SetText("");
+    modified_ = false;
+    SetTitle();
+    UpdatePanes();
+}
+
+bool CommandEditor::OpenDocument(const std::string& path) {
+    if (!SaveModified()) return true;
+    std::string text;
+    if (!ReadDocument(path, text)) return false;
+    Text().SetText(text);
+    Text().SetSelStart(0);
+    path_ = path;
+    modified_ = false;
+    recent_.Add(path);
+    ShowRecentFiles();
+    SetTitle();
+    UpdatePanes();
+    return true;
+}
+
+void CommandEditor::Open() {
+    ui::CommonDialog dialog;
+    dialog.dialog_title = "Open";
+    dialog.filter = EditorFilter;
+    dialog.default_ext = CommandExtension;
+    dialog.flags = ui::FileMustExist | ui::FileHideReadOnly;
+    dialog.ShowOpen();
+    if (dialog.cancelled() || dialog.file_name.empty()) return;
+    switch (CheckFileToOpen(dialog.file_name)) {
+        case OpenCheck::cannot_open:
+            Box("Cannot open file");
+            return;
+        case OpenCheck::too_large:
+            Box("File is too large");
+            return;
+        case OpenCheck::ok:
+            break;
+    }
+    if (!OpenDocument(dialog.file_name)) Box("Cannot open file");
+}
+
+bool CommandEditor::WriteDocument(const std::string& path) {
+    // Saved with this system's line ends; a save that fails leaves the old file whole.
+    if (!ReplaceFileWhole(path, frontend::ReplaceAll(Text().text(), "\r\n", "\n"))) {
+        Box("Failed to save document.");
+        return false;
+    }
+    path_ = path;
+    modified_ = false;
+    recent_.Add(path);
+    ShowRecentFiles();
+    SetTitle();
+    return true;
+}
+
+bool CommandEditor::Save() {
+    return path_.empty() ? SaveAs() : WriteDocument(path_);
+}
+
+bool CommandEditor::SaveAs() {
+    ui::CommonDialog dialog;
+    dialog.dialog_title = "Save As";
+    dialog.filter = EditorFilter;
+    dialog.default_ext = CommandExtension;
+    dialog.file_name = path_.empty() ? std::string(EditorNewTitle) : path_;
+    dialog.flags = ui::FileHideReadOnly | ui::FileOverwritePrompt | ui::FilePathMustExist;
+    dialog.ShowSave();
+    if (dialog.cancelled() || dialog.file_name.empty()) return false;
+    return WriteDocument(dialog.file_name);
+}
+
+void CommandEditor::Print() {
+    const std::string name = path_.empty() ? EditorNewTitle : path_;
+    const std::vector<std::string> lines = dialogs::SplitTextLines(Text().text());
+    if (!dialogs::PrintTextLines(name, lines, print_header_ ? &path_ : nullptr))
+        Box("Failed to print the document.");
+}
+
+void CommandEditor::GoToLine() {
+    if (CountLines(Text().text()) <= 1) return;
+    ui::Form& dialog = ui::App().LoadForm(GoToFormName);
+    dialog.Show(true);
+    const bool confirmed = dialog.loaded() && dialog.tag == "OK";
+    if (dialog.loaded()) dialog.Unload();
+    if (!confirmed) return;
+    const text_range range = GoToLineSelection(Text().text(), last_line_);
+    form_->SetFocus(Text());
+    Text().SetSelStart(range.start);
+    Text().SetSelLength(range.length);
+    UpdatePanes();
+}
+
+void CommandEditor::SetFont() {
+    ui::CommonDialog dialog;
+    dialog.font = Text().font;
+    dialog.ShowFont();
+    if (dialog.cancelled()) return;
+    ApplyFont(FromUiFont(dialog.font));
+}
+
+void CommandEditor::ApplyFont(const editor_font& font) {
+    font_ = font;
+    if (font.height != 0) Text().font = ToUiFont(font);
+    form_->app().backend().FormChanged(*form_);
+}
+
+void CommandEditor::ShowRecentFiles() {
+    bool any = false;
+    for (int i = 0; i < RecentFileCount; ++i) {
+        auto& item = form_->Get<ui::Menu>("cmdRecent", i);
+        const bool listed = !recent_.entries[static_cast<std::size_t>(i)].empty();
+        item.caption = recent_.MenuCaption(i);
+        item.visible = listed;
+        any = any || listed;
+    }
+    form_->Get("sepRecent").visible = any;
+}
+
+void CommandEditor::KeyDown(int& key) {
+    if (key == ui::KeyInsert) {
+        overtype_ = !overtype_;
+        UpdatePanes();
+    }
+}
+
+void CommandEditor::KeyPress(int& ascii) {
+    if (ascii == ui::KeyTab) {
+        // Tab characters are never typed into a command file: a blank stands for one.
+        ascii = ui::KeySpace;
+        return;
+    }
+    ui::TextBox& box = Text();
+    const int size = static_cast<int>(box.text().size());
+    const int end = box.sel_start() + box.sel_length();
+    if (!overtype_ || ascii < ui::KeySpace || end >= size) return;
+    // Overtype: the character after the caret goes before the typed one is put in.
+    const int caret = box.sel_length() > 0 ? end : end + 1;
+    box.SetSelStart(caret - 1);
+    box.SetSelLength(1);
+    box.SetSelText("");
+}
+
+void CommandEditor::Closing(bool& cancel) {
+    if (!SaveModified()) {
+        cancel = true;
+        return;
+    }
+    WriteEditorFont(settings_file_, font_);
+    WritePrintHeader(settings_file_, print_header_);
+    recent_.Save(settings_file_);
+}
+
+}  // namespace quorin::utils

@@ -1,0 +1,89 @@
+// The editor as a real window: the Qt backend on an X server of the test's own (xvfb-run). A
+// file opens from the command line, text typed through the window system lands in overtype, and
+// the window is saved as a PNG.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/ui/control.h"
+#include "platform/ui/form.h"
+#include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/qt/real_window_test_util.h"
+#include "platform/ui/ui_app.h"
+#include "ui_qt_lsan_suppressions.h"
+#include "utils/wqedit/editor_window.h"
+
+extern "C" const char* __lsan_default_suppressions() {
+    return kUiQtLsanSuppressions;
+}
+
+namespace quorin::utils {
+namespace {
+
+namespace fs = std::filesystem;
+
+ui::QtBackend* qt_backend = nullptr;
+
+std::string Picture(const std::string& name) {
+    return std::string(QUORIN_WQEDIT_QT_OUTPUT) + "/" + name + ".png";
+}
+
+void Settle() {
+    for (int i = 0; i < 20; ++i)
+        qt_backend->Pump();
+    qt_backend->Settle();
+}
+
+TEST(CommandEditorQt, AFileOpensAndTypingOvertypes) {
+    const fs::path folder = fs::temp_directory_path() / ("wqedit_qt_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path file = folder / "daily.cmd";
+    std::ofstream(file) << "SET FREQUENCY ANNUAL;\nSERIES GDP = CP + INV + GOV;\nPRINT GDP;\n";
+    ui::App().Reset();
+    ui::App().SetBackend(qt_backend);
+    {
+        CommandEditor editor((folder / "WQEDIT32.INI").string());
+        editor.RegisterForms();
+        ui::Form& form = editor.Load(file.string());
+        form.Show();
+        form.Activate();
+        auto& text = form.Get<ui::TextBox>("txtView");
+        form.SetFocus(text);
+        text.SetSelStart(4);
+        Settle();
+        qt_backend->SendKey(form, ui::KeyInsert);
+        qt_backend->SendText(form, "FREQ");
+        Settle();
+        EXPECT_TRUE(editor.overtype());
+        EXPECT_EQ(text.text().substr(0, 21), "SET FREQUENCY ANNUAL;");
+        text.SetSelStart(0);
+        qt_backend->SendText(form, "XYZ");
+        Settle();
+        EXPECT_EQ(text.text().substr(0, 8), "XYZ FREQ");
+        editor.UpdatePanes();
+        Settle();
+        EXPECT_EQ(form.Get("pnlOvr").caption, "OVR");
+        EXPECT_TRUE(qt_backend->Screenshot(form, Picture("WQEDIT")));
+        form.Get<ui::Menu>("cmdSave").UserChoose();
+        EXPECT_FALSE(editor.modified());
+        ui::App().UnloadAll();
+    }
+    ui::App().SetBackend(nullptr);
+    ui::App().Reset();
+    fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace quorin::utils
+
+int main(int argc, char** argv) {
+    return quorin::ui::testing::RunRealWindowTests(argc, argv, QUORIN_WQEDIT_QT_OUTPUT,
+                                                   quorin::utils::qt_backend);
+}

@@ -1,0 +1,47 @@
+// wqedit: the command-file editor. The command line names a file to open; without one the
+// editor starts with a new document.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/ui/form.h"
+#include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/ui_app.h"
+#include "utils/wqedit/editor_rules.h"
+#include "utils/wqedit/editor_window.h"
+
+int main(int argc, char** argv) {
+    using namespace quorin;
+    bool display = false;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        display = display || (value != nullptr && value[0] != '\0');
+    }
+    if (!display) {
+        std::fprintf(stderr,
+                     "wqedit: no display: the editor needs a window system (set DISPLAY, "
+                     "or run it under xvfb-run)\n");
+        return 1;
+    }
+    std::string command_line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) command_line += ' ';
+        command_line += argv[i];
+    }
+    auto qt = std::make_unique<ui::QtBackend>();
+    ui::Application& app = ui::App();
+    app.SetBackend(qt.get());
+    {
+        utils::CommandEditor editor(utils::EditorSettingsPath());
+        editor.RegisterForms();
+        ui::Form& form = editor.Load(command_line);
+        form.Show();
+        while (form.loaded() && form.visible())
+            qt->RunModal(form);
+        app.UnloadAll();
+        app.CollectUnloaded();
+    }
+    app.SetBackend(nullptr);
+    return 0;
+}
