@@ -162,7 +162,31 @@ TEST_F(DriverWindowQtTest, TheDialogsAsRealWindows) {
     WhenShown(SaveForecastFormName, "txtBank", "SaveFcst",
               [](ui::Form& dialog) { qt_backend->SendClick(dialog.Get("btnCancel")); });
     ui::App().LoadForm(SaveForecastFormName).Show(true);
-    EXPECT_EQ(pictures_saved_, 5);
+    WhenShown(HistResdFormName, "cmbYear", "HistResd", [](ui::Form& dialog) {
+        EXPECT_EQ(qt_backend->WidgetText(dialog.Get("cmbYear")), "1997");
+        qt_backend->SendClick(dialog.Get("btnCancel"));
+    });
+    ui::App().LoadForm(HistResdFormName).Show(true);
+    if (ui::Form* shown = ui::App().FindForm(HistResdFormName)) ui::App().Unload(*shown);
+    engine_.globals.insert({{"#ABSOLUTE", ".1"},
+                            {"#ACCURACY", "4"},
+                            {"#FLOOR", "2"},
+                            {"#LIMIT", "25"},
+                            {"#OMEGA", ".2"},
+                            {"#COMMENTARY", "SOME"},
+                            {"#MODBANK", "MACBANK"},
+                            {"#MACBANK:MACRO.ENDOGENOUS", "C,I,Y"},
+                            {"#MYSIM:MACRO.MONITOR", "Y"}});
+    WhenShown(SolveOptionsFormName, "lstStochastic", "frmSolveOptions",
+              [](ui::Form& dialog) { qt_backend->SendClick(dialog.Get("btnCancel")); });
+    ui::App().LoadForm(SolveOptionsFormName).Show(true);
+    WhenShown(GoalFormName, "txtSeries", "frmGoal",
+              [](ui::Form& dialog) { qt_backend->SendClick(dialog.Get("btnCancel")); });
+    ui::App().LoadForm(GoalFormName).Show(true);
+    WhenShown(ExcludeFormName, "txtExclude", "frmExclude",
+              [](ui::Form& dialog) { qt_backend->SendClick(dialog.Get("btnCancel")); });
+    ui::App().LoadForm(ExcludeFormName).Show(true);
+    EXPECT_EQ(pictures_saved_, 9);
 }
 
 }  // namespace
