@@ -338,7 +338,7 @@ void DriverWindow::ShowSolveDialog() {
 void DriverWindow::DesignSolveOptions(ui::Form& form) {
     form.caption = "Solve Options";
     form.border_style = 3;
-    form.Resize(7800, 3900);
+    form.Resize(7800, 3720);
     auto& options =
         Place<ui::Frame>(form, ui::ControlKind::Frame, "fraOptions", 120, 120, 3495, 3135);
     options.caption = "Options";
@@ -465,7 +465,7 @@ void DriverWindow::ShowSolveOptionsDialog() {
 void DriverWindow::DesignGoal(ui::Form& form) {
     form.caption = "Goal Search";
     form.border_style = 3;
-    form.Resize(7440, 5520);
+    form.Resize(7440, 5400);
     auto& series =
         Place<ui::Frame>(form, ui::ControlKind::Frame, "fraSeries", 120, 120, 5655, 2055);
     series.caption = "Series";
@@ -742,7 +742,7 @@ void DriverWindow::ShowEquationSwitchDialog(bool include) {
 void DriverWindow::DesignHistResd(ui::Form& form) {
     form.caption = "Historical Residuals - ";
     form.border_style = 3;
-    form.Resize(4920, 1830);
+    form.Resize(4920, 1680);
     auto& frame = Place<ui::Frame>(form, ui::ControlKind::Frame, "fraStart", 120, 120, 3375, 1215);
     const auto list = [&](const char* label_name, const char* caption, const char* name, int top) {
         auto& label = Place<ui::Label>(form, ui::ControlKind::Label, label_name, 120, top + 60,

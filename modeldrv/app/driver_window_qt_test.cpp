@@ -174,9 +174,9 @@ TEST_F(DriverWindowQtTest, TheDialogsAsRealWindows) {
                             {"#LIMIT", "25"},
                             {"#OMEGA", ".2"},
                             {"#COMMENTARY", "SOME"},
-                            {"#MODBANK", "MACBANK"},
                             {"#MACBANK:MACRO.ENDOGENOUS", "C,I,Y"},
                             {"#MYSIM:MACRO.MONITOR", "Y"}});
+    window_->model_session().current().ModelBank = "MACBANK";
     WhenShown(SolveOptionsFormName, "lstStochastic", "frmSolveOptions",
               [](ui::Form& dialog) { qt_backend->SendClick(dialog.Get("btnCancel")); });
     ui::App().LoadForm(SolveOptionsFormName).Show(true);
