@@ -9,9 +9,12 @@
 #include "frontend/session/text_routines.h"
 #include "modeldrv/app/driver_window.h"
 #include "modeldrv/core/equation_switch.h"
+#include "modeldrv/core/model_info.h"
 #include "modeldrv/core/save_forecast.h"
+#include "platform/ui/clipboard.h"
 #include "platform/ui/common_dialog.h"
 #include "platform/ui/form.h"
+#include "platform/ui/grid.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/ui_app.h"
 
@@ -331,6 +334,198 @@ void DriverWindow::ShowSolveDialog() {
     ui::App().LoadForm(SolveFormName).Show(true);
     if (ui::Form* form = ui::App().FindForm(SolveFormName)) ui::App().Unload(*form);
     ShowStatus("Ready...");
+}
+
+// ---- frmModel
+
+namespace {
+
+void FillModelGrid(ui::Grid& grid, const model_info_grid_type& rows) {
+    for (int row = 1; row <= ModelInfoRowCount; ++row)
+        grid.SetTextMatrix(row, 1, rows[static_cast<std::size_t>(row)]);
+}
+
+}  // namespace
+
+void DriverWindow::DesignModelInfo(ui::Form& form) {
+    form.caption = ModelInfoCaption;
+    form.border_style = 3;
+    form.Resize(8400, 4560);
+    auto& grid = Place<ui::Grid>(form, ui::ControlKind::Grid, "grdInfo", 0, 0, 7830, 2655);
+    grid.SetRows(ModelInfoRowCount + 1);
+    grid.SetCols(2);
+    grid.SetFixedRows(1);
+    grid.SetFixedCols(1);
+    // Column 1 is half the grid less 90 twips; column 0 is 900 twips wider.
+    const int setting_width = 7830 / 2 - 90 - 450;
+    grid.SetColWidth(1, setting_width);
+    grid.SetColWidth(0, setting_width + 900);
+    grid.width = grid.ColWidth(0) + grid.ColWidth(1) + 30;
+    for (int row = 0; row <= ModelInfoRowCount; ++row)
+        grid.SetRowHeight(row, 2655 / 12);
+    grid.SetTextMatrix(0, 0, "VARIABLE");
+    grid.SetTextMatrix(0, 1, "SETTING");
+    grid.SetColAlignment(0, 0);
+    for (int row = 1; row <= ModelInfoRowCount; ++row)
+        grid.SetTextMatrix(row, 0, ModelInfoRows()[static_cast<std::size_t>(row)].caption);
+    grid.left = ((form.width() - 120) - grid.width) / 2;
+    grid.top = std::max(120, (form.height() - 400) / 2 - 400 - grid.height / 2);
+    auto& tips = Place<ui::Label>(form, ui::ControlKind::Label, "lblTips", grid.left,
+                                  grid.top + grid.height + 60, grid.width, 285);
+    tips.alignment = 2;
+    tips.visible = false;
+    const int buttons_top = tips.top + tips.height + 180;
+    auto& ok = Button(form, "btnOK", "OK", 0, buttons_top);
+    // Enter moves down the grid: OK is no default button here.
+
+    auto& cancel = Button(form, "btnCancel", "Cancel", 0, buttons_top);
+    form.SetCancelButton(&cancel);
+    auto& edit = Button(form, "btnEdit", "&Edit...", 0, buttons_top);
+
+    const auto select_row = [&form](int row) {
+        auto& g = form.Get<ui::Grid>("grdInfo");
+        if (row < 1) return;
+        g.SetRow(row);
+        g.SetCol(1);
+        g.SetRowSel(row);
+        g.SetColSel(1);
+        form.SetFocus(g);
+    };
+    form.events.Load = [this, &form] {
+        CenterForm(form);
+        auto& g = form.Get<ui::Grid>("grdInfo");
+        const bool open = session_.current().IsOpen;
+        auto& edit_button = form.Get("btnEdit");
+        edit_button.visible = !open;
+        edit_button.SetEnabled(!open);
+        // The buttons stand side by side, centred under the grid.
+        std::vector<ui::Control*> row{&form.Get("btnOK"), &form.Get("btnCancel")};
+        if (!open) row.push_back(&edit_button);
+        const int span =
+            static_cast<int>(row.size()) * 1095 + (static_cast<int>(row.size()) - 1) * 240;
+        int left = ((form.width() - 120) - span) / 2;
+        for (ui::Control* button : row) {
+            button->left = left;
+            left += 1095 + 240;
+        }
+        if (open) {
+            RefreshCurrentModelSystem(session_.current(), engine_);
+            const model_info_fill_type fill = FillModelInfoFromSession(engine_, session_.current());
+            FillModelGrid(g, fill.grid);
+            for (const std::string& failure : fill.failures) {
+                Beep();
+                ShowError(failure, form.caption);
+            }
+        }
+        g.SetRow(1);
+        g.SetCol(1);
+    };
+    form.events.Unload = [this](bool&) { edit_model_id.clear(); };
+    grid.events.RowColChange = [&form] {
+        auto& g = form.Get<ui::Grid>("grdInfo");
+        form.Get<ui::Label>("lblTips").caption =
+            ModelInfoRows()[static_cast<std::size_t>(std::clamp(g.row(), 1, ModelInfoRowCount))]
+                .tip;
+    };
+    grid.events.GotFocus = [&form] { form.Get("lblTips").visible = true; };
+    grid.events.LostFocus = [&form] { form.Get("lblTips").visible = false; };
+    grid.events.KeyPress = [this, &form, select_row](int& ascii) {
+        auto& g = form.Get<ui::Grid>("grdInfo");
+        g.SetCol(1);
+        g.SetColSel(1);
+        const int row = g.row();
+        if (ascii == 3) {  // Ctrl+C
+            ui::TheClipboard().Clear();
+            ui::TheClipboard().SetText(g.Clip());
+        } else if (ascii == 24) {  // Ctrl+X
+            ui::TheClipboard().Clear();
+            ui::TheClipboard().SetText(g.Clip());
+            for (int r = g.sel_start_row(); r <= g.sel_end_row(); ++r)
+                g.SetTextMatrix(r, 1, "");
+            select_row(1);
+        } else if (ascii == 22) {  // Ctrl+V
+            g.SetClip(ui::TheClipboard().GetText());
+        } else if (ascii == 27) {
+            for (int r = g.sel_start_row(); r <= g.sel_end_row(); ++r)
+                g.SetTextMatrix(r, 1, "");
+        } else if (ascii == 13) {
+            if (row >= ModelInfoRowCount) {
+                Beep();
+            } else {
+                select_row(row + 1);
+            }
+        } else if (ascii == 8) {
+            std::string text = g.TextMatrix(row, 1);
+            if (text.empty()) {
+                Beep();
+            } else {
+                text.pop_back();
+                g.SetTextMatrix(row, 1, text);
+            }
+        } else if (ascii > 27) {
+            g.SetTextMatrix(row, 1, g.TextMatrix(row, 1) + static_cast<char>(ascii));
+        }
+        ascii = 0;
+    };
+    grid.events.DblClick = [this, &form] {
+        auto& g = form.Get<ui::Grid>("grdInfo");
+        const int row = g.row();
+        if (row < 8 || row > 11) return;
+        static const char* titles[] = {"Select Base Bank", "Select Model Bank",
+                                       "Select Utility Bank", "Select Compilation File"};
+        ui::CommonDialog dialog;
+        dialog.dialog_title = titles[row - 8];
+        dialog.filter = row == 11 ? "Command Files (*.cmd)|*.cmd|All Files (*.*)|*.*"
+                                  : "Banks (*.bnk)|*.bnk|All Files (*.*)|*.*";
+        dialog.filter_index = 1;
+        dialog.flags = ui::FileHideReadOnly | ui::FileMustExist;
+        try {
+            dialog.ShowOpen();
+        } catch (const std::exception& error) {
+            ShowError(std::string("Unexpected Error\r\n") + error.what(), form.caption);
+            return;
+        }
+        if (!dialog.cancelled() && !Trim(dialog.file_name).empty())
+            g.SetTextMatrix(row, 1, Trim(dialog.file_name));
+        form.SetFocus(g);
+    };
+    edit.events.Click = [this, &form] {
+        for_editing = true;
+        ui::Form& pick = ui::App().LoadForm(OpenModelFormName);
+        pick.Show(true);
+        if (pick.loaded()) ui::App().Unload(pick);
+        ui::App().DoEvents();
+        ui::App().DoEvents();
+        for_editing = false;
+        if (edit_model_id.empty()) return;
+        const model_info_fill_type fill = FillModelInfoFromSettings(edit_model_id);
+        FillModelGrid(form.Get<ui::Grid>("grdInfo"), fill.grid);
+        for (const std::string& failure : fill.failures)
+            ShowError(failure, "Model Driver");
+        if (fill.older_format) ShowInfo(OlderFormatNotice(fill.label), "Model Driver");
+    };
+    ok.events.Click = [this, &form, select_row] {
+        model_info_grid_type rows;
+        auto& g = form.Get<ui::Grid>("grdInfo");
+        for (int row = 1; row <= ModelInfoRowCount; ++row)
+            rows[static_cast<std::size_t>(row)] = g.TextMatrix(row, 1);
+        const model_info_save_type saved =
+            SaveModelSystem(engine_, *this, register_, session_.current(), edit_model_id, rows,
+                            LocaleDecimalPoint());
+        if (saved.result == 0) {
+            register_.Load();
+            form.Unload();
+            return;
+        }
+        select_row(saved.row);
+        if (saved.row == 0) form.SetFocus(g);
+    };
+    cancel.events.Click = [&form] { form.Unload(); };
+}
+
+void DriverWindow::ShowModelInfoDialog() {
+    ui::App().LoadForm(ModelInfoFormName).Show(true);
+    if (ui::Form* form = ui::App().FindForm(ModelInfoFormName)) ui::App().Unload(*form);
 }
 
 // ---- frmSolveOptions

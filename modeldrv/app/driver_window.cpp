@@ -361,6 +361,7 @@ void DriverWindow::RegisterForms() {
     ui::App().RegisterForm(SolveOptionsFormName,
                            [this](ui::Form& form) { DesignSolveOptions(form); });
     ui::App().RegisterForm(GoalFormName, [this](ui::Form& form) { DesignGoal(form); });
+    ui::App().RegisterForm(ModelInfoFormName, [this](ui::Form& form) { DesignModelInfo(form); });
     ui::App().RegisterForm(IncludeFormName,
                            [this](ui::Form& form) { DesignEquationSwitch(form, true); });
     ui::App().RegisterForm(ExcludeFormName,
@@ -489,7 +490,7 @@ void DriverWindow::WireMenus(ui::Form& form) {
     AddMenu(form, "mnuOpen", "&Open Model...", "mnuFile", "^O");
     AddMenu(form, "mnuClose", "&Close Model", "mnuFile");
     AddMenu(form, "mnuFileSep1", "-", "mnuFile");
-    AddMenu(form, "mnuInfo", "&Model Information...", "mnuFile", "^M").SetEnabled(false);
+    AddMenu(form, "mnuInfo", "&Model Information...", "mnuFile", "^M");
     AddMenu(form, "mnuFileSep2", "-", "mnuFile");
     AddMenu(form, "mnuAutoStart", "&Auto Start", "mnuFile");
     AddMenu(form, "mnuFileSep3", "-", "mnuFile");
@@ -559,6 +560,7 @@ void DriverWindow::WireMenus(ui::Form& form) {
     clicked("mnuSolve", [this] { ShowSolveDialog(); });
     clicked("mnuSolveOptions", [this] { ShowSolveOptionsDialog(); });
     clicked("mnuGoalSearch", [this] { ShowGoalDialog(); });
+    clicked("mnuInfo", [this] { ShowModelInfoDialog(); });
     clicked("mnuExclude", [this] { ShowEquationSwitchDialog(false); });
     clicked("mnuInclude", [this] { ShowEquationSwitchDialog(true); });
     clicked("mnuSaveForecast", [this] { ShowSaveForecastDialog(); });

@@ -35,6 +35,7 @@ inline constexpr const char* HistResdFormName = "HistResd";
 inline constexpr const char* SolveOptionsFormName = "frmSolveOptions";
 inline constexpr const char* GoalFormName = "frmGoal";
 inline constexpr const char* IncludeFormName = "frmInclude";
+inline constexpr const char* ModelInfoFormName = "frmModel";
 inline constexpr const char* ExcludeFormName = "frmExclude";
 inline constexpr const char* SelectEquationsFormName = "frmSelectEquations";
 inline constexpr const char* EditorProgram = "wqedit";
@@ -109,6 +110,7 @@ class DriverWindow : public DriverPresenter {
     void DesignHistResd(ui::Form& form);
     void DesignSolveOptions(ui::Form& form);
     void DesignGoal(ui::Form& form);
+    void DesignModelInfo(ui::Form& form);
     void DesignEquationSwitch(ui::Form& form, bool include);
     void DesignSelectEquations(ui::Form& form);
     void WireMenus(ui::Form& form);
@@ -124,6 +126,7 @@ class DriverWindow : public DriverPresenter {
     void ShowSaveForecastDialog();
     void ShowSolveOptionsDialog();
     void ShowGoalDialog();
+    void ShowModelInfoDialog();
     void ShowEquationSwitchDialog(bool include);
     void SolveLoaded(ui::Form& form);
     void SolveChosen(ui::Form& form);

@@ -19,6 +19,7 @@
 #include "modeldrv/app/driver_program.h"
 #include "modeldrv/core/driver_contract.h"
 #include "modeldrv/core/driver_test_util.h"
+#include "platform/ui/grid.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
@@ -582,6 +583,37 @@ TEST_F(DriverWindowTest, ExcludePicksEquationsAndSwitchesThemOff) {
                                         CloseDisplayBanksCommand}));
     EXPECT_EQ(ui::App().FindForm(ExcludeFormName), nullptr);
     EXPECT_EQ(Status(form), "Ready...");
+}
+
+TEST_F(DriverWindowTest, ModelInformationDefinesANewSystemFromTheTypedRows) {
+    ui::Form& form = Start();
+    engine_.sent.clear();
+    driver_->OnModal(ModelInfoFormName, [this](ui::Form& dialog) {
+        EXPECT_EQ(dialog.caption, "Model Information");
+        EXPECT_TRUE(dialog.Get("btnEdit").visible);
+        auto& grid = dialog.Get<ui::Grid>("grdInfo");
+        EXPECT_EQ(grid.TextMatrix(0, 0), "VARIABLE");
+        EXPECT_EQ(grid.TextMatrix(8, 0), "Name of Base Bank (including path):");
+        // Nothing typed: the first required row is named and selected.
+        driver_->AnswerBox(platform::AnswerOk, "Model Frequency not specified.");
+        driver_->Click(dialog.Get("btnOK"));
+        EXPECT_EQ(grid.row(), 1);
+        driver_->Type(grid,
+                      "quarterly{ENTER}2001{ENTER}1{ENTER}2005{ENTER}4{ENTER}macro{ENTER}"
+                      "small{ENTER}/data/base.bnk{ENTER}macbank{ENTER}{ENTER}{ENTER}"
+                      "New Modelx{BACKSPACE}");
+        EXPECT_EQ(grid.TextMatrix(12, 1), "New Model");
+        EXPECT_EQ(dialog.Get<ui::Label>("lblTips").caption,
+                  "Descriptive label for current model system");
+        driver_->AnswerBox(platform::AnswerOk, "MODINFO procedure created successfully!");
+        driver_->Click(dialog.Get("btnOK"));
+    });
+    driver_->ChooseMenu(form, "mnuInfo");
+    EXPECT_EQ(ui::App().FindForm(ModelInfoFormName), nullptr);
+    ASSERT_EQ(engine_.sent.size(), 3u);
+    EXPECT_EQ(engine_.sent[0], "OPEN <PRIMARY=YES PROTECT=NO MULTIPLE=NO> /data/BASE;");
+    EXPECT_EQ(window_->model_register().ReadValue("MD3"), "TRUE");
+    EXPECT_EQ(ModelSystemLabel("MD3"), "New Model");
 }
 
 TEST_F(DriverWindowTest, SaveForecastRegistersTheSavedBankAsANewSystem) {

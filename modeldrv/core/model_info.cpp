@@ -7,6 +7,7 @@
 
 #include "frontend/session/profile_store.h"
 #include "frontend/session/text_routines.h"
+#include "modeldrv/core/save_forecast.h"
 #include "modeldrv/core/solve_commands.h"
 
 namespace quorin::modeldrv {
@@ -242,6 +243,142 @@ model_info_check_type CheckModelInfo(const model_info_grid_type& grid, const std
         return invalid("Absolute Convergence Criterion Value.", 23);
     v.absolute = value;
     return check;
+}
+
+model_info_fill_type FillModelInfoFromSession(DriverEngine& engine,
+                                              const current_model_system_type& current) {
+    model_info_fill_type fill;
+    const auto read = [&](const std::string& name, const char* what, std::string& into) {
+        std::string value;
+        if (!engine.ReadGlobal(name, value)) {
+            if (what != nullptr)
+                fill.failures.push_back(std::string("Could not retrieve the ") + what +
+                                        " variable.");
+            into.clear();
+            return false;
+        }
+        into = UpperCase(Trim(value));
+        return true;
+    };
+    std::string bank, path;
+    read("#BASEBANK", "BASEBANK", bank);
+    read("#BASEPATH", "BASEPATH", path);
+    fill.grid[8] = path + bank;
+    fill.grid[1] = UpperCase(current.FrequencyName);
+    read("#CHFFY", "STARTING YEAR", fill.grid[2]);
+    read("#CHFFP", "STARTING PERIOD", fill.grid[3]);
+    read("#CHLFY", "ENDING YEAR", fill.grid[4]);
+    read("#CHLFP", "ENDING PERIOD", fill.grid[5]);
+    std::string count;
+    read("#MODELS", "MODEL OBJECT", count);
+    std::string models;
+    for (int i = 1; i <= static_cast<int>(LeadingNumber(count)); ++i) {
+        std::string model;
+        if (!read("#MODEL" + std::to_string(i), "MODEL OBJECT", model)) break;
+        models += (models.empty() ? "" : ",") + model;
+    }
+    fill.grid[6] = models;
+    read("#MODBANK", "MODEL BANK", fill.grid[9]);
+    read("#SIZE", "MODEL SIZE", fill.grid[7]);
+    read("#UTBANK", nullptr, fill.grid[10]);
+    const std::string file = ModelSettingsPath(current.Id);
+    int missing = 0;
+    const std::string obey = frontend::IniReadString(file, Trim(current.Id), "Obey", "", missing);
+    if (!Trim(obey).empty()) fill.grid[11] = UpperCase(Trim(obey.size() > 5 ? obey.substr(5) : ""));
+    const std::size_t semicolon = fill.grid[11].find(';');
+    if (semicolon != std::string::npos) fill.grid[11] = Trim(fill.grid[11].substr(0, semicolon));
+    fill.grid[12] = Trim(frontend::IniReadString(file, Trim(current.Id), "Label", "", missing));
+    if (fill.grid[12].empty())
+        fill.failures.push_back("Could not retrieve the MODEL SYSTEM LABEL variable.");
+    read("#CHDECI", "NUMBER OF DECIMALS", fill.grid[13]);
+    std::string annual;
+    read("#CHANNUAL", "CHANGE ANNUAL", annual);
+    fill.grid[14] = annual == "1" ? "NO" : annual == "2" ? "YES" : "";
+    read("#CHCONV", "CONVERSION", fill.grid[15]);
+    read("#CHINTRP", "INTERPOLATE", fill.grid[16]);
+    read("#CHTRMETH", "CHANGE FUNCTION", fill.grid[17]);
+    read("#CHCHMETH", "CHANGE METHOD", fill.grid[18]);
+    read("CURRENT SOLVE OMEGA", "CONVERGENCE ACCELERATOR", fill.grid[19]);
+    read("CURRENT SOLVE LIMIT", "MAXIMUM ITERATIONS", fill.grid[20]);
+    read("CURRENT SOLVE FLOOR", "MINIMUM ITERATIONS", fill.grid[21]);
+    read("CURRENT SOLVE ACCURACY", "RELATIVE CONVERGENCE", fill.grid[22]);
+    read("CURRENT SOLVE ABSOLUTE", "ABSOLUTE CONVERGENCE", fill.grid[23]);
+    return fill;
+}
+
+model_info_fill_type FillModelInfoFromSettings(const std::string& id) {
+    model_info_fill_type fill;
+    const std::string file = ModelSettingsPath(id);
+    const std::string section = Trim(id);
+    const auto read = [&](const char* key, bool upper, std::string& into,
+                          const char* failure) -> bool {
+        int missing = 0;
+        into = Trim(frontend::IniReadString(file, section, key, "", missing));
+        if (upper) into = UpperCase(into);
+        if (missing != 0 || into.empty()) {
+            if (failure != nullptr) fill.failures.push_back(failure);
+            return false;
+        }
+        return true;
+    };
+    const auto after_blank = [](std::string text) {
+        const std::size_t blank = text.find(' ');
+        text = blank == std::string::npos ? "" : Trim(text.substr(blank + 1));
+        if (!text.empty() && text.back() == ';') text.pop_back();
+        return Trim(text);
+    };
+    {
+        int missing = 0;
+        const std::string init = Trim(frontend::IniReadString(file, section, "Init", "", missing));
+        if (missing != 0) fill.failures.push_back("Retrieval of basepath or basebank failed.");
+        if (init.empty()) fill.failures.push_back("No basepath or basebank could be located.");
+        // The folder keeps its case and loses its quotes.
+        const init_bank_type base = InitBaseBank(init);
+        fill.grid[8] = base.folder + base.bank;
+    }
+    std::string obey;
+    read("Obey", true, obey, nullptr);
+    fill.grid[11] = after_blank(obey);
+    read("ModelObjects", true, fill.grid[6], "Retrieval of model object(s) failed.");
+    read("Label", false, fill.grid[12], nullptr);
+    fill.label = fill.grid[12];
+    fill.older_format =
+        !read("Frequency", true, fill.grid[1], "Retrieval of model frequency failed.");
+    const std::pair<int, std::pair<const char*, const char*>> rows[] = {
+        {2, {"StartYear", "Retrieval of starting year failed."}},
+        {3, {"StartPeriod", "Retrieval of starting period failed."}},
+        {4, {"EndYear", "Retrieval of ending year failed."}},
+        {5, {"EndPeriod", "Retrieval of ending period failed."}},
+        {7, {"Size", "Retrieval of model size failed."}},
+        {9, {"ModelBank", "Retrieval of model bank failed."}},
+        {10, {"UtilityBank", "Retrieval of utility bank failed."}},
+        {13, {"Decimals", "Retrieval of decimals setting failed."}},
+        {14, {"Channual", "Retrieval of annual change setting failed."}},
+        {15, {"Conversion", "Retrieval of conversion method failed."}},
+        {16, {"Interpolate", "Retrieval of interpolation method failed."}},
+        {17, {"ChangeFunction", "Retrieval of change function failed."}},
+        {18, {"ChangeMethod", "Retrieval of change method failed."}},
+        {19, {"Omega", "Retrieval of convergence accelerator failed."}},
+        {20, {"Limit", "Retrieval of maximum iterations failed."}},
+        {21, {"Floor", "Retrieval of minimum iterations failed."}},
+        {22, {"Accuracy", "Retrieval of relative convergence criteria failed."}},
+        {23, {"Absolute", "Retrieval of absolute convergence criteria failed."}},
+    };
+    for (const auto& [row, key] : rows)
+        read(key.first, true, fill.grid[static_cast<std::size_t>(row)], key.second);
+    std::string& annual = fill.grid[14];
+    if (annual == "1" || annual == "NO") annual = "NO";
+    if (annual == "2" || annual == "YES") annual = "YES";
+    return fill;
+}
+
+std::string OlderFormatNotice(const std::string& label) {
+    return "Your initialization file for '" + label +
+           "' is of an older format.  To update the initialization file so that all settings "
+           "are retrieved...\r\n\r\n(1)  Cancel out of the current Model Information dialog "
+           "box.\r\n(2)  Open the '" +
+           label + "' model system.\r\n(3)  Re-enter the Model Information dialog box.\r\n(4)  " +
+           "Click the OK button.\r\n\r\nThe initialization file will be subsequently updated.";
 }
 
 std::string ModelListSetting(const std::vector<std::string>& models) {

@@ -55,6 +55,20 @@ model_info_check_type CheckModelInfo(const model_info_grid_type& grid, const std
                                      char decimal_point,
                                      const std::function<bool(const std::string&)>& ask);
 
+// The grid filled from the open system (the engine's globals and its settings file), or from
+// a system's settings file picked with Edit; `failures` are the boxes to show, in order.
+struct model_info_fill_type {
+    model_info_grid_type grid;
+    std::vector<std::string> failures;
+    bool older_format = false;  // the settings file has no Frequency
+    std::string label;
+};
+model_info_fill_type FillModelInfoFromSession(DriverEngine& engine,
+                                              const current_model_system_type& current);
+model_info_fill_type FillModelInfoFromSettings(const std::string& id);
+// The notice for a settings file of an older format.
+std::string OlderFormatNotice(const std::string& label);
+
 // The settings file's values that only it holds.
 std::string ModelListSetting(const std::vector<std::string>& models);
 std::string InitSetting(const model_info_type& info);
