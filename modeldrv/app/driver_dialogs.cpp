@@ -357,10 +357,11 @@ void DriverWindow::DesignModelInfo(ui::Form& form) {
     grid.SetFixedRows(1);
     grid.SetFixedCols(1);
     // Column 1 is half the grid less 90 twips; column 0 is 900 twips wider.
-    const int setting_width = 7830 / 2 - 90 - 450;
+    const int setting_width = 7830 / 2 - 90 - 600;
     grid.SetColWidth(1, setting_width);
     grid.SetColWidth(0, setting_width + 900);
-    grid.width = grid.ColWidth(0) + grid.ColWidth(1) + 30;
+    // Room for the vertical scroll bar, so that both columns show without scrolling across.
+    grid.width = grid.ColWidth(0) + grid.ColWidth(1) + 30 + 300;
     for (int row = 0; row <= ModelInfoRowCount; ++row)
         grid.SetRowHeight(row, 2655 / 12);
     grid.SetTextMatrix(0, 0, "VARIABLE");

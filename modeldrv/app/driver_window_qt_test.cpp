@@ -186,7 +186,10 @@ TEST_F(DriverWindowQtTest, TheDialogsAsRealWindows) {
     WhenShown(ExcludeFormName, "txtExclude", "frmExclude",
               [](ui::Form& dialog) { qt_backend->SendClick(dialog.Get("btnCancel")); });
     ui::App().LoadForm(ExcludeFormName).Show(true);
-    EXPECT_EQ(pictures_saved_, 9);
+    WhenShown(ModelInfoFormName, "grdInfo", "frmModel",
+              [](ui::Form& dialog) { qt_backend->SendClick(dialog.Get("btnCancel")); });
+    ui::App().LoadForm(ModelInfoFormName).Show(true);
+    EXPECT_EQ(pictures_saved_, 10);
 }
 
 }  // namespace
