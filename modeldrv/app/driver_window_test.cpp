@@ -1142,6 +1142,30 @@ TEST_F(DriverBankEndToEnd, KleinSolvedSearchedSwitchedAndSaved) {
     EXPECT_EQ(current.Label, "Klein forecast");
     EXPECT_EQ(Global("#BASEBANK"), "FCST");
     EXPECT_EQ(Global("#CHFFY"), "1921");
+
+    // The open system's information, changed and put into effect at once.
+    driver_->OnModal(ModelInfoFormName, [this](ui::Form& dialog) {
+        auto& grid = dialog.Get<ui::Grid>("grdInfo");
+        EXPECT_FALSE(dialog.Get("btnEdit").visible);
+        EXPECT_EQ(grid.TextMatrix(1, 1), "ANNUAL");
+        EXPECT_EQ(grid.TextMatrix(6, 1), "KLEIN");
+        EXPECT_EQ(grid.TextMatrix(9, 1), "KLEINMOD");
+        EXPECT_EQ(grid.TextMatrix(12, 1), "Klein forecast");
+        EXPECT_EQ(grid.TextMatrix(19, 1), "0.20");  // as the engine shows it
+        grid.SetTextMatrix(4, 1, "1940");
+        grid.SetTextMatrix(19, 1, "0.3");
+        driver_->AnswerBox(platform::AnswerOk, "MODINFO procedure created successfully!");
+        driver_->Click(dialog.Get("btnOK"));
+    });
+    driver_->ChooseMenu(form, "mnuInfo");
+    EXPECT_EQ(ui::App().FindForm(ModelInfoFormName), nullptr);
+    EXPECT_EQ(Global("#CHLFY"), "1940");
+    EXPECT_EQ(Global("#OMEGA"), ".3");
+    EXPECT_EQ(ModelSystemLabel(current.Id), "Klein forecast");
+    int missing = 0;
+    EXPECT_EQ(
+        frontend::IniReadString(ModelSettingsPath(current.Id), current.Id, "Omega", "", missing),
+        ".3");
 }
 
 }  // namespace

@@ -262,8 +262,10 @@ model_info_fill_type FillModelInfoFromSession(DriverEngine& engine,
     };
     std::string bank, path;
     read("#BASEBANK", "BASEBANK", bank);
-    read("#BASEPATH", "BASEPATH", path);
-    fill.grid[8] = path + bank;
+    // The folder keeps its case: a file system may tell cases apart.
+    if (!engine.ReadGlobal("#BASEPATH", path))
+        fill.failures.push_back("Could not retrieve the BASEPATH variable.");
+    fill.grid[8] = Trim(path) + bank;
     fill.grid[1] = UpperCase(current.FrequencyName);
     read("#CHFFY", "STARTING YEAR", fill.grid[2]);
     read("#CHFFP", "STARTING PERIOD", fill.grid[3]);
@@ -298,11 +300,12 @@ model_info_fill_type FillModelInfoFromSession(DriverEngine& engine,
     read("#CHINTRP", "INTERPOLATE", fill.grid[16]);
     read("#CHTRMETH", "CHANGE FUNCTION", fill.grid[17]);
     read("#CHCHMETH", "CHANGE METHOD", fill.grid[18]);
-    read("CURRENT SOLVE OMEGA", "CONVERGENCE ACCELERATOR", fill.grid[19]);
-    read("CURRENT SOLVE LIMIT", "MAXIMUM ITERATIONS", fill.grid[20]);
-    read("CURRENT SOLVE FLOOR", "MINIMUM ITERATIONS", fill.grid[21]);
-    read("CURRENT SOLVE ACCURACY", "RELATIVE CONVERGENCE", fill.grid[22]);
-    read("CURRENT SOLVE ABSOLUTE", "ABSOLUTE CONVERGENCE", fill.grid[23]);
+    // The engine reads a command's current option as CURRENT CMND.
+    read("CURRENT CMND SOLVE OMEGA", "CONVERGENCE ACCELERATOR", fill.grid[19]);
+    read("CURRENT CMND SOLVE LIMIT", "MAXIMUM ITERATIONS", fill.grid[20]);
+    read("CURRENT CMND SOLVE FLOOR", "MINIMUM ITERATIONS", fill.grid[21]);
+    read("CURRENT CMND SOLVE ACCURACY", "RELATIVE CONVERGENCE", fill.grid[22]);
+    read("CURRENT CMND SOLVE ABSOLUTE", "ABSOLUTE CONVERGENCE", fill.grid[23]);
     return fill;
 }
 
