@@ -11,6 +11,7 @@
 #include "modeldrv/core/equation_switch.h"
 #include "modeldrv/core/model_info.h"
 #include "modeldrv/core/save_forecast.h"
+#include "modeldrv/core/session_options.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/common_dialog.h"
 #include "platform/ui/form.h"
@@ -527,6 +528,132 @@ void DriverWindow::DesignModelInfo(ui::Form& form) {
 void DriverWindow::ShowModelInfoDialog() {
     ui::App().LoadForm(ModelInfoFormName).Show(true);
     if (ui::Form* form = ui::App().FindForm(ModelInfoFormName)) ui::App().Unload(*form);
+}
+
+// ---- frmOptions
+
+void DriverWindow::DesignOptions(ui::Form& form) {
+    form.caption = OptionsCaption(options_mode_);
+    form.border_style = 3;
+    form.Resize(6960, 4440);
+    auto& display =
+        Place<ui::Frame>(form, ui::ControlKind::Frame, "fraDisplay", 120, 120, 3255, 1935);
+    display.caption = "Display";
+    const auto list = [&](ui::Frame& frame, const char* label_name, const char* caption,
+                          const char* name, int top) {
+        auto& label = Place<ui::Label>(form, ui::ControlKind::Label, label_name, 120, top + 60,
+                                       1215, 255, &frame);
+        label.caption = caption;
+        Place<ui::ComboBox>(form, ui::ControlKind::ComboBox, name, 1380, top, 1695, 315, &frame)
+            .style = 2;
+    };
+    list(display, "lblFrequency", "&Frequency:", "cmbFrequency", 270);
+    list(display, "lblConversion", "&Conversion:", "cmbConversion", 675);
+    list(display, "lblInterpolate", "&Interpolate:", "cmbInterpolate", 1080);
+    list(display, "lblDecimals", "&Decimals:", "cmbDecimals", 1485);
+    auto& change =
+        Place<ui::Frame>(form, ui::ControlKind::Frame, "fraChange", 3495, 120, 3255, 1125);
+    change.caption = "Change ";
+    list(change, "lblFunction", "F&unction:", "cmbFunction", 270);
+    list(change, "lblMethod", "&Method:", "cmbMethod", 675);
+    auto& range = Place<ui::Frame>(form, ui::ControlKind::Frame, "fraRange", 120, 2160, 3255, 735);
+    range.caption = "&Range";
+    Place<ui::TextBox>(form, ui::ControlKind::TextBox, "txtDPF", 120, 270, 1215, 315, &range);
+    auto& to = Place<ui::Label>(form, ui::ControlKind::Label, "lblTo", 1440, 330, 375, 255, &range);
+    to.caption = "&To";
+    Place<ui::TextBox>(form, ui::ControlKind::TextBox, "txtDPL", 1860, 270, 1215, 315, &range);
+    auto& bank = Place<ui::Frame>(form, ui::ControlKind::Frame, "fraBank", 120, 3000, 6390, 855);
+    bank.caption = "&Basebank";
+    Place<ui::TextBox>(form, ui::ControlKind::TextBox, "txtBaseBank", 120, 300, 4935, 315, &bank);
+    auto& files = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnFiles", 5160,
+                                           270, 1095, 375, &bank);
+    files.caption = "Fi&les...";
+    auto& ok = Button(form, "btnOK", "OK", 4140, 1500);
+    form.SetDefaultButton(&ok);
+    auto& cancel = Button(form, "btnCancel", "Cancel", 5460, 1500);
+    form.SetCancelButton(&cancel);
+
+    form.events.Load = [this, &form] {
+        CenterForm(form);
+        form.caption = OptionsCaption(options_mode_);
+        const bool annual_system = session_.current().FrequencyName == "Annual";
+        const options_load_type load = LoadOptions(engine_, options_mode_, annual_system);
+        options_bank_ = load.bank;
+        options_folder_ = load.folder;
+        const auto fill = [&form](const char* name, const std::vector<std::string>& items, int item,
+                                  bool enabled) {
+            auto& box = form.Get<ui::ComboBox>(name);
+            box.Clear();
+            if (enabled)
+                for (const std::string& text : items)
+                    box.AddItem(text);
+            if (enabled && box.list_count() > 0)
+                box.SetListIndex(std::clamp(item, 0, box.list_count() - 1));
+            box.SetEnabled(enabled);
+        };
+        const auto items = [](const auto& array) {
+            return std::vector<std::string>(std::begin(array), std::end(array));
+        };
+        fill("cmbFrequency", load.frequencies, load.frequency_item, !load.annual);
+        fill("cmbConversion", items(ConversionItems), load.conversion_item, !load.annual);
+        fill("cmbInterpolate", items(InterpolateItems), load.interpolate_item, !load.annual);
+        for (const char* label : {"lblFrequency", "lblConversion", "lblInterpolate"})
+            form.Get(label).SetEnabled(!load.annual);
+        fill("cmbDecimals", {"0", "1", "2", "3", "4", "5", "6"}, load.decimals_item, true);
+        fill("cmbFunction", items(FunctionItems), load.function_item, true);
+        fill("cmbMethod", items(MethodItems), load.method_item, true);
+        form.Get<ui::TextBox>("txtDPF").SetText(load.first);
+        form.Get<ui::TextBox>("txtDPL").SetText(load.last);
+        form.Get<ui::TextBox>("txtBaseBank").SetText(load.bank_text);
+        form.Get<ui::Frame>("fraBank").caption = load.bank_caption;
+    };
+    files.events.Click = [this, &form] {
+        ui::CommonDialog dialog;
+        dialog.dialog_title = options_mode_ == options_mode::display
+                                  ? "Select Display/Comparison Bank"
+                                  : "Select Alternate Basebank";
+        dialog.default_ext = "bnk";
+        dialog.file_name = "*.bnk";
+        dialog.filter = "Banks (*.bnk)|*.bnk|All Files (*.*)|*.*";
+        dialog.filter_index = 1;
+        dialog.flags = ui::FileHideReadOnly | ui::FilePathMustExist | ui::FileMustExist;
+        try {
+            dialog.ShowOpen();
+        } catch (const std::exception& error) {
+            ShowError(std::string("Unexpected Error\r\n") + error.what(), ProgramTitle);
+            return;
+        }
+        if (dialog.cancelled()) return;
+        form.Get<ui::TextBox>("txtBaseBank").SetText(Trim(dialog.file_name));
+    };
+    ok.events.Click = [this, &form] {
+        options_form_type typed;
+        typed.bank_text = form.Get<ui::TextBox>("txtBaseBank").text();
+        typed.first = form.Get<ui::TextBox>("txtDPF").text();
+        typed.last = form.Get<ui::TextBox>("txtDPL").text();
+        const auto chosen = [&form](const char* name) {
+            const auto& box = form.Get<ui::ComboBox>(name);
+            return box.enabled() ? box.text() : std::string();
+        };
+        typed.frequency = chosen("cmbFrequency");
+        typed.frequency_item = std::max(0, form.Get<ui::ComboBox>("cmbFrequency").list_index());
+        typed.conversion = chosen("cmbConversion");
+        typed.interpolate = chosen("cmbInterpolate");
+        typed.decimals = chosen("cmbDecimals");
+        typed.function = chosen("cmbFunction");
+        typed.method = chosen("cmbMethod");
+        const bool annual_system = session_.current().FrequencyName == "Annual";
+        if (RunOptionsOk(engine_, *this, options_mode_, annual_system, typed, options_bank_,
+                         options_folder_))
+            form.Unload();
+    };
+    cancel.events.Click = [&form] { form.Unload(); };
+}
+
+void DriverWindow::ShowSessionOptionsDialog() {
+    options_mode_ = options_mode::session;
+    ui::App().LoadForm(OptionsFormName).Show(true);
+    if (ui::Form* form = ui::App().FindForm(OptionsFormName)) ui::App().Unload(*form);
 }
 
 // ---- frmSolveOptions

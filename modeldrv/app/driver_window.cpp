@@ -362,6 +362,7 @@ void DriverWindow::RegisterForms() {
                            [this](ui::Form& form) { DesignSolveOptions(form); });
     ui::App().RegisterForm(GoalFormName, [this](ui::Form& form) { DesignGoal(form); });
     ui::App().RegisterForm(ModelInfoFormName, [this](ui::Form& form) { DesignModelInfo(form); });
+    ui::App().RegisterForm(OptionsFormName, [this](ui::Form& form) { DesignOptions(form); });
     ui::App().RegisterForm(IncludeFormName,
                            [this](ui::Form& form) { DesignEquationSwitch(form, true); });
     ui::App().RegisterForm(ExcludeFormName,
@@ -534,7 +535,7 @@ void DriverWindow::WireMenus(ui::Form& form) {
 
     // Options: the session and solve options come with their dialogs.
     AddMenu(form, "mnuOptions", "&Options").SetEnabled(false);
-    AddMenu(form, "mnuSessionOptions", "Set S&ession Options...", "mnuOptions").SetEnabled(false);
+    AddMenu(form, "mnuSessionOptions", "Set S&ession Options...", "mnuOptions");
     AddMenu(form, "mnuSolveOptions", "Set &Solve Options...", "mnuOptions");
     AddMenu(form, "mnuDefaults", "Set Default &Options", "mnuOptions");
     clicked("mnuOptions", [this] { RestoreStartFolder(); });
@@ -561,6 +562,7 @@ void DriverWindow::WireMenus(ui::Form& form) {
     clicked("mnuSolveOptions", [this] { ShowSolveOptionsDialog(); });
     clicked("mnuGoalSearch", [this] { ShowGoalDialog(); });
     clicked("mnuInfo", [this] { ShowModelInfoDialog(); });
+    clicked("mnuSessionOptions", [this] { ShowSessionOptionsDialog(); });
     clicked("mnuExclude", [this] { ShowEquationSwitchDialog(false); });
     clicked("mnuInclude", [this] { ShowEquationSwitchDialog(true); });
     clicked("mnuSaveForecast", [this] { ShowSaveForecastDialog(); });

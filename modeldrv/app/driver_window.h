@@ -14,6 +14,7 @@
 #include "modeldrv/core/main_window_text.h"
 #include "modeldrv/core/model_register.h"
 #include "modeldrv/core/model_session.h"
+#include "modeldrv/core/session_options.h"
 #include "modeldrv/core/solve_commands.h"
 #include "modeldrv/core/user_menu.h"
 
@@ -36,6 +37,7 @@ inline constexpr const char* SolveOptionsFormName = "frmSolveOptions";
 inline constexpr const char* GoalFormName = "frmGoal";
 inline constexpr const char* IncludeFormName = "frmInclude";
 inline constexpr const char* ModelInfoFormName = "frmModel";
+inline constexpr const char* OptionsFormName = "frmOptions";
 inline constexpr const char* ExcludeFormName = "frmExclude";
 inline constexpr const char* SelectEquationsFormName = "frmSelectEquations";
 inline constexpr const char* EditorProgram = "wqedit";
@@ -111,6 +113,7 @@ class DriverWindow : public DriverPresenter {
     void DesignSolveOptions(ui::Form& form);
     void DesignGoal(ui::Form& form);
     void DesignModelInfo(ui::Form& form);
+    void DesignOptions(ui::Form& form);
     void DesignEquationSwitch(ui::Form& form, bool include);
     void DesignSelectEquations(ui::Form& form);
     void WireMenus(ui::Form& form);
@@ -127,6 +130,7 @@ class DriverWindow : public DriverPresenter {
     void ShowSolveOptionsDialog();
     void ShowGoalDialog();
     void ShowModelInfoDialog();
+    void ShowSessionOptionsDialog();
     void ShowEquationSwitchDialog(bool include);
     void SolveLoaded(ui::Form& form);
     void SolveChosen(ui::Form& form);
@@ -169,6 +173,10 @@ class DriverWindow : public DriverPresenter {
     std::unique_ptr<GoalSearchFlow> goal_flow_;
     // What the Include or Exclude dialog hands the Select Equations list.
     std::string select_model_;
+    // The options dialog's mode while it shows, and the bank and folder it last set.
+    options_mode options_mode_ = options_mode::session;
+    std::string options_bank_;
+    std::string options_folder_;
     int select_code_ = 0;
 };
 

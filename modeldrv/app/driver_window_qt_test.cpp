@@ -189,7 +189,12 @@ TEST_F(DriverWindowQtTest, TheDialogsAsRealWindows) {
     WhenShown(ModelInfoFormName, "grdInfo", "frmModel",
               [](ui::Form& dialog) { qt_backend->SendClick(dialog.Get("btnCancel")); });
     ui::App().LoadForm(ModelInfoFormName).Show(true);
-    EXPECT_EQ(pictures_saved_, 10);
+    engine_.globals.insert(
+        {{"#MODFREQ", "Q"}, {"#DPDECI", "2"}, {"#BASEPATH", "/data/"}, {"#BASEBANK", "BASE"}});
+    WhenShown(OptionsFormName, "txtBaseBank", "frmOptions",
+              [](ui::Form& dialog) { qt_backend->SendClick(dialog.Get("btnCancel")); });
+    ui::App().LoadForm(OptionsFormName).Show(true);
+    EXPECT_EQ(pictures_saved_, 11);
 }
 
 }  // namespace

@@ -616,6 +616,41 @@ TEST_F(DriverWindowTest, ModelInformationDefinesANewSystemFromTheTypedRows) {
     EXPECT_EQ(ModelSystemLabel("MD3"), "New Model");
 }
 
+TEST_F(DriverWindowTest, SessionOptionsSetTheRangeAndTheOptions) {
+    ui::Form& form = Start();
+    PickInOpenDialog("Macro Model");
+    driver_->ChooseMenu(form, "mnuOpen");
+    engine_.globals.insert({{"#CHANNUAL", "1"},
+                            {"#DPCONV", "TOTAL"},
+                            {"#DPDECI", "3"},
+                            {"#CHFFY", "2000"},
+                            {"#CHFFP", "1"},
+                            {"#CHLFY", "2009"},
+                            {"#CHLFP", "4"},
+                            {"#BASEPATH", "/data/"},
+                            {"#BASEBANK", "BASE"}});
+    engine_.sent.clear();
+    driver_->OnModal(OptionsFormName, [this](ui::Form& dialog) {
+        EXPECT_EQ(dialog.caption, "Session Options");
+        EXPECT_EQ(dialog.Get<ui::ComboBox>("cmbFrequency").text(), "Quarterly");
+        EXPECT_EQ(dialog.Get<ui::ComboBox>("cmbConversion").text(), "Total");
+        EXPECT_EQ(dialog.Get<ui::ComboBox>("cmbDecimals").text(), "3");
+        EXPECT_EQ(dialog.Get<ui::TextBox>("txtBaseBank").text(), "/data/BASE");
+        EXPECT_EQ(dialog.Get<ui::TextBox>("txtDPF").text(), "2000:1");
+        dialog.Get<ui::TextBox>("txtDPF").SetText("");
+        driver_->Type(dialog.Get("txtDPF"), "2001:1");
+        driver_->Choose(dialog.Get("cmbFrequency"), "Annual");
+        driver_->Click(dialog.Get("btnOK"));
+    });
+    driver_->ChooseMenu(form, "mnuSessionOptions");
+    EXPECT_EQ(ui::App().FindForm(OptionsFormName), nullptr);
+    ASSERT_EQ(engine_.sent.size(), 7u);
+    EXPECT_EQ(engine_.sent[0],
+              OptionsRangeCommand(options_mode::session, false, "2001:1", "2009:4"));
+    EXPECT_EQ(engine_.sent[2], "ASSIGN CHDECI 3;ASSIGN DPDECI 3;SET REPORT PLACES 3;");
+    EXPECT_EQ(engine_.sent[3], "ASSIGN CHANNUAL  2;");
+}
+
 TEST_F(DriverWindowTest, SaveForecastRegistersTheSavedBankAsANewSystem) {
     ui::Form& form = Start();
     PickInOpenDialog("Macro Model");
