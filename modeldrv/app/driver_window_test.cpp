@@ -19,6 +19,7 @@
 #include "modeldrv/app/driver_program.h"
 #include "modeldrv/core/driver_contract.h"
 #include "modeldrv/core/driver_test_util.h"
+#include "modeldrv/core/model_info.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/list_controls.h"
@@ -1201,6 +1202,46 @@ TEST_F(DriverBankEndToEnd, KleinSolvedSearchedSwitchedAndSaved) {
     EXPECT_EQ(
         frontend::IniReadString(ModelSettingsPath(current.Id), current.Id, "Omega", "", missing),
         ".3");
+}
+
+TEST_F(DriverBankEndToEnd, ASystemDefinedInModelInformationOpens) {
+    frontend::IniWriteString(settings_, "Model", "MD1", "");
+    program_ = std::make_unique<DriverProgram>(settings_);
+    ASSERT_TRUE(program_->StartSession());
+    ui::Form& form = program_->LoadMainWindow("");
+    form.Show();
+    form.Activate();
+    const std::string base = folder_.string() + "/KLEINBAS.bnk";
+    driver_->OnModal(ModelInfoFormName, [this, &base](ui::Form& dialog) {
+        auto& grid = dialog.Get<ui::Grid>("grdInfo");
+        const std::string rows[] = {
+            "", "annual", "1925",        "1",    "1941", "1", "klein", "small", base, "kleinmod",
+            "", "",       "Klein again", "",     "no",   "",  "",      "",      "",   "0.5",
+            "", "",       "6",           "0.001"};
+        for (int row = 1; row <= ModelInfoRowCount; ++row)
+            grid.SetTextMatrix(row, 1, rows[row]);
+        driver_->AnswerBox(platform::AnswerOk, "MODINFO procedure created successfully!");
+        driver_->Click(dialog.Get("btnOK"));
+    });
+    driver_->ChooseMenu(form, "mnuInfo");
+    EXPECT_EQ(ui::App().FindForm(ModelInfoFormName), nullptr);
+    // The first free ID: the register marks none in use.
+    EXPECT_EQ(program_->window().model_register().ReadValue("MD1"), "TRUE");
+    int missing = 0;
+    EXPECT_EQ(frontend::IniReadString(ModelSettingsPath("MD1"), "MD1", "Omega", "", missing), ".5");
+
+    driver_->OnModal(OpenModelFormName, [this](ui::Form& dialog) {
+        driver_->Choose(dialog.Get("lstModels"), "Klein again");
+        driver_->Click(dialog.Get("btnOK"));
+    });
+    driver_->ChooseMenu(form, "mnuOpen");
+    const current_model_system_type& current = program_->window().model_session().current();
+    ASSERT_TRUE(current.IsOpen) << form.Get<ui::TextBox>("txtOutput").text();
+    EXPECT_EQ(current.Label, "Klein again");
+    EXPECT_EQ(Global("#CHFFY"), "1925");
+    EXPECT_EQ(Global("#ACCURACY"), "6");
+    EXPECT_EQ(Global("#OMEGA"), ".5");
+    EXPECT_EQ(Global("#BASEBANK"), "KLEINBAS");
 }
 
 }  // namespace
