@@ -357,6 +357,18 @@ void DriverWindow::RegisterForms() {
                            [this](ui::Form& form) { DesignUserMenuDesign(form); });
     ui::App().RegisterForm(SorryFormName, [this](ui::Form& form) { DesignSorry(form); });
     ui::App().RegisterForm(SolveFormName, [this](ui::Form& form) { DesignSolve(form); });
+    ui::App().RegisterForm(HistResdFormName, [this](ui::Form& form) { DesignHistResd(form); });
+    ui::App().RegisterForm(SolveOptionsFormName,
+                           [this](ui::Form& form) { DesignSolveOptions(form); });
+    ui::App().RegisterForm(GoalFormName, [this](ui::Form& form) { DesignGoal(form); });
+    ui::App().RegisterForm(ModelInfoFormName, [this](ui::Form& form) { DesignModelInfo(form); });
+    ui::App().RegisterForm(OptionsFormName, [this](ui::Form& form) { DesignOptions(form); });
+    ui::App().RegisterForm(IncludeFormName,
+                           [this](ui::Form& form) { DesignEquationSwitch(form, true); });
+    ui::App().RegisterForm(ExcludeFormName,
+                           [this](ui::Form& form) { DesignEquationSwitch(form, false); });
+    ui::App().RegisterForm(SelectEquationsFormName,
+                           [this](ui::Form& form) { DesignSelectEquations(form); });
     ui::App().RegisterForm(SaveForecastFormName,
                            [this](ui::Form& form) { DesignSaveForecast(form); });
 }
@@ -479,7 +491,7 @@ void DriverWindow::WireMenus(ui::Form& form) {
     AddMenu(form, "mnuOpen", "&Open Model...", "mnuFile", "^O");
     AddMenu(form, "mnuClose", "&Close Model", "mnuFile");
     AddMenu(form, "mnuFileSep1", "-", "mnuFile");
-    AddMenu(form, "mnuInfo", "&Model Information...", "mnuFile", "^M").SetEnabled(false);
+    AddMenu(form, "mnuInfo", "&Model Information...", "mnuFile", "^M");
     AddMenu(form, "mnuFileSep2", "-", "mnuFile");
     AddMenu(form, "mnuAutoStart", "&Auto Start", "mnuFile");
     AddMenu(form, "mnuFileSep3", "-", "mnuFile");
@@ -523,8 +535,8 @@ void DriverWindow::WireMenus(ui::Form& form) {
 
     // Options: the session and solve options come with their dialogs.
     AddMenu(form, "mnuOptions", "&Options").SetEnabled(false);
-    AddMenu(form, "mnuSessionOptions", "Set S&ession Options...", "mnuOptions").SetEnabled(false);
-    AddMenu(form, "mnuSolveOptions", "Set &Solve Options...", "mnuOptions").SetEnabled(false);
+    AddMenu(form, "mnuSessionOptions", "Set S&ession Options...", "mnuOptions");
+    AddMenu(form, "mnuSolveOptions", "Set &Solve Options...", "mnuOptions");
     AddMenu(form, "mnuDefaults", "Set Default &Options", "mnuOptions");
     clicked("mnuOptions", [this] { RestoreStartFolder(); });
     clicked("mnuDefaults", [this] { SetDefaults(); });
@@ -532,7 +544,7 @@ void DriverWindow::WireMenus(ui::Form& form) {
     // Forecast: the tools of the later dialogs stay disabled until they exist.
     AddMenu(form, "mnuForecast", "Fore&cast").SetEnabled(false);
     AddMenu(form, "mnuSolve", "&Solve...", "mnuForecast");
-    AddMenu(form, "mnuGoalSearch", "&Goal Search...", "mnuForecast").SetEnabled(false);
+    AddMenu(form, "mnuGoalSearch", "&Goal Search...", "mnuForecast");
     AddMenu(form, "mnuSaveForecast", "S&ave Forecast...", "mnuForecast");
     AddMenu(form, "mnuForecastSep1", "-", "mnuForecast");
     AddMenu(form, "mnuDisplay", "&Display Series...", "mnuForecast").SetEnabled(false);
@@ -541,12 +553,18 @@ void DriverWindow::WireMenus(ui::Form& form) {
     AddMenu(form, "mnuDifference", "Difference &File...", "mnuForecast");
     AddMenu(form, "mnuReset", "&Reset Changes...", "mnuForecast");
     AddMenu(form, "mnuForecastSep2", "-", "mnuForecast");
-    AddMenu(form, "mnuExclude", "&Exclude...", "mnuForecast").SetEnabled(false);
-    AddMenu(form, "mnuInclude", "&Include...", "mnuForecast").SetEnabled(false);
+    AddMenu(form, "mnuExclude", "&Exclude...", "mnuForecast");
+    AddMenu(form, "mnuInclude", "&Include...", "mnuForecast");
     clicked("mnuForecast", [this] { RestoreStartFolder(); });
     clicked("mnuDifference", [this] { DifferenceFile(); });
     clicked("mnuReset", [this] { ResetChanges(); });
     clicked("mnuSolve", [this] { ShowSolveDialog(); });
+    clicked("mnuSolveOptions", [this] { ShowSolveOptionsDialog(); });
+    clicked("mnuGoalSearch", [this] { ShowGoalDialog(); });
+    clicked("mnuInfo", [this] { ShowModelInfoDialog(); });
+    clicked("mnuSessionOptions", [this] { ShowSessionOptionsDialog(); });
+    clicked("mnuExclude", [this] { ShowEquationSwitchDialog(false); });
+    clicked("mnuInclude", [this] { ShowEquationSwitchDialog(true); });
     clicked("mnuSaveForecast", [this] { ShowSaveForecastDialog(); });
 
     // User

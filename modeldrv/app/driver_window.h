@@ -7,12 +7,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "modeldrv/core/driver_ports.h"
 #include "modeldrv/core/driver_startup.h"
 #include "modeldrv/core/main_window_text.h"
 #include "modeldrv/core/model_register.h"
 #include "modeldrv/core/model_session.h"
+#include "modeldrv/core/session_options.h"
 #include "modeldrv/core/solve_commands.h"
 #include "modeldrv/core/user_menu.h"
 
@@ -30,6 +32,14 @@ inline constexpr const char* UserMenuDesignFormName = "UserMenuDesign";
 inline constexpr const char* SorryFormName = "Sorry";
 inline constexpr const char* SolveFormName = "frmSolve";
 inline constexpr const char* SaveForecastFormName = "SaveFcst";
+inline constexpr const char* HistResdFormName = "HistResd";
+inline constexpr const char* SolveOptionsFormName = "frmSolveOptions";
+inline constexpr const char* GoalFormName = "frmGoal";
+inline constexpr const char* IncludeFormName = "frmInclude";
+inline constexpr const char* ModelInfoFormName = "frmModel";
+inline constexpr const char* OptionsFormName = "frmOptions";
+inline constexpr const char* ExcludeFormName = "frmExclude";
+inline constexpr const char* SelectEquationsFormName = "frmSelectEquations";
 inline constexpr const char* EditorProgram = "wqedit";
 
 class DriverWindow : public DriverPresenter {
@@ -99,6 +109,13 @@ class DriverWindow : public DriverPresenter {
     void DesignSorry(ui::Form& form);
     void DesignSolve(ui::Form& form);
     void DesignSaveForecast(ui::Form& form);
+    void DesignHistResd(ui::Form& form);
+    void DesignSolveOptions(ui::Form& form);
+    void DesignGoal(ui::Form& form);
+    void DesignModelInfo(ui::Form& form);
+    void DesignOptions(ui::Form& form);
+    void DesignEquationSwitch(ui::Form& form, bool include);
+    void DesignSelectEquations(ui::Form& form);
     void WireMenus(ui::Form& form);
 
     void FileMenuOpened();
@@ -110,8 +127,15 @@ class DriverWindow : public DriverPresenter {
     void ShowUserMenuDesign();
     void ShowSolveDialog();
     void ShowSaveForecastDialog();
+    void ShowSolveOptionsDialog();
+    void ShowGoalDialog();
+    void ShowModelInfoDialog();
+    void ShowSessionOptionsDialog();
+    void ShowEquationSwitchDialog(bool include);
     void SolveLoaded(ui::Form& form);
     void SolveChosen(ui::Form& form);
+    // The historical-residuals question of a waiting solve, asked in HistResd.
+    residual_choice_type AskHistoricalResiduals();
     void ToggleView(bool& flag, const char* item);
     void ChooseColor();
     void ChooseFont();
@@ -139,6 +163,21 @@ class DriverWindow : public DriverPresenter {
     int user_items_ = 0;
     // What the Solve dialog read at load: the range put back after the solve.
     solve_load_type solve_load_;
+    // The Solve Options dialog: set while it loads (the model click waits), and the names of
+    // every model's monitor list read at load.
+    bool solve_options_loading_ = false;
+    std::vector<std::string> monitored_;
+    // The Goal Search dialog's range and models read at load, and its engine flow for one
+    // showing (the display banks are closed once).
+    solve_load_type goal_load_;
+    std::unique_ptr<GoalSearchFlow> goal_flow_;
+    // What the Include or Exclude dialog hands the Select Equations list.
+    std::string select_model_;
+    // The options dialog's mode while it shows, and the bank and folder it last set.
+    options_mode options_mode_ = options_mode::session;
+    std::string options_bank_;
+    std::string options_folder_;
+    int select_code_ = 0;
 };
 
 }  // namespace quorin::modeldrv

@@ -162,7 +162,39 @@ TEST_F(DriverWindowQtTest, TheDialogsAsRealWindows) {
     WhenShown(SaveForecastFormName, "txtBank", "SaveFcst",
               [](ui::Form& dialog) { qt_backend->SendClick(dialog.Get("btnCancel")); });
     ui::App().LoadForm(SaveForecastFormName).Show(true);
-    EXPECT_EQ(pictures_saved_, 5);
+    WhenShown(HistResdFormName, "cmbYear", "HistResd", [](ui::Form& dialog) {
+        EXPECT_EQ(qt_backend->WidgetText(dialog.Get("cmbYear")), "1997");
+        qt_backend->SendClick(dialog.Get("btnCancel"));
+    });
+    ui::App().LoadForm(HistResdFormName).Show(true);
+    if (ui::Form* shown = ui::App().FindForm(HistResdFormName)) ui::App().Unload(*shown);
+    engine_.globals.insert({{"#ABSOLUTE", ".1"},
+                            {"#ACCURACY", "4"},
+                            {"#FLOOR", "2"},
+                            {"#LIMIT", "25"},
+                            {"#OMEGA", ".2"},
+                            {"#COMMENTARY", "SOME"},
+                            {"#MACBANK:MACRO.ENDOGENOUS", "C,I,Y"},
+                            {"#MYSIM:MACRO.MONITOR", "Y"}});
+    window_->model_session().current().ModelBank = "MACBANK";
+    WhenShown(SolveOptionsFormName, "lstStochastic", "frmSolveOptions",
+              [](ui::Form& dialog) { qt_backend->SendClick(dialog.Get("btnCancel")); });
+    ui::App().LoadForm(SolveOptionsFormName).Show(true);
+    WhenShown(GoalFormName, "txtSeries", "frmGoal",
+              [](ui::Form& dialog) { qt_backend->SendClick(dialog.Get("btnCancel")); });
+    ui::App().LoadForm(GoalFormName).Show(true);
+    WhenShown(ExcludeFormName, "txtExclude", "frmExclude",
+              [](ui::Form& dialog) { qt_backend->SendClick(dialog.Get("btnCancel")); });
+    ui::App().LoadForm(ExcludeFormName).Show(true);
+    WhenShown(ModelInfoFormName, "grdInfo", "frmModel",
+              [](ui::Form& dialog) { qt_backend->SendClick(dialog.Get("btnCancel")); });
+    ui::App().LoadForm(ModelInfoFormName).Show(true);
+    engine_.globals.insert(
+        {{"#MODFREQ", "Q"}, {"#DPDECI", "2"}, {"#BASEPATH", "/data/"}, {"#BASEBANK", "BASE"}});
+    WhenShown(OptionsFormName, "txtBaseBank", "frmOptions",
+              [](ui::Form& dialog) { qt_backend->SendClick(dialog.Get("btnCancel")); });
+    ui::App().LoadForm(OptionsFormName).Show(true);
+    EXPECT_EQ(pictures_saved_, 11);
 }
 
 }  // namespace

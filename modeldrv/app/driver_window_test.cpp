@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <memory>
+#include <tuple>
 
 #include "client/srvlink_test_util.h"
 #include "client/wait_box.h"
@@ -18,6 +19,8 @@
 #include "modeldrv/app/driver_program.h"
 #include "modeldrv/core/driver_contract.h"
 #include "modeldrv/core/driver_test_util.h"
+#include "modeldrv/core/model_info.h"
+#include "platform/ui/grid.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
@@ -418,6 +421,237 @@ TEST_F(DriverWindowTest, TheSolveDialogSolvesTheTypedRangeAndPutsTheRangeBack) {
     EXPECT_EQ(ui::App().FindForm(SolveFormName), nullptr);
 }
 
+TEST_F(DriverWindowTest, AWaitingSolveAsksForTheResidualsStartInHistResd) {
+    ui::Form& form = Start();
+    PickInOpenDialog("Macro Model");
+    driver_->ChooseMenu(form, "mnuOpen");
+    engine_.globals.insert({{"#MODELS", "1"},
+                            {"#MODEL1", "MACRO"},
+                            {"#CHFFY", "2001"},
+                            {"#CHFFP", "1"},
+                            {"#CHLFY", "2009"},
+                            {"#CHLFP", "4"},
+                            {"#FCCALRES", "2"}});
+    // The solve stops for the question; each answer lets it go on.
+    engine_.effects["SET GOAL G_SEARCH NO; FCSOLVE;"] = {{"#LOTUS_RC", "SUSPEND"}};
+    struct answer_case {
+        bool confirm;
+        std::string sent;
+    };
+    const answer_case answers[] = {
+        {true,
+         "ASSIGN <LEVEL=GLOBAL> RESFY LITERAL '1998';ASSIGN <LEVEL=GLOBAL> RESFP LITERAL '2';"
+         "ASSIGN <LEVEL=GLOBAL> RC LITERAL 'F4';RESUME;"},
+        {false, "ASSIGN <LEVEL=GLOBAL> RC LITERAL 'F3';RESUME;"},
+    };
+    for (const answer_case& answer : answers) {
+        engine_.sent.clear();
+        driver_->OnModal(SolveFormName,
+                         [this](ui::Form& dialog) { driver_->Click(dialog.Get("btnOK")); });
+        driver_->OnModal(HistResdFormName, [this, &answer](ui::Form& dialog) {
+            EXPECT_EQ(dialog.caption, "Historical Residuals - Quarterly Model");
+            auto& years = dialog.Get<ui::ComboBox>("cmbYear");
+            ASSERT_EQ(years.list_count(), 10);
+            EXPECT_EQ(years.List(0), "2000");
+            EXPECT_EQ(years.text(), "1998");
+            EXPECT_EQ(dialog.Get<ui::ComboBox>("cmbPeriod").list_count(), 4);
+            EXPECT_EQ(dialog.Get<ui::ComboBox>("cmbPeriod").text(), "1");
+            if (answer.confirm) {
+                driver_->Choose(dialog.Get("cmbPeriod"), "2");
+                driver_->Click(dialog.Get("btnOK"));
+            } else {
+                driver_->Click(dialog.Get("btnCancel"));
+            }
+        });
+        driver_->ChooseMenu(form, "mnuSolve");
+        ASSERT_EQ(engine_.sent.size(), 4u);
+        EXPECT_EQ(engine_.sent[2], answer.sent);
+        EXPECT_EQ(ui::App().FindForm(HistResdFormName), nullptr);
+    }
+}
+
+TEST_F(DriverWindowTest, SolveOptionsCheckTheBoxesAndStoreTheMonitorList) {
+    ui::Form& form = Start();
+    PickInOpenDialog("Macro Model");
+    driver_->ChooseMenu(form, "mnuOpen");
+    engine_.globals.insert({{"#ABSOLUTE", ".1"},
+                            {"#ACCURACY", "4"},
+                            {"#FLOOR", "2"},
+                            {"#LIMIT", "25"},
+                            {"#OMEGA", ".2"},
+                            {"#COMMENTARY", "SOME"},
+                            {"#MODELS", "1"},
+                            {"#MODEL1", "MACRO"},
+                            {"#MYSIM:MACRO.MONITOR", "C"},
+                            {"#MACBANK:MACRO.ENDOGENOUS", "C,CN,Y"}});
+    engine_.sent.clear();
+    driver_->OnModal(SolveOptionsFormName, [this](ui::Form& dialog) {
+        EXPECT_EQ(dialog.Get<ui::TextBox>("txtOmega").text(), ".2");
+        EXPECT_EQ(dialog.Get<ui::ComboBox>("cmbCommentary").text(), "Some");
+        auto& variables = dialog.Get<ui::ListBox>("lstStochastic");
+        ASSERT_EQ(variables.list_count(), 3);
+        EXPECT_TRUE(variables.Selected(0));
+        EXPECT_FALSE(variables.Selected(1));  // "C" monitored is not "CN"
+        // A range error keeps the dialog and sends nothing.
+        dialog.Get<ui::TextBox>("txtOmega").SetText("");
+        driver_->Type(dialog.Get("txtOmega"), "1.5");
+        driver_->AnswerBox(platform::AnswerOk, "Range Error: 0.0 <= Omega <= 1.0");
+        driver_->Click(dialog.Get("btnOK"));
+        dialog.Get<ui::TextBox>("txtOmega").SetText("");
+        driver_->Type(dialog.Get("txtOmega"), "0.3");
+        variables.SetSelected(2, true);
+        driver_->Click(dialog.Get("btnOK"));
+    });
+    driver_->ChooseMenu(form, "mnuSolveOptions");
+    EXPECT_EQ(engine_.sent,
+              (std::vector<std::string>{
+                  "CLOSE #MODBANK;", "OPEN <AUTO PRI=NO> #MODBANK;", "CLOSE #MODBANK;",
+                  "ASSIGN ABSOLUTE .1;ASSIGN ACCURACY 4;ASSIGN FLOOR 2;ASSIGN LIMIT 25;"
+                  "ASSIGN OMEGA 0.3;ASSIGN COMMENTARY SOME;",
+                  "LIST MYSIM:MACRO.MONITOR = C,Y;"}));
+    EXPECT_EQ(ui::App().FindForm(SolveOptionsFormName), nullptr);
+}
+
+TEST_F(DriverWindowTest, TheGoalSearchSetsTheGoalSolvesAndClosesTheDisplayBanksOnce) {
+    ui::Form& form = Start();
+    PickInOpenDialog("Macro Model");
+    driver_->ChooseMenu(form, "mnuOpen");
+    engine_.globals.insert({{"#MODELS", "1"},
+                            {"#MODEL1", "MACRO"},
+                            {"#CHFFY", "2001"},
+                            {"#CHFFP", "1"},
+                            {"#CHLFY", "2009"},
+                            {"#CHLFP", "4"}});
+    // Cancelled: the display banks are closed once and nothing else is sent.
+    engine_.sent.clear();
+    driver_->OnModal(GoalFormName, [this](ui::Form& dialog) {
+        EXPECT_EQ(dialog.Get<ui::TextBox>("txtTolerance").text(), "0.1");
+        EXPECT_EQ(dialog.Get<ui::ComboBox>("cmbEcho").list_index(), -1);
+        driver_->Click(dialog.Get("btnCancel"));
+    });
+    driver_->ChooseMenu(form, "mnuGoalSearch");
+    EXPECT_EQ(engine_.sent,
+              (std::vector<std::string>{"DPSETUP;DPSERLIST;", CloseDisplayBanksCommand}));
+    engine_.sent.clear();
+    driver_->OnModal(GoalFormName, [this](ui::Form& dialog) {
+        EXPECT_EQ(dialog.Get<ui::TextBox>("txtCHFF").text(), "2001:1");
+        driver_->AnswerBox(platform::AnswerOk, "Enter a Lever");
+        driver_->Type(dialog.Get("txtSeries"), "GDPGOAL");
+        driver_->Type(dialog.Get("txtTarget"), "GDP");
+        driver_->Click(dialog.Get("btnOK"));
+        driver_->Type(dialog.Get("txtLever"), "GOV");
+        driver_->Choose(dialog.Get("cmbEcho"), "None");
+        driver_->Click(dialog.Get("btnOK"));
+    });
+    driver_->ChooseMenu(form, "mnuGoalSearch");
+    EXPECT_EQ(
+        engine_.sent,
+        (std::vector<std::string>{
+            "DPSETUP;DPSERLIST;",
+            "Set Goal G_SERIES GDPGOAL G_TARGET GDP G_ADD Yes G_LEVER GOV G_REL No "
+            "G_TOL 0.1 G_MUL -1.0 G_MAX 10 G_ECHO G_NONE;",
+            "Assign CHFFY 2001;Assign CHLFY 2009;Assign CHFFP 1;Assign CHLFP 4;"
+            "Assign FCMODELS 1;Assign FCACTIVE 1;Assign FCCALRES 1;Assign FCUSEACT 1;",
+            CloseDisplayBanksCommand, "SET GOAL G_SEARCH; FCSOLVE;", "SET GOAL G_SEARCH NO;"}));
+    EXPECT_EQ(ui::App().FindForm(GoalFormName), nullptr);
+}
+
+TEST_F(DriverWindowTest, ExcludePicksEquationsAndSwitchesThemOff) {
+    ui::Form& form = Start();
+    PickInOpenDialog("Macro Model");
+    driver_->ChooseMenu(form, "mnuOpen");
+    engine_.globals.insert({{"#MODELS", "1"}, {"#MODEL1", "MACRO"}});
+    engine_.model_equations = {{"MACRO 1", {"CONS,INV", 2}}};
+    engine_.sent.clear();
+    driver_->OnModal(ExcludeFormName, [this](ui::Form& dialog) {
+        EXPECT_EQ(dialog.caption, "Exclude");
+        EXPECT_EQ(dialog.Get<ui::ComboBox>("cmbModel").text(), "MACRO");
+        driver_->OnModal(SelectEquationsFormName, [this](ui::Form& pick) {
+            auto& list = pick.Get<ui::ListBox>("lstEquations");
+            ASSERT_EQ(list.list_count(), 2);
+            list.SetSelected(1, true);
+            driver_->Click(pick.Get("btnOK"));
+        });
+        driver_->Click(dialog.Get("btnIndex"));
+        EXPECT_EQ(dialog.Get<ui::TextBox>("txtExclude").text(), "INV");
+        EXPECT_EQ(ui::App().FindForm(SelectEquationsFormName), nullptr);
+        driver_->Click(dialog.Get("btnOK"));
+    });
+    driver_->ChooseMenu(form, "mnuExclude");
+    EXPECT_EQ(engine_.sent,
+              (std::vector<std::string>{"DPSETUP;DPSERLIST;", "Open <Auto> #MODBANK ;",
+                                        "Set Model MODNAME MACRO;", "Exclude INV;",
+                                        CloseDisplayBanksCommand}));
+    EXPECT_EQ(ui::App().FindForm(ExcludeFormName), nullptr);
+    EXPECT_EQ(Status(form), "Ready...");
+}
+
+TEST_F(DriverWindowTest, ModelInformationDefinesANewSystemFromTheTypedRows) {
+    ui::Form& form = Start();
+    engine_.sent.clear();
+    driver_->OnModal(ModelInfoFormName, [this](ui::Form& dialog) {
+        EXPECT_EQ(dialog.caption, "Model Information");
+        EXPECT_TRUE(dialog.Get("btnEdit").visible);
+        auto& grid = dialog.Get<ui::Grid>("grdInfo");
+        EXPECT_EQ(grid.TextMatrix(0, 0), "VARIABLE");
+        EXPECT_EQ(grid.TextMatrix(8, 0), "Name of Base Bank (including path):");
+        // Nothing typed: the first required row is named and selected.
+        driver_->AnswerBox(platform::AnswerOk, "Model Frequency not specified.");
+        driver_->Click(dialog.Get("btnOK"));
+        EXPECT_EQ(grid.row(), 1);
+        driver_->Type(grid,
+                      "quarterly{ENTER}2001{ENTER}1{ENTER}2005{ENTER}4{ENTER}macro{ENTER}"
+                      "small{ENTER}/data/base.bnk{ENTER}macbank{ENTER}{ENTER}{ENTER}"
+                      "New Modelx{BACKSPACE}");
+        EXPECT_EQ(grid.TextMatrix(12, 1), "New Model");
+        EXPECT_EQ(dialog.Get<ui::Label>("lblTips").caption,
+                  "Descriptive label for current model system");
+        driver_->AnswerBox(platform::AnswerOk, "MODINFO procedure created successfully!");
+        driver_->Click(dialog.Get("btnOK"));
+    });
+    driver_->ChooseMenu(form, "mnuInfo");
+    EXPECT_EQ(ui::App().FindForm(ModelInfoFormName), nullptr);
+    ASSERT_EQ(engine_.sent.size(), 3u);
+    EXPECT_EQ(engine_.sent[0], "OPEN <PRIMARY=YES PROTECT=NO MULTIPLE=NO> /data/BASE;");
+    EXPECT_EQ(window_->model_register().ReadValue("MD3"), "TRUE");
+    EXPECT_EQ(ModelSystemLabel("MD3"), "New Model");
+}
+
+TEST_F(DriverWindowTest, SessionOptionsSetTheRangeAndTheOptions) {
+    ui::Form& form = Start();
+    PickInOpenDialog("Macro Model");
+    driver_->ChooseMenu(form, "mnuOpen");
+    engine_.globals.insert({{"#CHANNUAL", "1"},
+                            {"#DPCONV", "TOTAL"},
+                            {"#DPDECI", "3"},
+                            {"#CHFFY", "2000"},
+                            {"#CHFFP", "1"},
+                            {"#CHLFY", "2009"},
+                            {"#CHLFP", "4"},
+                            {"#BASEPATH", "/data/"},
+                            {"#BASEBANK", "BASE"}});
+    engine_.sent.clear();
+    driver_->OnModal(OptionsFormName, [this](ui::Form& dialog) {
+        EXPECT_EQ(dialog.caption, "Session Options");
+        EXPECT_EQ(dialog.Get<ui::ComboBox>("cmbFrequency").text(), "Quarterly");
+        EXPECT_EQ(dialog.Get<ui::ComboBox>("cmbConversion").text(), "Total");
+        EXPECT_EQ(dialog.Get<ui::ComboBox>("cmbDecimals").text(), "3");
+        EXPECT_EQ(dialog.Get<ui::TextBox>("txtBaseBank").text(), "/data/BASE");
+        EXPECT_EQ(dialog.Get<ui::TextBox>("txtDPF").text(), "2000:1");
+        dialog.Get<ui::TextBox>("txtDPF").SetText("");
+        driver_->Type(dialog.Get("txtDPF"), "2001:1");
+        driver_->Choose(dialog.Get("cmbFrequency"), "Annual");
+        driver_->Click(dialog.Get("btnOK"));
+    });
+    driver_->ChooseMenu(form, "mnuSessionOptions");
+    EXPECT_EQ(ui::App().FindForm(OptionsFormName), nullptr);
+    ASSERT_EQ(engine_.sent.size(), 7u);
+    EXPECT_EQ(engine_.sent[0],
+              OptionsRangeCommand(options_mode::session, false, "2001:1", "2009:4"));
+    EXPECT_EQ(engine_.sent[2], "ASSIGN CHDECI 3;ASSIGN DPDECI 3;SET REPORT PLACES 3;");
+    EXPECT_EQ(engine_.sent[3], "ASSIGN CHANNUAL  2;");
+}
+
 TEST_F(DriverWindowTest, SaveForecastRegistersTheSavedBankAsANewSystem) {
     ui::Form& form = Start();
     PickInOpenDialog("Macro Model");
@@ -784,6 +1018,230 @@ TEST_F(DriverEngineTest, ASuspendedInitialisationResumesWithTheAnswer) {
     EXPECT_EQ(Global("#LOTUS_RC"), "EXISTING");
     EXPECT_EQ(Global("#RESUMED"), "YES");
     EXPECT_EQ(program_->window().model_session().current().UtilityBank, "");
+}
+
+// The driver's dialogs on the real engine and the DRIVER bank of the installation, on Klein's
+// model I of the samples: solve options and a monitor list, a solve with historical
+// residuals, a goal search, an equation excluded and included again, the forecast saved as a
+// new system and that system opened.
+class DriverBankEndToEnd : public fixture::SrvLinkTest {
+  protected:
+    void SetUp() override {
+        fixture::SrvLinkTest::SetUp();
+        if (HasFatalFailure()) return;
+        setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+        setenv("APATH", (std::string(QUORIN_SUPPORT_DIR) + ":" + QUORIN_DRIVER_BANK_DIR).c_str(),
+               1);
+        driver_ = std::make_unique<ui::UiDriver>();
+        driver_->SetFailureSink([](const std::string& what) { ADD_FAILURE() << what; });
+        client::ResetBlockingState();
+        const std::string command = "cd '" + folder_.string() + "' && '" + fixture::Engine +
+                                    "' -c < '" + QUORIN_DRIVER_SAMPLES +
+                                    "/klein/make_klein.cmd' > make_klein.log 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        settings_ = frontend::ResolveProfilePath(SettingsFileName);
+        frontend::IniWriteString(settings_, "Login", "AutoStart", "-1");
+        frontend::IniWriteString(settings_, "Login", "LocalServer", "-1");
+        frontend::IniWriteString(settings_, "WindowsLogin", "ProgramName", fixture::Engine);
+        frontend::IniWriteString(settings_, "WindowsLogin", "WorkDir", folder_.string());
+        frontend::IniWriteString(settings_, "Model", "MD1", "True");
+        frontend::IniWriteString("MD1.INI", "MD1", "Label", "Klein Model I");
+        frontend::IniWriteString("MD1.INI", "MD1", "Init",
+                                 "OWNMOD '" + folder_.string() + "/' KLEINBAS;");
+        frontend::IniWriteString("MD1.INI", "MD1", "List", "");
+    }
+    void TearDown() override {
+        ui::App().UnloadAll();
+        program_.reset();
+        client::ResetBlockingState();
+        driver_.reset();
+        fixture::SrvLinkTest::TearDown();
+    }
+    std::string Global(const std::string& name) {
+        std::int16_t status = 0;
+        return frontend::ServerAssign(program_->session(), name, status);
+    }
+    std::string List(const std::string& name) {
+        std::int16_t count = 0;
+        std::int16_t status = 0;
+        const std::string members =
+            frontend::ServerEnumList(program_->session(), name, count, status);
+        return status == 0 ? members : "(not read)";
+    }
+    void Retype(ui::Form& form, const char* box, const std::string& text) {
+        form.Get<ui::TextBox>(box).SetText("");
+        driver_->Type(form.Get(box), text);
+    }
+
+    std::unique_ptr<ui::UiDriver> driver_;
+    std::unique_ptr<DriverProgram> program_;
+    std::string settings_;
+};
+
+TEST_F(DriverBankEndToEnd, KleinSolvedSearchedSwitchedAndSaved) {
+    program_ = std::make_unique<DriverProgram>(settings_);
+    ASSERT_TRUE(program_->StartSession());
+    ui::Form& form = program_->LoadMainWindow("klein model i");
+    form.Show();
+    form.Activate();
+    const current_model_system_type& current = program_->window().model_session().current();
+    ASSERT_TRUE(current.IsOpen) << form.Get<ui::TextBox>("txtOutput").text();
+    EXPECT_EQ(Global("#BASEBANK"), "KLEINBAS");
+
+    // Solve options: tighter convergence and C monitored.
+    driver_->OnModal(SolveOptionsFormName, [this](ui::Form& dialog) {
+        EXPECT_EQ(dialog.Get<ui::ComboBox>("cmbModel").text(), "KLEIN");
+        auto& variables = dialog.Get<ui::ListBox>("lstStochastic");
+        ASSERT_EQ(variables.list_count(), 6);
+        EXPECT_EQ(variables.sel_count(), 0);
+        Retype(dialog, "txtAccuracy", "6");
+        Retype(dialog, "txtAbsolute", "0.001");
+        Retype(dialog, "txtLimit", "500");
+        variables.SetSelected(variables.FindItem("C"), true);
+        driver_->Click(dialog.Get("btnOK"));
+    });
+    driver_->ChooseMenu(form, "mnuSolveOptions");
+    EXPECT_EQ(Global("#ACCURACY"), "6");
+    EXPECT_EQ(Global("#LIMIT"), "500");
+    EXPECT_EQ(List("MYSIM:KLEIN.MONITOR"), "C");
+
+    // A solve with historical residuals from 1925, forecasting from 1931.
+    driver_->OnModal(SolveFormName, [this](ui::Form& dialog) {
+        Retype(dialog, "txtCHFF", "1931");
+        driver_->Click(dialog.Get("chkFCCALRES"));
+        driver_->OnModal(HistResdFormName, [this](ui::Form& question) {
+            EXPECT_EQ(question.caption, "Historical Residuals - Annual Model");
+            driver_->Choose(question.Get("cmbYear"), "1925");
+            driver_->Click(question.Get("btnOK"));
+        });
+        driver_->Click(dialog.Get("btnOK"));
+    });
+    driver_->ChooseMenu(form, "mnuSolve");
+    EXPECT_EQ(Global("#RESFY"), "1925");
+    EXPECT_EQ(Global("#RC"), "F4");
+    EXPECT_EQ(Global("#LOTUS_RC"), "");
+    EXPECT_EQ(Global("#CHFFY"), "1921");  // the range is put back
+    EXPECT_EQ(Global("#FCCALRES"), "2");
+    // The output box shows the forecast solve that followed the residuals, C monitored.
+    EXPECT_NE(form.Get<ui::TextBox>("txtOutput").text().find(" >> 1941 "), std::string::npos)
+        << form.Get<ui::TextBox>("txtOutput").text();
+
+    // A goal search: C follows a goal by moving G.
+    auto& input = form.Get<ui::TextBox>("txtInput");
+    input.SetText(
+        "SET PERIOD 1921 1941; SERIES MYSIM:CGOAL.A = 50, 50.5, 51, 51.5, 52, 52.5, 53, 53.5, 54, "
+        "54.5, 55, 55.5, 56, 56.5, 57, 57.5, 58, 58.5, 59, 59.5, 60;");
+    driver_->Type(input, "{ENTER}");
+    driver_->OnModal(GoalFormName, [this](ui::Form& dialog) {
+        driver_->Type(dialog.Get("txtSeries"), "MYSIM:CGOAL.A");
+        driver_->Type(dialog.Get("txtTarget"), "C");
+        driver_->Type(dialog.Get("txtLever"), "G");
+        driver_->Click(dialog.Get("optUseSol"));
+        Retype(dialog, "txtTolerance", "0.001");
+        driver_->Click(dialog.Get("btnOK"));
+    });
+    driver_->ChooseMenu(form, "mnuGoalSearch");
+    EXPECT_EQ(ui::App().FindForm(GoalFormName), nullptr);
+    EXPECT_EQ(Global("#FCCALRES"), "1");
+
+    // CONS excluded and included again, in the model's copy in MYSIM.
+    for (const auto& [menu, dialog_name, box, listed] :
+         {std::tuple{"mnuExclude", ExcludeFormName, "txtExclude", "CONS"},
+          std::tuple{"mnuInclude", IncludeFormName, "txtInclude", "NULL"}}) {
+        driver_->OnModal(dialog_name, [this, box](ui::Form& dialog) {
+            driver_->Type(dialog.Get(box), "CONS");
+            driver_->Click(dialog.Get("btnOK"));
+        });
+        driver_->ChooseMenu(form, menu);
+        EXPECT_EQ(ui::App().FindForm(dialog_name), nullptr) << menu;
+        EXPECT_EQ(List("MYSIM:KLEIN.INACTIVE"), listed) << menu;
+    }
+
+    // The forecast saved as a new system, then opened.
+    driver_->OnModal(SaveForecastFormName, [this](ui::Form& dialog) {
+        driver_->Type(dialog.Get("txtBank"), folder_.string() + "/FCST.bnk");
+        driver_->Type(dialog.Get("txtLabel"), "Klein forecast");
+        driver_->AnswerBox(platform::AnswerOk, "'Klein forecast' saved successfully!");
+        driver_->Click(dialog.Get("btnOK"));
+    });
+    driver_->ChooseMenu(form, "mnuSaveForecast");
+    EXPECT_TRUE(std::filesystem::exists(folder_ / "FCST.BNK"));
+    driver_->OnModal(OpenModelFormName, [this](ui::Form& dialog) {
+        driver_->Choose(dialog.Get("lstModels"), "Klein forecast");
+        driver_->Click(dialog.Get("btnOK"));
+    });
+    driver_->AnswerBox(platform::AnswerYes, "Close 'Klein Model I' ?");
+    driver_->OnModal(SimBankFormName,
+                     [this](ui::Form& dialog) { driver_->Click(dialog.Get("btnOK")); });
+    driver_->ChooseMenu(form, "mnuOpen");
+    EXPECT_TRUE(current.IsOpen);
+    EXPECT_EQ(current.Label, "Klein forecast");
+    EXPECT_EQ(Global("#BASEBANK"), "FCST");
+    EXPECT_EQ(Global("#CHFFY"), "1921");
+
+    // The open system's information, changed and put into effect at once.
+    driver_->OnModal(ModelInfoFormName, [this](ui::Form& dialog) {
+        auto& grid = dialog.Get<ui::Grid>("grdInfo");
+        EXPECT_FALSE(dialog.Get("btnEdit").visible);
+        EXPECT_EQ(grid.TextMatrix(1, 1), "ANNUAL");
+        EXPECT_EQ(grid.TextMatrix(6, 1), "KLEIN");
+        EXPECT_EQ(grid.TextMatrix(9, 1), "KLEINMOD");
+        EXPECT_EQ(grid.TextMatrix(12, 1), "Klein forecast");
+        EXPECT_EQ(grid.TextMatrix(19, 1), "0.20");  // as the engine shows it
+        grid.SetTextMatrix(4, 1, "1940");
+        grid.SetTextMatrix(19, 1, "0.3");
+        driver_->AnswerBox(platform::AnswerOk, "MODINFO procedure created successfully!");
+        driver_->Click(dialog.Get("btnOK"));
+    });
+    driver_->ChooseMenu(form, "mnuInfo");
+    EXPECT_EQ(ui::App().FindForm(ModelInfoFormName), nullptr);
+    EXPECT_EQ(Global("#CHLFY"), "1940");
+    EXPECT_EQ(Global("#OMEGA"), ".3");
+    EXPECT_EQ(ModelSystemLabel(current.Id), "Klein forecast");
+    int missing = 0;
+    EXPECT_EQ(
+        frontend::IniReadString(ModelSettingsPath(current.Id), current.Id, "Omega", "", missing),
+        ".3");
+}
+
+TEST_F(DriverBankEndToEnd, ASystemDefinedInModelInformationOpens) {
+    frontend::IniWriteString(settings_, "Model", "MD1", "");
+    program_ = std::make_unique<DriverProgram>(settings_);
+    ASSERT_TRUE(program_->StartSession());
+    ui::Form& form = program_->LoadMainWindow("");
+    form.Show();
+    form.Activate();
+    const std::string base = folder_.string() + "/KLEINBAS.bnk";
+    driver_->OnModal(ModelInfoFormName, [this, &base](ui::Form& dialog) {
+        auto& grid = dialog.Get<ui::Grid>("grdInfo");
+        const std::string rows[] = {
+            "", "annual", "1925",        "1",    "1941", "1", "klein", "small", base, "kleinmod",
+            "", "",       "Klein again", "",     "no",   "",  "",      "",      "",   "0.5",
+            "", "",       "6",           "0.001"};
+        for (int row = 1; row <= ModelInfoRowCount; ++row)
+            grid.SetTextMatrix(row, 1, rows[row]);
+        driver_->AnswerBox(platform::AnswerOk, "MODINFO procedure created successfully!");
+        driver_->Click(dialog.Get("btnOK"));
+    });
+    driver_->ChooseMenu(form, "mnuInfo");
+    EXPECT_EQ(ui::App().FindForm(ModelInfoFormName), nullptr);
+    // The first free ID: the register marks none in use.
+    EXPECT_EQ(program_->window().model_register().ReadValue("MD1"), "TRUE");
+    int missing = 0;
+    EXPECT_EQ(frontend::IniReadString(ModelSettingsPath("MD1"), "MD1", "Omega", "", missing), ".5");
+
+    driver_->OnModal(OpenModelFormName, [this](ui::Form& dialog) {
+        driver_->Choose(dialog.Get("lstModels"), "Klein again");
+        driver_->Click(dialog.Get("btnOK"));
+    });
+    driver_->ChooseMenu(form, "mnuOpen");
+    const current_model_system_type& current = program_->window().model_session().current();
+    ASSERT_TRUE(current.IsOpen) << form.Get<ui::TextBox>("txtOutput").text();
+    EXPECT_EQ(current.Label, "Klein again");
+    EXPECT_EQ(Global("#CHFFY"), "1925");
+    EXPECT_EQ(Global("#ACCURACY"), "6");
+    EXPECT_EQ(Global("#OMEGA"), ".5");
+    EXPECT_EQ(Global("#BASEBANK"), "KLEINBAS");
 }
 
 }  // namespace

@@ -33,4 +33,33 @@ bool SessionEngine::ReadGlobal(const std::string& expression, std::string& value
     return status == 0;
 }
 
+std::string SessionEngine::ReadOptionSetting(const std::string& command) {
+    return frontend::GetOptionSetting(session_, command);
+}
+
+bool SessionEngine::EnumList(const std::string& list, std::string& members) {
+    std::int16_t count = 0;
+    std::int16_t status = 0;
+    members = frontend::ServerEnumList(session_, list, count, status);
+    return status == 0;
+}
+
+bool SessionEngine::EnumBank(int kind, const std::string& bank, const std::string& mask,
+                             std::string& names) {
+    std::int16_t count = 0;
+    std::int16_t status = 0;
+    names = frontend::ServerEnumBank(session_, static_cast<std::uint8_t>(kind), bank, mask, count,
+                                     status);
+    return status == 0 && !names.empty();
+}
+
+bool SessionEngine::ModelEquations(const std::string& model, int code, std::string& names,
+                                   int& count) {
+    std::int16_t value = 0;
+    std::int16_t status = 0;
+    names = frontend::ServerModel(session_, model, static_cast<std::uint8_t>(code), value, status);
+    count = value;
+    return status == 0;
+}
+
 }  // namespace quorin::modeldrv

@@ -14,6 +14,12 @@ class SessionEngine : public DriverEngine {
     exchange_outcome_type ExecuteLogged(const std::string& command) override;
     exchange_outcome_type ExecuteShared(const std::string& command, int flags) override;
     bool ReadGlobal(const std::string& expression, std::string& value) override;
+    std::string ReadOptionSetting(const std::string& command) override;
+    bool EnumList(const std::string& list, std::string& members) override;
+    bool EnumBank(int kind, const std::string& bank, const std::string& mask,
+                  std::string& names) override;
+    bool ModelEquations(const std::string& model, int code, std::string& names,
+                        int& count) override;
     bool Busy() const override { return session_.busy; }
 
   private:

@@ -37,6 +37,25 @@ class DriverEngine {
     // The value of an engine expression ("#NAME" a global), trimmed; false when it could not
     // be read.
     virtual bool ReadGlobal(const std::string& expression, std::string& value) = 0;
+    // The members of an engine list, comma-separated; false when it cannot be read.
+    virtual bool EnumList(const std::string& list, std::string& members) {
+        return ReadGlobal("#" + list, members);
+    }
+    // The option settings of an engine command ("Goal"), ";"-separated; empty when they
+    // cannot be read.
+    virtual std::string ReadOptionSetting(const std::string& /*command*/) { return {}; }
+    // The names of a bank's objects of a kind (0: the kinds held; 12 with a kind as mask: the
+    // names of that kind), comma-separated; false when the reply failed.
+    virtual bool EnumBank(int /*kind*/, const std::string& /*bank*/, const std::string& /*mask*/,
+                          std::string& /*names*/) {
+        return false;
+    }
+    // The equations of a model the selection code picks, comma-separated, and their number;
+    // false when the reply failed.
+    virtual bool ModelEquations(const std::string& /*model*/, int /*code*/, std::string& /*names*/,
+                                int& /*count*/) {
+        return false;
+    }
     // True while an exchange runs (a user menu item then does nothing).
     virtual bool Busy() const = 0;
 };

@@ -43,6 +43,25 @@ class ScriptedEngine : public DriverEngine {
         return true;
     }
     bool Busy() const override { return busy; }
+    bool EnumBank(int kind, const std::string& bank, const std::string& mask,
+                  std::string& names) override {
+        auto found = bank_names.find(std::to_string(kind) + " " + bank + " " + mask);
+        if (found == bank_names.end()) return false;
+        names = found->second;
+        return true;
+    }
+    bool ModelEquations(const std::string& model, int code, std::string& names,
+                        int& count) override {
+        auto found = model_equations.find(model + " " + std::to_string(code));
+        if (found == model_equations.end()) return false;
+        names = found->second.first;
+        count = found->second.second;
+        return true;
+    }
+    std::string ReadOptionSetting(const std::string& command) override {
+        auto found = option_settings.find(command);
+        return found == option_settings.end() ? std::string() : found->second;
+    }
 
     std::vector<std::string> sent;
     std::vector<std::string> reads;
@@ -50,6 +69,11 @@ class ScriptedEngine : public DriverEngine {
     std::map<std::string, std::string> globals;
     // Globals a command sets when it runs.
     std::map<std::string, std::map<std::string, std::string>> effects;
+    // Replies of the bank enumeration by "kind bank mask", of the model's equations by
+    // "model code" (names and count), of the option settings by command.
+    std::map<std::string, std::string> bank_names;
+    std::map<std::string, std::pair<std::string, int>> model_equations;
+    std::map<std::string, std::string> option_settings;
     bool busy = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "modeldrv/core/solve_commands.h"
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -126,6 +127,39 @@ std::string RunSolve(DriverEngine& engine, DriverPresenter& presenter, const sol
     return solved.output;
 }
 
+residual_lists_type LoadResidualLists(DriverEngine& engine) {
+    residual_lists_type lists;
+    std::string frequency;
+    if (engine.ReadGlobal("#MODFREQ", frequency)) frequency = UpperCase(Trim(frequency));
+    int periods = 1;
+    lists.caption = "Historical Residuals";
+    if (frequency == "A") {
+        lists.caption = "Historical Residuals - Annual Model";
+    } else if (frequency == "Q") {
+        lists.caption = "Historical Residuals - Quarterly Model";
+        periods = 4;
+    } else if (frequency == "M") {
+        lists.caption = "Historical Residuals - Monthly Model";
+        periods = 12;
+    }
+    for (int k = 1; k <= periods; ++k)
+        lists.periods.push_back(std::to_string(k));
+    const double first = LeadingNumber(Global(engine, "#CHFFY"));
+    if (first > 1901 && first < 100000) {
+        const int year = static_cast<int>(first);
+        for (int k = 1; k <= 10; ++k)
+            lists.years.push_back(std::to_string(year - k));
+        lists.year_item = 2;
+    }
+    return lists;
+}
+
+dialog_message_type CheckResidualChoice(const std::string& year, const std::string& period) {
+    if (LeadingNumber(year) == 0) return {"No Starting Year has been specified.", "cmbYear"};
+    if (LeadingNumber(period) == 0) return {"No Starting Period has been specified.", "cmbPeriod"};
+    return {};
+}
+
 char LocaleDecimalPoint() {
     const std::lconv* rules = std::localeconv();
     if (rules == nullptr || rules->decimal_point == nullptr || rules->decimal_point[0] == '\0')
@@ -189,6 +223,72 @@ dialog_command_type SolveOptionsCommand(const solve_options_form_type& form, cha
                     ";" + "ASSIGN FLOOR " + sent(minimum) + ";" + "ASSIGN LIMIT " + sent(maximum) +
                     ";" + "ASSIGN OMEGA " + sent(omega) + ";" + "ASSIGN COMMENTARY " + commentary +
                     ";"};
+}
+
+namespace {
+
+// The members of an engine list, upper-cased and trimmed; none when the list cannot be read.
+std::vector<std::string> ListMembers(DriverEngine& engine, const std::string& list) {
+    std::vector<std::string> members;
+    std::string text;
+    if (!engine.EnumList(list, text)) return members;
+    text = Trim(text);
+    if (text.empty() || UpperCase(text) == "NULL") return members;
+    const int count = frontend::CountFields(text, ',');
+    for (int k = 1; k <= count; ++k) {
+        const std::string item = UpperCase(Trim(frontend::NthField(k, text, ',')));
+        if (!item.empty()) members.push_back(item);
+    }
+    return members;
+}
+
+}  // namespace
+
+solve_options_load_type LoadSolveOptions(DriverEngine& engine) {
+    solve_options_load_type load;
+    load.form.absolute = Global(engine, "#ABSOLUTE");
+    load.form.relative = Global(engine, "#ACCURACY");
+    load.form.minimum = Global(engine, "#FLOOR");
+    load.form.maximum = Global(engine, "#LIMIT");
+    load.form.omega = Global(engine, "#OMEGA");
+    const std::string commentary = UpperCase(Global(engine, "#COMMENTARY"));
+    if (!commentary.empty()) {
+        load.commentary_item = -1;
+        for (int k = 0; k < 3; ++k)
+            if (UpperCase(CommentaryItems[k]) == commentary) load.commentary_item = k;
+    }
+    load.form.commentary =
+        load.commentary_item >= 0 ? CommentaryItems[load.commentary_item] : std::string();
+    const int models = static_cast<int>(LeadingNumber(Global(engine, "#MODELS")));
+    for (int i = 1; i <= models; ++i) {
+        const std::string model = UpperCase(Global(engine, "#MODEL" + std::to_string(i)));
+        load.models.push_back(model);
+        for (std::string& name : ListMembers(engine, "MYSIM:" + model + ".MONITOR"))
+            load.monitored.push_back(std::move(name));
+    }
+    return load;
+}
+
+endogenous_list_type LoadEndogenousList(DriverEngine& engine, const std::string& model_bank,
+                                        const std::string& model,
+                                        const std::vector<std::string>& monitored) {
+    endogenous_list_type list;
+    engine.Execute("CLOSE #MODBANK;");
+    if (engine.Execute("OPEN <AUTO PRI=NO> #MODBANK;").Failed()) {
+        list.warning = "Could not OPEN the model bank.";
+        return list;
+    }
+    list.names = ListMembers(engine, UpperCase(Trim(model_bank)) + ":" + model + ".ENDOGENOUS");
+    if (list.names.empty()) {
+        list.warning = "Could not retrieve endogenous variables list for specified model object.";
+    } else {
+        // A monitored name is matched whole: "C" monitored does not select "CN".
+        for (const std::string& name : list.names)
+            list.selected.push_back(std::find(monitored.begin(), monitored.end(), name) !=
+                                    monitored.end());
+    }
+    engine.Execute("CLOSE #MODBANK;");
+    return list;
 }
 
 std::string MonitorListCommand(const std::string& model, const std::vector<std::string>& selected) {

@@ -62,12 +62,31 @@ inline constexpr const char* GoalSearchOffCommand = "SET GOAL SEARCH OFF;";
 inline constexpr const char* CloseDisplayBanksCommand =
     "CLEAR WORK; CLOSE #LISTBANK,#MODBANK,#BASEBANK;";
 
+// A message that keeps a dialog open, and which box then takes the focus.
+struct dialog_message_type {
+    std::string message;
+    std::string focus;
+};
+
 // The historical-residuals dialog's answer.
 struct residual_choice_type {
     bool confirmed = false;
     std::string year;
     std::string period;
 };
+
+// The historical-residuals dialog (HistResd) as it loads: its caption and lists from the
+// model frequency (#MODFREQ) and the first forecast year (#CHFFY).
+struct residual_lists_type {
+    std::string caption;
+    std::vector<std::string> years;    // the ten years before the forecast, latest first
+    std::vector<std::string> periods;  // "1" up to the periods per year
+    int year_item = -1;                // the third year when there are years, else none
+};
+residual_lists_type LoadResidualLists(DriverEngine& engine);
+// OK's check of the chosen year and period: the message that keeps the dialog open ("" when
+// the choice is taken) and whether the focus goes to the year list rather than the period's.
+dialog_message_type CheckResidualChoice(const std::string& year, const std::string& period);
 
 // The Solve dialog's OK: the settings, the solve (logged), the residuals question when the
 // solve waits for it, and the range kept at load put back whatever happened. Failures are
@@ -93,6 +112,30 @@ struct solve_options_form_type {
     std::string omega;
     std::string commentary;
 };
+
+// The Solve Options dialog as it loads: the five boxes and the commentary from the engine's
+// globals (a value that cannot be read leaves its box empty), the models, and the monitored
+// names of every model's monitor list MYSIM:<model>.MONITOR.
+inline constexpr const char* CommentaryItems[] = {"None", "Some", "All"};
+struct solve_options_load_type {
+    solve_options_form_type form;
+    int commentary_item = 1;  // "Some" when #COMMENTARY is empty; -1 when no item is it
+    std::vector<std::string> models;
+    std::vector<std::string> monitored;
+};
+solve_options_load_type LoadSolveOptions(DriverEngine& engine);
+
+// The endogenous variables of a model as the options dialog lists them after a model click:
+// the model bank closed and opened again, <model bank>:<model>.ENDOGENOUS read, and the bank
+// closed. `warning` is the box to show when the bank does not open or the list is empty.
+struct endogenous_list_type {
+    std::string warning;
+    std::vector<std::string> names;
+    std::vector<bool> selected;  // the names that are monitored
+};
+endogenous_list_type LoadEndogenousList(DriverEngine& engine, const std::string& model_bank,
+                                        const std::string& model,
+                                        const std::vector<std::string>& monitored);
 
 // The decimal separator of the locale's number rules (LC_NUMERIC).
 char LocaleDecimalPoint();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "modeldrv/core/driver_test_util.h"
 #include "modeldrv/core/model_register.h"
@@ -50,6 +51,103 @@ TEST(SolveCommands, GoalSolveKeepsTheRangeAndTurnsEverySwitchOff) {
     EXPECT_EQ(GoalSolveSettingsCommand(form),
               "Assign CHFFY 2001;Assign CHLFY 2005;Assign CHFFP 1;Assign CHLFP 4;"
               "Assign FCMODELS 2;Assign FCACTIVE 1;Assign FCCALRES 1;Assign FCUSEACT 1;");
+}
+
+TEST(SolveOptionsLoad, BoxesCommentaryModelsAndMonitoredNames) {
+    ScriptedEngine engine;
+    engine.globals = {
+        {"#ABSOLUTE", ".1"},  {"#ACCURACY", "4"},       {"#FLOOR", "2"},
+        {"#LIMIT", "25"},     {"#COMMENTARY", " all "}, {"#MODELS", "2"},
+        {"#MODEL1", "klein"}, {"#MODEL2", "Other"},     {"#MYSIM:KLEIN.MONITOR", "c, wp"}};
+    const solve_options_load_type load = LoadSolveOptions(engine);
+    EXPECT_EQ(load.form.absolute, ".1");
+    EXPECT_EQ(load.form.relative, "4");
+    EXPECT_EQ(load.form.minimum, "2");
+    EXPECT_EQ(load.form.maximum, "25");
+    EXPECT_EQ(load.form.omega, "");  // not readable: the box stays empty
+    EXPECT_EQ(load.commentary_item, 2);
+    EXPECT_EQ(load.models, (std::vector<std::string>{"KLEIN", "OTHER"}));
+    EXPECT_EQ(load.monitored, (std::vector<std::string>{"C", "WP"}));
+    EXPECT_TRUE(engine.sent.empty());
+
+    const std::pair<const char*, int> commentaries[] = {{"", 1}, {"none", 0}, {"LOUD", -1}};
+    for (const auto& [commentary, item] : commentaries) {
+        ScriptedEngine other;
+        other.globals["#COMMENTARY"] = commentary;
+        EXPECT_EQ(LoadSolveOptions(other).commentary_item, item) << commentary;
+    }
+}
+
+TEST(SolveOptionsLoad, ModelClickListsTheEndogenousAndSelectsWholeNames) {
+    ScriptedEngine engine;
+    engine.globals["#KLEINMOD:KLEIN.ENDOGENOUS"] = "C,CN,I";
+    const endogenous_list_type list = LoadEndogenousList(engine, "kleinmod", "KLEIN", {"C"});
+    EXPECT_EQ(list.warning, "");
+    EXPECT_EQ(list.names, (std::vector<std::string>{"C", "CN", "I"}));
+    EXPECT_EQ(list.selected, (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(engine.sent,
+              (std::vector<std::string>{"CLOSE #MODBANK;", "OPEN <AUTO PRI=NO> #MODBANK;",
+                                        "CLOSE #MODBANK;"}));
+
+    ScriptedEngine closed;
+    closed.failing.insert("OPEN <AUTO PRI=NO> #MODBANK;");
+    EXPECT_EQ(LoadEndogenousList(closed, "KLEINMOD", "KLEIN", {}).warning,
+              "Could not OPEN the model bank.");
+    EXPECT_EQ(closed.sent.size(), 2u);
+
+    ScriptedEngine empty;
+    EXPECT_EQ(LoadEndogenousList(empty, "KLEINMOD", "KLEIN", {}).warning,
+              "Could not retrieve endogenous variables list for specified model object.");
+    EXPECT_EQ(empty.sent.back(), "CLOSE #MODBANK;");
+}
+
+TEST(HistoricalResiduals, ListsFollowTheFrequencyAndTheFirstForecastYear) {
+    struct lists_case {
+        const char* frequency;  // nullptr: the global cannot be read
+        const char* first_year;
+        const char* caption;
+        std::size_t periods;
+        std::vector<std::string> years;
+    };
+    const std::vector<std::string> ten{"2000", "1999", "1998", "1997", "1996",
+                                       "1995", "1994", "1993", "1992", "1991"};
+    const lists_case cases[] = {
+        {"Q", "2001", "Historical Residuals - Quarterly Model", 4, ten},
+        {" a ", "2001", "Historical Residuals - Annual Model", 1, ten},
+        {"M", "2001", "Historical Residuals - Monthly Model", 12, ten},
+        {"W", "2001", "Historical Residuals", 1, ten},
+        {nullptr, "2001", "Historical Residuals", 1, ten},
+        // No year after 1901: the year list stays empty.
+        {"Q", "1901", "Historical Residuals - Quarterly Model", 4, {}},
+        {"Q", "", "Historical Residuals - Quarterly Model", 4, {}},
+        {"Q",
+         "1902",
+         "Historical Residuals - Quarterly Model",
+         4,
+         {"1901", "1900", "1899", "1898", "1897", "1896", "1895", "1894", "1893", "1892"}},
+    };
+    for (const lists_case& c : cases) {
+        ScriptedEngine engine;
+        if (c.frequency != nullptr) engine.globals["#MODFREQ"] = c.frequency;
+        engine.globals["#CHFFY"] = c.first_year;
+        const residual_lists_type lists = LoadResidualLists(engine);
+        EXPECT_EQ(lists.caption, c.caption);
+        ASSERT_EQ(lists.periods.size(), c.periods) << c.caption;
+        EXPECT_EQ(lists.periods.front(), "1");
+        EXPECT_EQ(lists.periods.back(), std::to_string(c.periods));
+        EXPECT_EQ(lists.years, c.years) << c.first_year;
+        EXPECT_EQ(lists.year_item, c.years.empty() ? -1 : 2) << c.first_year;
+        EXPECT_TRUE(engine.sent.empty());
+    }
+}
+
+TEST(HistoricalResiduals, OkNeedsAYearAndAPeriod) {
+    EXPECT_EQ(CheckResidualChoice("", "1").message, "No Starting Year has been specified.");
+    EXPECT_EQ(CheckResidualChoice("", "1").focus, "cmbYear");
+    EXPECT_EQ(CheckResidualChoice("0", "").message, "No Starting Year has been specified.");
+    EXPECT_EQ(CheckResidualChoice("1998", "").message, "No Starting Period has been specified.");
+    EXPECT_EQ(CheckResidualChoice("1998", "").focus, "cmbPeriod");
+    EXPECT_EQ(CheckResidualChoice("1998", "3").message, "");
 }
 
 TEST(SolveCommands, RangeRestoreAndResidualAnswers) {

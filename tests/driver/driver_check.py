@@ -486,6 +486,9 @@ def case_display():
     shutil.rmtree(folder)
 
 
+# The change tool's texts as the engine receives them, after the client word table: the
+# tool's "Databank Modify=Update" arrives as "MODIFY=OVERLAY", its "CALCULATIONS MISSING n"
+# as "CALCULATE G_MAX n".
 CHANGE_G = """CHSETUP;
 CHSERLIST;
 LIST WORK:_CHANGE_ = #WORK:_STOCHASTIC_ * G;
@@ -499,7 +502,7 @@ Delete <Data> Series WORK:_CHANGE._TEMP;Compress Work;
 Copy <Data Respect No> Series MYSIM:G.A As WORK:_CHANGE._TEMP;
 Series <ANNUAL 1930> WORK:_CHANGE._TEMP = 10;
 Series <ANNUAL 1931> WORK:_CHANGE._TEMP = APCH(10);
-Copy <#CHFFY|:|#CHFFP #CHLFY|:|#CHLFP Data Respect Yes Databank Modify=Overlay> Series WORK:_CHANGE._TEMP AS MYSIM:G.A;
+Copy <#CHFFY|:|#CHFFP #CHLFY|:|#CHLFP Data Respect Yes Databank MODIFY=OVERLAY> Series WORK:_CHANGE._TEMP AS MYSIM:G.A;
 IF ('#SIZE'=='LARGE'); LIST WORK:CHEXOG.LOAD = #WORK:CHEXOG.LOAD + G; END;
 Delete <Data> Series WORK:_CHANGE._TEMP;
 CHSERSTOP YES;
@@ -579,7 +582,8 @@ def case_quarterly_annual_change():
               + show("MODFREQ", "CHANNUAL") + "ASSIGN COMMENTARY NONE;\n" + SOLVE
               + "CHSETUP;\nCHSERLIST;\nDRIVER:HISTPER;\n" + show("CHFDY", "OVERPER")
               + "SET FREQUENCY ANNUAL;\nSET PERIOD 1999 2009;\n"
-              "COLLAPSE WORK:SOLU.A = MYSIM:G.Q #CHCONV ;\n"
+              "COLLAPSE  <ANNUAL #CHFDY #CHLFY  CALCULATE G_MAX 3 DATABANK MODIFY REPLACE "
+              "PARTIAL>  WORK:SOLU.A = MYSIM:G.Q #CHCONV ;\n"
               "Series <ANNUAL 2005> WORK:SOLU.A = 80;\n"
               "DEANNUAL G NO;\n" + show("INTERPERR")
               + "SET FREQUENCY ANNUAL;\nSET PERIOD 2005 2005;\n"
@@ -600,6 +604,102 @@ def case_quarterly_annual_change():
 
 
 
+def case_annual_view():
+    """A quarterly system shown by the year (CHANNUAL 2): DPVVARS writes WORK:MYSIM<i>.A,
+    the years of the quarterly request by DPCONV, and the session keeps its quarters."""
+    folder = tempfile.mkdtemp(prefix="driver_")
+    make_quarterly(folder)
+    out = run(folder, "Open <PROTECT=YES> DRIVER;\nSETUP UNIX NO;\nOWNMOD '%s/' QBASE;\n" % folder
+              + "ASSIGN COMMENTARY NONE;\n" + SOLVE + show("CHANNUAL", "DPCONV")
+              + "DPSETUP;DPSERLIST;\nLIST WORK:OWNLIST = 'MYSIM:Y.Q','MYSIM:Y.Q - QBASE:Y.Q';\n"
+              "DPVVARS;\nASSIGN F CURRENT FREQUENCY;\n" + show("F")
+              + print_series("MYSIM:Y.Q")
+              + "SET FREQUENCY ANNUAL;SET PERIOD 2000 2009;\n"
+              + print_series("WORK:MYSIM1.A", "WORK:MYSIM2.A") + "STOP;\n")
+    g = globals_of(out, ["CHANNUAL", "DPCONV", "F"])
+    check(g["CHANNUAL"] == "2" and g["DPCONV"] == "AVERAGE", "annual view globals %s" % g)
+    check((g["F"] or "").upper().startswith("Q"), "DPVVARS leaves the frequency %s" % g["F"])
+    quarters = printed(out, "MYSIM:Y.Q")
+    years = printed(out, "WORK:MYSIM1.A")
+    check(len(quarters) == 40 and len(years) == 10,
+          "annual view: %d quarters, %d years" % (len(quarters), len(years)))
+    for year in range(2000, 2010):
+        want = np.mean([quarters.get("%dQ%d" % (year, q), np.nan) for q in range(1, 5)])
+        got = years.get(str(year))
+        if got is None or abs(got - want) > 1e-8 * max(1.0, abs(want)):
+            check(False, "annual view: %d is %s, the quarters average %.10f" % (year, got, want))
+            break
+    check(len(printed(out, "WORK:MYSIM2.A")) == 10, "annual view: the second request")
+    check(" ** " not in out[out.find("@@CHANNUAL"):], "the annual view reports an error")
+    shutil.rmtree(folder)
+
+
+def case_inactive_series():
+    """A stochastic series excluded in the change tool keeps its values in the solve; the
+    model bank is not written and the equation is in force again after the solve."""
+    folder = fresh_folder()
+    out = run(folder, opening(folder) + PRECISE + "CHSETUP;\nCHSERLIST;\nPUTCHSTF C YES 0 NO;\n"
+              "CHSERSTOP YES;\n" + SOLVE + print_solution()
+              + "ASSIGN A LITERAL '#MYSIM:KLEIN.INACTIVE';\n" + show("A", "FCSKIPPED")
+              + "PUTCHSTF C NO 0 NO;\n" + SOLVE + "TELL '@@AGAIN';\n" + print_solution()
+              + "STOP;\n")
+    first, second = out.split("@@AGAIN", 1)
+    fixed = solution_of(first)
+    c = fixed["C"]
+    check(all(abs(c.get(str(y), 0) - KLEIN_DATA["C"][y - 1920]) < 1e-9 for y in range(1921, 1942)),
+          "an excluded series is solved: %s" % c)
+    # The rest of the model solves around the data of C: X = C + I + G in every year.
+    for year in ("1925", "1935"):
+        x = fixed["X"][year]
+        want = c[year] + fixed["I"][year] + KLEIN_DATA["G"][int(year) - 1920]
+        check(abs(x - want) < 1e-6, "with C excluded, X %s is %s, not %s" % (year, x, want))
+    g = globals_of(first, ["A", "FCSKIPPED"])
+    check(g["A"] == "null" and g["FCSKIPPED"] == "", "after the solve: %s" % g)
+    close_to(solution_of(second), klein_solution(), 1e-5, "C included again")
+    check("cannot be found" not in out, "the first opening reports a missing MYSIM")
+    out = run(folder, "OPEN <PROTECT=YES> KLEINMOD;\nASSIGN I EXIST LIST KLEINMOD:KLEIN.INACTIVE;\n"
+              + show("I") + "STOP;\n")
+    check("@@I=0" in out, "the model bank was written")
+    shutil.rmtree(folder)
+
+
+def case_transforms_pandas():
+    """The engine functions behind PCH, PCHYA, CAR, SAR, DIFFYA and DLOGYA, as the driver's
+    expressions reach the engine through the client word table, against pandas."""
+    import pandas as pd
+    folder = tempfile.mkdtemp(prefix="driver_")
+    rng = np.random.default_rng(11)
+    for word, p, first in (("QUARTERLY", 4, "2001Q1"), ("MONTHLY", 12, "2001M1"),
+                           ("ANNUAL", 1, "1981")):
+        n = 3 * p + 8
+        # Positional shifts: the t-th value is the t-th period from the first.
+        level = pd.Series(100 * np.cumprod(1 + rng.normal(0.01, 0.02, n)))
+        rows = [("PCH", "DOT", level.pct_change() * 100),
+                ("PCHYA", "ADOT", level.pct_change(p) * 100),
+                ("CAR", "ZCAR", ((level / level.shift(1)) ** p - 1) * 100),
+                ("SAR", "ZSAR", level.pct_change() * 100 * p),
+                ("DIFFYA", "ADIFF", level.diff(p)),
+                ("DLOGYA", "ADLOG", np.log(level).diff(p))]
+        text = "CLEAR WORK;\nSET FREQUENCY %s;\nSET PERIOD %s %s;\n" % (
+            word, first, period_code(first, p, n - 1))
+        text += "SERIES WORK:LV = %s;\n" % ", ".join("%.12f" % v for v in level)
+        for name, engine_word, _ in rows:
+            text += "SERIES WORK:F%s = %s(WORK:LV);\n" % (name, engine_word)
+        out = run(folder, text + print_series(*["WORK:F" + r[0] for r in rows]) + "STOP;\n")
+        keys = [period_key(first, p, t) for t in range(n)]
+        for name, engine_word, want in rows:
+            got = printed(out, "WORK:F" + name)
+            expected = {keys[t]: v for t, v in enumerate(want) if not np.isnan(v)}
+            check(set(got) == set(expected), "%s %s: periods %d, pandas %d"
+                  % (word, name, len(got), len(expected)))
+            for key, v in expected.items():
+                y = got.get(key)
+                if y is None or abs(y - v) > 1e-8 * max(1.0, abs(v)):
+                    check(False, "%s %s at %s is %s, pandas %.10f" % (word, name, key, y, v))
+                    break
+    shutil.rmtree(folder)
+
+
 def case_monitor_list():
     """The Solve Options' monitor list is traced by FCSOLVE; deleting it stops the trace."""
     folder = fresh_folder()
@@ -615,7 +715,8 @@ def case_monitor_list():
 CASES = [case_open_solve_close, case_simulation_bank_answers, case_residuals,
          case_goal_search, case_bad_input, case_save_forecast, case_back_transforms,
          case_display, case_change_exogenous, case_change_stochastic,
-         case_quarterly_annual_change, case_monitor_list]
+         case_quarterly_annual_change, case_monitor_list, case_annual_view,
+         case_inactive_series, case_transforms_pandas]
 
 if __name__ == "__main__":
     wanted = sys.argv[5:]

@@ -22,12 +22,33 @@ PROCEDURE DPSERLIST 'Lists of the display tools';
 DRVLISTS #LISTBANK;
 END;
 
-! DPVVARS: each entry of WORK:OWNLIST, an expression in quotes, evaluated at the session's
-! frequency and period into WORK:MYSIM1, WORK:MYSIM2, ... in list order.
+! DPVVARS: each entry of WORK:OWNLIST, an expression in quotes, evaluated at the model
+! frequency over the session's period into WORK:MYSIM1.<MODFREQ>, WORK:MYSIM2.<MODFREQ>,
+! ... in list order. At the annual view (CHANNUAL not 1 and MODFREQ not A), which the
+! display reads as WORK:MYSIM1.A and on, each is evaluated over the whole years DPFY to
+! DPLY and converted to years by DPCONV (11 missing months or 3 missing quarters allowed, a
+! part year at either end converted as far as it goes); the session keeps the model
+! frequency and its period.
 PROCEDURE DPVVARS 'Series of the display requests';
+DRVFREQ;
+ASSIGN YEARS NO;
+IF '#CHANNUAL' <> '1' AND '#MODFREQ' <> 'A';
+  ASSIGN YEARS YES;
+  ASSIGN MISS 3;
+  IF '#MODFREQ' == 'M';
+    ASSIGN MISS 11;
+  END;
+  SET PERIOD #DPFY|:1 #DPLY|:#DRVPPY;
+END;
 FOR I = 1 TO #WORK:OWNLIST[0];
   ASSIGN E LITERAL #WORK:OWNLIST[#I];
-  SERIES WORK:MYSIM#I = #E;
+  SERIES WORK:MYSIM#I|.#MODFREQ = #E;
+  IF '#YEARS' == 'YES';
+    COLLAPSE <ANNUAL #DPFY #DPLY CALCULATE G_MAX #MISS DATABANK MODIFY REPLACE PARTIAL> WORK:MYSIM#I|.A = WORK:MYSIM#I|.#MODFREQ #DPCONV;
+  END;
+END;
+IF '#YEARS' == 'YES';
+  SET PERIOD #DPFY|:#DPFP #DPLY|:#DPLP;
 END;
 END;
 

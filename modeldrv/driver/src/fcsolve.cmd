@@ -14,11 +14,16 @@
 ! system); series are read from MYSIM where they exist there, else from the base bank.
 ! Each model's monitor list MYSIM:<model>.MONITOR is read by SOLVE. With the goal search on
 ! (SET GOAL G_SEARCH YES and the goal settings) the same solve seeks the goal.
+! The series in MYSIM:_INACTIVE_ keep their values: the equations that explain them are
+! switched off for the solve and on again after it (FCSKIP, FCBACK). The switch is written
+! into the model's copy in MYSIM, the primary bank, never into the read-only model bank.
+! The base and model banks are opened again first, as the driver's dialogs close them.
 PROCEDURE FCSOLVE 'Solves the open model system';
 IF '#DRVOPEN' <> 'YES';
   TELL 'FCSOLVE: no model system is open';
   ABORT;
 END;
+DRVBANKS;
 DRVFREQ;
 ASSIGN FCADJ NO;
 IF '#FCCALRES' == '2';
@@ -67,14 +72,69 @@ END;
 
 ! FCONE k version solve options: solves MODEL<k> into the solution version given.
 PROCEDURE FCONE 'Solves one model' ARGUMENTS TYPE COUNTER K, TYPE IDENT VERSION, TYPE PHRASE MORE;
-IF #K == 1; SET MODEL MODNAME #MODEL1; END;
-IF #K == 2; SET MODEL MODNAME #MODEL2; END;
-IF #K == 3; SET MODEL MODNAME #MODEL3; END;
-IF #K == 4; SET MODEL MODNAME #MODEL4; END;
-IF #K == 5; SET MODEL MODNAME #MODEL5; END;
-IF #K == 6; SET MODEL MODNAME #MODEL6; END;
-IF #K == 7; SET MODEL MODNAME #MODEL7; END;
+DRVMODEL #K;
+SET MODEL MODNAME #DRVMNAME;
+ERROR;
+  FCBACK;
+  ABORT;
+END;
+FCSKIP;
 SOLVE <SOLUTION #VERSION BASELINE #MODFREQ ADDFACTO ADD OMEGA #OMEGA LIMIT #LIMIT FLOOR #FLOOR ACCURACY #ACCURACY ABSOLUTE #ABSOLUTE CHAT #COMMENTARY #MORE>;
+FCBACK;
+END;
+
+! FCSKIP: switches off, in the current model (FCONE's MODEL<k>, named DRVMNAME), each
+! estimated equation whose dependent variable is in MYSIM:_INACTIVE_ and that is still in
+! force; FCSKIPPED names those it switched off, for FCBACK.
+PROCEDURE FCSKIP 'Leaves out the equations of the excluded series';
+ASSIGN <GLOBAL> FCSKIPPED LITERAL '';
+ASSIGN HAVE EXIST LIST MYSIM:_INACTIVE_;
+IF #HAVE == 0;
+  RETURN;
+END;
+IF #MYSIM:_INACTIVE_[0] == 0;
+  RETURN;
+END;
+ASSIGN OFF EXIST LIST MYSIM:#DRVMNAME|.INACTIVE;
+ASSIGN ST LITERAL '#MODBANK|:#DRVMNAME|.STOCHASTIC';
+FOR E = ##ST;
+  ASSIGN D FROM EQUATION #MODBANK|:#E DEPVAR;
+  LIST WORK:FCHIT = #MYSIM:_INACTIVE_ * #D;
+  IF #WORK:FCHIT[0] > 0;
+    ASSIGN WAS 0;
+    IF #OFF == 1;
+      IF #MYSIM:#DRVMNAME|.INACTIVE[0] > 0;
+        LIST WORK:FCHIT = #MYSIM:#DRVMNAME|.INACTIVE * #E;
+        ASSIGN WAS #WORK:FCHIT[0];
+      END;
+    END;
+    IF #WAS == 0;
+      EXCLUDE #E;
+      IF '#FCSKIPPED' == '';
+        ASSIGN <GLOBAL> FCSKIPPED LITERAL '#E';
+      ELSE;
+        ASSIGN <GLOBAL> FCSKIPPED LITERAL '#FCSKIPPED,#E';
+      END;
+    END;
+  END;
+END;
+DELETE LIST WORK:FCHIT;
+END;
+
+! FCBACK: the equations FCSKIP switched off are in force again.
+PROCEDURE FCBACK 'Puts back the equations of the excluded series';
+IF '#FCSKIPPED' <> '';
+  INCLUDE #FCSKIPPED;
+  ASSIGN <GLOBAL> FCSKIPPED LITERAL '';
+END;
+END;
+
+! DRVBANKS: the banks of the open system as the solve and the save need them: the base and
+! model banks open read-only (again, when a dialog has closed them), MYSIM the primary bank.
+PROCEDURE DRVBANKS 'The banks of the open system';
+OPEN <PRIMARY=NO PROTECT=YES> '#BASEPATH|#BASEBANK';
+OPEN <PRIMARY=NO PROTECT=YES> #MODBANK;
+OPEN <PRIMARY=YES PROTECT=NO> MYSIM;
 END;
 
 ! DRVFREQ: sets the session frequency to the system's (MODFREQ A, Q or M) and DRVPPY to

@@ -5,8 +5,8 @@
 ! then writes BASEBANK, BASEPATH, DPBANK, DPPATH, LISTBANK (DPLISTS), DPFY, DPFP, DPLY,
 ! DPLP, CHFDY, CHFDP, RESFY and RESFP from them, opens the model bank and the utility bank
 ! read-only and the simulation bank MYSIM as the primary bank:
-! - no MYSIM.BNK yet, or SETUP's resume answer YES: a new one is created, or the one there
-!   is reused;
+! - no MYSIM.BNK yet (or one that holds neither MODINFO nor _INACTIVE_): a new one is
+!   made; SETUP's resume answer YES: the one there is reused;
 ! - else LOTUS_RC becomes SUSPEND and the procedure waits for the driver's answer in
 !   LOTUS_RC: NEW (MYSIM starts again), EXISTING (it is reused) or CLOSE (the system is
 !   not opened: the banks OWNMOD opened are closed, GO2MMEN NO).
@@ -50,29 +50,32 @@ OPEN <PRIMARY=NO PROTECT=YES> #MODBANK;
 IF '#UTBANK' <> '';
   OPEN <PRIMARY=NO PROTECT=YES> #UTBANK;
 END;
-OWNPROBE '' MYSIM;
-IF '#DRVHAVE' == '1' AND '#DRVRESUM' <> 'YES';
-  ASSIGN <GLOBAL> LOTUS_RC SUSPEND;
-  SUSPEND;
-  IF '#LOTUS_RC' == 'CLOSE';
-    ASSIGN <GLOBAL> LOTUS_RC LITERAL '';
-    ASSIGN <GLOBAL> GO2MMEN NO;
-    CLOSE #BANK, #MODBANK;
-    IF '#UTBANK' <> '';
-      CLOSE #UTBANK;
-    END;
-    RETURN;
-  END;
-  ASSIGN ANSWER LITERAL '#LOTUS_RC';
-  ASSIGN <GLOBAL> LOTUS_RC LITERAL '';
-  OPEN <PRIMARY=YES PROTECT=NO> MYSIM;
-  IF '#ANSWER' == 'NEW';
-    DRVFRESH;
-  END;
+! MYSIM is opened, and made when there is none; one that holds neither MODINFO nor the list
+! of excluded series was never used by a system and starts afresh without a question.
+OPEN <PRIMARY=YES PROTECT=NO> MYSIM;
+ASSIGN HASINFO EXIST PROCEDURE MYSIM:MODINFO;
+ASSIGN HASLIST EXIST LIST MYSIM:_INACTIVE_;
+IF #HASINFO == 0 AND #HASLIST == 0;
+  DRVFRESH;
 ELSE;
-  OPEN <PRIMARY=YES PROTECT=NO> MYSIM;
-  IF '#DRVHAVE' <> '1';
-    DRVFRESH;
+  IF '#DRVRESUM' <> 'YES';
+    ASSIGN <GLOBAL> LOTUS_RC SUSPEND;
+    SUSPEND;
+    IF '#LOTUS_RC' == 'CLOSE';
+      ASSIGN <GLOBAL> LOTUS_RC LITERAL '';
+      ASSIGN <GLOBAL> GO2MMEN NO;
+      CLOSE MYSIM, #BANK, #MODBANK;
+      IF '#UTBANK' <> '';
+        CLOSE #UTBANK;
+      END;
+      RETURN;
+    END;
+    ASSIGN ANSWER LITERAL '#LOTUS_RC';
+    ASSIGN <GLOBAL> LOTUS_RC LITERAL '';
+    OPEN <PRIMARY=YES PROTECT=NO> MYSIM;
+    IF '#ANSWER' == 'NEW';
+      DRVFRESH;
+    END;
   END;
 END;
 COPY PROCEDURE #BANK|:MODINFO AS MYSIM:MODINFO;
