@@ -17,6 +17,7 @@
 #include "platform/ui/common_dialog.h"
 #include "platform/ui/form.h"
 #include "platform/ui/list_controls.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/services.h"
 #include "platform/ui/ui_app.h"
@@ -48,15 +49,7 @@ T& Place(ui::Form& form, ui::ControlKind kind, const std::string& name, int left
     return control;
 }
 
-ui::Menu& AddMenu(ui::Form& form, const std::string& name, const std::string& caption,
-                  const std::string& parent = "", const std::string& shortcut = "",
-                  int index = -1) {
-    auto& menu = form.Add<ui::Menu>(ui::ControlKind::Menu, name, index);
-    menu.caption = caption;
-    menu.parent = parent;
-    menu.shortcut = shortcut;
-    return menu;
-}
+using ui::AddMenu;
 
 ui::Menu& MenuOf(ui::Form& form, const std::string& name, int index = -1) {
     return form.Get<ui::Menu>(name, index);

@@ -10,6 +10,7 @@
 #include "platform/ui/clipboard.h"
 #include "platform/ui/control.h"
 #include "platform/ui/form.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_app.h"
 
@@ -22,6 +23,8 @@ namespace quorin::utils {
 
 namespace {
 
+using ui::AddMenu;
+
 constexpr int PathBufferSize = 256;
 // A form's height takes in its menu bar.
 constexpr int MenuBarHeight = 330;
@@ -31,16 +34,6 @@ struct Item {
     const char* caption;
     const char* shortcut;
 };
-
-ui::Menu& AddMenu(ui::Form& form, const std::string& name, const std::string& caption,
-                  const std::string& parent = "", const std::string& shortcut = "",
-                  int index = -1) {
-    auto& menu = form.Add<ui::Menu>(ui::ControlKind::Menu, name, index);
-    menu.caption = caption;
-    menu.parent = parent;
-    menu.shortcut = shortcut;
-    return menu;
-}
 
 // A path chosen in a file dialog, cut at its first NUL; empty when the dialog was cancelled.
 template <typename Dialog>

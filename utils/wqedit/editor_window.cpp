@@ -13,12 +13,15 @@
 #include "platform/ui/common_dialog.h"
 #include "platform/ui/control.h"
 #include "platform/ui/form.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_app.h"
 
 namespace quorin::utils {
 
 namespace {
+
+using ui::AddMenu;
 
 constexpr int ClockInterval = 1000;
 constexpr double ScreenDpi = 96;
@@ -32,16 +35,6 @@ struct Item {
     const char* caption;
     const char* shortcut;
 };
-
-ui::Menu& AddMenu(ui::Form& form, const std::string& name, const std::string& caption,
-                  const std::string& parent = "", const std::string& shortcut = "",
-                  int index = -1) {
-    auto& menu = form.Add<ui::Menu>(ui::ControlKind::Menu, name, index);
-    menu.caption = caption;
-    menu.parent = parent;
-    menu.shortcut = shortcut;
-    return menu;
-}
 
 ui::Label& AddLabel(ui::Form& form, const std::string& name, const std::string& caption, int left,
                     int top, int width) {
