@@ -21,17 +21,6 @@ constexpr const char* FailureText = "Could not Set Report Options.";
 constexpr int HelpTopic = 8600;
 constexpr int Backspace = 8;
 
-template <typename T>
-T& Place(ui::Form& form, ui::ControlKind kind, const std::string& name, int left, int top,
-         int width, int height, ui::Control* container = nullptr) {
-    auto& control = form.Add<T>(kind, name, -1, container);
-    control.left = left;
-    control.top = top;
-    control.width = width;
-    control.height = height;
-    return control;
-}
-
 // A number box: digits and backspace only, and no digit beyond the box's width unless it
 // replaces a selection. A refused key beeps.
 void NumberBox(ui::Form& form, ui::Control* frame, const char* name, const char* label, int top,
@@ -107,6 +96,10 @@ void Ok(ui::Form& form, ServerSession& session, OptionDialogMode& mode) {
     }
     if (mode.option_slots != nullptr) {
         mode.option_slots->slot[ReportSlot] = ReportOptionText(options).text;
+        // The General Options dialog that opened it shows the decimals it will send.
+        if (ui::Form* general = ui::App().FindForm("SetGenOptions");
+            general != nullptr && !options.decimals.empty())
+            general->Get<ui::TextBox>("txtDecimals").SetText(options.decimals);
     } else if (!SendReportOptions(session, options).Succeeded()) {
         // Refused, or accepted with another meaning: the user's values stay for another try.
         platform::ShowMessageBox(FailureText, Caption, platform::BoxOk | platform::BoxIconWarning);
