@@ -151,7 +151,7 @@ void DesignCalendar(ui::Form& form) {
     auto& month = AddFrame(form, "fraMonth", "Bimonthly Ending Month", 3960, 60, 2400, 900);
     AddOptions(form, month, "optMonth", MonthCaptions, design.month_end);
     auto& lunar = AddFrame(form, "fraLunar", "Lunar Cycle", 3960, 1080, 2400, 1000);
-    AddTextBox(form, "txtLunarDay", "&Date (yy:mm:dd):", 120, 300, 1200, 960, design.lunar, &lunar);
+    AddTextBox(form, "txtLunarDay", "&Date (yy:mm:dd):", 120, 300, 1440, 780, design.lunar, &lunar);
     AddCheck(form, "chkNotation", "&Colons In Dates Imply YY:MM:DD Notation", 120, 2640, 6000,
              design.notation);
 }
@@ -420,7 +420,7 @@ constexpr int MaxPromptLevel = 9;
 void DesignSyntax(ui::Form& form) {
     auto& args = AddFrame(form, "fraArg", "Argument Errors", 120, 60, 2400, 960);
     AddOptions(form, args, "optArg", ArgCaptions, 0);
-    AddTextBox(form, "txtLanguage", "&Language:", 2760, 180, 1200, 1500);
+    AddTextBox(form, "txtLanguage", "&Language:", 2760, 180, 1200, 1620);
     auto& level = AddTextBox(form, "txtPromptLevel", "&Prompt Level:", 2760, 600, 1200, 600);
     level.events.KeyPress = [](int& ascii) {
         if (ascii < 32 || (ascii >= '0' && ascii <= '9')) return;
@@ -581,7 +581,7 @@ constexpr std::array Dialogs{
                 "Could not Set Savefile Options.", false, "Set ", 6060, 3500, DesignSavefile,
                 ShowSavefile, SavefileText, SavefileFields, nullptr},
     ClassDialog{"SetSyntax", "Set Syntax Options", 8800, "SYNTAX", 8,
-                "Could not Set Syntax Options.", false, "Set ", 4800, 1900, DesignSyntax,
+                "Could not Set Syntax Options.", false, "Set ", 5700, 1900, DesignSyntax,
                 ShowSyntax, SyntaxText, SyntaxFields, nullptr},
     ClassDialog{"SetFile", "Set File Options", 8910, "FILE", 9, "Could not set File options.", true,
                 "SET ", 6540, 2300, DesignFile, ShowFile, FileText, FileFields, FileAfterOk},
