@@ -192,6 +192,7 @@ void MainWindow::RegisterForms() {
     RegisterViewerForms(*this);
     option_mode_.command_slots = &option_slots;
     option_mode_.panels = OptionPanels();
+    option_mode_.init_form = InitFormAppearance;
     options::RegisterOptionForms(session_, option_mode_);
     app.RegisterForm(MainFormName, [this](ui::Form& f) { DesignMainForm(f); });
 }

@@ -648,7 +648,8 @@ void DesignClassDialog(const ClassDialog& d, ui::Form& form, ServerSession& sess
     cancel.SetCancel(true);
     ok.events.Click = [&d, &form, &session, &mode] { Ok(d, form, session, mode); };
     cancel.events.Click = [&form] { form.Hide(); };
-    form.events.Load = [&d, &form, &session] {
+    form.events.Load = [&d, &form, &session, &mode] {
+        mode.InitForm(form);
         // An empty reply (already told to the user) leaves the design values.
         if (const std::string reply = GetOptionSetting(session, d.class_word); !reply.empty())
             d.show(form, reply);

@@ -300,6 +300,7 @@ void DesignSetFrequencyForm(ui::Form& form, ServerSession& session, OptionDialog
     form.Get("cmdOK").events.Click = [&form, &session, &mode] { FrequencyOk(form, session, mode); };
     form.Get("cmdCancel").events.Click = [&form] { form.Hide(); };
     form.events.Load = [&form, &session, &mode, &list] {
+        mode.InitForm(form);
         Defaults(form, session);
         SelectFrequencyItem(list, Call(mode.panels.frequency));
         EnableFrames(form);
@@ -307,7 +308,7 @@ void DesignSetFrequencyForm(ui::Form& form, ServerSession& session, OptionDialog
     };
 }
 
-void DesignNumPeriodsForm(ui::Form& form) {
+void DesignNumPeriodsForm(ui::Form& form, const OptionDialogMode& mode) {
     form.caption = "Set Frequency Periodic";
     form.help_context_id = 8500;
     form.border_style = 3;
@@ -333,7 +334,8 @@ void DesignNumPeriodsForm(ui::Form& form) {
         form.tag = "Cancel";
         form.Hide();
     };
-    form.events.Load = [&form] {
+    form.events.Load = [&form, &mode] {
+        mode.InitForm(form);
         auto& box = form.Get<ui::TextBox>("txtPeriods");
         box.SetSelStart(0);
         box.SetSelLength(static_cast<int>(box.text().size()));
@@ -367,6 +369,7 @@ void DesignSetPeriodForm(ui::Form& form, ServerSession& session, OptionDialogMod
     form.Get("cmdOK").events.Click = [&form, &session, &mode] { PeriodOk(form, session, mode); };
     form.Get("cmdCancel").events.Click = [&form] { form.Hide(); };
     form.events.Load = [&form, &mode, &combo] {
+        mode.InitForm(form);
         form.Get<ui::TextBox>("txtFrom").SetText(Call(mode.panels.first_period));
         form.Get<ui::TextBox>("txtTo").SetText(Call(mode.panels.last_period));
         Call(mode.panels.show_frequency);
@@ -388,7 +391,8 @@ void RegisterFrequencyForms(ServerSession& session, OptionDialogMode& mode) {
     ui::App().RegisterForm(SetFrequencyFormName, [&session, &mode](ui::Form& form) {
         DesignSetFrequencyForm(form, session, mode);
     });
-    ui::App().RegisterForm(NumPeriodsFormName, [](ui::Form& form) { DesignNumPeriodsForm(form); });
+    ui::App().RegisterForm(NumPeriodsFormName,
+                           [&mode](ui::Form& form) { DesignNumPeriodsForm(form, mode); });
     ui::App().RegisterForm(SetPeriodFormName, [&session, &mode](ui::Form& form) {
         DesignSetPeriodForm(form, session, mode);
     });

@@ -30,7 +30,7 @@ void SelectFrequencyItem(ui::ListBox& list, const std::string& caption);
 
 void RegisterFrequencyForms(ServerSession& session, OptionDialogMode& mode);
 void DesignSetFrequencyForm(ui::Form& form, ServerSession& session, OptionDialogMode& mode);
-void DesignNumPeriodsForm(ui::Form& form);
+void DesignNumPeriodsForm(ui::Form& form, const OptionDialogMode& mode);
 void DesignSetPeriodForm(ui::Form& form, ServerSession& session, OptionDialogMode& mode);
 
 }  // namespace quorin::frontend::options

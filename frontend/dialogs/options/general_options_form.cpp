@@ -292,6 +292,7 @@ void DesignGenOptionsForm(ui::Form& form, ServerSession& session, OptionDialogMo
         Restore(form, *r);
     };
     form.events.Load = [&form, &session, &mode, &list, &groups, r] {
+        mode.InitForm(form);
         AddFrequencyEntries(list);
         SelectFrequencyItem(list, Call(mode.panels.frequency));
         r->frequency = list.list_index();

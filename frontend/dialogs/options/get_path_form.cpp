@@ -8,7 +8,7 @@
 
 namespace quorin::frontend::options {
 
-void DesignGetPathForm(ui::Form& form) {
+void DesignGetPathForm(ui::Form& form, const OptionDialogMode& mode) {
     form.caption = "Select Path";
     form.border_style = 3;
     form.left = 2400;
@@ -42,11 +42,15 @@ void DesignGetPathForm(ui::Form& form) {
         form.tag.clear();
         form.Hide();
     };
-    form.events.Load = [&folders] { folders.SetPath("."); };
+    form.events.Load = [&form, &folders, &mode] {
+        mode.InitForm(form);
+        folders.SetPath(".");
+    };
 }
 
-void RegisterGetPathForm() {
-    ui::App().RegisterForm(GetPathFormName, [](ui::Form& form) { DesignGetPathForm(form); });
+void RegisterGetPathForm(const OptionDialogMode& mode) {
+    ui::App().RegisterForm(GetPathFormName,
+                           [&mode](ui::Form& form) { DesignGetPathForm(form, mode); });
 }
 
 std::string PickPath() {

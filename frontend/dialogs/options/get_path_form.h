@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "frontend/dialogs/options/option_dialog.h"
+
 namespace quorin::ui {
 class Form;
 }
@@ -13,8 +15,8 @@ namespace quorin::frontend::options {
 
 inline constexpr const char* GetPathFormName = "GetPath";
 
-void RegisterGetPathForm();
-void DesignGetPathForm(ui::Form& form);
+void RegisterGetPathForm(const OptionDialogMode& mode);
+void DesignGetPathForm(ui::Form& form, const OptionDialogMode& mode);
 // Shows the dialog modally and unloads it: the chosen folder, or empty when cancelled.
 std::string PickPath();
 

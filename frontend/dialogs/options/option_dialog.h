@@ -30,6 +30,11 @@ struct OptionDialogMode {
     // The slots of the command dialog the General Options dialog works for.
     CommandOptionSlots* command_slots = nullptr;
     StatusPanels panels;
+    // The program's common set-up of a form's fonts and style, run first when a dialog loads.
+    std::function<void(ui::Form&)> init_form;
+    void InitForm(ui::Form& form) const {
+        if (init_form) init_form(form);
+    }
 };
 
 template <typename T>

@@ -6,8 +6,8 @@ namespace quorin::frontend::options {
 void RegisterOptionForms(ServerSession& session, OptionDialogMode& mode) {
     RegisterSetReportForm(session, mode);
     RegisterClassDialogs(session, mode);
-    RegisterGetPathForm();
-    RegisterSetDisconnectForm(session);
+    RegisterGetPathForm(mode);
+    RegisterSetDisconnectForm(session, mode);
     RegisterFrequencyForms(session, mode);
     RegisterGenOptionsForm(session, mode);
     session.disconnect_options = ShowDisconnectOptions;

@@ -79,7 +79,7 @@ std::string StopCommandText(bool save_options, bool save_banks, bool save_variab
     return text + ";";
 }
 
-void DesignSetDisconnectForm(ui::Form& form, ServerSession& session) {
+void DesignSetDisconnectForm(ui::Form& form, ServerSession& session, const OptionDialogMode& mode) {
     form.caption = Caption;
     form.help_context_id = HelpTopic;
     form.border_style = 3;
@@ -116,7 +116,8 @@ void DesignSetDisconnectForm(ui::Form& form, ServerSession& session) {
     cancel.SetCancel(true);
     ok.events.Click = [&form, &session] { Ok(form, session); };
     cancel.events.Click = [&form] { form.Hide(); };
-    form.events.Load = [&form, &session] {
+    form.events.Load = [&form, &session, &mode] {
+        mode.InitForm(form);
         for (const box_key& b : Boxes)
             form.Get<ui::CheckBox>(b.box).SetValue(
                 ProfileReadInt(Section, b.key, b.design, ProfileFileName) != 0 ? 1 : 0);
@@ -125,9 +126,10 @@ void DesignSetDisconnectForm(ui::Form& form, ServerSession& session) {
     };
 }
 
-void RegisterSetDisconnectForm(ServerSession& session) {
-    ui::App().RegisterForm(SetDisconnectFormName,
-                           [&session](ui::Form& form) { DesignSetDisconnectForm(form, session); });
+void RegisterSetDisconnectForm(ServerSession& session, const OptionDialogMode& mode) {
+    ui::App().RegisterForm(SetDisconnectFormName, [&session, &mode](ui::Form& form) {
+        DesignSetDisconnectForm(form, session, mode);
+    });
 }
 
 void ShowDisconnectOptions(ServerSession&) {

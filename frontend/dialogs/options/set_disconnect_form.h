@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "frontend/session/server_session.h"
+#include "frontend/dialogs/options/option_dialog.h"
 
 namespace quorin::ui {
 class Form;
@@ -19,8 +19,8 @@ inline constexpr const char* SetDisconnectFormName = "SetDisconnect";
 std::string StopCommandText(bool save_options, bool save_banks, bool save_variables,
                             bool erase_work);
 
-void RegisterSetDisconnectForm(ServerSession& session);
-void DesignSetDisconnectForm(ui::Form& form, ServerSession& session);
+void RegisterSetDisconnectForm(ServerSession& session, const OptionDialogMode& mode);
+void DesignSetDisconnectForm(ui::Form& form, ServerSession& session, const OptionDialogMode& mode);
 // Shows the dialog modally and unloads it (the session's disconnect_options).
 void ShowDisconnectOptions(ServerSession& session);
 

@@ -159,7 +159,8 @@ void DesignSetReportForm(ui::Form& form, ServerSession& session, OptionDialogMod
 
     ok.events.Click = [&form, &session, &mode] { Ok(form, session, mode); };
     cancel.events.Click = [&form] { form.Hide(); };
-    form.events.Load = [&form, &session] {
+    form.events.Load = [&form, &session, &mode] {
+        mode.InitForm(form);
         // An empty reply (already told to the user) leaves the design values.
         Show(form, ReportFromReply(GetOptionSetting(session, "Report")));
     };
