@@ -118,6 +118,31 @@ TEST_F(ClassDialogEngineTest, EachChangedControlSetsItsOwnField) {
     EXPECT_TRUE(driver_->boxes().empty()) << driver_->boxes().front().text;
 }
 
+// The edge cases' texts as the engine gets them, after the dialogs' words became its own.
+TEST_F(ClassDialogEngineTest, EdgeCaseTextsReachTheEngineInItsWords) {
+    EXPECT_FALSE(Open("SetCalendar", [&](ui::Form&) {
+        for (int d : {1, 2, 3, 4})
+            Click("SetCalendar", "chkDay", d);
+        Click("SetCalendar", "chkDay", 6);
+        Retype("SetCalendar", "txtLunarDay", "{BS}");
+        Click("SetCalendar", "cmdOK");
+    }));
+    EXPECT_NE(host_.history.find("Set Calendar LIVEDAYS Monday,Sunday WEEKEND Friday MONTHEND "
+                                 "February Notation No;"),
+              std::string::npos)
+        << host_.history;
+    EXPECT_EQ(NthField(1, Setting("Calendar"), ';'), "SUNDAY,MONDAY");
+    EXPECT_FALSE(Open("SetReport", [&](ui::Form&) {
+        for (const char* box :
+             {"txtWidth", "txtLength", "txtColumns", "txtDecimals", "txtGap", "txtNA", "txtNC"})
+            Retype("SetReport", box, "{BS}");
+        Click("SetReport", "cmdOK");
+    }));
+    EXPECT_NE(host_.history.find("Set Report Dots No Grid No;"), std::string::npos)
+        << host_.history;
+    EXPECT_TRUE(driver_->boxes().empty()) << driver_->boxes().front().text;
+}
+
 // Opened for a command dialog: the slot gets the dialog's text, without "Set " and ";", and
 // the engine is not asked to change anything.
 TEST_F(ClassDialogEngineTest, ForACommandDialogOnlyTheSlotIsFilled) {
