@@ -3,6 +3,7 @@
 // dialog's remembered values, and the session's defaults it sets.
 #include "frontend/dialogs/options/general_options_form.h"
 
+#include "client/srv_dialog_words.h"
 #include "frontend/dialogs/options/option_test_util.h"
 #include "platform/ui/message_box.h"
 
@@ -312,6 +313,75 @@ TEST_F(GeneralOptionsTest, SetOpensTheGroupDialogForTheCommand) {
     EXPECT_EQ(slots_.slot[ReportSlot].rfind("Report Width 79", 0), 0u) << slots_.slot[ReportSlot];
     EXPECT_EQ(mode_.option_slots, nullptr);
     EXPECT_EQ(Setting("Report"), before);
+}
+
+}  // namespace
+}  // namespace quorin::frontend::options
+
+namespace quorin::frontend::options {
+namespace {
+
+// A small command dialog as the command dialogs have it: " &General..." opens the General
+// Options dialog for its next command, OK sends the command with the options' block, the
+// dialogs' words made the engine's, and empties the slots.
+class TestCommandDialog : public testing::OptionFormsTest {
+  protected:
+    void SetUp() override {
+        OptionFormsTest::SetUp();
+        if (HasFatalFailure()) return;
+        ui::App().RegisterForm("TestCommand", [this](ui::Form& form) {
+            auto& general = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton,
+                                                     "btnGenOptions", 120, 120, 1200, 400);
+            general.caption = " &General...";
+            general.events.Click = [] { ui::App().LoadForm(SetGenOptionsFormName).Show(true); };
+            auto& ok = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "cmdOK", 120,
+                                                600, 1200, 400);
+            ok.events.Click = [this, &form] {
+                std::string text;
+                const std::string block = BuildOptionBlock(text, slots_);
+                output_ = Run(client::ApplyDialogWords("Print" + block + " A;"));
+                slots_.Clear();
+                if (ui::Form* general = ui::App().FindForm(SetGenOptionsFormName))
+                    ui::App().Unload(*general);
+                form.Hide();
+            };
+        });
+    }
+    std::string output_;
+};
+
+TEST_F(TestCommandDialog, GeneralOptionsGoIntoTheNextCommandOnly) {
+    Run("SET FREQUENCY ANNUAL; SET PERIOD 1990 1995; SERIES A = 1.23456, 2, 3, 4, 5, 6;");
+    first_ = "1990";
+    last_ = "1995";
+    const std::string report = Setting("Report");
+    const std::string calendar = Setting("Calendar");
+    driver_->OnModal("SetCalendar", [&](ui::Form&) {
+        Click("SetCalendar", "chkDay", 5);
+        Click("SetCalendar", "cmdOK");
+    });
+    driver_->OnModal(SetGenOptionsFormName, [&](ui::Form& f) {
+        driver_->Choose(f.Get("lstOptionGroup"), "Calendar");
+        Click(SetGenOptionsFormName, "cmdSet");
+        Retype(SetGenOptionsFormName, "txtFirstPer", "1992");
+        Retype(SetGenOptionsFormName, "txtLastPer", "1993");
+        Retype(SetGenOptionsFormName, "txtDecimals", "4");
+        Click(SetGenOptionsFormName, "cmdOK");
+    });
+    Open("TestCommand", [&](ui::Form&) {
+        Click("TestCommand", "btnGenOptions");
+        Click("TestCommand", "cmdOK");
+    });
+    EXPECT_EQ(last_mode_, 0) << output_;
+    EXPECT_NE(host_.history.find("Print <1992 1993 Calendar LIVEDAYS "), std::string::npos)
+        << host_.history;
+    EXPECT_NE(host_.history.find("Report PLACES 4> A;"), std::string::npos) << host_.history;
+    // The command's own period and decimals; the session's settings untouched.
+    EXPECT_NE(output_.find("3.0000"), std::string::npos) << output_;
+    EXPECT_EQ(output_.find("1990"), std::string::npos) << output_;
+    EXPECT_EQ(Setting("Report"), report);
+    EXPECT_EQ(Setting("Calendar"), calendar);
+    EXPECT_EQ(ui::App().FindForm(SetGenOptionsFormName), nullptr);
 }
 
 }  // namespace
