@@ -22,7 +22,6 @@ namespace quorin::frontend::options {
 
 namespace {
 
-constexpr int Backspace = 8;
 constexpr int LineHeight = 330;
 
 // ---- controls
@@ -35,13 +34,6 @@ ui::CheckBox& AddCheck(ui::Form& form, const std::string& name, const char* capt
     box.caption = caption;
     box.SetValue(design ? 1 : 0);
     return box;
-}
-
-ui::Frame& AddFrame(ui::Form& form, const std::string& name, const char* caption, int left, int top,
-                    int width, int height) {
-    auto& frame = Place<ui::Frame>(form, ui::ControlKind::Frame, name, left, top, width, height);
-    frame.caption = caption;
-    return frame;
 }
 
 // The option buttons of one frame, elements 0 … n-1 of one array (or from `first`), one under
@@ -87,18 +79,6 @@ std::string Text(ui::Form& form, const std::string& name) {
 
 void SetText(ui::Form& form, const std::string& name, const std::string& text) {
     form.Get<ui::TextBox>(name).SetText(text);
-}
-
-// The element of an option-button array that is selected; -1 when none is.
-int Chosen(ui::Form& form, const std::string& name) {
-    for (ui::Control* c : form.Array(name))
-        if (static_cast<ui::OptionButton*>(c)->value()) return c->index();
-    return -1;
-}
-
-// Selects the element of that index; an index the array lacks changes nothing.
-void Choose(ui::Form& form, const std::string& name, int index) {
-    if (ui::Control* c = form.Find(name, index)) static_cast<ui::OptionButton*>(c)->SetValue(true);
 }
 
 std::string YesNo(bool on, const char* word) {

@@ -18,21 +18,6 @@ namespace {
 constexpr std::array<const char*, 7> DayCaptions = {
     "&Monday", "&Tuesday", "&Wednesday", "T&hursday", "&Friday", "&Saturday", "S&unday"};
 
-std::string Call(const std::function<std::string()>& f) {
-    return f ? f() : std::string();
-}
-
-void Call(const std::function<void()>& f) {
-    if (f) f();
-}
-
-ui::Frame& AddFrame(ui::Form& form, const std::string& name, const char* caption, int left, int top,
-                    int width, int height) {
-    auto& frame = Place<ui::Frame>(form, ui::ControlKind::Frame, name, left, top, width, height);
-    frame.caption = caption;
-    return frame;
-}
-
 void AddButtons(ui::Form& form, int left, int top) {
     auto& ok = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "cmdOK", left, top,
                                         1200, 400);
@@ -56,16 +41,6 @@ void AddPeriodsBox(ui::Form& form, ui::Control* frame, int left, int top) {
     bar.large_change = 10;
     bar.SetValue(1);
     LinkBoxAndBar(box, bar);
-}
-
-int Chosen(ui::Form& form, const std::string& name) {
-    for (ui::Control* c : form.Array(name))
-        if (static_cast<ui::OptionButton*>(c)->value()) return c->index();
-    return -1;
-}
-
-void Choose(ui::Form& form, const std::string& name, int index) {
-    if (ui::Control* c = form.Find(name, index)) static_cast<ui::OptionButton*>(c)->SetValue(true);
 }
 
 // ---- SetFrequency
@@ -181,8 +156,8 @@ void FrequencyOk(ui::Form& form, ServerSession& session, OptionDialogMode& mode)
                                      platform::BoxOk | platform::BoxIconWarning);
             return;
         }
-        Call(mode.panels.show_frequency);
-        Call(mode.panels.show_period);
+        RefreshPanel(mode.panels.show_frequency);
+        RefreshPanel(mode.panels.show_period);
     }
     form.Hide();
 }
@@ -226,8 +201,8 @@ void PeriodOk(ui::Form& form, ServerSession& session, OptionDialogMode& mode) {
                                  platform::BoxOk | platform::BoxIconWarning);
         return;
     }
-    Call(mode.panels.show_period);
-    Call(mode.panels.show_frequency);
+    RefreshPanel(mode.panels.show_period);
+    RefreshPanel(mode.panels.show_frequency);
     form.Hide();
 }
 
@@ -302,7 +277,7 @@ void DesignSetFrequencyForm(ui::Form& form, ServerSession& session, OptionDialog
     form.events.Load = [&form, &session, &mode, &list] {
         mode.InitForm(form);
         Defaults(form, session);
-        SelectFrequencyItem(list, Call(mode.panels.frequency));
+        SelectFrequencyItem(list, PanelText(mode.panels.frequency));
         EnableFrames(form);
         ShowCurrentDetails(form, session);
     };
@@ -370,10 +345,10 @@ void DesignSetPeriodForm(ui::Form& form, ServerSession& session, OptionDialogMod
     form.Get("cmdCancel").events.Click = [&form] { form.Hide(); };
     form.events.Load = [&form, &mode, &combo] {
         mode.InitForm(form);
-        form.Get<ui::TextBox>("txtFrom").SetText(Call(mode.panels.first_period));
-        form.Get<ui::TextBox>("txtTo").SetText(Call(mode.panels.last_period));
-        Call(mode.panels.show_frequency);
-        SelectFrequencyItem(combo, Call(mode.panels.frequency));
+        form.Get<ui::TextBox>("txtFrom").SetText(PanelText(mode.panels.first_period));
+        form.Get<ui::TextBox>("txtTo").SetText(PanelText(mode.panels.last_period));
+        RefreshPanel(mode.panels.show_frequency);
+        SelectFrequencyItem(combo, PanelText(mode.panels.frequency));
         // Only a choice made after loading asks for the number of periods.
         combo.events.Click = [&combo] {
             if (combo.list_index() == PeriodicEntry) {

@@ -19,7 +19,6 @@ namespace quorin::frontend::options {
 
 namespace {
 
-constexpr int Backspace = 8;
 constexpr int MaxDecimalDigits = 3;
 constexpr int CurrentCommand = 0;
 constexpr int QuorinDefaults = 1;
@@ -40,14 +39,6 @@ struct remembered {
     std::string last_period;
     int target = CurrentCommand;
 };
-
-std::string Call(const std::function<std::string()>& f) {
-    return f ? f() : std::string();
-}
-
-void Call(const std::function<void()>& f) {
-    if (f) f();
-}
 
 ui::TextBox& Box(ui::Form& form, const char* name) {
     return form.Get<ui::TextBox>(name);
@@ -151,7 +142,7 @@ void GenOk(ui::Form& form, ServerSession& session, OptionDialogMode& mode, remem
             if (SendDefault(session, "Frequency " + frequency, "Could not Set Frequency.",
                             form.caption)) {
                 r.frequency = entry;
-                Call(mode.panels.show_frequency);
+                RefreshPanel(mode.panels.show_frequency);
                 sent = true;
             } else {
                 failed = true;
@@ -164,9 +155,9 @@ void GenOk(ui::Form& form, ServerSession& session, OptionDialogMode& mode, remem
                 failed = true;
         }
         if (sent) {
-            Call(mode.panels.show_period);
-            r.first_period = Call(mode.panels.first_period);
-            r.last_period = Call(mode.panels.last_period);
+            RefreshPanel(mode.panels.show_period);
+            r.first_period = PanelText(mode.panels.first_period);
+            r.last_period = PanelText(mode.panels.last_period);
             first.SetText(r.first_period);
             Box(form, "txtLastPer").SetText(r.last_period);
         }
@@ -249,14 +240,7 @@ void DesignGenOptionsForm(ui::Form& form, ServerSession& session, OptionDialogMo
     cancel.caption = "Cancel";
     cancel.SetCancel(true);
 
-    decimals.events.KeyPress = [&decimals](int& ascii) {
-        const bool digit = ascii >= '0' && ascii <= '9';
-        const bool full = static_cast<int>(decimals.text().size()) >= MaxDecimalDigits &&
-                          decimals.sel_length() == 0;
-        if ((digit && !full) || ascii == Backspace) return;
-        ascii = 0;
-        ui::Beep();
-    };
+    DigitsOnly(decimals, MaxDecimalDigits);
     decimals.events.LostFocus = [&decimals] {
         long value = 0;
         if (Trim(decimals.text()).empty())
@@ -281,7 +265,7 @@ void DesignGenOptionsForm(ui::Form& form, ServerSession& session, OptionDialogMo
     set.events.Click = [&form, &mode] { ShowGroup(form, mode); };
     groups.events.DblClick = [&form, &mode] { ShowGroup(form, mode); };
     open.events.Click = [&form, &session, &mode] {
-        Call(mode.panels.open_banks);
+        RefreshPanel(mode.panels.open_banks);
         FillBanks(form, session);
     };
     ok.events.Click = [&form, &session, &mode, r] { GenOk(form, session, mode, *r); };
@@ -294,12 +278,12 @@ void DesignGenOptionsForm(ui::Form& form, ServerSession& session, OptionDialogMo
     form.events.Load = [&form, &session, &mode, &list, &groups, r] {
         mode.InitForm(form);
         AddFrequencyEntries(list);
-        SelectFrequencyItem(list, Call(mode.panels.frequency));
+        SelectFrequencyItem(list, PanelText(mode.panels.frequency));
         r->frequency = list.list_index();
         const std::string report = GetOptionSetting(session, "Report");
         r->decimals = report.empty() ? "2" : NthField(4, report, ';');
-        r->first_period = Call(mode.panels.first_period);
-        r->last_period = Call(mode.panels.last_period);
+        r->first_period = PanelText(mode.panels.first_period);
+        r->last_period = PanelText(mode.panels.last_period);
         r->target = CurrentCommand;
         for (const char* group : OptionGroups)
             groups.AddItem(group);

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/ui/services.h"
+
 namespace quorin::frontend::options {
 
 bool ParseWhole(const std::string& input, long& value) {
@@ -48,6 +50,42 @@ int IntSettingField(int n, const std::string& reply) {
     const std::string text = Trim(NthField(n, reply, ';'));
     long value = -1;
     return ParseWhole(text, value) ? static_cast<int>(value) : -1;
+}
+
+ui::Frame& AddFrame(ui::Form& form, const std::string& name, const char* caption, int left, int top,
+                    int width, int height) {
+    auto& frame = Place<ui::Frame>(form, ui::ControlKind::Frame, name, left, top, width, height);
+    frame.caption = caption;
+    return frame;
+}
+
+int Chosen(ui::Form& form, const std::string& name) {
+    for (ui::Control* c : form.Array(name))
+        if (static_cast<ui::OptionButton*>(c)->value()) return c->index();
+    return -1;
+}
+
+void Choose(ui::Form& form, const std::string& name, int index) {
+    if (ui::Control* c = form.Find(name, index)) static_cast<ui::OptionButton*>(c)->SetValue(true);
+}
+
+void DigitsOnly(ui::TextBox& box, int digits) {
+    constexpr int Backspace = 8;
+    box.events.KeyPress = [&box, digits](int& ascii) {
+        const bool digit = ascii >= '0' && ascii <= '9';
+        const bool full = static_cast<int>(box.text().size()) >= digits && box.sel_length() == 0;
+        if ((digit && !full) || ascii == Backspace) return;
+        ascii = 0;
+        ui::Beep();
+    };
+}
+
+std::string PanelText(const std::function<std::string()>& panel) {
+    return panel ? panel() : std::string();
+}
+
+void RefreshPanel(const std::function<void()>& panel) {
+    if (panel) panel();
 }
 
 void LinkBoxAndBar(ui::TextBox& box, ui::ScrollBar& bar) {

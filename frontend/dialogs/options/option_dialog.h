@@ -48,6 +48,20 @@ T& Place(ui::Form& form, ui::ControlKind kind, const std::string& name, int left
     return control;
 }
 
+ui::Frame& AddFrame(ui::Form& form, const std::string& name, const char* caption, int left, int top,
+                    int width, int height);
+// The element of an option-button array that is selected; -1 when none is.
+int Chosen(ui::Form& form, const std::string& name);
+// Selects the element of that index; an index the array lacks changes nothing.
+void Choose(ui::Form& form, const std::string& name, int index);
+// A number box: digits and backspace only, and no digit beyond `digits` characters unless it
+// replaces a selection. A refused key beeps.
+void DigitsOnly(ui::TextBox& box, int digits);
+// A status panel's caption, or empty when the program has none.
+std::string PanelText(const std::function<std::string()>& panel);
+// Refreshes a status panel when the program has one.
+void RefreshPanel(const std::function<void()>& panel);
+
 // A field of a settings reply that OK expects to read back after its SET: a value (numbers by
 // value, other texts without regard to case), a date "yy:mm:dd" (leading zeros aside), a path
 // (outer quotes aside, case kept) or a list of words joined by "," in any order.

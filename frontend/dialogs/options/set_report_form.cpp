@@ -19,7 +19,6 @@ namespace {
 constexpr const char* Caption = "Set Report Options";
 constexpr const char* FailureText = "Could not Set Report Options.";
 constexpr int HelpTopic = 8600;
-constexpr int Backspace = 8;
 
 // A number box: digits and backspace only, and no digit beyond the box's width unless it
 // replaces a selection. A refused key beeps.
@@ -30,13 +29,7 @@ void NumberBox(ui::Form& form, ui::Control* frame, const char* name, const char*
     caption.caption = label;
     auto& box =
         Place<ui::TextBox>(form, ui::ControlKind::TextBox, name, 1980, top, 720, 330, frame);
-    box.events.KeyPress = [&box, digits](int& ascii) {
-        const bool digit = ascii >= '0' && ascii <= '9';
-        const bool full = static_cast<int>(box.text().size()) >= digits && box.sel_length() == 0;
-        if ((digit && !full) || ascii == Backspace) return;
-        ascii = 0;
-        ui::Beep();
-    };
+    DigitsOnly(box, digits);
 }
 
 ui::TextBox& Box(ui::Form& form, const char* name) {
