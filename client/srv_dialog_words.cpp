@@ -5,6 +5,8 @@
 #include <array>
 #include <cctype>
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace quorin::client {
 
@@ -53,6 +55,9 @@ constexpr std::array Rows{
     DialogWordRow{"SET CALENDAR"sv, "WEEKENDING"sv, "WEEKEND"sv},
     DialogWordRow{"SET CALENDAR"sv, "LUNAR"sv, "MOONDATE"sv},
     DialogWordRow{"SET CALENDAR"sv, "MONTHENDING"sv, "MONTHEND"sv},
+    // The bimonthly frequency's ending month is the engine's three-letter word.
+    DialogWordRow{"SET FREQUENCY"sv, "JANUARY"sv, "JAN"sv},
+    DialogWordRow{"SET FREQUENCY"sv, "FEBRUARY"sv, "FEB"sv},
     DialogWordRow{"SET SYNTAX"sv, "ABORT"sv, "ARGFAIL"sv},
     DialogWordRow{"SET FILE"sv, "DIRECTORY"sv, "DIR"sv},
     DialogWordRow{"SET STOP"sv, "OPTDIRECTORY"sv, "OPTDIR"sv},
@@ -272,6 +277,68 @@ void RestrictCommand(std::string& command) {
     }
 }
 
+// The option classes an option block names before their options, as SET names them: in a
+// block, a clause runs from its class word to the next class word or the block's end.
+constexpr std::array<std::string_view, 11> ClassWords = {
+    "CALCULATION"sv, "CALENDAR"sv, "DATABANK"sv, "REPORT"sv,    "SAVEFILE"sv, "SYNTAX"sv,
+    "FILE"sv,        "SCREEN"sv,   "STOP"sv,     "FREQUENCY"sv, "PERIOD"sv};
+
+// One option block's text with each clause in its class's SET words.
+std::string TranslateBlock(const std::string& block, std::span<const DialogWordRow> rows) {
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < block.size();) {
+        if (IsQuote(block[i])) {
+            i = SkipQuoted(block, i);
+            continue;
+        }
+        if (i == 0 || !IsWordChar(block[i - 1])) {
+            for (std::string_view word : ClassWords) {
+                if (MatchPhrase(block, i, word) != std::string_view::npos) {
+                    starts.push_back(i);
+                    break;
+                }
+            }
+        }
+        ++i;
+    }
+    if (starts.empty()) return block;
+    constexpr std::string_view Set = "SET "sv;
+    std::string out = block.substr(0, starts.front());
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : block.size();
+        std::string clause = std::string(Set) + block.substr(starts[k], end - starts[k]);
+        for (const DialogWordRow& row : rows) {
+            if (row.command.substr(0, Set.size()) == Set && !row.phrase.empty() &&
+                !row.before_version)
+                ApplyRow(clause, row);
+        }
+        out += clause.substr(Set.size());
+    }
+    return out;
+}
+
+// The option blocks of one command: the options a command dialog's option dialogs put there
+// are in those dialogs' words, class by class.
+void ApplyRowsInBlocks(std::string& command, std::span<const DialogWordRow> rows) {
+    std::size_t i = 0;
+    while (i < command.size()) {
+        if (IsQuote(command[i])) {
+            i = SkipQuoted(command, i);
+            continue;
+        }
+        if (command[i] != '<') {
+            ++i;
+            continue;
+        }
+        std::size_t close = i + 1;
+        while (close < command.size() && command[close] != '>')
+            close = IsQuote(command[close]) ? SkipQuoted(command, close) : close + 1;
+        const std::string translated = TranslateBlock(command.substr(i + 1, close - i - 1), rows);
+        command.replace(i + 1, close - i - 1, translated);
+        i += translated.size() + 2;
+    }
+}
+
 // Each command of a text, split at ";" outside quotes, through `change`.
 template <typename Change>
 std::string ForEachCommand(std::string_view text, Change change) {
@@ -310,6 +377,7 @@ std::string ApplyDialogWords(std::string_view text, std::span<const DialogWordRo
     return ForEachCommand(text, [rows](std::string& command) {
         for (const DialogWordRow& row : rows)
             ApplyRow(command, row);
+        ApplyRowsInBlocks(command, rows);
     });
 }
 

@@ -65,6 +65,13 @@ TEST(DialogWords, TranslatesOnlyWholeWordsOutsideQuotesInTheirCommands) {
         {"SET GOAL SEARCH OFF;", "SET GOAL G_SEARCH NO;"},
         {"SET GOAL SEARCH; FCSOLVE;", "SET GOAL G_SEARCH; FCSOLVE;"},
         {"ASSIGN <LEVEL = GLOBAL> X DIRECT 1;", "ASSIGN <GLOBAL> X DIRECT 1;"},
+        // A command's option block takes each class's options in that class's SET words.
+        {"Print <Annual 1990 2000 Report Width 79 Length 40 Decimals 2 Calendar Days "
+         "Monday,Tuesday Weekending Friday> A;",
+         "Print <Annual 1990 2000 Report PAGE_WID 79 PAGE_DEP 40 PLACES 2 Calendar LIVEDAYS "
+         "Monday,Tuesday WEEKEND Friday> A;"},
+        {"Print <Syntax ABORT NO 'Report Width'> A; Print Width A;",
+         "Print <Syntax ARGFAIL NO 'Report Width'> A; Print Width A;"},
         {"Copy <Databank Modify = Update> A AS B; Set Databank Update No Modify Update;",
          "Copy <Databank MODIFY=OVERLAY> A AS B; Set Databank Update No MODIFY OVERLAY;"},
         {"SERIES Y = PCH(X) + PCHYA(X) + ROUND(PCH(4, X));",
@@ -166,6 +173,10 @@ const engine_case EngineCases[] = {
     {"", "SET REPORT DECIMALS 3 WIDTH 100 LENGTH 30 COLUMNS 12;"},
     {"", "Set Calendar Days Monday,Sunday Weekending Sunday Lunar 81:02:03 Monthending January;"},
     {"", "Set Calculation Missing 5;"},
+    {"", "Set Frequency BiMonthly January; Set Frequency BiMonthly February;"},
+    {"SET PERIOD 1990 1992; SERIES A = 1, 2, 3;",
+     "Print <Report Width 79 Length 40 Decimals 3 Dots No Calendar Days Monday,Tuesday "
+     "Weekending Friday Notation No> A;"},
     {"", "Set Syntax ABORT NO;"},
     {"", "SET FILE PATH=\"\" DIRECTORY=\"/tmp\";"},
     {"", "SET STOP OPTDIRECTORY=\"/tmp\";"},

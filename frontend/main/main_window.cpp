@@ -190,7 +190,10 @@ void MainWindow::RegisterForms() {
     RegisterPromptForm();
     RegisterConsoleForms(*this);
     RegisterViewerForms(*this);
-    options::RegisterSetReportForm(session_, option_mode_);
+    option_mode_.command_slots = &option_slots;
+    option_mode_.panels = OptionPanels();
+    option_mode_.init_form = InitFormAppearance;
+    options::RegisterOptionForms(session_, option_mode_);
     app.RegisterForm(MainFormName, [this](ui::Form& f) { DesignMainForm(f); });
 }
 
@@ -659,6 +662,21 @@ void MainWindow::RefreshStatusPanels() {
     ShowCurrentFrequency();
     ShowCurrentPeriod();
     ShowPrimaryBank();
+}
+
+options::StatusPanels MainWindow::OptionPanels() {
+    auto caption = [this](const char* panel) {
+        ui::Form* f = this->form();
+        return f != nullptr ? f->Get(panel).caption : std::string();
+    };
+    options::StatusPanels panels;
+    panels.frequency = [caption] { return caption("lblFrequency"); };
+    panels.first_period = [caption] { return caption("lblFirstPer"); };
+    panels.last_period = [caption] { return caption("lblLastPer"); };
+    panels.show_frequency = [this] { ShowCurrentFrequency(); };
+    panels.show_period = [this] { ShowCurrentPeriod(); };
+    panels.open_banks = [this] { ShowBankOpenDialog(false); };
+    return panels;
 }
 
 void MainWindow::ShowCurrentFrequency() {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "frontend/dialogs/options/set_report_form.h"
+#include "frontend/dialogs/options/option_forms.h"
 #include "frontend/main/toolbar_model.h"
 #include "frontend/session/server_session.h"
 #include "frontend/session/text_routines.h"
@@ -71,6 +71,8 @@ class MainWindow : public SessionHost {
     std::string Execute(const std::string& command, int flags, bool& failed);
     void EnableSessionMenus();
     void ShowCurrentFrequency();
+    // The status panels and the bank open dialog as the option dialogs reach them.
+    options::StatusPanels OptionPanels();
     void ShowCurrentPeriod();
     void ShowPrimaryBank();
     void LoadUserMenus();

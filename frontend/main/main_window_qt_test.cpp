@@ -232,6 +232,42 @@ TEST_F(MainWindowQtTest, XdotoolChangesThePageLengthInSetReportOptions) {
     EXPECT_EQ(pictures_saved_, 2);
 }
 
+// Every option dialog, opened as the user opens it, as a real window: each saved as a PNG and
+// cancelled.
+TEST_F(MainWindowQtTest, EveryOptionDialogIsSeenAsARealWindow) {
+    IniWriteString(ProfileFileName, "Login", "AutoStart", "-1");
+    IniWriteString(ProfileFileName, "Login", "LocalServer", "-1");
+    IniWriteString(ProfileFileName, "WindowsLogin", "ProgramName", fixture::Engine);
+    IniWriteString(ProfileFileName, "WindowsLogin", "WorkDir", folder_.string());
+    ui::Form* main = main_->Start();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(main_->session().connected);
+    auto cancel = [](ui::Form& form) { qt_backend->SendClick(form.Get("cmdCancel")); };
+    const std::pair<const char*, const char*> items[] = {
+        {"mnuSetCalculation", "SetCalculation"}, {"mnuSetCalendar", "SetCalendar"},
+        {"mnuSetConversion", "SetConversion"},   {"mnuSetDatabank", "SetDatabank"},
+        {"mnuSetFile", "SetFile"},               {"mnuSetFrequency", "SetFrequency"},
+        {"mnuSetPeriod", "SetPeriod"},           {"mnuSetSavefile", "SetSavefile"},
+        {"mnuSetSyntax", "SetSyntax"},           {"mnuSetScreen", "SetScreen"},
+        {"mnuOptionsDisconnect", "SetDisconnect"},
+    };
+    int expected = 0;
+    for (const auto& [menu, form] : items) {
+        WhenShown(form, form, cancel);
+        main_->ChooseMenu(menu);
+        ++expected;
+        EXPECT_EQ(pictures_saved_, expected) << form;
+    }
+    for (const char* form : {options::SetGenOptionsFormName, options::NumPeriodsFormName,
+                             options::GetPathFormName}) {
+        WhenShown(form, form, cancel);
+        ui::App().LoadForm(form).Show(true);
+        ++expected;
+        EXPECT_EQ(pictures_saved_, expected) << form;
+        if (ui::Form* f = ui::App().FindForm(form)) ui::App().Unload(*f);
+    }
+}
+
 }  // namespace
 }  // namespace quorin::frontend
 

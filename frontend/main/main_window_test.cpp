@@ -119,7 +119,7 @@ TEST_F(MainWindowTest, MenuStatesDisconnectedAndConnected) {
         {"mnuViewUserMenu", true, true, false, true, true, false},
         {"mnuViewCommands", true, true, true, true, true, true},
         {"mnuOptions", false, true, false, true, true, false},
-        {"mnuSetPeriod", false, true, false, false, true, false},
+        {"mnuSetPeriod", true, true, false, true, true, false},
         {"mnuSetReport", true, true, false, true, true, false},
         {"mnuData", false, true, false, true, true, false},
         {"mnuDataFastFetch", true, true, false, true, true, false},

@@ -2,11 +2,8 @@
 
 #include "frontend/dialogs/options/option_texts.h"
 
-#include <algorithm>
-#include <cctype>
-#include <charconv>
-
 #include "client/srv_dialog_words.h"
+#include "frontend/dialogs/options/option_dialog.h"
 #include "frontend/session/execute_loop.h"
 #include "frontend/session/server_calls.h"
 #include "frontend/session/text_routines.h"
@@ -14,49 +11,6 @@
 namespace quorin::frontend::options {
 
 namespace {
-
-bool SameText(const std::string& a, const std::string& b) {
-    return UpperCase(Trim(a)) == UpperCase(Trim(b));
-}
-
-// Numbers compare by value ("079" is 79); anything else as text without regard to case.
-bool SameValue(const std::string& a, const std::string& b) {
-    const std::string x = Trim(a);
-    const std::string y = Trim(b);
-    long u = 0;
-    long v = 0;
-    const auto [xe, xr] = std::from_chars(x.data(), x.data() + x.size(), u);
-    const auto [ye, yr] = std::from_chars(y.data(), y.data() + y.size(), v);
-    if (xr == std::errc() && yr == std::errc() && xe == x.data() + x.size() &&
-        ye == y.data() + y.size())
-        return u == v;
-    return SameText(x, y);
-}
-
-// A Boolean or index field; a field that is not a number reads as -1.
-int IntField(int n, const std::string& reply) {
-    const std::string text = Trim(NthField(n, reply, ';'));
-    int value = -1;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return -1;
-    return value;
-}
-
-// A date "yy:mm:dd" in pieces, numbers without their leading zeros, so that "80:01:01" and
-// "80:1:1" are the same date.
-std::vector<std::string> DateParts(const std::string& date) {
-    std::vector<std::string> parts;
-    const int count = CountFields(date, ':');
-    for (int i = 1; i <= count; ++i) {
-        std::string part = UpperCase(Trim(NthField(i, date, ':')));
-        const bool digits = !part.empty() && std::all_of(part.begin(), part.end(), [](char c) {
-            return std::isdigit(static_cast<unsigned char>(c)) != 0;
-        });
-        if (digits) part.erase(0, std::min(part.find_first_not_of('0'), part.size() - 1));
-        parts.push_back(part);
-    }
-    return parts;
-}
 
 // Sends the option text and checks the reply read after it.
 template <typename Options, typename Check>
@@ -81,9 +35,9 @@ ReportOptions ReportFromReply(const std::string& reply) {
     o.length = NthField(2, reply, ';');
     o.columns = NthField(3, reply, ';');
     o.decimals = NthField(4, reply, ';');
-    o.dots = IntField(5, reply) == 1;
+    o.dots = IntSettingField(5, reply) == 1;
     o.gap = NthField(6, reply, ';');
-    o.grid = IntField(7, reply) == 1;
+    o.grid = IntSettingField(7, reply) == 1;
     o.nc = NthField(8, reply, ';');
     o.na = NthField(9, reply, ';');
     return o;
@@ -119,7 +73,8 @@ std::vector<std::string> ReportFieldsNotTaken(const ReportOptions& sent, const s
                                 text_field{"Field Gap Width", sent.gap, got.gap},
                                 text_field{"Not Available", sent.na, got.na},
                                 text_field{"Not Computed", sent.nc, got.nc}}) {
-        if (!f.sent.empty() && (none || !SameValue(f.sent, f.got))) missed.emplace_back(f.label);
+        if (!f.sent.empty() && (none || !SameSettingValue(f.sent, f.got)))
+            missed.emplace_back(f.label);
     }
     if (none || sent.dots != got.dots) missed.emplace_back("Dot Fill Row Labels");
     if (none || sent.grid != got.grid) missed.emplace_back("Include Grid Lines");
@@ -138,12 +93,12 @@ CalendarOptions CalendarFromReply(const std::string& reply) {
     const std::string days = NthField(1, reply, ';');
     for (std::size_t d = 0; d < DayNames.size(); ++d)
         o.days[d] = days.find(UpperCase(DayNames[d])) != std::string::npos;
-    const int week_end = IntField(2, reply);
+    const int week_end = IntSettingField(2, reply);
     if (week_end >= 0 && week_end < static_cast<int>(WeekEndNames.size())) o.week_end = week_end;
     o.lunar = NthField(3, reply, ';');
-    const int month_end = IntField(4, reply);
+    const int month_end = IntSettingField(4, reply);
     if (month_end == 0 || month_end == 1) o.month_end = month_end;
-    o.notation = IntField(5, reply) == 1;
+    o.notation = IntSettingField(5, reply) == 1;
     return o;
 }
 
@@ -171,7 +126,7 @@ std::vector<std::string> CalendarFieldsNotTaken(const CalendarOptions& sent,
     std::vector<std::string> missed;
     if (none || sent.days != got.days) missed.emplace_back("Active Days");
     if (none || sent.week_end != got.week_end) missed.emplace_back("Week Ending Day");
-    if (!sent.lunar.empty() && (none || DateParts(sent.lunar) != DateParts(got.lunar)))
+    if (!sent.lunar.empty() && (none || !SameDate(sent.lunar, got.lunar)))
         missed.emplace_back("Lunar Date");
     if (none || sent.month_end != got.month_end) missed.emplace_back("Bimonthly Ending Month");
     if (none || sent.notation != got.notation) missed.emplace_back("Notation");

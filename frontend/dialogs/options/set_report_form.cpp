@@ -19,18 +19,6 @@ namespace {
 constexpr const char* Caption = "Set Report Options";
 constexpr const char* FailureText = "Could not Set Report Options.";
 constexpr int HelpTopic = 8600;
-constexpr int Backspace = 8;
-
-template <typename T>
-T& Place(ui::Form& form, ui::ControlKind kind, const std::string& name, int left, int top,
-         int width, int height, ui::Control* container = nullptr) {
-    auto& control = form.Add<T>(kind, name, -1, container);
-    control.left = left;
-    control.top = top;
-    control.width = width;
-    control.height = height;
-    return control;
-}
 
 // A number box: digits and backspace only, and no digit beyond the box's width unless it
 // replaces a selection. A refused key beeps.
@@ -41,13 +29,7 @@ void NumberBox(ui::Form& form, ui::Control* frame, const char* name, const char*
     caption.caption = label;
     auto& box =
         Place<ui::TextBox>(form, ui::ControlKind::TextBox, name, 1980, top, 720, 330, frame);
-    box.events.KeyPress = [&box, digits](int& ascii) {
-        const bool digit = ascii >= '0' && ascii <= '9';
-        const bool full = static_cast<int>(box.text().size()) >= digits && box.sel_length() == 0;
-        if ((digit && !full) || ascii == Backspace) return;
-        ascii = 0;
-        ui::Beep();
-    };
+    DigitsOnly(box, digits);
 }
 
 ui::TextBox& Box(ui::Form& form, const char* name) {
@@ -107,6 +89,10 @@ void Ok(ui::Form& form, ServerSession& session, OptionDialogMode& mode) {
     }
     if (mode.option_slots != nullptr) {
         mode.option_slots->slot[ReportSlot] = ReportOptionText(options).text;
+        // The General Options dialog that opened it shows the decimals it will send.
+        if (ui::Form* general = ui::App().FindForm("SetGenOptions");
+            general != nullptr && !options.decimals.empty())
+            general->Get<ui::TextBox>("txtDecimals").SetText(options.decimals);
     } else if (!SendReportOptions(session, options).Succeeded()) {
         // Refused, or accepted with another meaning: the user's values stay for another try.
         platform::ShowMessageBox(FailureText, Caption, platform::BoxOk | platform::BoxIconWarning);
@@ -166,7 +152,8 @@ void DesignSetReportForm(ui::Form& form, ServerSession& session, OptionDialogMod
 
     ok.events.Click = [&form, &session, &mode] { Ok(form, session, mode); };
     cancel.events.Click = [&form] { form.Hide(); };
-    form.events.Load = [&form, &session] {
+    form.events.Load = [&form, &session, &mode] {
+        mode.InitForm(form);
         // An empty reply (already told to the user) leaves the design values.
         Show(form, ReportFromReply(GetOptionSetting(session, "Report")));
     };

@@ -4,8 +4,7 @@
 // the engine untouched.
 #pragma once
 
-#include "frontend/session/server_session.h"
-#include "frontend/session/text_routines.h"
+#include "frontend/dialogs/options/option_dialog.h"
 
 namespace quorin::ui {
 class Form;
@@ -15,12 +14,6 @@ namespace quorin::frontend::options {
 
 inline constexpr const char* SetReportFormName = "SetReport";
 inline constexpr int ReportSlot = 4;
-
-// Where the option dialogs' OK goes: the engine (no slots) or the slots of the command dialog
-// that opened them. The opener sets `option_slots` while it shows a dialog and clears it after.
-struct OptionDialogMode {
-    CommandOptionSlots* option_slots = nullptr;
-};
 
 // Registers the design; the dialog works on this session and mode for as long as it lives.
 void RegisterSetReportForm(ServerSession& session, OptionDialogMode& mode);
