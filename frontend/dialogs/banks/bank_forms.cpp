@@ -65,11 +65,12 @@ void DesignBankClose(ui::Form& form, DialogEnvironment& env) {
     cancel.SetCancel(true);
     auto& list_mode = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnList", 3720,
                                                1380, 1215, 375, "&List >>");
-    Place<ui::Label>(form, ControlKind::Label, "lblList", 120, 1950, 1200, 300, "List &Name:");
-    auto& list = Place<ui::TextBox>(form, ControlKind::TextBox, "txtList", 1380, 1920, 2100, 330);
+    // The list row lies below the window's height until list mode makes the window taller.
+    Place<ui::Label>(form, ControlKind::Label, "lblList", 120, 2430, 1200, 300, "List &Name:");
+    auto& list = Place<ui::TextBox>(form, ControlKind::TextBox, "txtList", 1380, 2400, 2100, 330);
     list.SetEnabled(false);
     auto& list_index = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnListIndex",
-                                                3720, 1900, 1215, 375, "&Index...");
+                                                3720, 2380, 1215, 375, "&Index...");
     list_index.SetEnabled(false);
     int order = 0;
     for (const char* name : {"lstBank", "btnOK", "btnCancel", "btnList", "txtList", "btnListIndex"})
@@ -201,19 +202,19 @@ void DesignBackup(ui::Form& form, DialogEnvironment& env) {
     form.Resize(7500, 4300);
     auto pattern = AddPatternButtons(form, env, DialogSetup("Backup", form.caption), 6000, 120);
     auto state = std::make_shared<backup_state>();
-    const int left = 2280;
-    Place<ui::Label>(form, ControlKind::Label, "lblBank", 120, 150, 2100, 300, "&Backup Bank:");
-    auto& bank = Place<ui::ComboBox>(form, ControlKind::ComboBox, "lstBank", left, 120, 2160, 330);
+    const int left = 2520;
+    Place<ui::Label>(form, ControlKind::Label, "lblBank", 120, 150, 2340, 300, "&Backup Bank:");
+    auto& bank = Place<ui::ComboBox>(form, ControlKind::ComboBox, "lstBank", left, 120, 1920, 330);
     bank.style = 2;
-    Place<ui::Label>(form, ControlKind::Label, "lblTarget", 120, 570, 2100, 300, "To &New Bank:");
-    Place<ui::TextBox>(form, ControlKind::TextBox, "txtTarget", left, 540, 2160, 330);
+    Place<ui::Label>(form, ControlKind::Label, "lblTarget", 120, 570, 2340, 300, "To &New Bank:");
+    Place<ui::TextBox>(form, ControlKind::TextBox, "txtTarget", left, 540, 1920, 330);
     auto& files = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnFiles", 4560, 540,
                                            1215, 345, "&Files...");
-    Place<ui::Label>(form, ControlKind::Label, "lblObjType", 120, 990, 2100, 300, "Object &Type:");
-    AddTypeList(form, "lstObjType", left, 960, 2160, "All");
+    Place<ui::Label>(form, ControlKind::Label, "lblObjType", 120, 990, 2340, 300, "Object &Type:");
+    AddTypeList(form, "lstObjType", left, 960, 1920, "All");
     Place<ui::Label>(form, ControlKind::Label, "lblNames", 120, 1410, 2100, 300,
                      "Subset &Wildcard (Or Name):");
-    auto& names = Place<ui::TextBox>(form, ControlKind::TextBox, "txtNames", left, 1380, 2160, 330);
+    auto& names = Place<ui::TextBox>(form, ControlKind::TextBox, "txtNames", left, 1380, 1920, 330);
     names.SetText("*.*");
     auto& index = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnIndex", 4560, 1380,
                                            1215, 345, "&Index...");

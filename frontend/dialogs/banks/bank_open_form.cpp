@@ -211,12 +211,13 @@ void DesignBankOpen(ui::Form& form, DialogEnvironment& env) {
     Place<ui::ListBox>(form, ControlKind::ListBox, "lstBanks", 120, 3780, 5655, 900);
     Place<ui::ListBox>(form, ControlKind::ListBox, "preBanks", 120, 3780, 5655, 900).visible =
         false;
-    Place<ui::Label>(form, ControlKind::Label, "lblList", 120, 4890, 1260, 300, "&List Name:");
+    // The list row lies below the window's height until list mode makes the window taller.
+    Place<ui::Label>(form, ControlKind::Label, "lblList", 120, 5490, 1260, 300, "&List Name:");
     auto& list =
-        Place<ui::TextBox>(form, ControlKind::TextBox, "txtList", box_left, 4860, 3000, 330);
+        Place<ui::TextBox>(form, ControlKind::TextBox, "txtList", box_left, 5460, 3000, 330);
     list.SetEnabled(false);
     auto& list_index = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnList_Index",
-                                                4560, 4860, 1215, 345, "Index...");
+                                                4560, 5460, 1215, 345, "Index...");
 
     const int buttons = 6120;
     auto& open = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnOpen", buttons, 120,

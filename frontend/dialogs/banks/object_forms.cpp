@@ -22,8 +22,8 @@ namespace {
 using ui::ControlKind;
 
 constexpr int LabelLeft = 120;
-constexpr int BoxLeft = 2040;
-constexpr int BoxWidth = 2400;
+constexpr int BoxLeft = 2460;
+constexpr int BoxWidth = 1980;
 constexpr int ButtonLeft = 6000;
 constexpr int Row = 420;
 
@@ -393,10 +393,10 @@ const char* const MatrixControls[] = {"lblRows",   "lblRowStart", "txtRowStart",
 void AxisRow(ui::Form& form, ui::Control& frame, const std::string& axis, int top,
              const char* heading, const char* start, const char* end, const char* list,
              const char* index) {
-    Place<ui::Label>(form, ControlKind::Label, "lbl" + axis + "s", 120, top + 30, 1500, 300,
+    Place<ui::Label>(form, ControlKind::Label, "lbl" + axis + "s", 120, top + 30, 1620, 300,
                      heading, &frame);
-    LabelledBox(form, "txt" + axis + "Start", start, top, 2160, 600, &frame, 1560);
-    LabelledBox(form, "txt" + axis + "End", end, top, 3420, 600, &frame, 2880);
+    LabelledBox(form, "txt" + axis + "Start", start, top, 2400, 600, &frame, 1740);
+    LabelledBox(form, "txt" + axis + "End", end, top, 3720, 600, &frame, 3120);
     LabelledBox(form, "txt" + axis + "List", list, top + Row, 2160, 1860, &frame, 120);
     IndexButton(form, top + Row, index, "btn" + axis + "Index", 4140, &frame);
 }
