@@ -212,7 +212,7 @@ void DesignBackup(ui::Form& form, DialogEnvironment& env) {
                                            1215, 345, "&Files...");
     Place<ui::Label>(form, ControlKind::Label, "lblObjType", 120, 990, 2340, 300, "Object &Type:");
     AddTypeList(form, "lstObjType", left, 960, 1920, "All");
-    Place<ui::Label>(form, ControlKind::Label, "lblNames", 120, 1410, 2100, 300,
+    Place<ui::Label>(form, ControlKind::Label, "lblNames", 120, 1410, 2340, 300,
                      "Subset &Wildcard (Or Name):");
     auto& names = Place<ui::TextBox>(form, ControlKind::TextBox, "txtNames", left, 1380, 1920, 330);
     names.SetText("*.*");
