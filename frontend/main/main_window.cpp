@@ -783,7 +783,9 @@ void MainWindow::DispatchToolbar(const std::string& key) {
 }
 
 void MainWindow::ShowBankOpenDialog(bool show_options) {
-    const std::string name = open_banks ? "OpenBnks" : "BankOpn1";
+    // Without the database tab's window the plain one still opens banks.
+    std::string name = open_banks ? "OpenBnks" : "BankOpn1";
+    if (!ui::App().HasDesign(name)) name = "BankOpn1";
     if (!ui::App().HasDesign(name)) return;
     ui::Form* f = this->form();
     if (f != nullptr) f->Get("pnlPriBank").SetEnabled(false);

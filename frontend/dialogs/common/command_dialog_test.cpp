@@ -318,10 +318,7 @@ TEST_F(EngineTest, SettingsListsHaveTheFieldsTheDialogsReadByPosition) {
         int booleans;  // leading fields holding 1 or 0
     };
     const std::vector<list_case> cases = {
-        {"Copy", 3},
-        {"Rename", 2},
-        {"Delete", 2},
-        {"Count", 1},
+        {"Copy", 3}, {"Rename", 2}, {"Delete", 2}, {"Count", 1}, {"Backup", 3}, {"Open", 4},
     };
     for (const list_case& c : cases) {
         const SettingsList list = ReadSettingsList(session_, c.word);
@@ -333,6 +330,16 @@ TEST_F(EngineTest, SettingsListsHaveTheFieldsTheDialogsReadByPosition) {
                 << c.word << " field " << k << ": " << list.text();
         }
     }
+    // OPEN's fifth field is the search path in quotes, which may itself hold ";".
+    bool failed = true;
+    Ports().run("SET OPEN PATH 'one;two';", 0, failed);
+    ASSERT_FALSE(failed);
+    const std::string open =
+        ReplaceUnquotedSemicolons(ReadSettingsList(session_, "Open").text(), "+");
+    const std::string path = NthField(5, open, '+');
+    ASSERT_GE(path.size(), 2u) << open;
+    EXPECT_TRUE(path.front() == '"' || path.front() == '\'') << open;
+    EXPECT_NE(path.find("one;two"), std::string::npos) << open;
 }
 
 TEST_F(EngineTest, SavedOptionsBecomeTheEnginesOwnAndTheCommandGoesWithout) {
