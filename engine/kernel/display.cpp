@@ -207,8 +207,10 @@ bool HasWildcards(const object_name_type& name) {
     return wild(name.name) || wild(name.version);
 }
 
-void AddNamedTargets(const object_name_type& name, std::vector<target_node*>& nodes) {
+void AddNamedTargets(const object_name_type& name, std::uint8_t only,
+                     std::vector<target_node*>& nodes) {
     for (std::uint8_t type = 1; type < TypeAny && CommandStatus == 1; ++type) {
+        if (only != TypeAny && type != only) continue;
         target_node* node = nullptr;
         AddTarget(name.bank, name.name, name.version, node, true, false, type);
         if (node != nullptr && std::find(nodes.begin(), nodes.end(), node) == nodes.end())
@@ -721,6 +723,9 @@ void DisplayCommand() {
     frame.places = Output.settings.PLACES;
     frame.scroll = Output.line.screen_scroll;
 
+    // An optional type word first, as COUNT reads it: DISPLAY MATRIX M1 shows only the matrix.
+    std::uint8_t only = TypeAny;
+    ReadObjectTypeOption(MakeKey8("TYPE"), only, TypeAny);
     std::vector<object_name_type> names;
     object_name_type name;
     ReadObjectNameOption(KeyObjects, name, true);
@@ -745,9 +750,11 @@ void DisplayCommand() {
     for (std::size_t i = 0; i < names.size() && CommandStatus == 1; ++i) {
         std::vector<target_node*>& nodes = named_nodes[i];
         if (HasWildcards(names[i])) {
-            CollectPatternTargets(names[i], [&nodes](target_node* node) { nodes.push_back(node); });
+            CollectPatternTargets(names[i], [&nodes, only](target_node* node) {
+                if (only == TypeAny || node->type == only) nodes.push_back(node);
+            });
         } else {
-            AddNamedTargets(names[i], nodes);
+            AddNamedTargets(names[i], only, nodes);
         }
     }
     if (CommandStatus == 0) return;
@@ -760,7 +767,7 @@ void DisplayCommand() {
                                      [](const target_node* n) { return n->found != 0; });
         if (!any && !BreakPending()) {
             ReportMessage("CANTFIND");
-            OutputObjectName(names[i], TypeAny);
+            OutputObjectName(names[i], only);
             EndOutputLine();
             continue;
         }

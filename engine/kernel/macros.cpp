@@ -265,6 +265,9 @@ void ReadCurrentSource(std::string& out) {
     int function = 0;
     ReadChoiceOption(MakeKey8("FUNCTION"), functions, 6, 0, function);
     if (!Ok()) return;
+    // A class word may follow CURRENT directly ("CURRENT SERIES VERSION"): it asks for a
+    // setting of that class, as after CMND.
+    if (function == 0 && tokenBuffer.kind == TokWord) function = 3;
     switch (function) {
         case 1:
             out = FrequencyText();

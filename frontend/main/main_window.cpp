@@ -9,6 +9,8 @@
 #include <new>
 
 #include "client/srv_dialog_words.h"
+#include "frontend/dialogs/banks/bank_dialogs.h"
+#include "frontend/dialogs/common/selector_forms.h"
 #include "frontend/main/form_appearance.h"
 #include "frontend/main/main_forms.h"
 #include "frontend/main/menu_table.h"
@@ -194,7 +196,26 @@ void MainWindow::RegisterForms() {
     option_mode_.panels = OptionPanels();
     option_mode_.init_form = InitFormAppearance;
     options::RegisterOptionForms(session_, option_mode_);
+    RegisterCommandDialogs();
     app.RegisterForm(MainFormName, [this](ui::Form& f) { DesignMainForm(f); });
+}
+
+void MainWindow::RegisterCommandDialogs() {
+    dialog_env_ = std::make_unique<dialogs::DialogEnvironment>(session_);
+    dialogs::DialogEnvironment& env = *dialog_env_;
+    env.ports.run = [this](const std::string& command, int flags, bool& failed) {
+        return Execute(command, flags, failed);
+    };
+    env.ports.slots = &option_slots;
+    env.ports.show_general_options = [](CommandOptionSlots&) {
+        if (ui::App().HasDesign("SetGenOptions")) ui::App().LoadForm("SetGenOptions").Show(true);
+    };
+    env.ports.unload_general_options = [] {
+        if (ui::Form* options = ui::App().FindForm("SetGenOptions")) ui::App().Unload(*options);
+    };
+    env.init_appearance = [](ui::Form& form) { InitFormAppearance(form); };
+    dialogs::RegisterSelectorForms(env);
+    dialogs::RegisterBankDialogs(env);
 }
 
 ui::Form* MainWindow::Start() {
@@ -409,7 +430,7 @@ void MainWindow::DesignMenus(ui::Form& form) {
         if (f == nullptr || !f->Get("pnlPriBank").enabled()) return;
         ShowBankOpenDialog(true);
     });
-    on("mnuBankClear", [this] { ShowBankCloseDialog(); });
+    on("mnuBankClear", [this] { ShowBankClearDialog(); });
     on("mnuToolsStopRecording", [this] { StopRecording(); });
     on("mnuWindowCommands", [this] {
         ShowUserToolsWindow();
@@ -780,7 +801,9 @@ void MainWindow::DispatchToolbar(const std::string& key) {
 }
 
 void MainWindow::ShowBankOpenDialog(bool show_options) {
-    const std::string name = open_banks ? "OpenBnks" : "BankOpn1";
+    // Without the database tab's window the plain one still opens banks.
+    std::string name = open_banks ? "OpenBnks" : "BankOpn1";
+    if (!ui::App().HasDesign(name)) name = "BankOpn1";
     if (!ui::App().HasDesign(name)) return;
     ui::Form* f = this->form();
     if (f != nullptr) f->Get("pnlPriBank").SetEnabled(false);
@@ -791,15 +814,11 @@ void MainWindow::ShowBankOpenDialog(bool show_options) {
 }
 
 void MainWindow::ShowBankCloseDialog() {
-    if (!ui::App().HasDesign("BankClose")) return;
-    ui::Form& dialog = ui::App().LoadForm("BankClose");
-    auto* list = dynamic_cast<ui::ListBox*>(dialog.Find("lstBanks"));
-    if (list != nullptr && list->list_count() > 0) {
-        dialog.Show(true);
-    } else {
-        ui::App().Unload(dialog);
-        RestoreToolWindows(session_);
-    }
+    if (!dialogs::ShowWhenBanksListed(dialogs::BankCloseFormName)) RestoreToolWindows(session_);
+}
+
+void MainWindow::ShowBankClearDialog() {
+    if (!dialogs::ShowWhenBanksListed(dialogs::BankClearFormName)) RestoreToolWindows(session_);
 }
 
 void MainWindow::StopRecording() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "frontend/dialogs/options/option_forms.h"
@@ -18,6 +19,10 @@ class Form;
 class Control;
 class TextBox;
 }  // namespace quorin::ui
+
+namespace quorin::frontend::dialogs {
+struct DialogEnvironment;
+}
 
 namespace quorin::frontend {
 
@@ -85,6 +90,7 @@ class MainWindow : public SessionHost {
     void OpenLargeView();
     void ShowBankOpenDialog(bool show_options);
     void ShowBankCloseDialog();
+    void ShowBankClearDialog();
     void ShowAboutBox(ui::Form& caller);
     void LoadWindowSettings();
     void StopRecording();
@@ -101,6 +107,7 @@ class MainWindow : public SessionHost {
     CommandOptionSlots option_slots;
 
   private:
+    void RegisterCommandDialogs();
     void DesignMainForm(ui::Form& form);
     void DesignMenus(ui::Form& form);
     void DesignStatusBar(ui::Form& form);
@@ -135,6 +142,8 @@ class MainWindow : public SessionHost {
     bool end_now_ = false;
     bool second_copy_ = false;
     ServerSession session_;
+    // What the command dialogs borrow: the session, Execute, the option slots, the selector.
+    std::unique_ptr<dialogs::DialogEnvironment> dialog_env_;
     // The option dialogs opened from the Options menu send to the engine: no slots.
     options::OptionDialogMode option_mode_;
     toolbar_type toolbar_;

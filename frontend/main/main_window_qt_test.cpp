@@ -26,6 +26,8 @@
 #include "frontend/session/connect_forms.h"
 #include "frontend/session/execute_loop.h"
 #include "frontend/session/profile_store.h"
+#include "frontend/session/server_calls.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/qt/qt_backend.h"
 #include "platform/ui/qt/real_window_test_util.h"
 #include "platform/ui/ui_app.h"
@@ -142,6 +144,117 @@ TEST_F(MainWindowQtTest, DisconnectedWindowAfterTheLogo) {
     EXPECT_TRUE(qt_backend->WidgetShown(main->Get("imgToolbar", 1))) << "Connect is shown";
     EXPECT_FALSE(qt_backend->WidgetShown(main->Get("imgToolbar", 2)));
     EXPECT_EQ(pictures_saved_, 2);
+}
+
+// Every window of the Data menu's bank items, the object selector and the Save List window in
+// real windows, each saved as a PNG; then xdotool types into Copy, opened from the Data menu,
+// and presses Enter: the copy is made on the engine.
+TEST_F(MainWindowQtTest, DataMenuWindowsAndACopyTypedByXdotool) {
+    IniWriteString(ProfileFileName, "Login", "AutoStart", "-1");
+    IniWriteString(ProfileFileName, "Login", "LocalServer", "-1");
+    IniWriteString(ProfileFileName, "WindowsLogin", "ProgramName", fixture::Engine);
+    IniWriteString(ProfileFileName, "WindowsLogin", "WorkDir", folder_.string());
+    ui::Form* main = main_->Start();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(main_->session().connected);
+    bool failed = false;
+    main_->Execute(
+        "SERIES GDP 'Gross domestic product' = 1, 2, 3; SERIES CPI = 4, 5; "
+        "OPEN MYBANK; OPEN OTHER;",
+        0, failed);
+    ASSERT_FALSE(failed);
+    struct window_case {
+        const char* menu;
+        const char* form;
+        const char* cancel;
+    };
+    const window_case windows[] = {
+        {"mnuBankOpen", "BankOpn1", "btnCancel"},
+        {"mnuBankCopy", "Copy", "btnCancel"},
+        {"mnuBankBackup", "Backup", "btnCancel"},
+        {"mnuBankRename", "Rename", "btnCancel"},
+        {"mnuBankDelete", "ObjectDelete", "btnCancel"},
+        {"mnuBankCount", "ObjectCount", "btnCancel"},
+        {"mnuBankDisplay", "Display", "btnCancel"},
+        {"mnuTransferDump", "Dump", "btnCancel"},
+        {"mnuBankClear", "BankClear", "btnCancel"},
+    };
+    for (const window_case& w : windows) {
+        bool shown = false;
+        WhenShown(w.form, w.form, [&shown, &w](ui::Form& form) {
+            shown = true;
+            qt_backend->SendClick(form.Get(w.cancel));
+        });
+        main_->ChooseMenu(w.menu);
+        EXPECT_TRUE(shown) << w.form;
+    }
+    bool closed = false;
+    WhenShown("BankClose", "BankClose", [&closed](ui::Form& form) {
+        closed = true;
+        qt_backend->SendClick(form.Get("btnCancel"));
+    });
+    main_->DispatchToolbar("Close");
+    EXPECT_TRUE(closed);
+
+    // The selector from Count's Index button, after a Find.
+    WhenShown("ObjSelector", "", [this](ui::Form& form) {
+        qt_backend->SendClick(form.Get("btnFind"));
+        EXPECT_TRUE(PumpUntil([&] {
+            return qt_backend->WidgetText(form.Get("lblStatus")) == "2 Objects found";
+        })) << qt_backend->WidgetText(form.Get("lblStatus"));
+        Snap(form, "ObjSelector");
+        qt_backend->SendClick(form.Get("btnOK"));
+    });
+    WhenShown("ObjectCount", "", [](ui::Form& form) {
+        qt_backend->SendClick(form.Get("btnIndex"));
+        EXPECT_EQ(form.Get<ui::TextBox>("txtNames").text(), "work:cpi.a");
+        qt_backend->SendClick(form.Get("btnCancel"));
+    });
+    main_->ChooseMenu("mnuBankCount");
+    WhenShown("frmSaveList", "frmSaveList",
+              [](ui::Form& form) { qt_backend->SendClick(form.Get("btnCancel")); });
+    ui::App().LoadForm("frmSaveList").Show(true);
+    ui::App().Unload(*ui::App().FindForm("frmSaveList"));
+
+    // Copy typed by xdotool: the names and a name prefix, then Enter presses OK. A box would
+    // say the copy failed; it is recorded instead of waiting for a hand.
+    std::vector<std::string> boxes;
+    const auto previous = platform::SetMessageBoxPresenter(
+        [&boxes](const std::string& text, const std::string&, std::uint32_t style) {
+            boxes.push_back(text);
+            return platform::DefaultAnswer(style);
+        });
+    bool typed = false;
+    WhenShown("Copy", "", [&](ui::Form& form) {
+        int names_x = 0, names_y = 0, prefix_x = 0, prefix_y = 0;
+        ASSERT_TRUE(qt_backend->ScreenPoint(form.Get("txtNames"), names_x, names_y));
+        ASSERT_TRUE(qt_backend->ScreenPoint(form.Get("txtNamePrefix"), prefix_x, prefix_y));
+        const std::string window = std::to_string(qt_backend->WindowId(form));
+        typed = ReapXdotool(StartXdotool({"windowfocus", "--sync", window, "mousemove",
+                                          std::to_string(names_x), std::to_string(names_y), "click",
+                                          "1", "type", "--delay", "20", "--", "gdp,cpi"})) &&
+                ReapXdotool(
+                    StartXdotool({"mousemove", std::to_string(prefix_x), std::to_string(prefix_y),
+                                  "click", "1", "type", "--delay", "20", "--", "x"}));
+        EXPECT_TRUE(PumpUntil([&] {
+            return qt_backend->WidgetText(form.Get("txtNewNames")) == "x*.*";
+        })) << qt_backend->WidgetText(form.Get("txtNewNames"));
+        Snap(form, "Copy_typed");
+        typed = typed && ReapXdotool(StartXdotool({"key", "Return"}));
+    });
+    main_->ChooseMenu("mnuBankCopy");
+    platform::SetMessageBoxPresenter(previous);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_TRUE(typed) << "xdotool failed";
+    EXPECT_EQ(ui::App().FindForm("Copy") == nullptr || !ui::App().FindForm("Copy")->loaded(), true)
+        << "a successful copy unloads the window";
+    std::int16_t count = 0, status = 0;
+    EXPECT_EQ(ServerEnumBank(main_->session(), 2, "WORK", "", count, status), "CPI,GDP,XCPI,XGDP");
+    EXPECT_NE(qt_backend->WidgetText(main->Get("txtOutput"))
+                  .find("=> Copy <Data Document Respect No> Series gdp,cpi As WORK:x*.*;"),
+              std::string::npos)
+        << qt_backend->WidgetText(main->Get("txtOutput"));
+    EXPECT_EQ(pictures_saved_, 13);
 }
 
 TEST_F(MainWindowQtTest, XdotoolTypesACommandAndTheOutputWindowShowsIt) {

@@ -278,6 +278,9 @@ TEST_F(MainWindowTest, ToolbarKeysRunTheirCommands) {
                 shown = true;
                 driver_->Click(form.Get("btnCancel"));
             });
+        // With no bank to close, Close only says so.
+        if (std::string(c.key) == "Close")
+            driver_->AnswerBox(platform::AnswerOk, "No Closeable Banks are open.");
         main_->DispatchToolbar(c.key);
         if (c.modal_form != nullptr) {
             EXPECT_TRUE(shown) << c.key;
@@ -532,7 +535,27 @@ TEST_F(MainWindowTest, EveryOtherMenuItemWaitsForItsDialogOrRuns) {
     }
     EXPECT_TRUE(MenuItem("mnuToolsObey").enabled());
     EXPECT_TRUE(MenuItem("mnuFileSessionInfo").enabled());
-    EXPECT_FALSE(MenuItem("mnuBankCopy").enabled());
+    for (const char* item : {"mnuBankCopy", "mnuBankBackup", "mnuBankRename", "mnuBankDelete",
+                             "mnuBankCount", "mnuBankDisplay", "mnuTransferDump"})
+        EXPECT_TRUE(MenuItem(item).enabled()) << item;
+}
+
+// Clear and the toolbar's Close show their own windows, and only while a bank can be cleared or
+// closed; the selector's request is the program's one for every Index... button.
+TEST_F(MainWindowTest, ClearAndCloseShowTheirWindowsOnlyWithBanksToOfferThem) {
+    ASSERT_NE(StartConnected(), nullptr);
+    driver_->AnswerBox(platform::AnswerOk, "No Closeable Banks are open.");
+    main_->DispatchToolbar("Close");
+    Run("OPEN MYBANK;");
+    std::string shown;
+    for (const char* form : {"BankClear", "BankClose"})
+        driver_->OnModal(form, [&shown](ui::Form& f) {
+            shown += f.name() + " ";
+            ui::App().Unload(f);
+        });
+    main_->ChooseMenu("mnuBankClear");
+    main_->DispatchToolbar("Close");
+    EXPECT_EQ(shown, "BankClear BankClose ");
 }
 
 }  // namespace

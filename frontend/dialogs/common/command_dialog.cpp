@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "frontend/session/server_calls.h"
+#include "frontend/session/session_boxes.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/text_codec.h"
 #include "portlib/quoted_text.h"
@@ -81,8 +82,7 @@ OkOutcome CommandDialog::RunOk(std::string option_text, const std::string& argum
         bool failed = false;
         ports_.run("Set " + setup_.command_word + " " + option_text + ";", 0, failed);
         if (failed) {
-            platform::ShowMessageBox("Could not Set " + setup_.command_word + " Options.",
-                                     setup_.caption, platform::BoxOk | platform::BoxIconWarning);
+            ShowBox("Could not Set " + setup_.command_word + " Options.");
             if (setup_.stops_on_set_failure) return OkOutcome::SetFailed;
         } else {
             // The engine holds these values now; the command goes without them.
@@ -97,9 +97,18 @@ OkOutcome CommandDialog::RunOk(std::string option_text, const std::string& argum
     bool failed = false;
     const std::string output = ports_.run(last_command_, setup_.flags, failed);
     if (!failed) return OkOutcome::Done;
-    platform::ShowMessageBox(output + "\r\n" + setup_.command_word + " command failed.",
-                             setup_.caption, platform::BoxOk | platform::BoxIconWarning);
+    const std::string line = setup_.failure_line.empty() ? setup_.command_word + " command failed."
+                                                         : setup_.failure_line;
+    ShowBox(output + "\r\n" + line);
     return OkOutcome::CommandFailed;
+}
+
+void CommandDialog::ShowBox(const std::string& text) const {
+    if (setup_.plain_title.empty()) {
+        platform::ShowMessageBox(text, setup_.caption, platform::BoxOk | platform::BoxIconWarning);
+    } else {
+        ShowMessage(setup_.plain_title, text);
+    }
 }
 
 void CommandDialog::ShowGeneralOptions() {

@@ -80,6 +80,10 @@ struct CommandDialogSetup {
     int flags = 0;
     // Whether OK ends when Save Command Options could not set the options.
     bool stops_on_set_failure = false;
+    // The last line of the failure box; "" for the command word and " command failed.".
+    std::string failure_line;
+    // When not empty, the boxes are plain ones (no icon) with this title, the program's.
+    std::string plain_title;
 };
 
 enum class OkOutcome {
@@ -127,6 +131,9 @@ class CommandDialog {
     void ShowGeneralOptions();
 
   private:
+    // A warning box with the caption as title, or the plain box of the program.
+    void ShowBox(const std::string& text) const;
+
     DialogPorts ports_;
     CommandDialogSetup setup_;
     std::string last_command_;

@@ -115,7 +115,7 @@ class PatternTest : public ::testing::Test {
         return texts;
     }
 
-    CommandDialogSetup copy_{"Copy", "Copy Bank Objects", 0, true};
+    CommandDialogSetup copy_{"Copy", "Copy Bank Objects", 0, true, "", ""};
     CommandOptionSlots slots_;
     std::vector<sent_command> sent_;
     std::vector<ui::ShownBox> boxes_;
@@ -161,7 +161,7 @@ TEST_F(PatternTest, CommandTextsAreComposedFromWordOptionsAndArguments) {
         sent_.clear();
         slots_.slot = c.slots;
         {
-            CommandDialog dialog(Ports(), {c.word, "caption", 0, false});
+            CommandDialog dialog(Ports(), {c.word, "caption", 0, false, "", ""});
             bool save = false;
             EXPECT_EQ(dialog.RunOk(c.options, c.arguments, save), OkOutcome::Done) << c.name;
             EXPECT_EQ(dialog.last_command(), c.command) << c.name;
@@ -183,7 +183,7 @@ TEST_F(PatternTest, SaveCommandOptionsSetsThenSendsTheCommandWithoutThem) {
 }
 
 TEST_F(PatternTest, SaveCommandOptionsWithoutTokensSendsNoSet) {
-    CommandDialog dialog(Ports(), {"Count", "Count Bank Objects", 0, false});
+    CommandDialog dialog(Ports(), {"Count", "Count Bank Objects", 0, false, "", ""});
     bool save = true;
     EXPECT_EQ(dialog.RunOk("", " Series *", save), OkOutcome::Done);
     EXPECT_EQ(Sent(), std::vector<std::string>{"Count Series *;"});
@@ -205,7 +205,7 @@ TEST_F(PatternTest, AFailedSetStopsOnlyTheDialogsThatSaySo) {
     EXPECT_EQ(boxes_[0].style, platform::BoxOk | platform::BoxIconWarning);
 
     sent_.clear();
-    CommandDialog backup(Ports(), {"Backup", "Backup Bank Objects", 8, false});
+    CommandDialog backup(Ports(), {"Backup", "Backup Bank Objects", 8, false, "", ""});
     bool save = true;
     EXPECT_EQ(backup.RunOk("Data", " MYBANK To new.bnk", save), OkOutcome::Done);
     EXPECT_EQ(Sent(),
@@ -239,7 +239,7 @@ TEST_F(PatternTest, GeneralOptionsStayForTheWindowAndNeverReachAnother) {
     }
     EXPECT_EQ(general_shown_, 1);
     EXPECT_EQ(general_unloaded_, 1);
-    CommandDialog count(Ports(), {"Count", "Count Bank Objects", 0, false});
+    CommandDialog count(Ports(), {"Count", "Count Bank Objects", 0, false, "", ""});
     bool save = false;
     count.RunOk("", " Series *", save);
     EXPECT_EQ(Sent(), (std::vector<std::string>{
@@ -318,10 +318,7 @@ TEST_F(EngineTest, SettingsListsHaveTheFieldsTheDialogsReadByPosition) {
         int booleans;  // leading fields holding 1 or 0
     };
     const std::vector<list_case> cases = {
-        {"Copy", 3},
-        {"Rename", 2},
-        {"Delete", 2},
-        {"Count", 1},
+        {"Copy", 3}, {"Rename", 2}, {"Delete", 2}, {"Count", 1}, {"Backup", 3}, {"Open", 4},
     };
     for (const list_case& c : cases) {
         const SettingsList list = ReadSettingsList(session_, c.word);
@@ -333,6 +330,16 @@ TEST_F(EngineTest, SettingsListsHaveTheFieldsTheDialogsReadByPosition) {
                 << c.word << " field " << k << ": " << list.text();
         }
     }
+    // OPEN's fifth field is the search path in quotes, which may itself hold ";".
+    bool failed = true;
+    Ports().run("SET OPEN PATH 'one;two';", 0, failed);
+    ASSERT_FALSE(failed);
+    const std::string open =
+        ReplaceUnquotedSemicolons(ReadSettingsList(session_, "Open").text(), "+");
+    const std::string path = NthField(5, open, '+');
+    ASSERT_GE(path.size(), 2u) << open;
+    EXPECT_TRUE(path.front() == '"' || path.front() == '\'') << open;
+    EXPECT_NE(path.find("one;two"), std::string::npos) << open;
 }
 
 TEST_F(EngineTest, SavedOptionsBecomeTheEnginesOwnAndTheCommandGoesWithout) {
@@ -344,7 +351,7 @@ TEST_F(EngineTest, SavedOptionsBecomeTheEnginesOwnAndTheCommandGoesWithout) {
     sent_.clear();
 
     {
-        CommandDialog copy(Ports(), {"Copy", "Copy Bank Objects", 0, true});
+        CommandDialog copy(Ports(), {"Copy", "Copy Bank Objects", 0, true, "", ""});
         OptionText options;
         options.AddSwitch("Data", true);
         options.AddSwitch(" Document", false);
@@ -372,7 +379,7 @@ TEST_F(EngineTest, SavedOptionsBecomeTheEnginesOwnAndTheCommandGoesWithout) {
             return 1;
         });
     {
-        CommandDialog copy(Ports(), {"Copy", "Copy Bank Objects", 0, true});
+        CommandDialog copy(Ports(), {"Copy", "Copy Bank Objects", 0, true, "", ""});
         bool save = false;
         EXPECT_EQ(copy.RunOk("", " Series gdp As NOSUCH:*.*", save), OkOutcome::CommandFailed);
     }

@@ -1,0 +1,124 @@
+// Buttons, type lists and file choices of the bank dialogs.
+#include "frontend/dialogs/banks/bank_form_parts.h"
+
+#include "frontend/session/text_routines.h"
+#include "platform/ui/common_dialog.h"
+#include "platform/ui/list_controls.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/ui_app.h"
+
+namespace quorin::frontend::dialogs {
+
+CommandDialogSetup DialogSetup(const std::string& command_word, const std::string& caption,
+                               bool stops_on_set_failure) {
+    CommandDialogSetup setup;
+    setup.command_word = command_word;
+    setup.caption = caption;
+    setup.stops_on_set_failure = stops_on_set_failure;
+    return setup;
+}
+
+void PatternForm::Begin() {
+    pattern_ = std::make_unique<CommandDialog>(env_.ports, setup_);
+}
+
+OkOutcome PatternForm::Ok(ui::Form& form, const std::string& option_text,
+                          const std::string& arguments) {
+    if (!pattern_) Begin();
+    auto* save = dynamic_cast<ui::CheckBox*>(form.Find("chkSaveOpts"));
+    bool save_options = save != nullptr && save->value() == 1;
+    const OkOutcome outcome = pattern_->RunOk(option_text, arguments, save_options);
+    if (save != nullptr && !save_options) save->SetValue(0);
+    switch (outcome) {
+        case OkOutcome::Done:
+            ui::App().Unload(form);
+            break;
+        case OkOutcome::SetFailed:
+            if (save != nullptr && save->CanTakeFocus()) form.SetFocus(*save);
+            break;
+        case OkOutcome::CommandFailed:
+            break;
+    }
+    return outcome;
+}
+
+void PatternForm::ShowValidationError(ui::Form& form, const std::string& text,
+                                      const char* focus) const {
+    platform::ShowMessageBox(text, form.caption, platform::BoxOk | platform::BoxIconError);
+    if (focus == nullptr) return;
+    ui::Control& control = form.Get(focus);
+    if (control.CanTakeFocus()) form.SetFocus(control);
+}
+
+std::shared_ptr<PatternForm> AddPatternButtons(ui::Form& form, DialogEnvironment& env,
+                                               CommandDialogSetup setup, int left, int top,
+                                               bool general) {
+    auto pattern = std::make_shared<PatternForm>(env, std::move(setup));
+    auto& ok = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnOK", left, top,
+                                        1215, 375, "OK");
+    ok.SetDefault(true);
+    auto& cancel = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnCancel", left,
+                                            top + 480, 1215, 375, "Cancel");
+    cancel.SetCancel(true);
+    cancel.events.Click = [&form] { ui::App().Unload(form); };
+    if (general) {
+        auto& options =
+            Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnGenOptions", left,
+                                     top + 960, 1215, 375, " &General...");
+        options.events.Click = [pattern] { pattern->ShowGeneralOptions(); };
+    }
+    form.events.Unload = [pattern](bool&) { pattern->End(); };
+    return pattern;
+}
+
+ui::ComboBox& AddTypeList(ui::Form& form, const std::string& name, int left, int top, int width,
+                          const std::string& all, bool version) {
+    auto& list = Place<ui::ComboBox>(form, ui::ControlKind::ComboBox, name, left, top, width, 330);
+    list.style = 2;
+    list.sorted = true;
+    if (!all.empty()) list.AddItem(all);
+    FillObjectTypeList(list);
+    if (version) list.AddItem("Version");
+    return list;
+}
+
+void StartTypeList(ui::Form& form, const std::string& name, int& kind, bool on_series) {
+    auto& list = form.Get<ui::ComboBox>(name);
+    kind = on_series ? 2 : 30;
+    list.SetListIndex(on_series ? list.FindItem("Series") : 0);
+}
+
+std::string SelectedItem(const ui::Form& form, const std::string& list) {
+    const auto& l = form.Get<ui::ListBox>(list);
+    return l.list_index() >= 0 ? l.List(l.list_index()) : std::string();
+}
+
+std::string SelectedTypeWord(const ui::Form& form, const std::string& name) {
+    const std::string word = SelectedItem(form, name);
+    return ObjectKindCode(word) == 30 ? std::string() : word;
+}
+
+std::string BoxText(const ui::Form& form, const std::string& box) {
+    return form.Get<ui::TextBox>(box).text();
+}
+
+bool Checked(const ui::Form& form, const std::string& box) {
+    return form.Get<ui::CheckBox>(box).value() == 1;
+}
+
+void ChooseFileInto(ui::Form& form, const std::string& box, long flags, const std::string& title,
+                    const std::string& filter) {
+    ui::CommonDialog dialog;
+    dialog.flags = flags;
+    dialog.dialog_title = title;
+    dialog.filter = filter;
+    dialog.filter_index = 1;
+    dialog.file_name = "";
+    dialog.ShowOpen();
+    if (dialog.cancelled() || dialog.file_name.empty()) return;
+    auto& target = form.Get<ui::TextBox>(box);
+    target.SetText(dialog.file_name);
+    if (target.CanTakeFocus()) form.SetFocus(target);
+}
+
+}  // namespace quorin::frontend::dialogs
