@@ -60,8 +60,8 @@ TransferForm BuildForm(const char* name, const std::string& caption, int help_co
     form.caption = caption;
     form.border_style = 3;
     form.help_context_id = help_context;
-    const int height = 120 + 1500 + 120 + 900 + 120 + options_height + 120 + 420;
-    form.Resize(6600, height + 480);
+    // The options frame is the lowest; the caption bar comes on top of the client area.
+    form.Resize(6600, 2760 + options_height + 600);
     auto& excel =
         Place<ui::Frame>(form, ui::ControlKind::Frame, "fraExcel", nullptr, 120, 120, 4800, 1500);
     excel.caption = "Excel";
