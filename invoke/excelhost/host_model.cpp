@@ -48,6 +48,14 @@ int FormatOfExtension(const std::string& path) {
 
 const ui::Font kSheetFont{"Arial", 10};
 
+// A file name as the system takes it: '\' is a separator like '/'; a drive letter names no
+// folder here. False for one that cannot be a file of this system.
+bool SystemPath(std::string& path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return !path.empty() && !(path.size() >= 2 &&
+                              std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':');
+}
+
 // Right for numbers and dates, centred for error values, none for texts.
 std::optional<int> AutomaticAlignment(const CellValue& value) {
     if (value.kind == CellValue::Kind::Number || value.kind == CellValue::Kind::Date) return 1;
@@ -285,9 +293,10 @@ WorkbookImage HostWorkbook::Image() const {
     return image;
 }
 
-FileOutcome HostWorkbook::SaveAs(const std::string& path, int format) {
+FileOutcome HostWorkbook::SaveAs(const std::string& name, int format) {
     if (closed()) return FileOutcome{"The workbook is closed"};
-    if (path.empty()) return FileOutcome{"No file name"};
+    std::string path = name;
+    if (!SystemPath(path)) return FileOutcome{"Cannot access the file " + name};
     FileOutcome saved = WriteWorkbookFile(Image(), active_, path, format);
     if (!saved.ok()) return saved;
     full_name_ = path;
@@ -343,7 +352,12 @@ std::shared_ptr<HostWorkbook> HostApp::AddBook() {
     return book;
 }
 
-std::shared_ptr<HostWorkbook> HostApp::OpenBook(const std::string& path, std::string& error) {
+std::shared_ptr<HostWorkbook> HostApp::OpenBook(const std::string& name, std::string& error) {
+    std::string path = name;
+    if (!SystemPath(path)) {
+        error = "Cannot find the file " + name;
+        return nullptr;
+    }
     WorkbookImage image;
     int format = FormatWorkbook;
     const FileOutcome read = ReadWorkbookFile(path, image, format);

@@ -207,6 +207,12 @@ TEST_F(HostTest, SavesTakeTheKindOfTheirFormatAndRefusedKindsKeepTheOldFile) {
     Cell(sheet, 2, 1)->Put("Value", Variant::Str("B"));
     ASSERT_TRUE(book->Call("Save").ok());
     EXPECT_EQ(Slurp(folder_ / "out.txt"), "A\t1.5\r\nB\t\r\n");
+    // '\\' separates folders as '/' does; a drive letter names no folder.
+    fs::create_directory(folder_ / "sub");
+    ASSERT_TRUE(sheet->Call("SaveAs", {Variant::Str("sub\\in.csv"), Variant::I4(FormatCsv)}).ok());
+    EXPECT_TRUE(fs::exists(folder_ / "sub" / "in.csv"));
+    EXPECT_EQ(sheet->Call("SaveAs", {Variant::Str("C:\\x.xls")}).number(), 1004);
+    ASSERT_TRUE(sheet->Call("SaveAs", {Variant::Str("out.txt"), Variant::I4(FormatText)}).ok());
     std::ofstream(folder_ / "old.wk1") << "old";
     for (int lotus :
          {FormatLotusWks, FormatLotusWk1, FormatLotusWk3, FormatLotusWk4, FormatQuattroWq1}) {
