@@ -79,7 +79,7 @@ constexpr long long kMaxCellsAtOnce = 1 << 20;
 template <typename Change>
 void ChangeStyle(const Block& b, Change change) {
     if (b.whole_columns() || b.whole_rows() || b.cells() > kMaxCellsAtOnce) {
-        ui::SpreadStyle style = b.sheet->Style(std::min(b.row1, 1), std::min(b.col1, 1));
+        ui::SpreadStyle style = b.sheet->Style(b.row1, b.col1);
         change(style);
         const int r1 = b.whole_columns() ? -1 : b.row1, r2 = b.whole_columns() ? -1 : b.row2;
         const int c1 = b.whole_rows() ? -1 : b.col1, c2 = b.whole_rows() ? -1 : b.col2;

@@ -165,6 +165,13 @@ TEST_F(HostTest, FormatsWidthsAndBordersReachTheSavedWorkbook) {
     ASSERT_TRUE(
         Object(sheet->Call("Rows", {Variant::I4(1)}))->Put("RowHeight", Variant::R8(20)).ok());
     EXPECT_EQ(Object(Cell(sheet, 1, 2)->Get("Font"))->Get("Bold").value.bool_value(), true);
+    // A whole column takes its format through the grid's column style.
+    ASSERT_TRUE(Object(Object(sheet->Call("Columns", {Variant::Str("C")}))->Get("Font"))
+                    ->Put("Italic", Variant::Bool(true))
+                    .ok());
+    Cell(sheet, 500, 3)->Put("Value", Variant::R8(1));
+    EXPECT_TRUE(Object(Cell(sheet, 500, 3)->Get("Font"))->Get("Italic").value.bool_value());
+    EXPECT_FALSE(Object(Cell(sheet, 500, 4)->Get("Font"))->Get("Italic").value.bool_value());
     EXPECT_EQ(bottom->Get("LineStyle").value.int_value(), kLineContinuous);
     EXPECT_EQ(Object(Cell(sheet, 1, 1)->Get("Borders", {Variant::I4(kEdgeTop)}))
                   ->Get("LineStyle")
