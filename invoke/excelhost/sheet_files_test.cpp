@@ -257,6 +257,57 @@ TEST_F(SheetFilesTest, DamagedFilesAreRefusedWithAReason) {
     }
 }
 
+// Bounded mutation runs over each kind: whatever the bytes, a read answers (under the
+// sanitizers: without a read outside a buffer).
+TEST_F(SheetFilesTest, MutatedFilesOfEveryKindAreReadOrRefusedSafely) {
+    WorkbookImage book{{Sample()}};
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (const auto& [file, format] :
+         std::vector<std::pair<std::string, int>>{{"m.xls", FormatWorkbook},
+                                                  {"m.csv", FormatCsv},
+                                                  {"m.dif", FormatDif},
+                                                  {"m.slk", FormatSylk}}) {
+        const fs::path path = folder_ / file;
+        ASSERT_TRUE(WriteWorkbookFile(book, 0, path.string(), format).ok());
+        const std::string good = Slurp(path);
+        for (int round = 0; round < 150; ++round) {
+            std::string bad = good;
+            const int changes = 1 + static_cast<int>(next() % 8);
+            for (int i = 0; i < changes; ++i) {
+                const std::size_t at = next() % bad.size();
+                switch (next() % 3) {
+                    case 0:
+                        bad[at] = static_cast<char>(next());
+                        break;
+                    case 1:
+                        bad.erase(at, 1 + next() % 16);
+                        break;
+                    default:
+                        bad.insert(at, std::string(1 + next() % 4, static_cast<char>(next())));
+                }
+                if (bad.empty()) bad = "x";
+            }
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << bad;
+            WorkbookImage read;
+            int kind = 0;
+            const FileOutcome outcome = ReadWorkbookFile(path.string(), read, kind);
+            if (outcome.ok()) {
+                for (const SheetImage& sheet : read.sheets)
+                    for (const auto& [at, cell] : sheet.cells) {
+                        EXPECT_GE(at.first, 1);
+                        EXPECT_LE(at.second, kMaxSheetCols);
+                    }
+            } else {
+                EXPECT_FALSE(outcome.error.empty());
+            }
+        }
+    }
+}
+
 TEST_F(SheetFilesTest, AFailedSaveKeepsTheOldFileWhole) {
     const fs::path path = folder_ / "keep.xls";
     std::ofstream(path) << "the user's old workbook";
