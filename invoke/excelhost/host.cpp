@@ -387,25 +387,6 @@ const MemberTable& BorderObject::Members() const {
         {
             {1, "LineStyle", kGet, {}, [](Dispatch& self, Args) { return BorderLineStyle(self); }},
             {1, "LineStyle", kPut, {{VarType::I4}}, SetBorderLineStyle},
-            {2,
-             "Color",
-             kGet,
-             {},
-             [](Dispatch& self, Args) {
-                 const auto c = TopLeftStyle(BorderSelf(self).block).border_color;
-                 return Value(Variant::I4(static_cast<std::int32_t>(c.value_or(0))));
-             }},
-            {2,
-             "Color",
-             kPut,
-             {{VarType::I4}},
-             [](Dispatch& self, Args a) {
-                 const Block& b = BorderSelf(self).block;
-                 if (!b.live()) return HostFail(self, "The workbook is closed");
-                 const auto color = static_cast<ui::Color>(a[0].Target().int_value() & 0xffffff);
-                 ChangeStyle(b, [&](ui::SpreadStyle& s) { s.border_color = color; });
-                 return Nothing();
-             }},
         });
     static const MemberTable borders(
         "Excel.Borders",
@@ -413,7 +394,6 @@ const MemberTable& BorderObject::Members() const {
             {0, "Item", kMethod | kGet, {{VarType::I4}}, BorderItem},
             {1, "LineStyle", kGet, {}, [](Dispatch& self, Args) { return BorderLineStyle(self); }},
             {1, "LineStyle", kPut, {{VarType::I4}}, SetBorderLineStyle},
-            {3, "Count", kGet, {}, [](Dispatch&, Args) { return Value(Variant::I4(4)); }},
         });
     return sides == 15 && std::string_view(prog_id) == "Excel.Borders" ? borders : border;
 }
@@ -628,25 +608,6 @@ const MemberTable& RangeObject::Members() const {
                  for (int r = b.row1; r <= b.row2; ++r)
                      b.sheet->SetRowHeight(r, height);
                  return Nothing();
-             }},
-            {7,
-             "Row",
-             kGet,
-             {},
-             [](Dispatch& self, Args) { return Value(Variant::I4(RangeSelf(self).block.row1)); }},
-            {8,
-             "Column",
-             kGet,
-             {},
-             [](Dispatch& self, Args) { return Value(Variant::I4(RangeSelf(self).block.col1)); }},
-            {9,
-             "Text",
-             kGet,
-             {},
-             [](Dispatch& self, Args) {
-                 const Block& b = RangeSelf(self).block;
-                 if (!b.live()) return HostFail(self, "The workbook is closed");
-                 return Value(Variant::Str(ShownText(b.sheet->Value(b.row1, b.col1))));
              }},
         });
     return table;
@@ -1150,14 +1111,6 @@ const MemberTable& AppObject::Members() const {
              kGet,
              {},
              [](Dispatch& self, Args) { return Value(Variant::Str(AppSelf(self).app->caption)); }},
-            {1,
-             "Caption",
-             kPut,
-             {{VarType::Str}},
-             [](Dispatch& self, Args a) {
-                 AppSelf(self).app->caption = a[0].Target().text();
-                 return Nothing();
-             }},
             {2,
              "WindowState",
              kGet,

@@ -105,19 +105,17 @@ TEST_F(HostTest, CellsHoldNumbersTextsDatesAndErrorValues) {
         {na.value, VarType::Error, "#N/A"},
         {Variant(), VarType::Empty, ""},
     };
+    // The window's grid shows what the cells hold.
+    auto grid = []() -> ui::Spread& {
+        return ui::App().FindForm("frmWorkbook1")->Get<ui::Spread>("grdSheet", 0);
+    };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         com::DispatchPtr cell = Cell(sheet, 2, static_cast<int>(i) + 1);
         ASSERT_TRUE(cell->Put("Value", cases[i].given).ok()) << i;
         const com::CallResult back = cell->Get("Value");
         EXPECT_EQ(back.value.type(), cases[i].type) << i;
-        EXPECT_EQ(cell->Get("Text").value.text(), cases[i].shown) << i;
+        EXPECT_EQ(grid().GetText(static_cast<int>(i) + 1, 2), cases[i].shown) << i;
     }
-    // The window's grid shows what the cells hold.
-    ui::Form* form = ui::App().FindForm("frmWorkbook1");
-    ASSERT_NE(form, nullptr);
-    auto& grid = form->Get<ui::Spread>("grdSheet", 0);
-    EXPECT_EQ(grid.GetText(4, 2), "4/1/1990");
-    EXPECT_EQ(grid.GetText(5, 2), "#N/A");
     // Cells outside the sheet, and values no cell holds, are refused.
     EXPECT_EQ(sheet->Get("Cells", {Variant::I4(0), Variant::I4(1)}).number(), 1004);
     EXPECT_EQ(sheet->Get("Cells", {Variant::I4(1), Variant::I4(kMaxSheetCols + 1)}).number(), 1004);
