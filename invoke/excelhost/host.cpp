@@ -940,11 +940,6 @@ const MemberTable& WorkbookObject::Members() const {
                  if (!saved.ok()) return HostFail(self, saved.error);
                  return Nothing();
              }},
-            {6,
-             "SaveAs",
-             kMethod,
-             {kAny, kOptional},
-             [](Dispatch& self, Args a) { return SaveBookAs(self, *BookSelf(self).book, a); }},
             {7,
              "Close",
              kMethod,
@@ -966,35 +961,6 @@ const MemberTable& WorkbookObject::Members() const {
                  }
                  o.app->CloseBook(o.book);
                  return Nothing();
-             }},
-            {8,
-             "Worksheets",
-             kGet | kMethod,
-             {kOptional},
-             [](Dispatch& self, Args a) {
-                 WorkbookObject& o = BookSelf(self);
-                 CallResult sheets = SheetsOf(o.app, o.book);
-                 if (a.empty() || a[0].Target().is_missing()) return sheets;
-                 return sheets.value.object()->Call("Item", {a[0].Target()});
-             }},
-            {9,
-             "Sheets",
-             kGet | kMethod,
-             {kOptional},
-             [](Dispatch& self, Args a) {
-                 WorkbookObject& o = BookSelf(self);
-                 CallResult sheets = SheetsOf(o.app, o.book);
-                 if (a.empty() || a[0].Target().is_missing()) return sheets;
-                 return sheets.value.object()->Call("Item", {a[0].Target()});
-             }},
-            {10,
-             "ActiveSheet",
-             kGet,
-             {},
-             [](Dispatch& self, Args) {
-                 WorkbookObject& o = BookSelf(self);
-                 if (o.book->closed()) return HostFail(self, "The workbook is closed");
-                 return SheetOf(o.app, o.book, o.book->active_sheet());
              }},
         });
     return table;
@@ -1224,46 +1190,6 @@ const MemberTable& AppObject::Members() const {
                  CallResult sheets = SheetsOf(AppSelf(self).app, book);
                  if (a.empty() || a[0].Target().is_missing()) return sheets;
                  return sheets.value.object()->Call("Item", {a[0].Target()});
-             }},
-            {11,
-             "Cells",
-             kGet | kMethod,
-             {kOptional, kOptional},
-             [](Dispatch& self, Args a) {
-                 std::shared_ptr<HostWorkbook> book;
-                 HostSheet* sheet = nullptr;
-                 if (!ActiveSheet(self, book, sheet)) return NoWorkbook(self);
-                 return SheetCells(self, book, sheet, a);
-             }},
-            {12,
-             "Range",
-             kGet | kMethod,
-             {kAny, kOptional},
-             [](Dispatch& self, Args a) {
-                 std::shared_ptr<HostWorkbook> book;
-                 HostSheet* sheet = nullptr;
-                 if (!ActiveSheet(self, book, sheet)) return NoWorkbook(self);
-                 return SheetRange(self, book, sheet, a);
-             }},
-            {13,
-             "Columns",
-             kGet | kMethod,
-             {kOptional},
-             [](Dispatch& self, Args a) {
-                 std::shared_ptr<HostWorkbook> book;
-                 HostSheet* sheet = nullptr;
-                 if (!ActiveSheet(self, book, sheet)) return NoWorkbook(self);
-                 return SheetLines(self, book, sheet, a, true);
-             }},
-            {14,
-             "Rows",
-             kGet | kMethod,
-             {kOptional},
-             [](Dispatch& self, Args a) {
-                 std::shared_ptr<HostWorkbook> book;
-                 HostSheet* sheet = nullptr;
-                 if (!ActiveSheet(self, book, sheet)) return NoWorkbook(self);
-                 return SheetLines(self, book, sheet, a, false);
              }},
             {15,
              "Evaluate",
