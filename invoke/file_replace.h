@@ -17,6 +17,8 @@ class FileReplacement {
 
     // The temporary file's descriptor; -1 when it could not be made.
     int fd() const { return fd_; }
+    // The temporary file's name, for writers that open it by name themselves.
+    const std::string& temp_path() const { return temp_; }
     // Closes the temporary file and renames it over the target; false when either fails.
     bool Commit();
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "invoke/client_commands.h"
+#include "invoke/excel_transfer.h"
 #include "invoke/invoke_dispatcher.h"
 #include "platform/com/registry.h"
 
@@ -11,9 +12,11 @@ namespace {
 
 using namespace quorin::com;
 
-constexpr std::array<ServerClass, 2> kClasses = {{
+constexpr std::array<ServerClass, 4> kClasses = {{
     {quorin::invoke::kInvokeProgId, "Invoke", nullptr},
     {quorin::invoke::kClientCommandProgId, "Quorin", nullptr},
+    {quorin::invoke::kExportProgId, "Export", nullptr},
+    {quorin::invoke::kImportProgId, "Import", nullptr},
 }};
 
 // An address inside this library: the exported entries may resolve to another library's
@@ -37,6 +40,14 @@ extern "C" int ComCreateObject(const char* class_name, DispatchPtr* out) {
     }
     if (std::string_view(class_name) == "Quorin") {
         *out = quorin::invoke::MakeClientCommandObject();
+        return 0;
+    }
+    if (std::string_view(class_name) == "Export") {
+        *out = quorin::invoke::MakeExportObject();
+        return 0;
+    }
+    if (std::string_view(class_name) == "Import") {
+        *out = quorin::invoke::MakeImportObject();
         return 0;
     }
     return static_cast<int>(0x80040111);  // the class is not one of this library's

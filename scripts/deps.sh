@@ -10,6 +10,7 @@ needed=(cmake ninja-build g++ ccache libgtest-dev libgmock-dev libbenchmark-dev 
     libjpeg62-turbo-dev zlib1g-dev libtiff-dev libjpeg-turbo-progs giflib-tools libtiff-tools python3-pil
     libemf-dev emf2svg libwmf-bin hp2xx
     libreoffice-writer-nogui libreoffice-calc-nogui python3-html5lib gnumeric
+    libxlsxwriter-dev libminizip-dev libexpat1-dev python3-openpyxl
     qt6-base-dev xvfb xauth xdotool xclip trayer)
 if [ "${1:-}" = "--bench" ]; then
     needed+=(gretl python3-scipy)
