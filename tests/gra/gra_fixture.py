@@ -8,6 +8,9 @@ The layouts are "1.50" (minor version 0) and "2.00" with minor versions 0 to 15.
 between layouts so that an item read at the wrong place shows. Old codes are turned into what
 the reader must land with this script's own tables.
 
+tests/gra/page_graph.gra and page_graph.items are this script's minor-15 file and its item ends
+(v200_15), kept for the unit tests that cut it and read it from a batch folder.
+
 Usage: gra_fixture.py OUTDIR   writes LAYOUT.gra, LAYOUT.expect and LAYOUT.items per layout
        gra_fixture.py --bench OUTDIR   writes the benchmark's files: bench_v15.gra (20 groups
            and plots, 18 frills, 50 messages) and bench_v150.gra ("1.50", twelve old series)

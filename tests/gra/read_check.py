@@ -1,25 +1,18 @@
 #!/usr/bin/env python3
 """Graph files of every layout, written by gra_fixture.py from the file's item list, read by
-the renderer (`gradraw --dump`): each listing must hold the lines the fixture expects. The
-newest layout is then cut at every item boundary: each cut reads with result 12, and every
-member of its listing holds either its default or the value the whole file gives it.
+the renderer (`gradraw --dump`): each listing must hold the lines the fixture expects. Then one
+row per failure: a file damaged at one item gives its result, and its path is set.
 
 Usage: read_check.py GRADRAW
 """
 
 import os
-import re
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gra_fixture  # noqa: E402
-
-# Members that a later item of the same section sets again: a cut between the two leaves the
-# first item's value, which is neither the default nor the whole file's.
-SET_TWICE = ("Axes.YLeft.Tick.Minor ", "Axes.YRight.Tick.Minor ")
-
 
 def dump(gradraw, paths):
     run = subprocess.run([gradraw, "--dump"] + paths, capture_output=True, timeout=600)
@@ -34,18 +27,6 @@ def dump(gradraw, paths):
         elif current is not None:
             listings[current].append(line)
     return listings
-
-
-def members(listing):
-    """The member lines of a listing, without the path, up to its lists. What an inheriting
-    member holds as its own value is never used, so it is left out."""
-    out = []
-    for line in listing:
-        if line.startswith(("Group ", "Definition ", "Frills messages")):
-            break
-        if not line.startswith(("FilePath ", "result ")):
-            out.append(re.sub(r" inherit .* parent ", " inherit parent ", line))
-    return out
 
 
 def main():
@@ -104,38 +85,13 @@ def main():
             if ('FilePath = "%s"' % path) not in got:
                 failures.append("%s: the path is not set" % what)
 
-        # The newest layout cut at every item boundary.
-        data, _, ends, _ = gra_fixture.write(15)
-        whole = os.path.join(work, "whole.gra")
-        empty = os.path.join(work, "missing.gra")
-        with open(whole, "wb") as f:
-            f.write(data)
-        cuts = []
-        for end in ends[:-1]:
-            path = os.path.join(work, "cut%05d.gra" % end)
-            with open(path, "wb") as f:
-                f.write(data[:end])
-            cuts.append(path)
-        listings = dump(gradraw, [whole, empty] + cuts)
-        if listings[empty][0] != "result 4":
-            failures.append("a missing file gives %s" % listings[empty][0])
-        defaults = set(members(listings[empty]))
-        full = set(members(listings[whole]))
-        for path in cuts:
-            listing = listings[path]
-            if listing[0] != "result 12":
-                failures.append("%s: %s" % (os.path.basename(path), listing[0]))
-                continue
-            for line in members(listing):
-                if line not in defaults and line not in full and not line.startswith(SET_TWICE):
-                    failures.append("%s: %r is neither the default nor the file's" %
-                                    (os.path.basename(path), line))
     for failure in failures[:60]:
         print(failure)
     if failures:
         print("%d failures" % len(failures))
         return 1
-    print("%d layouts and %d cuts read as expected" % (len(gra_fixture.LAYOUTS), len(cuts)))
+    print("%d layouts and %d failure rows read as expected" % (len(gra_fixture.LAYOUTS),
+                                                               len(rows)))
     return 0
 
 

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,30 @@ TEST_F(GraSatisfyPageTest, AGraphFileThatIsNotThereAddsNoGraph) {
     EXPECT_EQ(graBatchReadPage(session_, page_, "USING plain USING nosuch USING plain", output),
               kPageNoGraph);
     EXPECT_EQ(TheHandles().PageSpecs.Find(page_)->Graphs.size(), 1u);
+}
+
+TEST_F(GraSatisfyPageTest, TheSingleGraphReadersFindTheirFilesInTheBatchFolder) {
+    GraHandle spec = 0;
+    ASSERT_EQ(graCreateSpec(session_, &spec), 0);
+    unsigned char output[276] = {};
+    EXPECT_EQ(graBatchRead(session_, spec, "USING plain TITLE 'Read' OUTPDEST 2", output), 0);
+    const GraSpec& s = *TheHandles().Specs.Find(spec);
+    EXPECT_EQ(s.Titles.Main.Text.View(), "Read");
+    EXPECT_EQ(s.FilePath.View(), "./plain.gra");
+    const GraBatchOutput out =
+        GraBatchOutput::Read(std::span<const std::uint8_t, GraBatchOutput::kSize>(output, 276));
+    EXPECT_EQ(out.ToFile, 1);
+    EXPECT_EQ(out.OutputFile, "pic15.wmf");
+    EXPECT_EQ(graBatchRead(session_, spec, "USING nosuch", output), 4);
+
+    // graRead: a missing file leaves the path; a file that fails sets it.
+    EXPECT_EQ(graRead(session_, spec, "nosuch.gra"), 4);
+    EXPECT_EQ(s.FilePath.View(), "./plain.gra");
+    std::ofstream("bad.gra") << "1.5 ";
+    EXPECT_EQ(graRead(session_, spec, "bad.gra"), 8);
+    EXPECT_EQ(s.FilePath.View(), "bad.gra");
+    EXPECT_EQ(graRead(session_, spec, nullptr), -1);
+    graDeleteSpec(session_, spec);
 }
 
 }  // namespace
