@@ -871,10 +871,11 @@ def write(minor, header="2.00", big=False):
         w.byte(1)
         w.byte(1)
         w.boolean(True)
-        w.boolean(True)
-        w.colour(9)
+        # A part whose flag is off holds what its writer left: no code to convert.
+        w.boolean(v % 2 == 1)
+        w.colour(9 if v % 2 == 1 else 200)
         w.boolean(False)
-        w.byte(0)
+        w.byte(200)
         w.boolean(True)
         w.byte(2)
         w.size(45)
@@ -882,7 +883,10 @@ def write(minor, header="2.00", big=False):
         font = w.font_record("Consolas" if v >= 10 else 1, bold=True)
         w.want_font("Axes.Axis.Label.Text", font)
         w.want("Axes.Axis.Border.Line.Colour own %d" % OLD_COLOURS[4])
-        w.want("Axes.Axis.Tick.Line.Colour own %d" % OLD_COLOURS[9])
+        if v % 2 == 1:
+            w.want("Axes.Axis.Tick.Line.Colour own %d" % OLD_COLOURS[9])
+        else:
+            w.want("Axes.Axis.Tick.Line.Colour inherit")
         w.want("Axes.Axis.Tick.Line.Pattern inherit")
         w.want("Axes.Axis.Tick.Line.Weight own 3")
         w.want("Axes.Axis.Tick.MajorLength own 3")

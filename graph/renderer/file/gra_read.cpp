@@ -110,6 +110,9 @@ class SpecReader {
 
     // ---- items
     std::int32_t Colour();
+    // A colour item as stored, and what it lands as.
+    std::int32_t RawColour() { return v_ >= 15 ? in_.Int32() : in_.Int16(); }
+    std::int32_t ColourOf(std::int32_t raw);
     std::optional<std::int32_t> OptionalColour();
     std::optional<std::uint8_t> OptionalByte();
     std::optional<std::int16_t> Compare();
@@ -173,11 +176,15 @@ class SpecReader {
 
 // ---- items
 
+std::int32_t SpecReader::ColourOf(std::int32_t raw) {
+    if (v_ >= 15) return raw;
+    if (raw == kNotGiven) return 0;
+    return Record(OldColour(raw));
+}
+
 std::int32_t SpecReader::Colour() {
-    if (v_ >= 15) return in_.Int32();
-    const std::int16_t index = in_.Int16();
-    if (!Good() || index == kNotGiven) return 0;
-    return Record(OldColour(index));
+    const std::int32_t raw = RawColour();
+    return Good() ? ColourOf(raw) : 0;
 }
 
 std::optional<std::int32_t> SpecReader::OptionalColour() {
@@ -477,9 +484,11 @@ void SpecReader::Read() {
         LineGroup(axis.Border.Line);
         const bool tick_shown = in_.Boolean();
         PutPlain(axis.Tick.Shown.First.On, tick_shown ? 1 : 0);
+        // A part whose flag is off stores whatever its writer left there: it is passed over
+        // unconverted, so that it can't fail the read.
         const bool has_colour = in_.Boolean();
-        const std::int32_t colour = Colour();
-        if (has_colour) Put(axis.Tick.Line.Colour, colour);
+        const std::int32_t raw = RawColour();
+        if (has_colour) Put(axis.Tick.Line.Colour, ColourOf(raw));
         const bool has_pattern = in_.Boolean();
         const std::uint8_t pattern = in_.Byte();
         if (has_pattern) Put(axis.Tick.Line.Pattern, Record(LinePattern(pattern)));
