@@ -12,6 +12,8 @@
 // "--request TEXT" reads TEXT as a batch graph request and prints, a line each, the result, the
 // graph file it names, the output record, the titles it sets and its series; the graph file
 // is named only, not read.
+// "--dump FILE.gra..." reads each graph file with the renderer's default settings and prints
+// "file", its name, "result" and graRead's result, then the whole specification read.
 #include <signal.h>
 #include <unistd.h>
 
@@ -33,6 +35,7 @@
 #include "graph/renderer/device/gra_segment.h"
 #include "graph/renderer/device/gra_text.h"
 #include "graph/renderer/file/gra_batch.h"
+#include "graph/renderer/file/gra_read.h"
 #include "graph/renderer/frame/gra_handles.h"
 #include "graph/renderer/frame/plotcore.h"
 #include "graph/renderer/spec/gra_spec.h"
@@ -551,6 +554,19 @@ int Request(const char* text) {
     return 0;
 }
 
+// ---- --dump: the specification read from graph files
+
+int Dump(int count, char** paths) {
+    const GraReadSettings settings;
+    for (int i = 0; i < count; ++i) {
+        GraSpec spec;
+        const int result = ReadGraphFile(spec, paths[i], settings);
+        std::printf("file %s\nresult %d\n%s%s", paths[i], result, DumpSpec(spec).c_str(),
+                    DumpSpecLists(spec).c_str());
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -577,10 +593,12 @@ int main(int argc, char** argv) {
         return Need(options);
     }
     if (argc == 3 && std::strcmp(argv[1], "--request") == 0) return Request(argv[2]);
+    if (argc >= 3 && std::strcmp(argv[1], "--dump") == 0) return Dump(argc - 2, argv + 2);
     std::fprintf(
         stderr,
         "usage: gradraw --test-page OUT.png|.ps|.hpgl|.jpg | --show [--qt] OUT.png\n"
         "       gradraw --need GRAPH.txt [--engine PATH] [--hold [--cancel | --qt SHOT.png]]\n"
-        "       gradraw --request TEXT\n");
+        "       gradraw --request TEXT\n"
+        "       gradraw --dump FILE.gra...\n");
     return 2;
 }

@@ -34,7 +34,47 @@ enum Word : int {
     kElement = 22,
     kCaption = 23,
     kType = 24,
+    kLess = 25,
+    kMore = 26,
+    kScroll = 27,
+    kHold = 28,
+    kDisplay = 29,
+    kPrint = 30,
+    kCapture = 31,
+    kSaveFile = 32,
+    kHeader = 33,
+    kFooter = 34,
+    kHorizontal = 35,
+    kVertical = 36,
+    kLeft = 37,
+    kRight = 38,
+    kMiddle = 39,
+    kHalf = 40,
+    kThird = 41,
+    kWhole = 42,
+    kTop = 43,
+    kBottom = 44,
+    kWindow = 45,
+    kFrequency = 46,
+    kPeriod = 47,
+    kBox = 48,
+    kYes = 49,
+    kNo = 50,
+    kLetterA = 51,
+    kLetterD = 58,
+    kSubheader = 59,
+    kFontSize = 60,
+    kFont = 61,
+    kSizeMult = 62,
+    kOrientation = 63,
+    kLandscape = 64,
+    kPortrait = 65,
+    kBold = 66,
+    kItalic = 67,
+    kUnderline = 68,
 };
+
+constexpr std::size_t kHeadingMost = 401;
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -388,6 +428,269 @@ int ReadBatchRequest(GraSpec& spec, std::string_view request, const BatchGraphFi
     if (out.ToFile != 0 && out.OutputFile.empty()) {
         out.OutputFile = std::string(spec.SaveFileName.View().substr(0, kNameMost));
         if (out.OutputFile.empty()) out.ToFile = 0;
+    }
+    return 0;
+}
+
+namespace {
+
+// The frequency letters A S Q B M T W D, in keyword order, as frequency codes.
+constexpr std::int32_t kLetterCodes[] = {100, 600, 200, 700, 300, 800, 402, 462};
+
+// The leading decimal digits of a part of a date word; 0 when there are none.
+int LeadingNumber(std::string_view part) {
+    int n = 0;
+    for (const char c : part) {
+        if (!IsDigit(c)) break;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+std::string_view Part(std::string_view word, std::size_t at, std::size_t count) {
+    return at < word.size() ? word.substr(at, count) : std::string_view();
+}
+
+// A PERIOD word: the year from the first four characters; the month from the sixth alone when
+// the seventh is ":", else from the sixth and seventh; the day after it.
+GraDate PeriodDate(std::string_view word) {
+    GraDate d;
+    d.Year = LeadingNumber(Part(word, 0, 4));
+    if (word.size() > 6 && word[6] == ':') {
+        d.Month = LeadingNumber(Part(word, 5, 1));
+        d.Day = LeadingNumber(Part(word, 7, 2));
+    } else {
+        d.Month = LeadingNumber(Part(word, 5, 2));
+        d.Day = LeadingNumber(Part(word, 8, 2));
+    }
+    return d;
+}
+
+// The placement code of HORIZONTAL or VERTICAL; -1 for a wrong first word. A second word
+// that makes no placement leaves `code` as it was.
+int Placement(BatchStream& in, int first_side, int second_side, int code) {
+    const int first = in.Word();
+    if (first == kWhole) return 0;
+    if (first != first_side && first != second_side && first != kMiddle) return -1;
+    const int second = in.Word();
+    if (first == first_side) return second == kHalf ? 1 : second == kThird ? 3 : code;
+    if (first == second_side) return second == kHalf ? 2 : second == kThird ? 5 : code;
+    return second == kThird ? 4 : code;
+}
+
+// The USING name: up to the next blank, or a name in double quotes that may hold blanks.
+std::string PageGraphName(BatchStream& in) {
+    in.SkipWhite();
+    std::string name = in.ToBlank(kNameMost);
+    const std::size_t quote = name.find('"');
+    if (quote == std::string::npos) return name;
+    name.erase(0, quote + 1);
+    if (const std::size_t end = name.find('"'); end != std::string::npos) {
+        name.resize(end);
+        return name;
+    }
+    if (!in.AtEnd() && in.Peek() == ' ') in.Advance();
+    name += ' ';
+    name += in.Until('"', kNameMost);
+    if (!in.AtEnd()) in.Advance();
+    return name;
+}
+
+}  // namespace
+
+int ReadBatchPageRequest(GraPageSpec& page, std::string_view request,
+                         const BatchGraphFileReader& files, const std::string& default_font,
+                         GraBatchOutput& out) {
+    page.Text.FontName.Set(GraString(default_font));
+    page.Text.Size.Set(20.0f);
+    for (GraPageHeading* h : {&page.Header, &page.Subheader, &page.Footer})
+        h->Style.FontName.Set(GraString(default_font));
+    out = GraBatchOutput{};
+    out.HoldSeconds = 0;
+    out.Orientation = 0;
+    GraPageHeading* current = nullptr;
+    bool scrolling = false;
+    BatchStream in(request);
+
+    int word = in.Word();
+    while (word != kUsing) {
+        switch (word) {
+            case kBatchEnd:
+                return 0;
+            case kScreen:
+            case kLess:
+            case kMore:
+                break;
+            case kSize:
+            case kBy: {
+                const std::optional<double> v = in.Real();
+                if (!v) return kPageBadWord;
+                (word == kSize ? out.Width : out.Height) = static_cast<float>(*v);
+                break;
+            }
+            case kScroll: {
+                const int answer = in.Word();
+                if (answer == kYes) scrolling = true;
+                if (answer == kNo) out.HoldSeconds = -1;
+                break;
+            }
+            case kHold: {
+                const std::optional<std::int16_t> v = in.Integer16();
+                if (!v) return kPageBadWord;
+                if (scrolling) out.HoldSeconds = *v;
+                break;
+            }
+            case kDisplay:
+            case kPrint:
+            case kCapture: {
+                const std::int16_t yes = in.Word() == kYes ? 1 : 0;
+                (word == kDisplay ? out.Display : word == kPrint ? out.Print : out.ToFile) = yes;
+                break;
+            }
+            case kSaveFile:
+                in.SkipWhite();
+                out.OutputFile = in.ToBlank(kNameMost);
+                break;
+            case kHeader:
+            case kSubheader:
+            case kFooter: {
+                const std::optional<std::string> text = in.Text(kHeadingMost);
+                if (!text) return -2;
+                current = word == kHeader      ? &page.Header
+                          : word == kSubheader ? &page.Subheader
+                                               : &page.Footer;
+                current->Text = GraString(*text);
+                break;
+            }
+            case kFontSize: {
+                if (current == nullptr) return kPageFontSizeFirst;
+                const std::optional<double> v = in.Real();
+                if (!v) return kPageBadWord;
+                current->Style.Size.Set(static_cast<float>(*v));
+                break;
+            }
+            case kFont: {
+                if (current == nullptr) return kPageFontFirst;
+                const std::optional<std::string> text = in.Text();
+                if (!text) return -2;
+                current->Style.FontName.Set(GraString(*text));
+                break;
+            }
+            case kBold:
+            case kItalic:
+            case kUnderline: {
+                if (current == nullptr) return kPageStyleFirst;
+                const std::int32_t on = in.Word() == kYes ? 1 : 0;
+                TextStyle& style = current->Style;
+                (word == kBold     ? style.Bold
+                 : word == kItalic ? style.Italic
+                                   : style.Underline)
+                    .Set(on);
+                break;
+            }
+            case kOrientation: {
+                const int which = in.Word();
+                if (which == kLandscape)
+                    out.Orientation = 1;
+                else if (which == kPortrait)
+                    out.Orientation = 2;
+                else
+                    return kPageBadWord;
+                break;
+            }
+            default:
+                return kPageBadWord;
+        }
+        word = in.Word();
+    }
+
+    GraPageGraph* graph = nullptr;
+    while (word != kBatchEnd) {
+        switch (word) {
+            case kUsing: {
+                const std::string name = PageGraphName(in);
+                auto made = std::make_unique<GraPageGraph>();
+                const int read = files(made->Spec, name);
+                // A file that is not there adds no graph; one that fails to read stays.
+                if (read == 4) return kPageNoGraph;
+                page.Graphs.push_back(std::move(made));
+                graph = page.Graphs.back().get();
+                if (read != 0) return kPageNoGraph;
+                break;
+            }
+            case kTitle:
+            case kSubtitle:
+            case kFootnote:
+            case kXAxis:
+            case kYAxis:
+            case kYRAxis: {
+                const std::optional<std::string> text = in.Text();
+                if (!text) return -2;
+                SetTitle(graph->Spec, word, *text);
+                break;
+            }
+            case kElement:
+                if (const int r = ReadElements(graph->Spec, in, word); r != 0) return r;
+                // The word that ended the items is the next clause.
+                continue;
+            case kHorizontal:
+            case kVertical: {
+                int& code = word == kHorizontal ? graph->Horizontal : graph->Vertical;
+                const int placed = word == kHorizontal ? Placement(in, kLeft, kRight, code)
+                                                       : Placement(in, kTop, kBottom, code);
+                if (placed < 0) return kPageBadOption;
+                code = placed;
+                break;
+            }
+            case kWindow: {
+                double v[4];
+                for (double& x : v) {
+                    const std::optional<double> r = in.Real();
+                    if (!r) return kPageBadWord;
+                    x = *r;
+                }
+                if (v[0] < 0 || v[2] > 1 || v[1] < 0 || v[3] > 1) return kPageWindowRange;
+                if (v[2] <= v[0] || v[3] <= v[1]) return kPageWindowOrder;
+                graph->Left = static_cast<float>(v[0]);
+                graph->Top = static_cast<float>(v[1]);
+                graph->Right = static_cast<float>(v[2]);
+                graph->Bottom = static_cast<float>(v[3]);
+                graph->WindowGiven = 1;
+                break;
+            }
+            case kFrequency: {
+                const int letter = in.Word();
+                if (letter < kLetterA || letter > kLetterD) return kPageBadFrequency;
+                graph->Spec.DataArea.Frequency =
+                    GraFrequency::FromCode(kLetterCodes[letter - kLetterA]);
+                break;
+            }
+            case kPeriod: {
+                in.SkipWhite();
+                const GraDate start = PeriodDate(in.ToBlank(10));
+                in.SkipWhite();
+                const GraDate end = PeriodDate(in.ToBlank(10));
+                if (!start.IsValid()) return kPageBadStart;
+                if (!end.IsValid()) return kPageBadEnd;
+                DataAreaSpec& area = graph->Spec.DataArea;
+                area.Start = GraDateOrPeriod::FromDate(start);
+                area.End = GraDateOrPeriod::FromDate(end);
+                area.OwnPeriod = 1;
+                break;
+            }
+            case kBox:
+                if (in.Word() == kYes) graph->Spec.BoundingBox.Edge.Visible.Set(1);
+                break;
+            case kSizeMult: {
+                const std::optional<double> v = in.Real();
+                if (!v) return kPageBadWord;
+                graph->Spec.FontSizeFactor = static_cast<float>(*v);
+                break;
+            }
+            default:
+                return kPageBadWord;
+        }
+        word = in.Word();
     }
     return 0;
 }

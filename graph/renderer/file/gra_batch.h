@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graph/renderer/frame/gra_records.h"
+#include "graph/renderer/spec/gra_page_spec.h"
 #include "graph/renderer/spec/gra_spec.h"
 
 namespace quorin::graph {
@@ -84,6 +85,28 @@ std::string FindBatchGraphFile(const std::vector<std::string>& folders, const st
 // or axis text, -3 a missing element text, -4 a missing caption text.
 int ReadBatchRequest(GraSpec& spec, std::string_view request, const BatchGraphFileReader& files,
                      GraBatchOutput& out);
+
+// Results of the page reader beyond those of the single-graph reader (-2 to -4).
+enum BatchPageResult : int {
+    kPageBadWord = -100,
+    kPageBadOption = -101,
+    kPageBadFrequency = -102,
+    kPageNoGraph = -103,
+    kPageBadStart = -104,
+    kPageBadEnd = -105,
+    kPageFontFirst = -106,
+    kPageFontSizeFirst = -107,
+    kPageWindowRange = -108,
+    kPageWindowOrder = -109,
+    kPageStyleFirst = -110,
+};
+
+// The page reader: the page part (output, headings and their fonts, size and orientation),
+// then one part per graph, each from USING on. `default_font` names the default font slot.
+// Graphs read before a fault stay on the page.
+int ReadBatchPageRequest(GraPageSpec& page, std::string_view request,
+                         const BatchGraphFileReader& files, const std::string& default_font,
+                         GraBatchOutput& out);
 
 // Adds a plot of this expression and caption to the first group with room for it, growing the
 // last "default" group, or a new one, when none has.

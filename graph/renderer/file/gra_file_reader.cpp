@@ -58,6 +58,14 @@ std::int16_t GraFileReader::Int16() {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8));
 }
 
+std::int32_t GraFileReader::Int32() {
+    const std::uint8_t* p = Take(4);
+    if (!p) return 0;
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+        static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
+}
+
 float GraFileReader::Single() {
     const std::uint8_t* p = Take(4);
     if (!p) return 0;

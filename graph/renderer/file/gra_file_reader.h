@@ -35,6 +35,7 @@ class GraFileReader {
 
     std::uint8_t Byte();
     std::int16_t Int16();
+    std::int32_t Int32();
     float Single();
     std::string CountedString();
     // Four characters up to the first zero byte; four blanks when they can't be read.

@@ -9,15 +9,25 @@
 #include <utility>
 
 #include "graph/renderer/data/gra_data.h"
+#include "graph/renderer/data/gra_page_data.h"
 #include "graph/renderer/device/gra_output.h"
 #include "graph/renderer/device/gra_page.h"
 #include "graph/renderer/device/gra_session.h"
 #include "graph/renderer/frame/plotcore.h"
+#include "graph/renderer/spec/gra_page_spec.h"
 #include "graph/renderer/spec/gra_spec.h"
 
 namespace quorin::graph {
 
-enum class HandleKind : std::uint32_t { session = 1, page = 2, output = 3, spec = 4, data = 5 };
+enum class HandleKind : std::uint32_t {
+    session = 1,
+    page = 2,
+    output = 3,
+    spec = 4,
+    data = 5,
+    page_spec = 6,
+    page_data = 7
+};
 
 template <typename T>
 class HandleTable {
@@ -65,6 +75,8 @@ struct GraHandles {
     HandleTable<GraOutput> Outputs{HandleKind::output};
     HandleTable<GraSpec> Specs{HandleKind::spec};
     HandleTable<GraData> Data{HandleKind::data};
+    HandleTable<GraPageSpec> PageSpecs{HandleKind::page_spec};
+    HandleTable<GraPageData> PageData{HandleKind::page_data};
 };
 GraHandles& TheHandles();
 

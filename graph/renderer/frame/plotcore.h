@@ -71,4 +71,25 @@ short graNeed(GraHandle session, GraHandle spec, GraHandle data);
 short graSatisfy(GraHandle session, GraHandle data, SrvHandle** handle);
 // text: at least 80 bytes. -1 and an empty text past the last series without data.
 short graGetSatisfyMessage(GraHandle session, GraHandle data, short index, char* text);
+
+// Reads a graph file into the spec: 0, 4 when it can't be opened, 5 to 13 when its read
+// failed (the spec's path is set either way).
+short graRead(GraHandle session, GraHandle spec, const char* path);
+// Reads a batch graph request into the spec, starting from its graph file in the batch
+// folders; output: the 276-byte GraBatchOutput record. 0, 4 to 13, or -1 to -4.
+short graBatchRead(GraHandle session, GraHandle spec, const char* request, unsigned char* output);
+
+// Pages of several graphs: a page spec read from a batch page request, and its page data.
+short graCreatePageSpec(GraHandle session, GraHandle* page_spec);
+short graDeletePageSpec(GraHandle session, GraHandle page_spec);
+// 0, -2 to -4, or -100 to -110; output as graBatchRead's.
+short graBatchReadPage(GraHandle session, GraHandle page_spec, const char* request,
+                       unsigned char* output);
+short graCreatePageData(GraHandle session, GraHandle* page_data);
+short graDeletePageData(GraHandle session, GraHandle page_data);
+// Adds one data per graph of the page; 0.
+short graNeedPage(GraHandle session, GraHandle page_spec, GraHandle page_data);
+// Fetches each graph's data in order, stopping after the first that is not all there; 0 when
+// every graph's data arrived, else 14.
+short graSatisfyPage(GraHandle session, GraHandle page_data, SrvHandle** handle);
 }

@@ -81,6 +81,7 @@ void WalkLevel(Walker& w, AxisLevel& l) {
         w.Add("Placement", t.Placement), w.Add("OwnValues", t.OwnValues);
         w.Add("FixedCountSwitch", t.FixedCountSwitch), w.Add("Setting6", t.Setting6);
         w.Add("FixedTickCount", t.FixedTickCount), w.Add("MinorCount", t.MinorCount);
+        w.Add("MajorFrequency", t.MajorFrequency), w.Add("MinorFrequency", t.MinorFrequency);
     });
     w.Scope("Label", [&] {
         AxisLabelPart& a = l.Label;
@@ -93,6 +94,7 @@ void WalkLevel(Walker& w, AxisLevel& l) {
         w.Add("Width", a.Width), w.Add("Decimals", a.Decimals);
         w.Add("CustomLabels", a.CustomLabels), w.Add("DatePicture", a.DatePicture);
         w.Add("Setting10", a.Setting10);
+        w.Add("Prefix", a.Prefix), w.Add("Suffix", a.Suffix);
     });
     w.Scope("Title", [&] {
         AxisTitlePart& t = l.Title;
@@ -368,6 +370,7 @@ GraSpec::GraSpec() {
         *own0 = InheritInt::Own(0);
     l.CustomLabels = InheritText::Own(GraString());
     l.DatePicture = InheritText::Own(GraString());
+    l.Prefix = InheritText::Own(GraString()), l.Suffix = InheritText::Own(GraString());
     AxisTitlePart& ti = a.Title;
     ti.Edge = ChildStyle(Graph.Edge), ti.Face = ChildStyle(Graph.Face);
     ti.Text = ChildStyle(Graph.Text);

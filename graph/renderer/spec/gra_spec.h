@@ -113,6 +113,10 @@ struct AxisTickPart {
     InheritInt Major, Minor, LowEnd, Setting3;
     InheritFloat MajorLength, MinorLength;
     InheritInt Units, Placement, OwnValues, FixedCountSwitch, Setting6, FixedTickCount, MinorCount;
+    // A time axis's major ticks (with grid lines and period labels) and minor ticks fall at
+    // the periods of these frequencies; read on the bottom X axis.
+    GraFrequency MajorFrequency = GraFrequency::FromLetter('A');
+    GraFrequency MinorFrequency = GraFrequency::FromLetter('A');
 };
 
 struct AxisLabelPart {
@@ -125,6 +129,8 @@ struct AxisLabelPart {
         DecimalsGiven, Width, Decimals;
     InheritText CustomLabels, DatePicture;
     InheritInt Setting10;
+    // The prefix and suffix of value labels; Setting10 on puts them on the last label only.
+    InheritText Prefix, Suffix;
 };
 
 struct AxisTitlePart {
