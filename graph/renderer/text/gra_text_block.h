@@ -30,7 +30,7 @@ struct GraTextBlock {
 };
 
 struct GraTextPlacement {
-    GraSegment segment;
+    GraSegment segment{kNoKey};
     float scaleX = 1;  // page units per text unit
     float scaleY = 1;
     std::int32_t alignment = 0;  // 0 left, 1 centre, 2 right
