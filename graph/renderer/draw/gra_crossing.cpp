@@ -43,20 +43,4 @@ CrossingPlace CrossingOf(const AxisScale& scale, double value, double aspect) {
     return place;
 }
 
-NumberFormat NoteFormatOfPlot(std::span<const double> values, std::int32_t note_decimals) {
-    double min = kMissingValue, max = -kMissingValue;
-    for (double v : values) {
-        if (std::isnan(v)) continue;
-        min = std::min(min, v);
-        max = std::max(max, v);
-    }
-    return ChooseNumberFormat(min, max, note_decimals, -1);
-}
-
-std::string NoteText(double value, const NumberFormat& format, const std::string& prefix,
-                     const std::string& suffix, bool affix_first, bool first) {
-    if (affix_first && !first) return FormatValue(value, format);
-    return FormatValue(value, format, prefix, suffix);
-}
-
 }  // namespace quorin::graph

@@ -1,9 +1,6 @@
 // The crossing line of the data area and the alignment of the right Y scale with the left one
-// at the crossing values, and the texts of value notes.
+// at the crossing values.
 #pragma once
-
-#include <span>
-#include <string>
 
 #include "graph/renderer/scale/gra_scale.h"
 
@@ -21,14 +18,5 @@ struct CrossingPlace {
     bool Drawn = false;  // the value lies on its axis, so the line is drawn
 };
 CrossingPlace CrossingOf(const AxisScale& scale, double value, double aspect);
-
-// The format of a plot's value notes: the decimals-and-width rule over the smallest and largest
-// of its values (every value, missing ones included) with the plot's note decimals.
-NumberFormat NoteFormatOfPlot(std::span<const double> values, std::int32_t note_decimals);
-
-// The text of the i-th note of a plot; with `affix_first` only the first carries the prefix and
-// the suffix.
-std::string NoteText(double value, const NumberFormat& format, const std::string& prefix,
-                     const std::string& suffix, bool affix_first, bool first);
 
 }  // namespace quorin::graph

@@ -1,5 +1,5 @@
 // The crossing line, the right scale lined up with the left one at the crossing values
-// (including the ends of the left axis, where no finite scale can follow), and note texts.
+// (including the ends of the left axis, where no finite scale can follow).
 #include "graph/renderer/draw/gra_crossing.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +45,7 @@ TEST(GraCrossing, RightScaleLinedUpWithTheLeft) {
     }
 }
 
-TEST(GraCrossing, LineHeightAndNoteTexts) {
+TEST(GraCrossing, LineHeight) {
     const AxisScale y{0, 100, 0, 0, 5, {}};
     CrossingPlace place = CrossingOf(y, 25, 0.5);
     EXPECT_TRUE(place.Drawn);
@@ -53,13 +53,6 @@ TEST(GraCrossing, LineHeightAndNoteTexts) {
     place = CrossingOf(y, 120, 0.5);
     EXPECT_FALSE(place.Drawn);
     EXPECT_NEAR(place.Height, 0.5, 1e-12);
-
-    const std::vector<double> values{3.25, kMissingValue, -1.5};
-    const NumberFormat format = NoteFormatOfPlot(values, 1);
-    EXPECT_EQ(format.Decimals, 1);
-    EXPECT_EQ(NoteText(3.25, format, "$", "m", false, false), "$3.2m");
-    EXPECT_EQ(NoteText(3.25, format, "$", "m", true, true), "$3.2m");
-    EXPECT_EQ(NoteText(-1.5, format, "$", "m", true, false), "-1.5");
 }
 
 }  // namespace
