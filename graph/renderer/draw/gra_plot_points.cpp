@@ -38,6 +38,7 @@ PlotPoints TimePlotPoints(const GraSeriesValues& series, std::int32_t first, std
         double x = PeriodFraction(axis, period);
         if (between_ticks) x += (PeriodFraction(axis, period.Plus(1)) - x) / 2;
         double value = series.Value(p);
+        if (sums && sums->ZeroIsGap && value == 0) value = kMissingValue;
         if (Present(value) && sums) {
             const std::int64_t at = static_cast<std::int64_t>(p) - sums->FirstPeriod;
             if (at >= 0 && at < static_cast<std::int64_t>(sums->Sums.size()))

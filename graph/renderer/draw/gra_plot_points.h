@@ -22,6 +22,7 @@ float ValueHeight(const AxisScale& y, double value, double aspect);
 struct StackSums {
     std::int32_t FirstPeriod = 0;
     std::vector<double> Sums;
+    bool ZeroIsGap = false;  // stacked bars draw nothing for a value of exactly 0
 };
 
 struct PlotPoints {

@@ -43,6 +43,13 @@ TEST(GraPlotPoints, TimePointsHeightsAndStackedSums) {
     // Between the ticks: half a year further right.
     EXPECT_NEAR(p.Points[0].x, 183.0 / axis->DayCount, 1e-6);
 
+    // Stacked bars: a value of exactly 0 is no bar and adds nothing.
+    StackSums bar_sums{first, std::vector<double>(2, 0.0), true};
+    p = TimePlotPoints(Series(100, first, {0, 3}), first, first + 1, *axis, y, 0.5, false,
+                       &bar_sums);
+    EXPECT_EQ(p.Points[0].y, kGraPointMissing);
+    EXPECT_EQ(p.Values[1], 3);
+
     // On a logarithmic axis a value that is not positive is a gap; notes show the value.
     const AxisScale log{1, 100, 1, 0, 3, {}};
     p = TimePlotPoints(Series(100, first, {-1, 10}), first, first + 1, *axis, log, 1, false,
