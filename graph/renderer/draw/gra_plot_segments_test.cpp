@@ -14,7 +14,9 @@
 #include "graph/renderer/device/gra_output.h"
 #include "graph/renderer/device/gra_page.h"
 #include "graph/renderer/device/gra_session.h"
+#include "graph/renderer/draw/gra_bar_group.h"
 #include "graph/renderer/draw/gra_crossing.h"
+#include "graph/renderer/draw/gra_line_plot.h"
 #include "graph/renderer/layout/gra_frame.h"
 #include "graph/renderer/layout/gra_ticks.h"
 #include "platform/gfx/image.h"
@@ -115,64 +117,60 @@ TEST_F(PlotSegmentsTest, SampleDataAreaDrawsToAPicture) {
     const ClusterMember members[] = {{true, false, BarKind::Clustered, 2, 2, 0.2},
                                      {false, true, BarKind::Clustered, 1, 1, 0}};
     const BarCluster cluster = MakeBarCluster(members, period);
-    const BarBase base = BarBaseOf(y.Scale, 0, frame->Aspect);
-    const std::uint32_t bar_colours[] = {0xC08040, 0x4080C0};
-    const std::vector<double>* bar_values[] = {&bars_a, &bars_b};
-    for (int j = 0; j < 2; ++j) {
-        const GraSegment plot = GraSegment::OpenChild(area, "plot_0_" + std::to_string(j));
-        plot.SetColor("faces", bar_colours[j]);
+    auto plot_points = [&](const std::vector<double>& v, double shift) {
+        PlotPoints p;
         for (int i = 0; i < 12; ++i) {
-            const double left = BarLeft(i * period, {cluster.SlotWidth, cluster.BarWidth, 2}, 0,
-                                        LabelPlacement::StartOnTick, BarKind::Clustered, j);
-            const auto bar = ClipBar(left, cluster.BarWidth, base, height((*bar_values[j])[i]),
-                                     frame->Aspect, false, false);
-            if (bar) InsertBar(plot, *bar, BarDepth(BarKind::Clustered, 0, 0, j, 2));
+            p.Points.push_back({static_cast<float>((i + shift) * period), height(v[i]), 0});
+            p.Values.push_back(v[i]);
         }
-    }
-
-    // A smoothed line with markers, a stepped line, shading between them and to the crossing.
-    auto points = [&](const std::vector<double>& v) {
-        std::vector<GraPoint> p;
-        for (int i = 0; i < 12; ++i)
-            p.push_back({static_cast<float>((i + 0.5) * period), height(v[i]), 0});
         return p;
     };
-    std::vector<GraPoint> smooth_source = points(line_a);
+    const std::vector<PlotPoints> bar_plots{plot_points(bars_a, 0), plot_points(bars_b, 0)};
+    std::vector<GraSegment> bar_segments;
+    const std::uint32_t bar_colours[] = {0xC08040, 0x4080C0};
+    for (int j = 0; j < 2; ++j) {
+        bar_segments.push_back(GraSegment::OpenChild(area, "plot_0_" + std::to_string(j)));
+        bar_segments.back().SetColor("faces", bar_colours[j]);
+    }
+    BarGroupStyle bar_style;
+    bar_style.Widths = {cluster.SlotWidth, cluster.BarWidth, cluster.BarsPerPeriod};
+    bar_style.PlotsInList = 2;
+    ASSERT_TRUE(DrawBarGroup(bar_segments, bar_plots, bar_style,
+                             BarBaseOf(y.Scale, 0, frame->Aspect), aspect));
+
+    // A smoothed line with markers and a gap, shaded down to the crossing; a stepped line
+    // (steps start on their periods' ticks) shaded to a third curve.
+    std::vector<GraPoint> smooth_source = plot_points(line_a, 0.5).Points;
     smooth_source[7].y = kGraPointMissing;
-    GraPointList smooth;
-    ASSERT_TRUE(SmoothCurve(smooth_source, smooth));
     const GraSegment curve = GraSegment::OpenChild(area, "plot_1_0");
     curve.SetColor("lines", 0x0000C0);
     curve.SetLineWeight(2);
     curve.SetColor("markers", 0x0000C0);
     curve.SetMarkerSymbol(4);
-    for (const Polyline& run : PresentRuns(smooth.Points(), false))
-        InsertCurves(curve, ClipRunToBand(run, 0, aspect), kDepthCurves);
-    InsertMarkers(curve, smooth_source, kDepthMarkers);
+    ASSERT_TRUE(
+        DrawLinePlot(curve, smooth_source, {PlotKind::Smoothed, false, 0, false, 0}, aspect));
+    ASSERT_TRUE(InsertMarkers(curve, smooth_source, kDepthMarkers));
 
-    // Steps start on their periods' ticks, so the last one ends at the right edge.
-    std::vector<GraPoint> step_source = points(line_b);
-    for (GraPoint& p : step_source)
-        p.x -= static_cast<float>(period / 2);
+    const std::vector<GraPoint> step_source = plot_points(line_b, 0).Points;
     const GraSegment steps = GraSegment::OpenChild(area, "plot_1_1");
     steps.SetColor("lines", 0x008000);
     steps.SetLineWeight(1);
-    for (const Polyline& run : PresentRuns(step_source, false))
-        InsertCurves(steps, ClipRunToBand(StepRun(run, static_cast<float>(period)), 0, aspect),
-                     kDepthCurves);
+    ASSERT_TRUE(DrawLinePlot(steps, step_source,
+                             {PlotKind::Stepped, false, 0, false, static_cast<float>(period)},
+                             aspect));
 
     const GraSegment shading = GraSegment::OpenChild(curve, "shading");
     shading.SetColor("faces", 0xB0C8F0);
     shading.SetVisibility("edges", false);
     const CrossingPlace crossing = CrossingOf(y.Scale, 50, frame->Aspect);
-    for (const Polyline& run : PresentRuns(smooth_source, false))
-        InsertPolygons(shading,
-                       ShadeToLevel(run, static_cast<float>(crossing.Height), ShadeSide::Above),
-                       kDepthShading);
+    ASSERT_TRUE(DrawShading(shading, smooth_source, ShadingMode::DownToCrossing,
+                            static_cast<float>(crossing.Height), aspect, false));
     const GraSegment between = GraSegment::OpenChild(steps, "shading");
     between.SetColor("faces", 0xD0F0D0);
     between.SetVisibility("edges", false);
-    InsertPolygons(between, ShadeBetween(points(line_b), points(Series(10, 5, 0)), false),
+    InsertPolygons(between,
+                   ShadeBetween(plot_points(line_b, 0.5).Points,
+                                plot_points(Series(10, 5, 0), 0.5).Points, false),
                    kDepthShading + kDepthShadingStep);
     const GraSegment cross = GraSegment::OpenChild(area, "crossing");
     cross.SetColor("lines", 0xC00000);
