@@ -1,11 +1,12 @@
 #include "graph/renderer/text/gra_titles.h"
 
 #include "graph/renderer/spec/gra_apply.h"
+#include "graph/renderer/spec/gra_elements.h"
 
 namespace quorin::graph {
 namespace {
 
-constexpr const char* kTitleNames[3] = {"titlemain", "titlesubtitle", "titlefootnote"};
+constexpr int kTitleKinds[3] = {kElementTitleMain, kElementTitleSubtitle, kElementTitleFootnote};
 constexpr float kTitleMargin = 0.03f;
 
 }  // namespace
@@ -14,7 +15,7 @@ bool LayoutTitles(const GraSegment& graph, const TitlesSpec& spec, GraTitles& ti
     titles = GraTitles();
     titles.Shown = spec.Shown.First.Shown();
     if (!titles.Shown) return true;
-    titles.Segment = GraSegment::OpenChild(graph, "title");
+    titles.Segment = GraSegment::OpenChild(graph, ElementName(kElementTitle, -1, -1));
     ApplyEdgeStyle(titles.Segment, spec.Edge);
     ApplyFaceStyle(titles.Segment, spec.Face);
     ApplyTextStyle(titles.Segment, spec.Font);
@@ -25,7 +26,7 @@ bool LayoutTitles(const GraSegment& graph, const TitlesSpec& spec, GraTitles& ti
         GraTitle& title = titles.Titles[static_cast<std::size_t>(i)];
         title.Shown = s.Shown.First.Shown();
         if (!title.Shown) continue;
-        title.Segment = GraSegment::OpenChild(titles.Segment, kTitleNames[i]);
+        title.Segment = GraSegment::OpenChild(titles.Segment, ElementName(kTitleKinds[i], -1, -1));
         ApplyEdgeStyle(title.Segment, s.Edge);
         ApplyFaceStyle(title.Segment, s.Face);
         ApplyTextStyle(title.Segment, s.Font);
