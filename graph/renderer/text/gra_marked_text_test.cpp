@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorin::graph {
@@ -104,6 +106,27 @@ TEST(GraMarkedText, TagTokens) {
     readEntity("x&copy;y", 1, result, next);
     EXPECT_EQ(result, "&");
     EXPECT_EQ(next, 2u);
+}
+
+TEST(GraMarkedText, AnyTextGivesLinesWithoutReadingPastIt) {
+    // Texts made of markup characters, cut at every length: the readers stay inside the text
+    // (checked by the sanitizers) and always give a line.
+    const std::string alphabet = "<>&/=;'\" \tbrfontsizeltgamp1.9";
+    std::uint32_t state = 12345;
+    for (int n = 0; n < 3000; ++n) {
+        std::string text;
+        const int length = static_cast<int>(state % 24);
+        for (int i = 0; i < length; ++i) {
+            state = state * 1103515245u + 12345u;
+            text += alphabet[(state >> 16) % alphabet.size()];
+        }
+        state = state * 1103515245u + 12345u;
+        // A buffer of exactly the text's length: no terminator follows it.
+        const std::vector<char> exact(text.begin(), text.end());
+        GraTextLines lines;
+        parseMarkedUpText(std::string_view(exact.data(), exact.size()), lines);
+        EXPECT_FALSE(lines.empty()) << text;
+    }
 }
 
 TEST(GraMarkedText, PlainTextsSplitAtTheSeparator) {
