@@ -79,17 +79,18 @@ CASES = [
 
 
 def text(v):
-    return "M" if v is None or v == MISSING else repr(v)
+    # Nine significant digits hold a single-precision number exactly.
+    return "M" if v is None or v == MISSING else "%.9g" % v
 
 
 def main():
     lines = ["# case NAME N, N source points 'x y', then 'curve COUNT' and the curve points"]
     for name, xs, ys in CASES:
         lines.append("case %s %d" % (name, len(xs)))
-        lines += ["%r %s" % (x, text(y)) for x, y in zip(xs, ys)]
+        lines += ["%s %s" % (text(x), text(y)) for x, y in zip(xs, ys)]
         pts = curve(xs, ys)
         lines.append("curve %d" % len(pts))
-        lines += ["%r %s" % (x, text(y)) for x, y in pts]
+        lines += ["%s %s" % (text(x), text(y)) for x, y in pts]
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "smooth_cases.txt")
     with open(path, "w") as f:
         f.write("\n".join(lines) + "\n")
