@@ -13,11 +13,19 @@
 #include "graph/renderer/device/gra_page.h"
 #include "graph/renderer/device/gra_session.h"
 #include "graph/renderer/frame/plotcore.h"
+#include "graph/renderer/layout/gra_locator.h"
 #include "graph/renderer/spec/gra_spec.h"
 
 namespace quorin::graph {
 
-enum class HandleKind : std::uint32_t { session = 1, page = 2, output = 3, spec = 4, data = 5 };
+enum class HandleKind : std::uint32_t {
+    session = 1,
+    page = 2,
+    output = 3,
+    spec = 4,
+    data = 5,
+    locator = 6,
+};
 
 template <typename T>
 class HandleTable {
@@ -65,6 +73,7 @@ struct GraHandles {
     HandleTable<GraOutput> Outputs{HandleKind::output};
     HandleTable<GraSpec> Specs{HandleKind::spec};
     HandleTable<GraData> Data{HandleKind::data};
+    HandleTable<GraLocator> Locators{HandleKind::locator};
 };
 GraHandles& TheHandles();
 

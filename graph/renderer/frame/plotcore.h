@@ -71,4 +71,10 @@ short graNeed(GraHandle session, GraHandle spec, GraHandle data);
 short graSatisfy(GraHandle session, GraHandle data, SrvHandle** handle);
 // text: at least 80 bytes. -1 and an empty text past the last series without data.
 short graGetSatisfyMessage(GraHandle session, GraHandle data, short index, char* text);
+
+short graCreateLocator(GraHandle session, GraHandle* locator);
+short graDeleteLocator(GraHandle session, GraHandle locator);
+// Draws the graph with its data on the page and, when a locator is given, leaves the graph's
+// mapping in it. 0, 15 when the graph cannot be drawn, 16 to 19 for an axis error.
+short graDraw(GraHandle session, GraHandle page, GraHandle spec, GraHandle data, GraHandle locator);
 }
