@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "graph/renderer/device/gra_text.h"
 #include "graph/renderer/draw/gra_bar_group.h"
 #include "graph/renderer/draw/gra_crossing.h"
 #include "graph/renderer/draw/gra_data_area_segments.h"
@@ -54,6 +55,11 @@ std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& d
     const GraSegment content(page.ContentKey);
     content.Flush();
     const GraSegment graph = GraSegment::OpenChild(content, ElementName(kElementGraph, -1, -1));
+    SetFontSizeFactor(graph, spec.FontSizeFactor);
+    ApplyLineStyle(graph, spec.Graph.Line);
+    ApplyEdgeStyle(graph, spec.Graph.Edge);
+    ApplyFaceStyle(graph, spec.Graph.Face);
+    ApplyTextStyle(graph, spec.Graph.Text);
     const std::int32_t axes = spec.AxesInUse();
 
     // Scales of the two Y axes; the left first when a group uses it.
