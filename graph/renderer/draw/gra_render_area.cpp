@@ -92,6 +92,31 @@ std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& d
         MakeTimeAxis(calendar, data.StartPosition.StartDate(), data.EndPosition.EndDate());
     if (!time) return Code(ScaleResult::Failed);
 
+    // An XY graph runs across the values of its X series over the graph's periods.
+    const bool xy = spec.DataArea.XY != 0;
+    const GraRequirement* x_series = xy ? data.Find(spec.DataArea.XSeries.View()) : nullptr;
+    ScaleOutcome x_scale;
+    PeriodRange x_periods;
+    if (xy) {
+        const ScaleSettings x_settings = ScaleSettingsOf(spec.Axes.XBottom, false);
+        AxisDataRange x_range;
+        if (x_series && x_series->Satisfied()) {
+            x_periods =
+                PlotPeriods(data, GraFrequency::FromCode(x_series->Series.frequencyCode), false);
+            if (x_periods.Valid && x_periods.Last >= x_periods.First) {
+                std::vector<double> v(
+                    static_cast<std::size_t>(x_periods.Last - x_periods.First + 1));
+                x_series->Series.CopyRange(x_periods.First, static_cast<std::int32_t>(v.size()),
+                                           v.data());
+                RangeGroup g{false, {v}};
+                WidenDataRange(x_range, std::span<const RangeGroup>(&g, 1),
+                               x_settings.Kind != ScaleKind::Linear);
+            }
+        }
+        x_scale = MakeAxisScale(x_settings, x_range, true);
+        if (x_scale.Result != ScaleResult::Ok) return Code(x_scale.Result);
+    }
+
     // The frame: the room the Y ticks take beside the data area.
     MarginInputs in;
     for (auto [side, level] :
@@ -138,6 +163,15 @@ std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& d
                 sums.FirstPeriod = periods.First;
                 sums.Sums.assign(static_cast<std::size_t>(periods.Last - periods.First + 1), 0.0);
                 sums.ZeroIsGap = !kind.Lines;
+            }
+            if (xy) {
+                // A plot is paired with the X series period by period; another frequency draws
+                // nothing.
+                points.push_back(x_series
+                                     ? XYPlotPoints(r->Series, x_series->Series, periods.First,
+                                                    periods.Last, x_scale.Scale, y, frame->Aspect)
+                                     : PlotPoints{});
+                continue;
             }
             points.push_back(TimePlotPoints(r->Series, periods.First, periods.Last, *time, y,
                                             frame->Aspect, false, kind.Stacked ? &sums : nullptr));
@@ -197,7 +231,10 @@ std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& d
 
     if (locator) {
         locator->Reset();
-        locator->SetPeriodAxis(time->Calendar, time->FirstDay, time->LastDay);
+        if (xy)
+            locator->SetValueAxis(x_scale.Scale.Min, x_scale.Scale.Max);
+        else
+            locator->SetPeriodAxis(time->Calendar, time->FirstDay, time->LastDay);
         const AxisScale& shown = left_used ? left.Scale : right.Scale;
         locator->SetValueRange(shown.Min, shown.Max);
         const GraphFraction top_left = DataAreaToGraph(*frame, 0, frame->Aspect);

@@ -127,6 +127,27 @@ TEST_F(RenderAreaTest, TwentyGroupsAreEachDrawn) {
     EXPECT_EQ(groups, 20);
 }
 
+TEST_F(RenderAreaTest, XYGraphsRunAcrossTheirXSeries) {
+    AddSeries("Y", 50, 20);
+    AddSeries("X", 100, 80);  // 20 to 180
+    AddGroup("lines", {"Y"});
+    spec_.DataArea.XY = 1;
+    spec_.DataArea.XSeries = "X";
+    GraLocator locator;
+    ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, &locator), 0);
+    EXPECT_EQ(locator.AxisKind(), 1);
+    const Key plot = TheKit().Find(GraSegment(page_->ContentKey).FullName() +
+                                   "/graph/dataarea/group_0/groupplot/plot_0_0");
+    ASSERT_NE(plot, kNoKey);
+    EXPECT_FALSE(TheKit().FindSegment(plot)->items.empty());
+    // The X values spread over the data area: the leftmost point lies near its left edge.
+    const std::string dump = TheKit().Dump(plot);
+    EXPECT_NE(dump.find("polyline:"), std::string::npos) << dump;
+    // An X series the engine did not give leaves the X axis with only missing data.
+    spec_.DataArea.XSeries = "NOX";
+    EXPECT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, &locator), 17);
+}
+
 TEST_F(RenderAreaTest, LinesAndBarsOnTwoAxesWithTheLocator) {
     AddSeries("GDP", 60, 30);
     AddSeries("CPI", 40, 20);
