@@ -10,7 +10,7 @@ mkdir -p "$out" "$out/config"
 cd "$out" || exit 1
 export APATH="$support" XDG_CONFIG_HOME="$out/config"
 failed=0
-for name in lines_bars; do
+for name in lines_bars xy_lines; do
     rm -f "$out/$name.png"
     if ! "$gradraw" --need "$here/$name.txt" --engine "$engine" --out "$out/$name.png" \
         >"$out/$name.got" 2>"$out/$name.err"; then
