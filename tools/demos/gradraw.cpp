@@ -8,7 +8,8 @@
 // and prints the series it needs, what was fetched and the messages of what was not. With
 // "--hold" the engine stops answering before the fetch, so that the wait dialog shows after
 // five seconds: "--cancel" answers it headless; "--qt SHOT.png" shows it as a real window,
-// saves its screenshot and clicks its Cancel.
+// saves its screenshot and clicks its Cancel. "--out G.png" then draws the graph with graDraw
+// on a 6 x 4 in window view and saves it.
 // "--request TEXT" reads TEXT as a batch graph request and prints, a line each, the result, the
 // graph file it names, the output record, the titles it sets and its series; the graph file
 // is named only, not read.
@@ -306,12 +307,38 @@ int ShowInPictureBox(const std::string& out, bool qt) {
 
 // ---- --need: the series a described graph needs, fetched from an engine
 
+// Draws the graph on a new page shown in a 6 x 4 in window view and saves what the view shows.
+int DrawToPng(GraHandle session, GraHandle spec, GraHandle data, const std::string& out) {
+    GraHandle page = 0, view = 0;
+    if (graCreatePage(session, 0, &page) != 0) return 1;
+    bool written = false;
+    TheDevices().RegisterWindow(kWindowId, kViewWidth, kViewHeight,
+                                [&](const std::vector<std::uint8_t>& rgb, int w, int h) {
+                                    written = WritePng(rgb, w, h, out);
+                                });
+    int status = graCreateView(session, page, kWindowId, 0, &view) == 0 &&
+                         graAttachView(session, page, view, 0) == 0
+                     ? 0
+                     : 1;
+    if (status == 0) {
+        const short drawn = graDraw(session, page, spec, data, 0);
+        std::printf("graDraw: %d\n", drawn);
+        status = drawn == 0 && graRefresh(session, view, 1) == 0 && written ? 0 : 1;
+    }
+    graDetachView(session, page, view, 0);
+    graDeleteView(session, view);
+    TheDevices().Unregister(kWindowId);
+    graDeletePage(session, page);
+    return status;
+}
+
 struct NeedOptions {
     std::string spec_path;
     std::string engine = "squor32";
     bool hold = false;
     bool cancel = false;
     std::string screenshot;  // with Qt
+    std::string out;         // the drawn graph as PNG
 };
 
 std::string Trim(const std::string& text) {
@@ -363,11 +390,29 @@ bool ReadDescription(const std::string& path, GraSpec& spec, std::vector<std::st
             runs.push_back(rest);
         } else if (word == "group") {
             group = &area.InsertNewGroup(static_cast<int>(area.Groups.size()));
-            group->Definition = "lines";
+            // "group bars" draws clustered bars on the right axis; other groups are lines.
+            const bool bars = rest == "bars";
+            group->Definition = bars ? "bars" : "lines";
+            GroupDefinition& definition = spec.GroupDefinitions.Lookup(group->Definition.CStr());
+            definition.Lines = bars ? 0 : 1;
+            definition.PlotKind = 3;  // connected
+            definition.BarGap = 0.3;
+            if (bars) group->LeftY = 0;
             if (rest == "hidden") group->Shown.First.On = 0;
         } else if (word == "plot" && group != nullptr) {
             PlotSpec& plot = group->InsertNewPlot(static_cast<int>(group->Plots.size()));
             plot.Expression = GraString(std::string_view(rest));
+            // Each plot place of the definition gets a colour of its own.
+            constexpr std::uint32_t kColours[] = {0xC00000, 0x008000, 0x0000C0, 0x808000};
+            GroupDefinition& definition = spec.GroupDefinitions.Lookup(group->Definition.CStr());
+            while (static_cast<int>(definition.PlotStyles.size()) <= plot.Index) {
+                PlotStyle& style = definition.AddPlotStyle();
+                const std::uint32_t colour = kColours[(definition.PlotStyles.size() - 1) % 4];
+                style.Line.Colour.Set(static_cast<std::int32_t>(colour));
+                style.Face.Colour.Set(static_cast<std::int32_t>(colour));
+                style.Face.Visible.Set(1);
+                style.Line.Weight.Set(1);
+            }
         } else if (word == "hidden-plot" && group != nullptr) {
             PlotSpec& plot = group->InsertNewPlot(static_cast<int>(group->Plots.size()));
             plot.Expression = GraString(std::string_view(rest));
@@ -497,6 +542,7 @@ int Need(const NeedOptions& options) {
     char text[80];
     for (short i = 0; graGetSatisfyMessage(session, data, i, text) == 0; ++i)
         std::printf("Message %d: %s\n", i, text);
+    if (!options.out.empty() && DrawToPng(session, spec, data, options.out) != 0) return 1;
     if (child > 0) {
         ::kill(child, SIGKILL);
         ::kill(child, SIGCONT);
@@ -587,6 +633,8 @@ int main(int argc, char** argv) {
                 options.cancel = true;
             else if (a == "--qt" && i + 1 < argc)
                 options.screenshot = argv[++i];
+            else if (a == "--out" && i + 1 < argc)
+                options.out = argv[++i];
             else
                 return 2;
         }
@@ -597,7 +645,8 @@ int main(int argc, char** argv) {
     std::fprintf(
         stderr,
         "usage: gradraw --test-page OUT.png|.ps|.hpgl|.jpg | --show [--qt] OUT.png\n"
-        "       gradraw --need GRAPH.txt [--engine PATH] [--hold [--cancel | --qt SHOT.png]]\n"
+        "       gradraw --need GRAPH.txt [--engine PATH] [--hold [--cancel | --qt SHOT.png]]"
+        " [--out G.png]\n"
         "       gradraw --request TEXT\n"
         "       gradraw --dump FILE.gra...\n");
     return 2;

@@ -15,6 +15,7 @@
 #include "graph/renderer/device/gra_session.h"
 #include "graph/renderer/frame/plotcore.h"
 #include "graph/renderer/spec/gra_page_spec.h"
+#include "graph/renderer/layout/gra_locator.h"
 #include "graph/renderer/spec/gra_spec.h"
 
 namespace quorin::graph {
@@ -26,7 +27,8 @@ enum class HandleKind : std::uint32_t {
     spec = 4,
     data = 5,
     page_spec = 6,
-    page_data = 7
+    page_data = 7,
+    locator = 8,
 };
 
 template <typename T>
@@ -77,6 +79,7 @@ struct GraHandles {
     HandleTable<GraData> Data{HandleKind::data};
     HandleTable<GraPageSpec> PageSpecs{HandleKind::page_spec};
     HandleTable<GraPageData> PageData{HandleKind::page_data};
+    HandleTable<GraLocator> Locators{HandleKind::locator};
 };
 GraHandles& TheHandles();
 

@@ -92,4 +92,10 @@ short graNeedPage(GraHandle session, GraHandle page_spec, GraHandle page_data);
 // Fetches each graph's data in order, stopping after the first that is not all there; 0 when
 // every graph's data arrived, else 14.
 short graSatisfyPage(GraHandle session, GraHandle page_data, SrvHandle** handle);
+
+short graCreateLocator(GraHandle session, GraHandle* locator);
+short graDeleteLocator(GraHandle session, GraHandle locator);
+// Draws the graph with its data on the page and, when a locator is given, leaves the graph's
+// mapping in it. 0, 15 when the graph cannot be drawn, 16 to 19 for an axis error.
+short graDraw(GraHandle session, GraHandle page, GraHandle spec, GraHandle data, GraHandle locator);
 }

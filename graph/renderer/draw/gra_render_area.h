@@ -1,0 +1,21 @@
+// The value road of one time graph, from a specification and its fetched data to a drawn data
+// area: group kinds, the Y data ranges and scales (an axis error ends it), the day calendar and
+// range, the frame with the room the ticks take, the camera, the data area's segment tree, each
+// group's lines or bars, the crossing line and the value-axis ticks, and the locator's mapping.
+// Axis labels, grids, the legend, frills and titles are not drawn here.
+#pragma once
+
+#include "graph/renderer/data/gra_data.h"
+#include "graph/renderer/device/gra_page.h"
+#include "graph/renderer/layout/gra_locator.h"
+#include "graph/renderer/scale/gra_scale.h"
+#include "graph/renderer/spec/gra_spec.h"
+
+namespace quorin::graph {
+
+// 0, an axis error (16 to 19) or 15 when the graph cannot be drawn; `page_width` and
+// `page_height` give its proportions.
+std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& data,
+                            double page_width, double page_height, GraLocator* locator);
+
+}  // namespace quorin::graph

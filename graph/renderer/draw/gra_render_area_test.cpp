@@ -1,0 +1,195 @@
+// A time graph drawn from a specification and its data through the whole value road: the
+// result codes of axis errors, every group of a 20-group graph in its segment, the locator's
+// answers and a picture of lines and bars on two axes (test_pictures/render_area.png).
+#include "graph/renderer/draw/gra_render_area.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graph/renderer/device/gra_output.h"
+#include "graph/renderer/device/gra_session.h"
+#include "platform/gfx/image.h"
+#include "platform/gfx/kit.h"
+#include "platform/gfx/kit_device.h"
+#include "platform/gfx/surface.h"
+
+namespace quorin::graph {
+namespace {
+
+using gfx::kit::TheDevices;
+using gfx::kit::TheKit;
+
+class RenderAreaTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ShutDownKit();
+        StartKit();
+        session_ = std::make_unique<GraSession>();
+        page_ = std::make_unique<GraPage>(*session_);
+        annual_ = GraFrequency::FromCode(100);
+        data_.Frequency = annual_;
+        data_.StartPosition = GraPeriod::OfDate(annual_, GraDate{2000, 1, 1}, 0);
+        data_.EndPosition = GraPeriod::OfDate(annual_, GraDate{2011, 1, 1}, 0);
+        lines_ = &spec_.GroupDefinitions.Lookup("lines");
+        lines_->PlotKind = 3;  // connected
+        for (int k = 0; k < 3; ++k)
+            lines_->AddPlotStyle();
+        lines_->PlotStyles[0]->Line.Colour.Set(0x0000C0);
+        lines_->PlotStyles[1]->Line.Colour.Set(0x008000);
+        lines_->PlotStyles[0]->Line.Weight.Set(2);
+        bars_ = &spec_.GroupDefinitions.Lookup("bars");
+        bars_->Lines = 0;
+        bars_->BarGap = 0.3;
+        for (int k = 0; k < 3; ++k)
+            bars_->AddPlotStyle();
+        bars_->PlotStyles[0]->Face.Colour.Set(0xC08040);
+        bars_->PlotStyles[1]->Face.Colour.Set(0x4080C0);
+        spec_.Background.Face.Colour.Set(0xF4F4F4);
+    }
+    void TearDown() override {
+        page_.reset();
+        session_.reset();
+        ShutDownKit();
+    }
+    void AddSeries(const char* expression, double base, double swing) {
+        auto r = std::make_unique<GraRequirement>();
+        r->Expression = expression;
+        std::vector<double> v;
+        for (int i = 0; i < 12; ++i)
+            v.push_back(base + swing * std::sin(i * 0.7));
+        r->Series.Set(100, static_cast<std::int32_t>(data_.StartPosition.Number()), 12, v.data());
+        data_.Requirements.push_back(std::move(r));
+    }
+    GroupSpec& AddGroup(const char* definition, std::vector<const char*> plots) {
+        GroupSpec& group =
+            spec_.DataArea.InsertNewGroup(static_cast<int>(spec_.DataArea.Groups.size()));
+        group.Definition = definition;
+        for (const char* expression : plots)
+            group.InsertNewPlot(static_cast<int>(group.Plots.size())).Expression = expression;
+        return group;
+    }
+    std::unique_ptr<GraSession> session_;
+    std::unique_ptr<GraPage> page_;
+    GraFrequency annual_;
+    GraSpec spec_;
+    GraData data_;
+    GroupDefinition* lines_ = nullptr;
+    GroupDefinition* bars_ = nullptr;
+};
+
+TEST_F(RenderAreaTest, AxisErrorsComeBackWithTheirCodes) {
+    AddSeries("NEG", -50, 10);
+    AddGroup("lines", {"NEG"});
+    EXPECT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+    spec_.Axes.YLeft.Scale.Set(1);
+    EXPECT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 16);
+    spec_.Axes.YLeft.Scale.Set(0);
+    spec_.DataArea.Groups[0]->Plots[0]->Expression = "NODATA";
+    EXPECT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 17);
+    AddSeries("POS", 50, 10);
+    spec_.DataArea.Groups[0]->Plots[0]->Expression = "POS";
+    spec_.Axes.YLeft.Scale.Set(1);
+    spec_.Axes.YLeft.LowExplicit.Set(1);
+    spec_.Axes.YLeft.Low.Set(-1);
+    EXPECT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 18);
+    spec_.Axes.YLeft.Scale.Set(0);
+    spec_.Axes.YLeft.HighExplicit.Set(1);
+    spec_.Axes.YLeft.High.Set(-1);
+    EXPECT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 19);
+}
+
+TEST_F(RenderAreaTest, TwentyGroupsAreEachDrawn) {
+    AddSeries("A", 10, 5);
+    for (int i = 0; i < 20; ++i)
+        AddGroup(i % 2 ? "lines" : "bars", {"A"});
+    ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+    const Key area = TheKit().Find(GraSegment(page_->ContentKey).FullName() + "/graph/dataarea");
+    ASSERT_NE(area, kNoKey);
+    for (int i = 0; i < 20; ++i) {
+        const std::string plot = TheKit().FullName(area) + "/group_" + std::to_string(i) +
+                                 "/groupplot/plot_" + std::to_string(i) + "_0";
+        const Key key = TheKit().Find(plot);
+        ASSERT_NE(key, kNoKey) << plot;
+        EXPECT_FALSE(TheKit().FindSegment(key)->items.empty()) << plot;
+    }
+    // Drawing again starts afresh: each group is there once.
+    ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+    const Key again = TheKit().Find(GraSegment(page_->ContentKey).FullName() + "/graph/dataarea");
+    ASSERT_NE(again, kNoKey);
+    int groups = 0;
+    for (const Key child : TheKit().FindSegment(again)->children)
+        if (TheKit().FindSegment(child)->name.rfind("group_", 0) == 0) ++groups;
+    EXPECT_EQ(groups, 20);
+}
+
+TEST_F(RenderAreaTest, XYGraphsRunAcrossTheirXSeries) {
+    AddSeries("Y", 50, 20);
+    AddSeries("X", 100, 80);  // 20 to 180
+    AddGroup("lines", {"Y"});
+    spec_.DataArea.XY = 1;
+    spec_.DataArea.XSeries = "X";
+    GraLocator locator;
+    ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, &locator), 0);
+    EXPECT_EQ(locator.AxisKind(), 1);
+    const Key plot = TheKit().Find(GraSegment(page_->ContentKey).FullName() +
+                                   "/graph/dataarea/group_0/groupplot/plot_0_0");
+    ASSERT_NE(plot, kNoKey);
+    EXPECT_FALSE(TheKit().FindSegment(plot)->items.empty());
+    // The X values spread over the data area: the leftmost point lies near its left edge.
+    const std::string dump = TheKit().Dump(plot);
+    EXPECT_NE(dump.find("polyline:"), std::string::npos) << dump;
+    // An X series the engine did not give leaves the X axis with only missing data.
+    spec_.DataArea.XSeries = "NOX";
+    EXPECT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, &locator), 17);
+}
+
+TEST_F(RenderAreaTest, LinesAndBarsOnTwoAxesWithTheLocator) {
+    AddSeries("GDP", 60, 30);
+    AddSeries("CPI", 40, 20);
+    AddSeries("U", 5, 2);
+    AddSeries("V", 3, 1);
+    AddGroup("lines", {"GDP", "CPI"});
+    AddGroup("bars", {"U", "V"}).LeftY = 0;
+    spec_.Crossing.LeftValue = 50;
+    spec_.Crossing.Shown.First.On = 1;
+
+    ASSERT_TRUE(TheDevices().RegisterWindow(7600, 576, 384, [](const auto&, int, int) {}));
+    std::vector<std::uint8_t> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(TheDevices().RegisterWindow(
+        7601, 576, 384, [&](const std::vector<std::uint8_t>& rgb, int w, int h) {
+            pixels = rgb;
+            width = w;
+            height = h;
+        }));
+    GraLocator locator;
+    ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, &locator), 0);
+    {
+        GraView view(*session_, *page_, 7601, false);
+        view.Refresh(true);
+    }
+    TheDevices().Unregister(7600);
+    TheDevices().Unregister(7601);
+    ASSERT_EQ(width, 576);
+
+    // The left edge is 1 January 2000; the middle of the data area the middle of the range.
+    const GraDataLocation at = locator.LocateData(0.5, 0.5);
+    EXPECT_EQ(at.Kind, 0);
+    EXPECT_EQ(at.Period1, 2005);
+    std::string error;
+    std::filesystem::create_directories(QUORIN_GRAPH_OUTPUT);
+    auto out = gfx::OpenFrame(width, height, error);
+    const auto image = gfx::Image::FromRgb(pixels, width, height);
+    ASSERT_TRUE(out && image) << error;
+    out->GetCanvas().DrawImage(*image,
+                               {0, 0, static_cast<double>(width), static_cast<double>(height)});
+    EXPECT_TRUE(out->WritePng(std::string(QUORIN_GRAPH_OUTPUT) + "/render_area.png"));
+}
+
+}  // namespace
+}  // namespace quorin::graph

@@ -1,0 +1,65 @@
+// The exported routines that draw a graph on a page and keep its mapping in a locator.
+#include <memory>
+#include <new>
+
+#include "graph/renderer/draw/gra_render_area.h"
+#include "graph/renderer/frame/gra_handles.h"
+#include "graph/renderer/frame/plotcore.h"
+
+using namespace quorin::graph;
+
+namespace {
+
+constexpr short kOk = 0;
+constexpr short kMemory = 1;
+constexpr short kCannotDraw = 15;
+constexpr short kGeneralError = -1;
+
+bool HasSession(GraHandle session) {
+    return TheHandles().Sessions.Find(session) != nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+
+short graCreateLocator(GraHandle session, GraHandle* locator) {
+    if (!HasSession(session) || !locator) return kGeneralError;
+    std::unique_ptr<GraLocator> made(new (std::nothrow) GraLocator());
+    if (!made) return kMemory;
+    const GraHandle handle = TheHandles().Locators.Add(std::move(made));
+    if (handle == 0) return kMemory;
+    *locator = handle;
+    return kOk;
+}
+
+short graDeleteLocator(GraHandle, GraHandle locator) {
+    TheHandles().Locators.Remove(locator);
+    return kOk;
+}
+
+short graDraw(GraHandle session, GraHandle page, GraHandle spec, GraHandle data,
+              GraHandle locator) {
+    GraPage* p = TheHandles().Pages.Find(page);
+    const GraSpec* s = TheHandles().Specs.Find(spec);
+    const GraData* d = TheHandles().Data.Find(data);
+    GraLocator* given = locator != 0 ? TheHandles().Locators.Find(locator) : nullptr;
+    if (!HasSession(session) || !p || !s || !d || (locator != 0 && !given)) return kGeneralError;
+    // A page not yet shown anywhere is drawn in the proportions of the graph's own size.
+    double width = s->BoundingBox.Width, height = s->BoundingBox.Height;
+    if (const auto size = p->Size(); size && size->first > 0 && size->second > 0) {
+        width = size->first;
+        height = size->second;
+    }
+    GraLocator temporary;
+    const std::int32_t result =
+        RenderDataArea(*p, *s, *d, width, height, given ? given : &temporary);
+    if (result != 0) {
+        // Nothing of a failed drawing stays on the page.
+        GraSegment(p->ContentKey).Flush();
+        return static_cast<short>(result >= kCannotDraw ? result : kCannotDraw);
+    }
+    return kOk;
+}
+
+}  // extern "C"

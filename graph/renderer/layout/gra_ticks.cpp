@@ -1,0 +1,93 @@
+#include "graph/renderer/layout/gra_ticks.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorin::graph {
+namespace {
+
+constexpr double kLog10Of2 = 0.30102999566398119523;
+
+double Log10(double v) {
+    return std::log2(v) * kLog10Of2;
+}
+
+}  // namespace
+
+double TickFraction(const AxisScale& scale, double value) {
+    double lo = scale.Min, hi = scale.Max, v = value;
+    if (scale.Log) {
+        lo = Log10(lo);
+        hi = Log10(hi);
+        v = Log10(v);
+    }
+    const double range = hi - lo;
+    if (range == 0) return 0;
+    return scale.Reverse ? (hi - v) / range : (v - lo) / range;
+}
+
+ValueTicks MakeValueTicks(const AxisScale& scale, const TickSettings& s, double major_length,
+                          double minor_length) {
+    ValueTicks out;
+    if (s.Customised) {
+        for (double value : s.CustomValues) {
+            if (scale.Log && value <= 0) {
+                out.Fractions.push_back(-1);
+                continue;
+            }
+            const double f = TickFraction(scale, value);
+            out.Fractions.push_back(f);
+            if (s.Drawn && f >= 0 && f <= 1) out.Marks.push_back({f, major_length, true});
+        }
+        return out;
+    }
+    const std::size_t count = scale.Ticks.size() > 1 ? scale.Ticks.size() - 1 : 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double value = scale.Ticks[i + 1];
+        const double f = TickFraction(scale, value);
+        out.Fractions.push_back(f);
+        const bool wanted = i == 0 ? s.AtStart : s.Major;
+        if (wanted && s.Drawn && (s.Major || s.Minor))
+            out.Marks.push_back({f, s.Major ? major_length : minor_length, s.Major});
+        if (!s.Minor || i == 0 || !s.Drawn) continue;
+        const double previous = scale.Ticks[i];
+        for (int k = s.Major ? 1 : 0; k <= s.MinorCount; ++k) {
+            const double v = value - k / (s.MinorCount + 1.0) * (value - previous);
+            out.Marks.push_back({TickFraction(scale, v), minor_length, false});
+        }
+    }
+    return out;
+}
+
+TickLine VerticalAxisTick(TickPlacement placement, double axis, double y, double length) {
+    switch (placement) {
+        case TickPlacement::Centered:
+            return {axis - length / 2, y, axis + length / 2, y};
+        case TickPlacement::Outside:
+            return {axis - length, y, axis, y};
+        case TickPlacement::Inside:
+            break;
+    }
+    return {axis + length, y, axis, y};
+}
+
+TickLine HorizontalAxisTick(TickPlacement placement, double x, double length) {
+    switch (placement) {
+        case TickPlacement::Centered:
+            return {x, -length / 2, x, length / 2};
+        case TickPlacement::Outside:
+            return {x, -length, x, 0};
+        case TickPlacement::Inside:
+            break;
+    }
+    return {x, length, x, 0};
+}
+
+double TickExtent(const TickSettings& s, double page_scale) {
+    if (!s.Drawn || !(s.Major || s.Minor) || s.Placement == TickPlacement::Inside) return 0;
+    double reach = std::max(s.Major ? 0.01 * s.MajorSize : 0.0, 0.01 * s.MinorSize);
+    if (s.Placement == TickPlacement::Centered) reach /= 2;
+    return reach * page_scale;
+}
+
+}  // namespace quorin::graph
