@@ -1,28 +1,36 @@
 // The main window with its menus, toolbar and status bar, and its document windows.
 #include "tables/app/gridbook_window.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "dialogs/zolt32t/zolt32t.h"
 #include "frontend/main/form_appearance.h"
 #include "frontend/session/profile_store.h"
+#include "frontend/session/text_routines.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/common_dialog.h"
 #include "platform/ui/control.h"
 #include "platform/ui/form.h"
+#include "platform/ui/input_box.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/services.h"
 #include "platform/ui/spread.h"
 #include "platform/ui/ui_app.h"
+#include "tables/app/engine_link.h"
 #include "tables/app/spread_grid.h"
 #include "tables/app/tables_session.h"
+#include "tables/core/table_names.h"
 
 namespace quorin::tables {
 namespace {
@@ -113,7 +121,6 @@ constexpr const char* LaterItems[] = {"cmdBrowse",
                                       "cmdExport",
                                       "cmdImport",
                                       "cmdExcel",
-                                      "cmdRetrieve",
                                       "cmdCheckTable",
                                       "cmdGroupRow",
                                       "cmdGroupColumn",
@@ -131,8 +138,8 @@ constexpr const char* LaterItems[] = {"cmdBrowse",
                                       "cmdFuncsColOptions",
                                       "cmdFuncsRowOptions"};
 // Toolbar buttons whose commands come later.
-constexpr const char* LaterButtons[] = {"btnFilePrint",    "btnEditCut",     "btnEditCopy",
-                                        "btnDataRetrieve", "btnDataBorders", "btnDataFonts"};
+constexpr const char* LaterButtons[] = {"btnFilePrint", "btnEditCut", "btnEditCopy",
+                                        "btnDataBorders", "btnDataFonts"};
 // The buttons shown without a document.
 constexpr const char* NoDocumentButtons[] = {"btnHelpContents", "btnFileNew", "btnFileOpen"};
 
@@ -308,6 +315,7 @@ void GridBook::DesignMain(ui::Form& form) {
         form.Get<ui::Menu>("cmdAutoRetrieve").checked = settings_.AutoRetrieve;
     };
     form.Get("cmdClear").events.Click = [this] { Clear(); };
+    form.Get("cmdRetrieve").events.Click = [this] { Retrieve(); };
     AddMenu(form, "mnuWindow", "&Window").events.Click = [this] { ShowTip(""); };
     AddMenu(form, "cmdCascade", "&Cascade", "mnuWindow");
     AddMenu(form, "cmdTile", "&Tile", "mnuWindow");
@@ -1149,6 +1157,100 @@ void GridBook::HandleGridRightClick(int slot, int clickType, int col, int row, i
     } else {
         main_->PopupMenu("mnuData");
     }
+}
+
+// ---- the engine exchange
+
+EngineExchange* GridBook::Exchange() {
+    if (exchange_ == nullptr && session_ != nullptr && session_->open()) {
+        own_link_ = std::make_unique<SrvEngineLink>(&session_->session()->Handle);
+        exchange_ = std::make_unique<EngineExchange>(*own_link_, SessionExchangeSettings(*session_),
+                                                     MakeExchangePort());
+    }
+    return exchange_.get();
+}
+
+void GridBook::UseEngineLink(EngineLink& link, const ExchangeSettings& settings) {
+    exchange_ = std::make_unique<EngineExchange>(link, settings, MakeExchangePort());
+}
+
+ExchangePort GridBook::MakeExchangePort() {
+    ExchangePort port;
+    port.InfoBox = [](const std::string& text) { InfoBox(text); };
+    port.ErrorBox = [](const std::string& text) {
+        platform::ShowMessageBox(text, TablesTitle, platform::BoxIconError);
+    };
+    port.InputBox = [](const std::string& prompt, const std::string& title) {
+        ui::InputBoxRequest request;
+        request.prompt = prompt;
+        request.title = title;
+        bool cancelled = false;
+        std::string typed = ui::InputBox(request, cancelled);
+        return cancelled ? std::optional<std::string>() : std::optional<std::string>(typed);
+    };
+    port.PrintFile = [](const std::string& path) {
+        return static_cast<int>(TPrintFile(path.c_str()));
+    };
+    // Printing a table and writing it into a workbook come with the table printer and the
+    // workbook host; until then those requests fail and the engine is told so.
+    port.PrintTable = [](const std::string&, const std::string&) { return false; };
+    port.TableToExcel = [](const std::string&, const std::string&, const std::string&,
+                           const std::string&, int, int, bool) { return false; };
+    port.RecordBatchTransfer = [](const std::string&, int, bool) {};
+    port.BringToFront = [this] {
+        if (main_ != nullptr && main_->loaded()) main_->Activate();
+    };
+    return port;
+}
+
+bool GridBook::RunTablesDdeCommand(const std::string& request) {
+    EngineExchange* exchange = Exchange();
+    return exchange != nullptr && exchange->RunTablesDdeCommand(request);
+}
+
+void GridBook::Retrieve() {
+    ui::App().SetMousePointer(ui::PointerHourglass);
+    const int slot = BindActive();
+    EngineExchange* exchange = Exchange();
+    // A second exchange must not start while one is outstanding.
+    if (slot != 0 && exchange != nullptr && !exchange->Busy() &&
+        !exchange->settings().Scratch.empty()) {
+        TableDocument& doc = *slots_.Slot(slot).Table;
+        ui::Spread& sheet = Grid(slot);
+        StoreFromSpread(doc, sheet);
+        const std::string table = exchange->ScratchPath(RetrieveTableScratch);
+        const std::string data = exchange->ScratchPath(RetrieveDataScratch);
+        // The engine reads a copy: the document's own state must not change with it.
+        TableDocument copy = doc;
+        if (WriteTableFile(copy, table, true).ok) {
+            const ExchangeOutcome out = exchange->ExecuteEngineCommand(
+                "TABLES <GO> FSTABLES USING " + frontend::QuotePathIfNeeded(table) + ";", {table});
+            if (!out.Reply.empty() && out.Succeeded()) {
+                bool fetched = true;
+                if (!exchange->settings().SharesFiles) {
+                    ::unlink(data.c_str());
+                    fetched = exchange->FetchServerFile(out.Reply, data) == 0;
+                    // The engine's copies go only once the data arrived whole; its table copy
+                    // is the data file's name with the table ending, in the same folder.
+                    if (fetched) {
+                        exchange->RemoveServerFile(out.Reply);
+                        exchange->RemoveServerFile(ChangeExtension(out.Reply, ".TBL"));
+                    }
+                }
+                SpreadCells cells(sheet);
+                if (!fetched || !ImportTextFile(data, cells)) InfoBox("Error On File Import");
+                // Texts the user entered stay over the values.
+                for (int r = 1; r <= MaxTableRows; ++r)
+                    for (int c = 1; c <= MaxTableColumns; ++c)
+                        if (!doc.Cell(r, c).Text.empty())
+                            cells.SetText(r + 1, c + 1, doc.Cell(r, c).Text);
+                ::unlink(data.c_str());
+            }
+        }
+        ::unlink(table.c_str());
+    }
+    ShowRowCol("");
+    ui::App().SetMousePointer(ui::PointerDefault);
 }
 
 }  // namespace quorin::tables

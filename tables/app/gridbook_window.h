@@ -6,8 +6,10 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 
+#include "tables/core/engine_exchange.h"
 #include "tables/core/table_commands.h"
 #include "tables/core/table_slots.h"
 
@@ -77,6 +79,15 @@ class GridBook {
     void StepSizes(bool rows, bool increase);
     // 0 left, 1 right, 2 centre: the selected block, or the active cell.
     void AlignSelectedCells(int alignment);
+    // Data > Retrieve (F4): the engine computes the active table and its values fill the grid.
+    void Retrieve();
+    // A DDE execute string of the table requests; false refuses it.
+    bool RunTablesDdeCommand(const std::string& request);
+    // The exchange with the session's engine; null without a session. Tests put a scripted
+    // engine in the session's place.
+    EngineExchange* Exchange();
+    void UseEngineLink(EngineLink& link, const ExchangeSettings& settings);
+
     void ChooseDateItem(int item);
     void ChooseFunctionItem(int item);
     bool ConfirmYesNo(const std::string& prompt);
@@ -119,6 +130,7 @@ class GridBook {
     int MeasureChars(int slot) const;
     void ShowDocumentButtons(bool document);
     SavePort Port();
+    ExchangePort MakeExchangePort();
     void StoreActive();
     void WriteSettingsFile();
 
@@ -133,6 +145,8 @@ class GridBook {
     TablesSettings settings_;
     ui::Form* main_ = nullptr;
     std::map<int, ui::Form*> windows_;
+    std::unique_ptr<EngineLink> own_link_;
+    std::unique_ptr<EngineExchange> exchange_;
     int active_ = 0;
 };
 

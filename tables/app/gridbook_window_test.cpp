@@ -281,8 +281,9 @@ TEST_F(GridBookTest, TheToolbarShowsThreeButtonsWithoutADocumentAndEveryButtonWi
     ASSERT_EQ(book_->ActiveSlot(), 1);
     for (const char* b : document)
         EXPECT_TRUE(Main().Get(b).visible) << b;
-    // What comes later shows but does not act yet.
-    for (const char* b : {"btnFilePrint", "btnEditCut", "btnDataRetrieve", "btnDataFonts"})
+    // What comes later shows but does not act yet; Retrieve acts.
+    EXPECT_TRUE(Main().Get("btnDataRetrieve").enabled());
+    for (const char* b : {"btnFilePrint", "btnEditCut", "btnDataFonts"})
         EXPECT_FALSE(Main().Get(b).enabled()) << b;
     EXPECT_EQ(Main().Get("pnlVersion").caption, "  Tables 2.3");
     EXPECT_EQ(Main().Get("pnlTips").caption, "  F1 for Help");

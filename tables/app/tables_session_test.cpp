@@ -8,13 +8,18 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dialogs/zolt32d/session.h"
+#include "frontend/session/text_routines.h"
 #include "platform/profile/profile.h"
 #include "platform/ui/form.h"
 #include "platform/ui/headless.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/spread.h"
 #include "platform/ui/ui_app.h"
 #include "tables/app/gridbook_window.h"
 
@@ -163,6 +168,132 @@ TEST_F(TablesSessionTest, ARefusedStartEndsBeforeTablesIniIsTouched) {
     std::ifstream after_in(IniFile("TABLES"), std::ios::binary);
     const std::string after{std::istreambuf_iterator<char>(after_in), {}};
     EXPECT_EQ(after, before);
+}
+
+TEST_F(TablesSessionTest, RetrieveFillsTheTableFromTheEngineAndKeepsEnteredTexts) {
+    WriteLogin("TABLES", 1);
+    PassTheLogo();
+    TablesSession session;
+    session.RegisterForms();
+    ASSERT_TRUE(session.StartTablesSession(SessionProgramWord));
+    GridBook book(SettingsFileName, "", &session);
+    book.RegisterForms();
+    ui::Form& main = book.Load("");
+    EngineExchange* exchange = book.Exchange();
+    ASSERT_NE(exchange, nullptr);
+    for (const char* command :
+         {"SET FREQ QUARTERLY;", "SET PERIOD 1995Q1 1995Q4;",
+          "SERIES SALES = 1234.5, 2000, 2500.25, -300;", "SERIES COSTS = 1000, 1100, 1200, 1300;"})
+        ASSERT_TRUE(exchange->ExecuteEngineCommand(command).Succeeded()) << command;
+
+    driver().ChooseMenu(main, "cmdNew");
+    const int slot = book.ActiveSlot();
+    ASSERT_NE(slot, 0);
+    ui::Spread& grid = book.Grid(slot);
+    grid.SetText(1, 3, "SALES");
+    grid.SetText(1, 4, "COSTS");
+    grid.SetText(1, 5, "SALES-COSTS");
+    const char* quarters[] = {"1995Q1", "1995Q2", "1995Q3", "1995Q4"};
+    for (int c = 0; c < 4; ++c)
+        grid.SetText(c + 2, 1, quarters[c]);
+    // A text typed into a data cell stays over the value the engine sends for it.
+    grid.SetText(5, 5, "note");
+    book.Slots().Slot(slot).Table->Cell(4, 4).TextEntered = true;
+
+    driver().ChooseMenu(main, "cmdRetrieve");
+    EXPECT_EQ(Trimmed(grid.GetText(2, 3)), "1235");
+    EXPECT_EQ(Trimmed(grid.GetText(5, 3)), "-300");
+    EXPECT_EQ(Trimmed(grid.GetText(3, 4)), "1100");
+    EXPECT_EQ(Trimmed(grid.GetText(2, 5)), "235");
+    EXPECT_EQ(grid.GetText(5, 5), "note");
+    // The definitions are the table's; the scratch files are gone.
+    EXPECT_EQ(grid.GetText(1, 3), "SALES");
+    const std::string scratch = exchange->settings().Scratch;
+    EXPECT_FALSE(fs::exists(scratch + RetrieveTableScratch));
+    EXPECT_FALSE(fs::exists(scratch + RetrieveDataScratch));
+    EXPECT_TRUE(fs::exists(scratch + LastCommandFile));
+    main.Unload();
+}
+
+// An engine that does not read our files: it answers Retrieve from a script and keeps its
+// files in memory.
+class RemoteEngine : public EngineLink {
+  public:
+    Step Execute(const std::string& command) override {
+        sent.push_back(command);
+        if (script.empty()) return {};
+        Step step = script.front();
+        script.erase(script.begin());
+        return step;
+    }
+    bool OpenFile(const std::string& name, bool, std::int32_t& id) override {
+        if (files.count(name) == 0) return false;
+        reading = name;
+        at = 0;
+        id = 1;
+        return true;
+    }
+    bool ReadFile(std::int32_t, int maximum, std::string& bytes) override {
+        bytes = files[reading].substr(at, static_cast<std::size_t>(maximum));
+        at += bytes.size();
+        return true;
+    }
+    bool WriteFile(std::int32_t, std::string_view) override { return false; }
+    bool CloseFile(std::int32_t) override { return true; }
+    bool EraseFile(const std::string& name) override {
+        erased.push_back(name);
+        return files.erase(name) == 1;
+    }
+    std::vector<Step> script;
+    std::vector<std::string> sent, erased;
+    std::map<std::string, std::string> files;
+    std::string reading;
+    std::size_t at = 0;
+};
+
+TEST_F(TablesSessionTest, RetrieveFromAnEngineElsewhereFetchesItsDataAndRemovesOnlyItsOwnCopies) {
+    GridBook book(SettingsFileName, "");
+    book.RegisterForms();
+    ui::Form& main = book.Load("");
+    RemoteEngine engine;
+    fs::create_directories(folder_ / "scratch");
+    const std::string scratch = (folder_ / "scratch").string() + "/";
+    book.UseEngineLink(engine, {false, true, scratch});
+    driver().ChooseMenu(main, "cmdNew");
+    ui::Spread& grid = book.Grid(book.ActiveSlot());
+    grid.SetText(1, 2, "A");
+    grid.SetText(2, 1, "2001");
+
+    // The engine's error: its text is shown and the table stays as it was.
+    engine.script = {{0, 2, " *** Error: no such series A", ""}};
+    driver().AnswerBox(platform::AnswerOk, "no such series A");
+    driver().ChooseMenu(main, "cmdRetrieve");
+    EXPECT_EQ(grid.GetText(2, 2), "");
+    EXPECT_EQ(engine.sent.at(0), "TABLES <GO> FSTABLES USING " +
+                                     frontend::QuotePathIfNeeded(scratch + "TEMP.TBL") + ";");
+
+    // A data file that arrives whole fills the grid; the engine's data file and its table copy
+    // beside it go, nothing else.
+    engine.files["/srv/w/TEMP.PRI"] = "12\t3\n\t\t4\n";
+    engine.files["/srv/w/TEMP.TBL"] = "t";
+    engine.files["/srv/TEMP.TBL"] = "other";
+    engine.script = {{0, 100, "", "/srv/w/TEMP.PRI"}, {0, 0, "", ""}};
+    driver().ChooseMenu(main, "cmdRetrieve");
+    EXPECT_EQ(grid.GetText(2, 2), "12");
+    EXPECT_EQ(grid.GetText(3, 2), "3");
+    EXPECT_EQ(grid.GetText(4, 3), "4");
+    EXPECT_EQ(engine.erased, (std::vector<std::string>{"/srv/w/TEMP.PRI", "/srv/w/TEMP.TBL"}));
+    EXPECT_EQ(engine.files.count("/srv/TEMP.TBL"), 1u);
+    EXPECT_FALSE(fs::exists(scratch + "TEMP.PRI"));
+
+    // A data file that cannot be fetched is reported and stays on the engine.
+    engine.erased.clear();
+    engine.script = {{0, 100, "", "/srv/w/GONE.PRI"}, {0, 0, "", ""}};
+    driver().AnswerBox(platform::AnswerOk, "Error On File Import");
+    driver().ChooseMenu(main, "cmdRetrieve");
+    EXPECT_TRUE(engine.erased.empty());
+    EXPECT_EQ(grid.GetText(2, 2), "12");
+    main.Unload();
 }
 
 }  // namespace
