@@ -17,6 +17,7 @@
 #include "frontend/main/form_appearance.h"
 #include "frontend/session/profile_store.h"
 #include "frontend/session/text_routines.h"
+#include "platform/dde/dde.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/common_dialog.h"
 #include "platform/ui/control.h"
@@ -1206,6 +1207,19 @@ ExchangePort GridBook::MakeExchangePort() {
 bool GridBook::RunTablesDdeCommand(const std::string& request) {
     EngineExchange* exchange = Exchange();
     return exchange != nullptr && exchange->RunTablesDdeCommand(request);
+}
+
+bool GridBook::ServeTablesTopic(dde::Hub& hub, std::string& error) {
+    if (!hub.serving() && !hub.StartServer(TablesService, error)) return false;
+    dde::TopicHandlers system;
+    system.execute = [this](const std::string& text) { return RunTablesDdeCommand(text); };
+    hub.SetTopic(TablesTopic, std::move(system));
+    dde::WindowHandlers window;
+    window.activate = [this] {
+        if (main_ != nullptr && main_->loaded()) main_->Activate();
+    };
+    hub.RegisterWindow(TablesTitle, std::move(window));
+    return true;
 }
 
 void GridBook::Retrieve() {

@@ -13,6 +13,10 @@
 #include "tables/core/table_commands.h"
 #include "tables/core/table_slots.h"
 
+namespace quorin::dde {
+class Hub;
+}
+
 namespace quorin::ui {
 class Form;
 class Spread;
@@ -24,6 +28,9 @@ class TablesSession;
 
 inline constexpr const char* MainFormName = "MDIMain";
 inline constexpr const char* DocumentFormName = "frmFile";
+// Where the front end sends its table requests: "GridBook|System".
+inline constexpr const char* TablesService = "GridBook";
+inline constexpr const char* TablesTopic = "System";
 
 // A bare file name turned into the full path of an existing, non-empty file: the name itself
 // (in the current folder when it names none), else in the work folder, the program's folder,
@@ -83,6 +90,9 @@ class GridBook {
     void Retrieve();
     // A DDE execute string of the table requests; false refuses it.
     bool RunTablesDdeCommand(const std::string& request);
+    // Serves the table requests as the topic "System" of the service "GridBook", and the main
+    // window's title to programs that look for it; false with the reason.
+    bool ServeTablesTopic(dde::Hub& hub, std::string& error);
     // The exchange with the session's engine; null without a session. Tests put a scripted
     // engine in the session's place.
     EngineExchange* Exchange();

@@ -15,6 +15,7 @@
 
 #include "dialogs/zolt32d/session.h"
 #include "frontend/session/text_routines.h"
+#include "platform/dde/dde.h"
 #include "platform/profile/profile.h"
 #include "platform/ui/form.h"
 #include "platform/ui/headless.h"
@@ -293,6 +294,36 @@ TEST_F(TablesSessionTest, RetrieveFromAnEngineElsewhereFetchesItsDataAndRemovesO
     driver().ChooseMenu(main, "cmdRetrieve");
     EXPECT_TRUE(engine.erased.empty());
     EXPECT_EQ(grid.GetText(2, 2), "12");
+    main.Unload();
+}
+
+TEST_F(TablesSessionTest, TheFrontEndsTableRequestsArriveOverTheSystemTopic) {
+    GridBook book(SettingsFileName, "");
+    book.RegisterForms();
+    ui::Form& main = book.Load("");
+    RemoteEngine engine;
+    fs::create_directories(folder_ / "scratch");
+    const std::string scratch = (folder_ / "scratch").string() + "/";
+    book.UseEngineLink(engine, {false, true, scratch});
+    std::string error;
+    ASSERT_TRUE(book.ServeTablesTopic(dde::Dde(), error)) << error;
+    {
+        dde::Conversation front;
+        ASSERT_EQ(front.Open(TablesService, TablesTopic), 0) << front.error_text();
+        EXPECT_EQ(front.Execute("104,x"), 0);
+        EXPECT_EQ(front.Execute(" 104 , x "), 0);
+        for (const char* refused : {"104,", "104", "100,a", "103,/etc/passwd", "garbage", ""})
+            EXPECT_EQ(front.Execute(refused), dde::ErrorRefused) << refused;
+        // A print request whose files the engine does not have: refused, nothing removed there.
+        EXPECT_EQ(front.Execute("102,/srv/A.PRI\t/srv/A.TBL"), dde::ErrorRefused);
+        engine.files["/srv/NOTE.TXT"] = "x";
+        engine.files["/srv/B.PRI"] = "1";
+        EXPECT_EQ(front.Execute("105,/srv/B.PRI\t/srv/MISSING.TBL\tbook\tS\t1\t1"),
+                  dde::ErrorRefused);
+        EXPECT_TRUE(engine.erased.empty());
+        EXPECT_EQ(engine.files.count("/srv/B.PRI"), 1u);
+    }
+    dde::Dde().StopServer();
     main.Unload();
 }
 
