@@ -31,6 +31,7 @@
 #include "tables/app/engine_link.h"
 #include "tables/app/spread_grid.h"
 #include "tables/app/tables_session.h"
+#include "tables/core/series_names.h"
 #include "tables/core/table_names.h"
 
 namespace quorin::tables {
@@ -118,7 +119,6 @@ constexpr const char* LaterItems[] = {"cmdBrowse",
                                       "cmdGetNames",
                                       "cmdGetList",
                                       "cmdSaveSeries",
-                                      "cmdSaveList",
                                       "cmdExport",
                                       "cmdImport",
                                       "cmdExcel",
@@ -203,6 +203,7 @@ GridBook::~GridBook() = default;
 
 void GridBook::RegisterForms() {
     ui::App().RegisterForm(MainFormName, [this](ui::Form& form) { DesignMain(form); });
+    ui::App().RegisterForm(SaveListFormName, [this](ui::Form& form) { DesignSaveList(form); });
 }
 
 void GridBook::DesignMain(ui::Form& form) {
@@ -317,6 +318,7 @@ void GridBook::DesignMain(ui::Form& form) {
     };
     form.Get("cmdClear").events.Click = [this] { Clear(); };
     form.Get("cmdRetrieve").events.Click = [this] { Retrieve(); };
+    form.Get("cmdSaveList").events.Click = [this] { ShowSaveList(); };
     AddMenu(form, "mnuWindow", "&Window").events.Click = [this] { ShowTip(""); };
     AddMenu(form, "cmdCascade", "&Cascade", "mnuWindow");
     AddMenu(form, "cmdTile", "&Tile", "mnuWindow");
@@ -1265,6 +1267,107 @@ void GridBook::Retrieve() {
     }
     ShowRowCol("");
     ui::App().SetMousePointer(ui::PointerDefault);
+}
+
+// ---- Save List
+
+namespace {
+
+void ErrorBox(const std::string& text) {
+    platform::ShowMessageBox(text, TablesTitle, platform::BoxIconError);
+}
+
+}  // namespace
+
+void GridBook::ShowSaveList() {
+    if (BindActive() == 0) return;
+    ui::App().LoadForm(SaveListFormName).Show(true);
+    if (ui::Form* form = ui::App().FindForm(SaveListFormName); form != nullptr && form->loaded())
+        ui::App().Unload(*form);
+}
+
+void GridBook::DesignSaveList(ui::Form& form) {
+    form.caption = "Save List";
+    form.border_style = 3;
+    form.Resize(5040, 2640);
+    form.font.name = "MS Sans Serif";
+    form.font.size = 8.25;
+    form.font.bold = true;
+    auto& listFrame =
+        Place<ui::Frame>(form, ui::ControlKind::Frame, "fraList", 120, 120, 3360, 855);
+    listFrame.caption = "&List";
+    Place<ui::TextBox>(form, ui::ControlKind::TextBox, "txtList", 120, 330, 1935, 330, &listFrame);
+    auto& index = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnIndex", 2175,
+                                           300, 1095, 375, &listFrame);
+    index.caption = "&Index...";
+    // The object selector that picks the list comes with the series-name commands.
+    index.SetEnabled(false);
+    auto& saveFrame =
+        Place<ui::Frame>(form, ui::ControlKind::Frame, "fraSave", 120, 1080, 3360, 1095);
+    saveFrame.caption = "Save";
+    const std::pair<const char*, const char*> options[] = {{"optAll", "&All Series Names"},
+                                                           {"optCurrent", "&Current Group"},
+                                                           {"optSelection", "&Selection"}};
+    int top = 240;
+    for (const auto& [name, caption] : options) {
+        auto& option = Place<ui::OptionButton>(form, ui::ControlKind::OptionButton, name, 120, top,
+                                               3000, 255, &saveFrame);
+        option.caption = caption;
+        top += 270;
+    }
+    form.Get<ui::OptionButton>("optCurrent").SetValue(true);
+    auto& ok = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnOK", 3720, 180,
+                                        1095, 375);
+    ok.caption = "OK";
+    form.SetDefaultButton(&ok);
+    auto& cancel = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnCancel", 3720,
+                                            660, 1095, 375);
+    cancel.caption = "Cancel";
+    form.SetCancelButton(&cancel);
+    form.events.Load = [&form] { StyleDialog(form); };
+    ok.events.Click = [this, &form] {
+        if (StoreList(form)) form.Unload();
+    };
+    cancel.events.Click = [&form] { form.Unload(); };
+}
+
+bool GridBook::StoreList(ui::Form& form) {
+    auto& name = form.Get<ui::TextBox>("txtList");
+    if (Trimmed(name.text()).empty()) {
+        ErrorBox("A list name is required.");
+        form.SetFocus(name);
+        return false;
+    }
+    const int slot = BindActive();
+    if (slot == 0) return false;
+    TableDocument& doc = *slots_.Slot(slot).Table;
+    ui::Spread& sheet = Grid(slot);
+    StoreFromSpread(doc, sheet);
+    std::string names;
+    if (form.Get<ui::OptionButton>("optSelection").value()) {
+        // Table rows of the selection (its columns when transposed); a whole-column selection
+        // (whole-row when transposed) takes them all.
+        const bool transposed = doc.Options.Transpose != 0;
+        const int first = transposed ? sheet.sel_col() : sheet.sel_row();
+        const int last = transposed ? sheet.sel_col2() : sheet.sel_row2();
+        names = SelectedSeriesNames(doc, first - 1, last - 1, first == -1);
+    } else if (form.Get<ui::OptionButton>("optAll").value()) {
+        names = AllSeriesNames(doc);
+    } else {
+        names = GroupSeriesNames(doc, doc.CurrentLabelGroup);
+    }
+    if (names.empty()) {
+        ErrorBox("Nothing to save into the list.");
+        return false;
+    }
+    EngineExchange* exchange = Exchange();
+    if (exchange == nullptr ||
+        !exchange->ExecuteEngineCommand(SaveListCommand(name.text(), names)).Succeeded()) {
+        ErrorBox("Cannot save list.");
+        return false;
+    }
+    InfoBox("List stored to bank.");
+    return true;
 }
 
 }  // namespace quorin::tables

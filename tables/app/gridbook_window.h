@@ -30,6 +30,7 @@ inline constexpr const char* MainFormName = "MDIMain";
 inline constexpr const char* DocumentFormName = "frmFile";
 // Where the front end sends its table requests: "GridBook|System".
 inline constexpr const char* TablesService = "GridBook";
+inline constexpr const char* SaveListFormName = "frmSaveList";
 inline constexpr const char* TablesTopic = "System";
 
 // A bare file name turned into the full path of an existing, non-empty file: the name itself
@@ -96,6 +97,8 @@ class GridBook {
     // The exchange with the session's engine; null without a session. Tests put a scripted
     // engine in the session's place.
     EngineExchange* Exchange();
+    // Transfer > Save List: the table's series names stored as a list in the engine.
+    void ShowSaveList();
     void UseEngineLink(EngineLink& link, const ExchangeSettings& settings);
 
     void ChooseDateItem(int item);
@@ -128,6 +131,9 @@ class GridBook {
     void DesignToolbar(ui::Form& form);
     void DesignStatusBar(ui::Form& form);
     void DesignCodeMenus(ui::Form& form);
+    void DesignSaveList(ui::Form& form);
+    // The Save List dialog's OK: true when the list was stored.
+    bool StoreList(ui::Form& form);
     ui::Form& NewDocumentWindow(int slot);
     void SetUpGrid(ui::Spread& sheet);
     // Binds the window's slot and returns it; 0 when no document is active.

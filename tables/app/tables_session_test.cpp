@@ -327,5 +327,44 @@ TEST_F(TablesSessionTest, TheFrontEndsTableRequestsArriveOverTheSystemTopic) {
     main.Unload();
 }
 
+TEST_F(TablesSessionTest, SaveListStoresTheRowsAsOneItemEach) {
+    WriteLogin("TABLES", 1);
+    PassTheLogo();
+    TablesSession session;
+    session.RegisterForms();
+    ASSERT_TRUE(session.StartTablesSession(SessionProgramWord));
+    GridBook book(SettingsFileName, "", &session);
+    book.RegisterForms();
+    ui::Form& main = book.Load("");
+    driver().ChooseMenu(main, "cmdNew");
+    ui::Spread& grid = book.Grid(book.ActiveSlot());
+    const char* rows[] = {"GDP", "LOG(GDP)", "$LABEL", "A;SYSTEM 'touch pwned'", "="};
+    for (int r = 0; r < 5; ++r)
+        grid.SetText(1, r + 2, rows[r]);
+
+    // A blank name is refused before anything is sent.
+    driver().OnModal(SaveListFormName, [this](ui::Form& form) {
+        driver().AnswerBox(platform::AnswerOk, "A list name is required.");
+        driver().Click(form.Get("btnOK"));
+        EXPECT_TRUE(form.loaded());
+        driver().Type(form.Get("txtList"), "MYLIST");
+        driver().AnswerBox(platform::AnswerOk, "List stored to bank.");
+        driver().Click(form.Get("btnOK"));
+    });
+    driver().ChooseMenu(main, "cmdSaveList");
+
+    char members[4096] = {};
+    std::int16_t count = 0;
+    std::int16_t status = 0;
+    ASSERT_EQ(
+        SrvEnumList(&session.session()->Handle, "MYLIST", sizeof members, members, &count, &status),
+        0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(count, 3) << members;
+    EXPECT_NE(std::string(members).find("LOG(GDP)"), std::string::npos) << members;
+    EXPECT_FALSE(fs::exists(work_ / "pwned"));
+    main.Unload();
+}
+
 }  // namespace
 }  // namespace quorin::tables
