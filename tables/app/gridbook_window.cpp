@@ -118,7 +118,6 @@ constexpr const char* LaterItems[] = {"cmdBrowse",
                                       "cmdAnchor",
                                       "cmdGetNames",
                                       "cmdGetList",
-                                      "cmdSaveSeries",
                                       "cmdExport",
                                       "cmdImport",
                                       "cmdExcel",
@@ -204,6 +203,7 @@ GridBook::~GridBook() = default;
 void GridBook::RegisterForms() {
     ui::App().RegisterForm(MainFormName, [this](ui::Form& form) { DesignMain(form); });
     ui::App().RegisterForm(SaveListFormName, [this](ui::Form& form) { DesignSaveList(form); });
+    ui::App().RegisterForm(SaveSeriesFormName, [this](ui::Form& form) { DesignSaveSeries(form); });
 }
 
 void GridBook::DesignMain(ui::Form& form) {
@@ -319,6 +319,7 @@ void GridBook::DesignMain(ui::Form& form) {
     form.Get("cmdClear").events.Click = [this] { Clear(); };
     form.Get("cmdRetrieve").events.Click = [this] { Retrieve(); };
     form.Get("cmdSaveList").events.Click = [this] { ShowSaveList(); };
+    form.Get("cmdSaveSeries").events.Click = [this] { ShowSaveSeries(); };
     AddMenu(form, "mnuWindow", "&Window").events.Click = [this] { ShowTip(""); };
     AddMenu(form, "cmdCascade", "&Cascade", "mnuWindow");
     AddMenu(form, "cmdTile", "&Tile", "mnuWindow");
@@ -1368,6 +1369,142 @@ bool GridBook::StoreList(ui::Form& form) {
     }
     InfoBox("List stored to bank.");
     return true;
+}
+
+// ---- Save Series
+
+void GridBook::ShowSaveSeries() {
+    if (BindActive() == 0) return;
+    ui::App().LoadForm(SaveSeriesFormName).Show(true);
+    if (ui::Form* form = ui::App().FindForm(SaveSeriesFormName); form != nullptr && form->loaded())
+        ui::App().Unload(*form);
+}
+
+void GridBook::DesignSaveSeries(ui::Form& form) {
+    form.caption = "Save Series";
+    form.border_style = 3;
+    form.Resize(5160, 3960);
+    form.font.name = "MS Sans Serif";
+    form.font.size = 8.25;
+    form.font.bold = true;
+    auto& frame = Place<ui::Frame>(form, ui::ControlKind::Frame, "fraSeries", 120, 120, 3480, 3255);
+    frame.caption = "&Series";
+    auto& list = Place<ui::ListBox>(form, ui::ControlKind::ListBox, "lstSeries", 120, 270, 3240,
+                                    2160, &frame);
+    list.multi_select = ui::SelectExtended;
+    auto& all = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnSelectAll", 120,
+                                         2520, 1500, 375, &frame);
+    all.caption = "Select &All";
+    auto& none = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnClearAll", 1860,
+                                          2520, 1500, 375, &frame);
+    none.caption = "&Clear All";
+    auto& status =
+        Place<ui::Label>(form, ui::ControlKind::Label, "lblStatus", 120, 2940, 3240, 255, &frame);
+    status.alignment = 2;
+    status.fore_color = 0xFF0000;  // blue in the forms' BGR order
+    status.caption = "Ready";
+    auto& ok = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnOK", 3840, 180,
+                                        1095, 375);
+    ok.caption = "OK";
+    form.SetDefaultButton(&ok);
+    auto& cancel = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnCancel", 3840,
+                                            660, 1095, 375);
+    cancel.caption = "Cancel";
+    form.SetCancelButton(&cancel);
+    const auto show = [&status](const std::string& text) { status.caption = text; };
+    form.events.Load = [this, &form, &list, &ok, show] {
+        StyleDialog(form);
+        listed_series_.clear();
+        const int slot = BindActive();
+        if (slot == 0) {
+            show("Startup error");
+            ok.SetEnabled(false);
+            return;
+        }
+        TableDocument& doc = *slots_.Slot(slot).Table;
+        StoreFromSpread(doc, Grid(slot));
+        listed_series_ = ListSavableSeries(doc);
+        for (const SavableSeries& series : listed_series_)
+            list.AddItem(series.Text);
+        if (listed_series_.empty()) {
+            show("There are no series to save");
+            ok.SetEnabled(false);
+            return;
+        }
+        list.SetListIndex(0);
+        show("Select one or more series");
+    };
+    all.events.Click = [&list, show] {
+        for (int i = 0; i < list.list_count(); ++i)
+            list.SetSelected(i, true);
+        show("Ready");
+    };
+    none.events.Click = [&list, show] {
+        for (int i = 0; i < list.list_count(); ++i)
+            list.SetSelected(i, false);
+        show("Select one or more series");
+    };
+    ok.events.Click = [this, &form] {
+        if (SaveSelectedSeries(form)) form.Unload();
+    };
+    cancel.events.Click = [&form] { form.Unload(); };
+    form.events.Unload = [this](bool&) { listed_series_.clear(); };
+}
+
+bool GridBook::SaveSelectedSeries(ui::Form& form) {
+    const auto report = [&form](const std::string& text) {
+        form.Get("lblStatus").caption = text;
+        InfoBox(text);
+    };
+    const int slot = BindActive();
+    if (slot == 0) return false;
+    TableDocument& doc = *slots_.Slot(slot).Table;
+    auto& list = form.Get<ui::ListBox>("lstSeries");
+    std::vector<bool> selected(listed_series_.size());
+    for (std::size_t i = 0; i < selected.size(); ++i)
+        selected[i] = list.Selected(static_cast<int>(i));
+    if (MarkUnselected(doc, listed_series_, selected) == 0) {
+        RestoreUnselected(doc, listed_series_, selected);
+        report("No series selected");
+        return false;
+    }
+    ui::App().SetMousePointer(ui::PointerHourglass);
+    std::string failure;
+    const SpreadCells cells(static_cast<const ui::Spread&>(Grid(slot)));
+    const bool ok = ComputeSeriesValues(doc, cells, failure) && SendSeriesTable(doc, failure);
+    ui::App().SetMousePointer(ui::PointerDefault);
+    RestoreUnselected(doc, listed_series_, selected);
+    if (!ok) {
+        report("Save series failed\r\n" + failure);
+        return false;
+    }
+    InfoBox("Selected series saved");
+    return true;
+}
+
+bool GridBook::SendSeriesTable(TableDocument& doc, std::string& failure) {
+    EngineExchange* exchange = Exchange();
+    if (exchange == nullptr || exchange->settings().Scratch.empty()) {
+        failure = "Tables command failed";
+        return false;
+    }
+    const std::string path = exchange->ScratchPath(SaveSeriesScratch);
+    TableDocument copy = doc;
+    const TableFileOutcome written = WriteTableFile(copy, path, false);
+    bool ok = written.ok;
+    if (!ok) {
+        InfoBox(written.errorText);
+        failure = "Cannot save temporary table";
+    } else if (!exchange
+                    ->ExecuteEngineCommand(
+                        "TABLES <GO> FSSERIES USING " + frontend::QuotePathIfNeeded(path) + ";",
+                        {path})
+                    .Succeeded()) {
+        failure = "Tables command failed";
+        ok = false;
+    }
+    ::unlink(path.c_str());
+    return ok;
 }
 
 }  // namespace quorin::tables

@@ -8,8 +8,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tables/core/engine_exchange.h"
+#include "tables/core/save_series.h"
 #include "tables/core/table_commands.h"
 #include "tables/core/table_slots.h"
 
@@ -31,6 +33,7 @@ inline constexpr const char* DocumentFormName = "frmFile";
 // Where the front end sends its table requests: "GridBook|System".
 inline constexpr const char* TablesService = "GridBook";
 inline constexpr const char* SaveListFormName = "frmSaveList";
+inline constexpr const char* SaveSeriesFormName = "frmSeries";
 inline constexpr const char* TablesTopic = "System";
 
 // A bare file name turned into the full path of an existing, non-empty file: the name itself
@@ -99,6 +102,8 @@ class GridBook {
     EngineExchange* Exchange();
     // Transfer > Save List: the table's series names stored as a list in the engine.
     void ShowSaveList();
+    // Transfer > Save Series: the typed numbers of the chosen series stored in the engine.
+    void ShowSaveSeries();
     void UseEngineLink(EngineLink& link, const ExchangeSettings& settings);
 
     void ChooseDateItem(int item);
@@ -134,6 +139,12 @@ class GridBook {
     void DesignSaveList(ui::Form& form);
     // The Save List dialog's OK: true when the list was stored.
     bool StoreList(ui::Form& form);
+    void DesignSaveSeries(ui::Form& form);
+    // The Save Series dialog's OK: true when the chosen series were stored.
+    bool SaveSelectedSeries(ui::Form& form);
+    // The table written to the scratch folder and stored by the engine; false with the reason.
+    bool SendSeriesTable(TableDocument& doc, std::string& failure);
+    std::vector<SavableSeries> listed_series_;
     ui::Form& NewDocumentWindow(int slot);
     void SetUpGrid(ui::Spread& sheet);
     // Binds the window's slot and returns it; 0 when no document is active.

@@ -19,6 +19,7 @@
 #include "platform/profile/profile.h"
 #include "platform/ui/form.h"
 #include "platform/ui/headless.h"
+#include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/spread.h"
 #include "platform/ui/ui_app.h"
@@ -363,6 +364,59 @@ TEST_F(TablesSessionTest, SaveListStoresTheRowsAsOneItemEach) {
     EXPECT_EQ(count, 3) << members;
     EXPECT_NE(std::string(members).find("LOG(GDP)"), std::string::npos) << members;
     EXPECT_FALSE(fs::exists(work_ / "pwned"));
+    main.Unload();
+}
+
+TEST_F(TablesSessionTest, SaveSeriesStoresTheChosenTypedRowsInTheEngine) {
+    WriteLogin("TABLES", 1);
+    PassTheLogo();
+    TablesSession session;
+    session.RegisterForms();
+    ASSERT_TRUE(session.StartTablesSession(SessionProgramWord));
+    GridBook book(SettingsFileName, "", &session);
+    book.RegisterForms();
+    ui::Form& main = book.Load("");
+    EngineExchange* exchange = book.Exchange();
+    ASSERT_NE(exchange, nullptr);
+    for (const char* command : {"SET FREQ QUARTERLY;", "SET PERIOD 1995Q1 1995Q4;"})
+        ASSERT_TRUE(exchange->ExecuteEngineCommand(command).Succeeded()) << command;
+    driver().ChooseMenu(main, "cmdNew");
+    ui::Spread& grid = book.Grid(book.ActiveSlot());
+    grid.SetText(1, 2, "NEWS");
+    grid.SetText(1, 3, "LEFTOUT");
+    grid.SetText(1, 4, "LOG(NEWS)");
+    const char* quarters[] = {"1995Q1", "1995Q2", "1995Q3", "1995Q4"};
+    const char* typed[] = {"10", "1,020.5", "(30)", "40"};
+    for (int c = 0; c < 4; ++c) {
+        grid.SetText(c + 2, 1, quarters[c]);
+        grid.SetText(c + 2, 2, typed[c]);
+        grid.SetText(c + 2, 3, "7");
+    }
+    driver().OnModal(SaveSeriesFormName, [this](ui::Form& form) {
+        auto& list = form.Get<ui::ListBox>("lstSeries");
+        ASSERT_EQ(list.list_count(), 2);
+        EXPECT_EQ(form.Get("lblStatus").caption, "Select one or more series");
+        driver().AnswerBox(platform::AnswerOk, "No series selected");
+        driver().Click(form.Get("btnOK"));
+        list.SetSelected(0, true);
+        driver().AnswerBox(platform::AnswerOk, "Selected series saved");
+        driver().Click(form.Get("btnOK"));
+    });
+    driver().ChooseMenu(main, "cmdSaveSeries");
+    const int slot = book.ActiveSlot();
+    EXPECT_EQ(book.Slots().Slot(slot).Table->Row(1, 2).Expression, "LEFTOUT");
+
+    ASSERT_TRUE(exchange->ExecuteEngineCommand("DISPLAY NEWS;").Succeeded());
+    std::ifstream in(exchange->settings().Scratch + LastCommandFile, std::ios::binary);
+    const std::string shown{std::istreambuf_iterator<char>(in), {}};
+    // Thousands separators dropped; parentheses are no minus sign where the row shows none so.
+    EXPECT_NE(shown.find("10.00    1020.50      30.00      40.00"), std::string::npos) << shown;
+    EXPECT_FALSE(fs::exists(exchange->settings().Scratch + SaveSeriesScratch));
+    // The series left out was not stored.
+    exchange->ExecuteEngineCommand("DISPLAY LEFTOUT;");
+    std::ifstream left(exchange->settings().Scratch + LastCommandFile, std::ios::binary);
+    const std::string leftShown{std::istreambuf_iterator<char>(left), {}};
+    EXPECT_NE(leftShown.find("Cannot find: LEFTOUT"), std::string::npos) << leftShown;
     main.Unload();
 }
 
