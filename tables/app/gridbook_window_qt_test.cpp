@@ -161,6 +161,14 @@ TEST(GridBookQt, TheSessionWindowOverARealEngine) {
         Settle();
         EXPECT_EQ(Trimmed(qt_backend->WidgetCell(grid, 4, 3)), "1100");
         EXPECT_TRUE(qt_backend->Screenshot(main, Picture("Retrieved")));
+        // The two transfer dialogs over that table, shown modeless for their pictures.
+        for (const char* name : {SaveListFormName, SaveSeriesFormName}) {
+            ui::Form& dialog = ui::App().LoadForm(name);
+            dialog.Show();
+            Settle();
+            EXPECT_TRUE(qt_backend->Screenshot(dialog, Picture(name)));
+            dialog.Unload();
+        }
         main.Unload();
         session.EndTablesSession();
         EXPECT_FALSE(session.open());
