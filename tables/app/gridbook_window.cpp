@@ -106,7 +106,6 @@ constexpr const char* LaterItems[] = {"cmdBrowse",
                                       "cmdSetup",
                                       "cmdPrint",
                                       "cmdDisplaySetup",
-                                      "cmdObey",
                                       "cmdCut",
                                       "cmdCopy",
                                       "cmdEditRow",
@@ -203,6 +202,7 @@ GridBook::~GridBook() = default;
 void GridBook::RegisterForms() {
     ui::App().RegisterForm(MainFormName, [this](ui::Form& form) { DesignMain(form); });
     ui::App().RegisterForm(SaveListFormName, [this](ui::Form& form) { DesignSaveList(form); });
+    ui::App().RegisterForm(ObeyFormName, [this](ui::Form& form) { DesignObey(form); });
     ui::App().RegisterForm(SaveSeriesFormName, [this](ui::Form& form) { DesignSaveSeries(form); });
 }
 
@@ -319,6 +319,7 @@ void GridBook::DesignMain(ui::Form& form) {
     form.Get("cmdClear").events.Click = [this] { Clear(); };
     form.Get("cmdRetrieve").events.Click = [this] { Retrieve(); };
     form.Get("cmdSaveList").events.Click = [this] { ShowSaveList(); };
+    form.Get("cmdObey").events.Click = [this] { ShowObey(); };
     form.Get("cmdSaveSeries").events.Click = [this] { ShowSaveSeries(); };
     AddMenu(form, "mnuWindow", "&Window").events.Click = [this] { ShowTip(""); };
     AddMenu(form, "cmdCascade", "&Cascade", "mnuWindow");
@@ -1200,7 +1201,9 @@ ExchangePort GridBook::MakeExchangePort() {
     port.PrintTable = [](const std::string&, const std::string&) { return false; };
     port.TableToExcel = [](const std::string&, const std::string&, const std::string&,
                            const std::string&, int, int, bool) { return false; };
-    port.RecordBatchTransfer = [](const std::string&, int, bool) {};
+    port.RecordBatchTransfer = [this](const std::string& request, int kind, bool ok) {
+        batch_.Record(request, kind, ok);
+    };
     port.BringToFront = [this] {
         if (main_ != nullptr && main_->loaded()) main_->Activate();
     };
@@ -1505,6 +1508,149 @@ bool GridBook::SendSeriesTable(TableDocument& doc, std::string& failure) {
     }
     ::unlink(path.c_str());
     return ok;
+}
+
+// ---- Obey
+
+namespace {
+
+constexpr const char* ObeyLists[] = {"ExcelLoaded", "ExcelFailed", "PrintLoaded", "PrintFailed"};
+constexpr ui::Color Red = 0x0000FF;  // red in the forms' BGR order
+
+// The standard number-to-text conversion: a leading blank for a non-negative number.
+std::string CountText(std::size_t n) {
+    return " " + std::to_string(n);
+}
+
+}  // namespace
+
+void GridBook::ShowObey() {
+    ui::App().LoadForm(ObeyFormName).Show(true);
+    if (ui::Form* form = ui::App().FindForm(ObeyFormName); form != nullptr && form->loaded())
+        ui::App().Unload(*form);
+}
+
+void GridBook::DesignObey(ui::Form& form) {
+    form.caption = "Obey Commands";
+    form.border_style = 3;
+    form.Resize(7800, 6240);
+    form.font.name = "MS Sans Serif";
+    form.font.size = 8.25;
+    form.font.bold = true;
+    auto& run = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnRun", 6480, 180,
+                                         1095, 375);
+    run.caption = "&Run";
+    form.SetDefaultButton(&run);
+    auto& close = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnClose", 6480,
+                                           660, 1095, 375);
+    close.caption = "&Close";
+    form.SetCancelButton(&close);
+    auto& frame = Place<ui::Frame>(form, ui::ControlKind::Frame, "fraObey", 120, 120, 6195, 5895);
+    frame.caption = "&Obey File";
+    Place<ui::TextBox>(form, ui::ControlKind::TextBox, "txtObey", 120, 300, 3735, 330, &frame);
+    auto& files = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnFiles", 3975,
+                                           270, 1095, 375, &frame);
+    files.caption = "&Files...";
+    auto& minimize = Place<ui::CheckBox>(form, ui::ControlKind::CheckBox, "chkMinimize", 120, 750,
+                                         2400, 255, &frame);
+    minimize.caption = "&Minimize Tables";
+    minimize.SetValue(true);
+    auto& echo = Place<ui::CheckBox>(form, ui::ControlKind::CheckBox, "chkEcho", 2640, 750, 1500,
+                                     255, &frame);
+    echo.caption = "&Echo";
+    echo.SetValue(true);
+    auto& outputLabel =
+        Place<ui::Label>(form, ui::ControlKind::Label, "lblOutput", 120, 1080, 1500, 255, &frame);
+    outputLabel.caption = "Out&put:";
+    auto& output = Place<ui::TextBox>(form, ui::ControlKind::TextBox, "txtOutput", 120, 1335, 5955,
+                                      2295, &frame);
+    output.multi_line = true;
+    output.events.KeyPress = [](int& ascii) { ascii = 0; };
+    auto& status =
+        Place<ui::Label>(form, ui::ControlKind::Label, "lblStatus", 3000, 1080, 3075, 255, &frame);
+    status.alignment = 1;
+    status.fore_color = Red;
+    int left = 120;
+    for (const char* list : ObeyLists) {
+        auto& label = Place<ui::Label>(form, ui::ControlKind::Label, std::string("lbl") + list,
+                                       left, 3720, 1400, 255, &frame);
+        if (std::string(list).find("Failed") != std::string::npos) label.fore_color = Red;
+        Place<ui::ListBox>(form, ui::ControlKind::ListBox, std::string("lst") + list, left, 3990,
+                           1400, 1755, &frame);
+        left += 1515;
+    }
+    const auto hideOutcome = [&form](bool visible) {
+        form.Get("lblStatus").visible = visible;
+        for (const char* list : ObeyLists) {
+            form.Get(std::string("lbl") + list).visible = visible;
+            form.Get(std::string("lst") + list).visible = visible;
+        }
+    };
+    form.events.Load = [&form, hideOutcome] {
+        StyleDialog(form);
+        hideOutcome(false);
+    };
+    files.events.Click = [&form] {
+        ui::CommonDialog dialog;
+        dialog.dialog_title = "Select Command File";
+        dialog.default_ext = "cmd";
+        dialog.file_name = "*.cmd";
+        dialog.filter = "Command Files|*.CMD|All Files|*.*";
+        dialog.filter_index = 1;
+        dialog.flags = ui::FileMustExist | ui::FilePathMustExist | ui::FileHideReadOnly;
+        dialog.ShowOpen();
+        if (dialog.cancelled()) return;
+        if (const std::string name = Trimmed(dialog.file_name); !name.empty())
+            form.Get<ui::TextBox>("txtObey").SetText(name);
+    };
+    run.events.Click = [this, &form] { RunObey(form); };
+    close.events.Click = [&form] { form.Unload(); };
+}
+
+void GridBook::RunObey(ui::Form& form) {
+    const std::string file = Trimmed(form.Get<ui::TextBox>("txtObey").text());
+    if (file.empty()) {
+        InfoBox("Obey filename is missing");
+        return;
+    }
+    EngineExchange* exchange = Exchange();
+    if (exchange == nullptr || exchange->Busy()) return;
+    auto& status = form.Get("lblStatus");
+    status.visible = false;
+    status.caption = "";
+    form.Get<ui::TextBox>("txtOutput").SetText("");
+    for (const char* list : ObeyLists) {
+        form.Get(std::string("lbl") + list).visible = false;
+        form.Get(std::string("lst") + list).visible = false;
+        form.Get<ui::ListBox>(std::string("lst") + list).Clear();
+    }
+    const bool minimize = form.Get<ui::CheckBox>("chkMinimize").value();
+    // The dialog stays up over the run: hiding a modal dialog would end it.
+    if (minimize && main_ != nullptr) main_->SetWindowState(ui::WindowMinimized);
+    batch_.Clear();
+    const std::string command =
+        std::string(form.Get<ui::CheckBox>("chkEcho").value() ? "Obey <Echo On> "
+                                                              : "Obey <Echo No> ") +
+        ServerPathOf(form.Get<ui::TextBox>("txtObey").text(), exchange->settings().LfEngine) + ";";
+    const ExchangeOutcome out = exchange->ExecuteEngineCommand(command);
+    status.caption = out.Succeeded() ? "No Errors" : "Failed";
+    form.Get<ui::TextBox>("txtOutput")
+        .SetText(LastOutputText(exchange->ScratchPath(LastCommandFile)));
+    const std::vector<std::string>* lists[] = {&batch_.ExcelLoaded, &batch_.ExcelFailed,
+                                               &batch_.PrintLoaded, &batch_.PrintFailed};
+    const char* captions[] = {"Excel", "Failed", "Print", "Failed"};
+    for (int i = 0; i < 4; ++i) {
+        form.Get(std::string("lbl") + ObeyLists[i]).caption =
+            captions[i] + CountText(lists[i]->size());
+        auto& box = form.Get<ui::ListBox>(std::string("lst") + ObeyLists[i]);
+        for (const std::string& name : *lists[i])
+            box.AddItem(name);
+    }
+    status.visible = true;
+    for (const char* list : ObeyLists) {
+        form.Get(std::string("lbl") + list).visible = true;
+        form.Get(std::string("lst") + list).visible = true;
+    }
 }
 
 }  // namespace quorin::tables

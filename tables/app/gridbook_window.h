@@ -34,6 +34,7 @@ inline constexpr const char* DocumentFormName = "frmFile";
 inline constexpr const char* TablesService = "GridBook";
 inline constexpr const char* SaveListFormName = "frmSaveList";
 inline constexpr const char* SaveSeriesFormName = "frmSeries";
+inline constexpr const char* ObeyFormName = "frmObey";
 inline constexpr const char* TablesTopic = "System";
 
 // A bare file name turned into the full path of an existing, non-empty file: the name itself
@@ -104,6 +105,9 @@ class GridBook {
     void ShowSaveList();
     // Transfer > Save Series: the typed numbers of the chosen series stored in the engine.
     void ShowSaveSeries();
+    // File > Obey: runs an engine command file, carrying out its table requests.
+    void ShowObey();
+    const BatchTransfers& batch() const { return batch_; }
     void UseEngineLink(EngineLink& link, const ExchangeSettings& settings);
 
     void ChooseDateItem(int item);
@@ -140,6 +144,9 @@ class GridBook {
     // The Save List dialog's OK: true when the list was stored.
     bool StoreList(ui::Form& form);
     void DesignSaveSeries(ui::Form& form);
+    void DesignObey(ui::Form& form);
+    void RunObey(ui::Form& form);
+    BatchTransfers batch_;
     // The Save Series dialog's OK: true when the chosen series were stored.
     bool SaveSelectedSeries(ui::Form& form);
     // The table written to the scratch folder and stored by the engine; false with the reason.

@@ -24,6 +24,7 @@
 #include "platform/ui/spread.h"
 #include "platform/ui/ui_app.h"
 #include "tables/app/gridbook_window.h"
+#include "tables/core/table_file.h"
 
 namespace quorin::tables {
 namespace {
@@ -417,6 +418,50 @@ TEST_F(TablesSessionTest, SaveSeriesStoresTheChosenTypedRowsInTheEngine) {
     std::ifstream left(exchange->settings().Scratch + LastCommandFile, std::ios::binary);
     const std::string leftShown{std::istreambuf_iterator<char>(left), {}};
     EXPECT_NE(leftShown.find("Cannot find: LEFTOUT"), std::string::npos) << leftShown;
+    main.Unload();
+}
+
+TEST_F(TablesSessionTest, ObeyRunsACommandFileAndListsItsTableRequests) {
+    WriteLogin("TABLES", 1);
+    PassTheLogo();
+    TablesSession session;
+    session.RegisterForms();
+    ASSERT_TRUE(session.StartTablesSession(SessionProgramWord));
+    GridBook book(SettingsFileName, "", &session);
+    book.RegisterForms();
+    ui::Form& main = book.Load("");
+    TableDocument table;
+    table.Row(1, 1).Expression = "SALES";
+    table.Row(1, 1).DateGroup = 1;
+    table.Column(1, 1).Expression = "1995Q1";
+    table.Column(1, 1).LabelGroup = 1;
+    ASSERT_TRUE(WriteTableFile(table, (work_ / "SAMPLE.TBL").string(), false).ok);
+    std::ofstream((work_ / "RUN.CMD").string(), std::ios::binary)
+        << "SET FREQ QUARTERLY;\r\nSET PERIOD 1995Q1 1995Q4;\r\n"
+        << "SERIES SALES = 1, 2, 3, 4;\r\nTABLE USING SAMPLE.TBL PRITYPE=0;\r\n";
+
+    driver().OnModal(ObeyFormName, [this](ui::Form& form) {
+        EXPECT_FALSE(form.Get("lstPrintFailed").visible);
+        driver().AnswerBox(platform::AnswerOk, "Obey filename is missing");
+        driver().Click(form.Get("btnRun"));
+        driver().Type(form.Get("txtObey"), (work_ / "RUN.CMD").string());
+        driver().Click(form.Get("btnRun"));
+        EXPECT_EQ(form.Get("lblStatus").caption, "No Errors")
+            << form.Get<ui::TextBox>("txtOutput").text();
+        EXPECT_TRUE(form.Get("lstPrintFailed").visible);
+        // Printing a table comes with the table printer: the request is listed as failed.
+        EXPECT_EQ(form.Get("lblPrintFailed").caption, "Failed 1")
+            << form.Get<ui::TextBox>("txtOutput").text();
+        EXPECT_EQ(form.Get("lblExcelLoaded").caption, "Excel 0");
+        auto& failed = form.Get<ui::ListBox>("lstPrintFailed");
+        ASSERT_EQ(failed.list_count(), 1);
+        EXPECT_EQ(failed.List(0), "sample");
+        EXPECT_NE(form.Get<ui::TextBox>("txtOutput").text().find("SERIES SALES"), std::string::npos)
+            << form.Get<ui::TextBox>("txtOutput").text();
+        driver().Click(form.Get("btnClose"));
+    });
+    driver().ChooseMenu(main, "cmdObey");
+    EXPECT_EQ(main.window_state(), ui::WindowMinimized);
     main.Unload();
 }
 

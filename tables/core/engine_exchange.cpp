@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -146,6 +147,37 @@ std::string PromptText(std::string_view reply) {
 
 int OpenScratchForWriting(const std::string& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+// ---- batch runs
+
+std::string BatchTransferName(const std::string& request, int kind) {
+    std::string name = PathFileName(SplitField(request, kind == BatchExcel ? 3 : 1, '\t'));
+    if (const std::size_t dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return TrimBlanks(name);
+}
+
+void BatchTransfers::Record(const std::string& request, int kind, bool ok) {
+    auto& list =
+        kind == BatchExcel ? (ok ? ExcelLoaded : ExcelFailed) : (ok ? PrintLoaded : PrintFailed);
+    list.push_back(BatchTransferName(request, kind));
+}
+
+std::string LastOutputText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text;
+    std::string line;
+    for (int n = 1; in && std::getline(in, line); ++n) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (n == 100) {
+            text += "See " + path;
+            break;
+        }
+        text += line + "\r\n";
+    }
+    return text;
 }
 
 // ---- cells

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tables/core/table_document.h"
 #include "tables/core/table_grid.h"
@@ -151,6 +152,22 @@ class EngineExchange {
     ExchangePort port_;
     bool busy_ = false;
 };
+
+// The outcome of the print (kind 2) and workbook (kind 1) requests of one batch run: the
+// names of the request's table (field 1 of a print, field 3 of a workbook request; lower
+// case, without folders and extension) that were loaded or failed.
+inline constexpr int BatchExcel = 1;
+inline constexpr int BatchPrint = 2;
+struct BatchTransfers {
+    std::vector<std::string> ExcelLoaded, ExcelFailed, PrintLoaded, PrintFailed;
+    void Record(const std::string& request, int kind, bool ok);
+    void Clear() { *this = {}; }
+};
+std::string BatchTransferName(const std::string& request, int kind);
+
+// The engine's output of the last command as the Obey dialog shows it: lines ended by CR LF,
+// at most 99; a 100th line becomes "See " + path. Empty when the file cannot be read.
+std::string LastOutputText(const std::string& path);
 
 // ---- the text routines the program's parts share (positions and fields 1-based)
 

@@ -425,5 +425,28 @@ TEST(ExchangeCells, BracketedCellsAndTheDataPaste) {
     EXPECT_EQ(grid.Text(GridRows, 2), "r");
 }
 
+TEST_F(EngineExchangeTest, BatchRunsRecordTheirTablesAndTheOutputIsCutAt99Lines) {
+    BatchTransfers batch;
+    batch.Record("/w/Sales.PRI\t/w/Sales.TBL", BatchPrint, false);
+    batch.Record("c:\\w\\A.PRI\tA.TBL\tc:\\books\\Costs.XLS\tS\t1\t1", BatchExcel, true);
+    batch.Record("NOTE.TXT", BatchPrint, true);
+    EXPECT_EQ(batch.PrintFailed, std::vector<std::string>{"sales"});
+    EXPECT_EQ(batch.ExcelLoaded, std::vector<std::string>{"costs"});
+    EXPECT_EQ(batch.PrintLoaded, std::vector<std::string>{"note"});
+
+    const std::string path = scratch_ + LastCommandFile;
+    std::string lines;
+    for (int i = 1; i <= 150; ++i)
+        lines += "line " + std::to_string(i) + "\r\n";
+    Write(path, lines);
+    const std::string shown = LastOutputText(path);
+    EXPECT_EQ(CountSplitFields(shown, "\r\n"), 100);
+    EXPECT_NE(shown.find("line 99\r\nSee " + path), std::string::npos);
+    EXPECT_EQ(shown.find("line 100"), std::string::npos);
+    Write(path, "a\r\nb\r\n");
+    EXPECT_EQ(LastOutputText(path), "a\r\nb\r\n");
+    EXPECT_EQ(LastOutputText(scratch_ + "missing"), "");
+}
+
 }  // namespace
 }  // namespace quorin::tables
