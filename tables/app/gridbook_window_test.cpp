@@ -251,8 +251,9 @@ TEST_F(GridBookTest, TheFileMenuFollowsTheActiveDocument) {
         EXPECT_EQ(Enabled("cmdSave"), s.save);
         EXPECT_EQ(Enabled("cmdSaveAs"), s.saveAs);
         for (const char* later :
-             {"cmdBrowse", "cmdPreview", "cmdSetup", "cmdPrint", "cmdDisplaySetup", "cmdObey"})
+             {"cmdBrowse", "cmdPreview", "cmdSetup", "cmdPrint", "cmdDisplaySetup"})
             EXPECT_FALSE(Enabled(later)) << later;
+        EXPECT_TRUE(Enabled("cmdObey"));
         EXPECT_TRUE(Enabled("cmdNew"));
         EXPECT_TRUE(Enabled("cmdOpen"));
     };
