@@ -161,8 +161,9 @@ TEST(GridBookQt, TheSessionWindowOverARealEngine) {
         Settle();
         EXPECT_EQ(Trimmed(qt_backend->WidgetCell(grid, 4, 3)), "1100");
         EXPECT_TRUE(qt_backend->Screenshot(main, Picture("Retrieved")));
-        // The two transfer dialogs over that table, shown modeless for their pictures.
-        for (const char* name : {SaveListFormName, SaveSeriesFormName}) {
+        // The transfer dialogs over that table and the Obey dialog, shown modeless for their
+        // pictures.
+        for (const char* name : {SaveListFormName, SaveSeriesFormName, ObeyFormName}) {
             ui::Form& dialog = ui::App().LoadForm(name);
             dialog.Show();
             Settle();
