@@ -258,7 +258,9 @@ ExchangeOutcome EngineExchange::ExecuteEngineCommand(const std::string& command,
     for (char& c : next)
         if (c == '\t' || c == '\n' || c == '\r') c = ' ';
 
-    FileDescriptor log(OpenScratchForWriting(ScratchPath(LastCommandFile)));
+    // Without the scratch folder there is no log, rather than one in the current folder.
+    FileDescriptor log(
+        settings_.Scratch.empty() ? -1 : OpenScratchForWriting(ScratchPath(LastCommandFile)));
     bool graphShown = false;
     for (;;) {
         EngineLink::Step step;
@@ -391,6 +393,7 @@ bool EngineExchange::PrintServerTextFile(const std::string& arguments) {
     try {
         std::string file = SplitField(arguments, 1, '\t');
         if (!settings_.SharesFiles) {
+            if (settings_.Scratch.empty()) return false;
             const std::string local = ScratchPath(PrintDataScratch);
             ::unlink(local.c_str());
             if (CopyFileFromServer(file, local, true) != 0) return false;
@@ -411,6 +414,7 @@ bool EngineExchange::LocalTableFiles(const std::string& dataFile, const std::str
     localData = dataFile;
     localTable = tableFile;
     if (settings_.SharesFiles) return true;
+    if (settings_.Scratch.empty()) return false;
     localData = ScratchPath(PrintDataScratch);
     localTable = ScratchPath(PrintTableScratch);
     ::unlink(localData.c_str());
