@@ -1284,7 +1284,8 @@ void ErrorBox(const std::string& text) {
 }  // namespace
 
 void GridBook::ShowSaveList() {
-    if (BindActive() == 0) return;
+    // A command that arrives while an exchange is outstanding does nothing.
+    if (BindActive() == 0 || (exchange_ != nullptr && exchange_->Busy())) return;
     ui::App().LoadForm(SaveListFormName).Show(true);
     if (ui::Form* form = ui::App().FindForm(SaveListFormName); form != nullptr && form->loaded())
         ui::App().Unload(*form);
@@ -1377,7 +1378,8 @@ bool GridBook::StoreList(ui::Form& form) {
 // ---- Save Series
 
 void GridBook::ShowSaveSeries() {
-    if (BindActive() == 0) return;
+    // A command that arrives while an exchange is outstanding does nothing.
+    if (BindActive() == 0 || (exchange_ != nullptr && exchange_->Busy())) return;
     ui::App().LoadForm(SaveSeriesFormName).Show(true);
     if (ui::Form* form = ui::App().FindForm(SaveSeriesFormName); form != nullptr && form->loaded())
         ui::App().Unload(*form);
@@ -1525,6 +1527,7 @@ std::string CountText(std::size_t n) {
 }  // namespace
 
 void GridBook::ShowObey() {
+    if (exchange_ != nullptr && exchange_->Busy()) return;
     ui::App().LoadForm(ObeyFormName).Show(true);
     if (ui::Form* form = ui::App().FindForm(ObeyFormName); form != nullptr && form->loaded())
         ui::App().Unload(*form);
