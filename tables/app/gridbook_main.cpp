@@ -3,8 +3,11 @@
 // search path).
 #include <QApplication>
 
+#include <cstdio>
 #include <string>
 
+#include "platform/dde/dde.h"
+#include "platform/dde/window_pump.h"
 #include "platform/ui/form.h"
 #include "platform/ui/qt/qt_backend.h"
 #include "platform/ui/ui_app.h"
@@ -24,6 +27,7 @@ int main(int argc, char** argv) {
     program_folder = slash == std::string::npos ? "" : program_folder.substr(0, slash + 1);
     ui::QtBackend backend;
     ui::App().SetBackend(&backend);
+    dde::WindowPump pump(backend);
     int status = 0;
     {
         tables::TablesSession session;
@@ -36,12 +40,18 @@ int main(int argc, char** argv) {
             tables::GridBook book(tables::SettingsFileName, program_folder, &session);
             book.RegisterForms();
             ui::Form& form = book.Load(command_line);
+            // Without the topic the program still works; the front end's table requests then
+            // find no one.
+            std::string error;
+            if (!book.ServeTablesTopic(dde::Dde(), error))
+                std::fprintf(stderr, "gridbook: %s\n", error.c_str());
             // The main window is already shown, modeless, so that the document windows live
             // in it: the program's loop runs until it closes.
             if (form.loaded()) backend.RunModal(form);
             if (form.loaded()) ui::App().Unload(form);
         }
     }
+    dde::Dde().StopServer();
     ui::App().UnloadAll();
     ui::App().SetBackend(nullptr);
     ui::App().Reset();

@@ -1,28 +1,38 @@
 // The main window with its menus, toolbar and status bar, and its document windows.
 #include "tables/app/gridbook_window.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "dialogs/zolt32t/zolt32t.h"
 #include "frontend/main/form_appearance.h"
 #include "frontend/session/profile_store.h"
+#include "frontend/session/text_routines.h"
+#include "platform/dde/dde.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/common_dialog.h"
 #include "platform/ui/control.h"
 #include "platform/ui/form.h"
+#include "platform/ui/input_box.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/services.h"
 #include "platform/ui/spread.h"
 #include "platform/ui/ui_app.h"
+#include "tables/app/engine_link.h"
 #include "tables/app/spread_grid.h"
 #include "tables/app/tables_session.h"
+#include "tables/core/series_names.h"
+#include "tables/core/table_names.h"
 
 namespace quorin::tables {
 namespace {
@@ -96,7 +106,6 @@ constexpr const char* LaterItems[] = {"cmdBrowse",
                                       "cmdSetup",
                                       "cmdPrint",
                                       "cmdDisplaySetup",
-                                      "cmdObey",
                                       "cmdCut",
                                       "cmdCopy",
                                       "cmdEditRow",
@@ -108,12 +117,9 @@ constexpr const char* LaterItems[] = {"cmdBrowse",
                                       "cmdAnchor",
                                       "cmdGetNames",
                                       "cmdGetList",
-                                      "cmdSaveSeries",
-                                      "cmdSaveList",
                                       "cmdExport",
                                       "cmdImport",
                                       "cmdExcel",
-                                      "cmdRetrieve",
                                       "cmdCheckTable",
                                       "cmdGroupRow",
                                       "cmdGroupColumn",
@@ -131,8 +137,8 @@ constexpr const char* LaterItems[] = {"cmdBrowse",
                                       "cmdFuncsColOptions",
                                       "cmdFuncsRowOptions"};
 // Toolbar buttons whose commands come later.
-constexpr const char* LaterButtons[] = {"btnFilePrint",    "btnEditCut",     "btnEditCopy",
-                                        "btnDataRetrieve", "btnDataBorders", "btnDataFonts"};
+constexpr const char* LaterButtons[] = {"btnFilePrint", "btnEditCut", "btnEditCopy",
+                                        "btnDataBorders", "btnDataFonts"};
 // The buttons shown without a document.
 constexpr const char* NoDocumentButtons[] = {"btnHelpContents", "btnFileNew", "btnFileOpen"};
 
@@ -195,6 +201,9 @@ GridBook::~GridBook() = default;
 
 void GridBook::RegisterForms() {
     ui::App().RegisterForm(MainFormName, [this](ui::Form& form) { DesignMain(form); });
+    ui::App().RegisterForm(SaveListFormName, [this](ui::Form& form) { DesignSaveList(form); });
+    ui::App().RegisterForm(ObeyFormName, [this](ui::Form& form) { DesignObey(form); });
+    ui::App().RegisterForm(SaveSeriesFormName, [this](ui::Form& form) { DesignSaveSeries(form); });
 }
 
 void GridBook::DesignMain(ui::Form& form) {
@@ -308,6 +317,10 @@ void GridBook::DesignMain(ui::Form& form) {
         form.Get<ui::Menu>("cmdAutoRetrieve").checked = settings_.AutoRetrieve;
     };
     form.Get("cmdClear").events.Click = [this] { Clear(); };
+    form.Get("cmdRetrieve").events.Click = [this] { Retrieve(); };
+    form.Get("cmdSaveList").events.Click = [this] { ShowSaveList(); };
+    form.Get("cmdObey").events.Click = [this] { ShowObey(); };
+    form.Get("cmdSaveSeries").events.Click = [this] { ShowSaveSeries(); };
     AddMenu(form, "mnuWindow", "&Window").events.Click = [this] { ShowTip(""); };
     AddMenu(form, "cmdCascade", "&Cascade", "mnuWindow");
     AddMenu(form, "cmdTile", "&Tile", "mnuWindow");
@@ -1148,6 +1161,498 @@ void GridBook::HandleGridRightClick(int slot, int clickType, int col, int row, i
         // The group indicator: switching groups comes with the group commands.
     } else {
         main_->PopupMenu("mnuData");
+    }
+}
+
+// ---- the engine exchange
+
+EngineExchange* GridBook::Exchange() {
+    if (exchange_ == nullptr && session_ != nullptr && session_->open()) {
+        own_link_ = std::make_unique<SrvEngineLink>(&session_->session()->Handle);
+        exchange_ = std::make_unique<EngineExchange>(*own_link_, SessionExchangeSettings(*session_),
+                                                     MakeExchangePort());
+    }
+    return exchange_.get();
+}
+
+void GridBook::UseEngineLink(EngineLink& link, const ExchangeSettings& settings) {
+    exchange_ = std::make_unique<EngineExchange>(link, settings, MakeExchangePort());
+}
+
+ExchangePort GridBook::MakeExchangePort() {
+    ExchangePort port;
+    port.InfoBox = [](const std::string& text) { InfoBox(text); };
+    port.ErrorBox = [](const std::string& text) {
+        platform::ShowMessageBox(text, TablesTitle, platform::BoxIconError);
+    };
+    port.InputBox = [](const std::string& prompt, const std::string& title) {
+        ui::InputBoxRequest request;
+        request.prompt = prompt;
+        request.title = title;
+        bool cancelled = false;
+        std::string typed = ui::InputBox(request, cancelled);
+        return cancelled ? std::optional<std::string>() : std::optional<std::string>(typed);
+    };
+    port.PrintFile = [](const std::string& path) {
+        return static_cast<int>(TPrintFile(path.c_str()));
+    };
+    // Printing a table and writing it into a workbook come with the table printer and the
+    // workbook host; until then those requests fail and the engine is told so.
+    port.PrintTable = [](const std::string&, const std::string&) { return false; };
+    port.TableToExcel = [](const std::string&, const std::string&, const std::string&,
+                           const std::string&, int, int, bool) { return false; };
+    port.RecordBatchTransfer = [this](const std::string& request, int kind, bool ok) {
+        batch_.Record(request, kind, ok);
+    };
+    port.BringToFront = [this] {
+        if (main_ != nullptr && main_->loaded()) main_->Activate();
+    };
+    return port;
+}
+
+bool GridBook::RunTablesDdeCommand(const std::string& request) {
+    EngineExchange* exchange = Exchange();
+    return exchange != nullptr && exchange->RunTablesDdeCommand(request);
+}
+
+bool GridBook::ServeTablesTopic(dde::Hub& hub, std::string& error) {
+    if (!hub.serving() && !hub.StartServer(TablesService, error)) return false;
+    dde::TopicHandlers system;
+    system.execute = [this](const std::string& text) { return RunTablesDdeCommand(text); };
+    hub.SetTopic(TablesTopic, std::move(system));
+    dde::WindowHandlers window;
+    window.activate = [this] {
+        if (main_ != nullptr && main_->loaded()) main_->Activate();
+    };
+    hub.RegisterWindow(TablesTitle, std::move(window));
+    return true;
+}
+
+void GridBook::Retrieve() {
+    ui::App().SetMousePointer(ui::PointerHourglass);
+    const int slot = BindActive();
+    EngineExchange* exchange = Exchange();
+    // A second exchange must not start while one is outstanding.
+    if (slot != 0 && exchange != nullptr && !exchange->Busy() &&
+        !exchange->settings().Scratch.empty()) {
+        TableDocument& doc = *slots_.Slot(slot).Table;
+        ui::Spread& sheet = Grid(slot);
+        StoreFromSpread(doc, sheet);
+        const std::string table = exchange->ScratchPath(RetrieveTableScratch);
+        const std::string data = exchange->ScratchPath(RetrieveDataScratch);
+        // The engine reads a copy: the document's own state must not change with it.
+        TableDocument copy = doc;
+        if (WriteTableFile(copy, table, true).ok) {
+            const ExchangeOutcome out = exchange->ExecuteEngineCommand(
+                "TABLES <GO> FSTABLES USING " + frontend::QuotePathIfNeeded(table) + ";", {table});
+            if (!out.Reply.empty() && out.Succeeded()) {
+                bool fetched = true;
+                if (!exchange->settings().SharesFiles) {
+                    ::unlink(data.c_str());
+                    fetched = exchange->FetchServerFile(out.Reply, data) == 0;
+                    // The engine's copies go only once the data arrived whole; its table copy
+                    // is the data file's name with the table ending, in the same folder.
+                    if (fetched) {
+                        exchange->RemoveServerFile(out.Reply);
+                        exchange->RemoveServerFile(ChangeExtension(out.Reply, ".TBL"));
+                    }
+                }
+                SpreadCells cells(sheet);
+                if (!fetched || !ImportTextFile(data, cells)) InfoBox("Error On File Import");
+                // Texts the user entered stay over the values.
+                for (int r = 1; r <= MaxTableRows; ++r)
+                    for (int c = 1; c <= MaxTableColumns; ++c)
+                        if (!doc.Cell(r, c).Text.empty())
+                            cells.SetText(r + 1, c + 1, doc.Cell(r, c).Text);
+                ::unlink(data.c_str());
+            }
+        }
+        ::unlink(table.c_str());
+    }
+    ShowRowCol("");
+    ui::App().SetMousePointer(ui::PointerDefault);
+}
+
+// ---- Save List
+
+namespace {
+
+void ErrorBox(const std::string& text) {
+    platform::ShowMessageBox(text, TablesTitle, platform::BoxIconError);
+}
+
+}  // namespace
+
+void GridBook::ShowSaveList() {
+    // A command that arrives while an exchange is outstanding does nothing.
+    if (BindActive() == 0 || (exchange_ != nullptr && exchange_->Busy())) return;
+    ui::App().LoadForm(SaveListFormName).Show(true);
+    if (ui::Form* form = ui::App().FindForm(SaveListFormName); form != nullptr && form->loaded())
+        ui::App().Unload(*form);
+}
+
+void GridBook::DesignSaveList(ui::Form& form) {
+    form.caption = "Save List";
+    form.border_style = 3;
+    form.Resize(5040, 2640);
+    form.font.name = "MS Sans Serif";
+    form.font.size = 8.25;
+    form.font.bold = true;
+    auto& listFrame =
+        Place<ui::Frame>(form, ui::ControlKind::Frame, "fraList", 120, 120, 3360, 855);
+    listFrame.caption = "&List";
+    Place<ui::TextBox>(form, ui::ControlKind::TextBox, "txtList", 120, 330, 1935, 330, &listFrame);
+    auto& index = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnIndex", 2175,
+                                           300, 1095, 375, &listFrame);
+    index.caption = "&Index...";
+    // The object selector that picks the list comes with the series-name commands.
+    index.SetEnabled(false);
+    auto& saveFrame =
+        Place<ui::Frame>(form, ui::ControlKind::Frame, "fraSave", 120, 1080, 3360, 1095);
+    saveFrame.caption = "Save";
+    const std::pair<const char*, const char*> options[] = {{"optAll", "&All Series Names"},
+                                                           {"optCurrent", "&Current Group"},
+                                                           {"optSelection", "&Selection"}};
+    int top = 240;
+    for (const auto& [name, caption] : options) {
+        auto& option = Place<ui::OptionButton>(form, ui::ControlKind::OptionButton, name, 120, top,
+                                               3000, 255, &saveFrame);
+        option.caption = caption;
+        top += 270;
+    }
+    form.Get<ui::OptionButton>("optCurrent").SetValue(true);
+    auto& ok = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnOK", 3720, 180,
+                                        1095, 375);
+    ok.caption = "OK";
+    form.SetDefaultButton(&ok);
+    auto& cancel = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnCancel", 3720,
+                                            660, 1095, 375);
+    cancel.caption = "Cancel";
+    form.SetCancelButton(&cancel);
+    form.events.Load = [&form] { StyleDialog(form); };
+    ok.events.Click = [this, &form] {
+        if (StoreList(form)) form.Unload();
+    };
+    cancel.events.Click = [&form] { form.Unload(); };
+}
+
+bool GridBook::StoreList(ui::Form& form) {
+    auto& name = form.Get<ui::TextBox>("txtList");
+    if (Trimmed(name.text()).empty()) {
+        ErrorBox("A list name is required.");
+        form.SetFocus(name);
+        return false;
+    }
+    const int slot = BindActive();
+    if (slot == 0) return false;
+    TableDocument& doc = *slots_.Slot(slot).Table;
+    ui::Spread& sheet = Grid(slot);
+    StoreFromSpread(doc, sheet);
+    std::string names;
+    if (form.Get<ui::OptionButton>("optSelection").value()) {
+        // Table rows of the selection (its columns when transposed); a whole-column selection
+        // (whole-row when transposed) takes them all.
+        const bool transposed = doc.Options.Transpose != 0;
+        const int first = transposed ? sheet.sel_col() : sheet.sel_row();
+        const int last = transposed ? sheet.sel_col2() : sheet.sel_row2();
+        names = SelectedSeriesNames(doc, first - 1, last - 1, first == -1);
+    } else if (form.Get<ui::OptionButton>("optAll").value()) {
+        names = AllSeriesNames(doc);
+    } else {
+        names = GroupSeriesNames(doc, doc.CurrentLabelGroup);
+    }
+    if (names.empty()) {
+        ErrorBox("Nothing to save into the list.");
+        return false;
+    }
+    EngineExchange* exchange = Exchange();
+    if (exchange == nullptr ||
+        !exchange->ExecuteEngineCommand(SaveListCommand(name.text(), names)).Succeeded()) {
+        ErrorBox("Cannot save list.");
+        return false;
+    }
+    InfoBox("List stored to bank.");
+    return true;
+}
+
+// ---- Save Series
+
+void GridBook::ShowSaveSeries() {
+    // A command that arrives while an exchange is outstanding does nothing.
+    if (BindActive() == 0 || (exchange_ != nullptr && exchange_->Busy())) return;
+    ui::App().LoadForm(SaveSeriesFormName).Show(true);
+    if (ui::Form* form = ui::App().FindForm(SaveSeriesFormName); form != nullptr && form->loaded())
+        ui::App().Unload(*form);
+}
+
+void GridBook::DesignSaveSeries(ui::Form& form) {
+    form.caption = "Save Series";
+    form.border_style = 3;
+    form.Resize(5160, 3960);
+    form.font.name = "MS Sans Serif";
+    form.font.size = 8.25;
+    form.font.bold = true;
+    auto& frame = Place<ui::Frame>(form, ui::ControlKind::Frame, "fraSeries", 120, 120, 3480, 3255);
+    frame.caption = "&Series";
+    auto& list = Place<ui::ListBox>(form, ui::ControlKind::ListBox, "lstSeries", 120, 270, 3240,
+                                    2160, &frame);
+    list.multi_select = ui::SelectExtended;
+    auto& all = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnSelectAll", 120,
+                                         2520, 1500, 375, &frame);
+    all.caption = "Select &All";
+    auto& none = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnClearAll", 1860,
+                                          2520, 1500, 375, &frame);
+    none.caption = "&Clear All";
+    auto& status =
+        Place<ui::Label>(form, ui::ControlKind::Label, "lblStatus", 120, 2940, 3240, 255, &frame);
+    status.alignment = 2;
+    status.fore_color = 0xFF0000;  // blue in the forms' BGR order
+    status.caption = "Ready";
+    auto& ok = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnOK", 3840, 180,
+                                        1095, 375);
+    ok.caption = "OK";
+    form.SetDefaultButton(&ok);
+    auto& cancel = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnCancel", 3840,
+                                            660, 1095, 375);
+    cancel.caption = "Cancel";
+    form.SetCancelButton(&cancel);
+    const auto show = [&status](const std::string& text) { status.caption = text; };
+    form.events.Load = [this, &form, &list, &ok, show] {
+        StyleDialog(form);
+        listed_series_.clear();
+        const int slot = BindActive();
+        if (slot == 0) {
+            show("Startup error");
+            ok.SetEnabled(false);
+            return;
+        }
+        TableDocument& doc = *slots_.Slot(slot).Table;
+        StoreFromSpread(doc, Grid(slot));
+        listed_series_ = ListSavableSeries(doc);
+        for (const SavableSeries& series : listed_series_)
+            list.AddItem(series.Text);
+        if (listed_series_.empty()) {
+            show("There are no series to save");
+            ok.SetEnabled(false);
+            return;
+        }
+        list.SetListIndex(0);
+        show("Select one or more series");
+    };
+    all.events.Click = [&list, show] {
+        for (int i = 0; i < list.list_count(); ++i)
+            list.SetSelected(i, true);
+        show("Ready");
+    };
+    none.events.Click = [&list, show] {
+        for (int i = 0; i < list.list_count(); ++i)
+            list.SetSelected(i, false);
+        show("Select one or more series");
+    };
+    ok.events.Click = [this, &form] {
+        if (SaveSelectedSeries(form)) form.Unload();
+    };
+    cancel.events.Click = [&form] { form.Unload(); };
+    form.events.Unload = [this](bool&) { listed_series_.clear(); };
+}
+
+bool GridBook::SaveSelectedSeries(ui::Form& form) {
+    const auto report = [&form](const std::string& text) {
+        form.Get("lblStatus").caption = text;
+        InfoBox(text);
+    };
+    const int slot = BindActive();
+    if (slot == 0) return false;
+    TableDocument& doc = *slots_.Slot(slot).Table;
+    auto& list = form.Get<ui::ListBox>("lstSeries");
+    std::vector<bool> selected(listed_series_.size());
+    for (std::size_t i = 0; i < selected.size(); ++i)
+        selected[i] = list.Selected(static_cast<int>(i));
+    if (MarkUnselected(doc, listed_series_, selected) == 0) {
+        RestoreUnselected(doc, listed_series_, selected);
+        report("No series selected");
+        return false;
+    }
+    ui::App().SetMousePointer(ui::PointerHourglass);
+    std::string failure;
+    const SpreadCells cells(static_cast<const ui::Spread&>(Grid(slot)));
+    const bool ok = ComputeSeriesValues(doc, cells, failure) && SendSeriesTable(doc, failure);
+    ui::App().SetMousePointer(ui::PointerDefault);
+    RestoreUnselected(doc, listed_series_, selected);
+    if (!ok) {
+        report("Save series failed\r\n" + failure);
+        return false;
+    }
+    InfoBox("Selected series saved");
+    return true;
+}
+
+bool GridBook::SendSeriesTable(TableDocument& doc, std::string& failure) {
+    EngineExchange* exchange = Exchange();
+    if (exchange == nullptr || exchange->settings().Scratch.empty()) {
+        failure = "Tables command failed";
+        return false;
+    }
+    const std::string path = exchange->ScratchPath(SaveSeriesScratch);
+    TableDocument copy = doc;
+    const TableFileOutcome written = WriteTableFile(copy, path, false);
+    bool ok = written.ok;
+    if (!ok) {
+        InfoBox(written.errorText);
+        failure = "Cannot save temporary table";
+    } else if (!exchange
+                    ->ExecuteEngineCommand(
+                        "TABLES <GO> FSSERIES USING " + frontend::QuotePathIfNeeded(path) + ";",
+                        {path})
+                    .Succeeded()) {
+        failure = "Tables command failed";
+        ok = false;
+    }
+    ::unlink(path.c_str());
+    return ok;
+}
+
+// ---- Obey
+
+namespace {
+
+constexpr const char* ObeyLists[] = {"ExcelLoaded", "ExcelFailed", "PrintLoaded", "PrintFailed"};
+constexpr ui::Color Red = 0x0000FF;  // red in the forms' BGR order
+
+// The standard number-to-text conversion: a leading blank for a non-negative number.
+std::string CountText(std::size_t n) {
+    return " " + std::to_string(n);
+}
+
+}  // namespace
+
+void GridBook::ShowObey() {
+    if (exchange_ != nullptr && exchange_->Busy()) return;
+    ui::App().LoadForm(ObeyFormName).Show(true);
+    if (ui::Form* form = ui::App().FindForm(ObeyFormName); form != nullptr && form->loaded())
+        ui::App().Unload(*form);
+}
+
+void GridBook::DesignObey(ui::Form& form) {
+    form.caption = "Obey Commands";
+    form.border_style = 3;
+    form.Resize(7800, 6240);
+    form.font.name = "MS Sans Serif";
+    form.font.size = 8.25;
+    form.font.bold = true;
+    auto& run = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnRun", 6480, 180,
+                                         1095, 375);
+    run.caption = "&Run";
+    form.SetDefaultButton(&run);
+    auto& close = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnClose", 6480,
+                                           660, 1095, 375);
+    close.caption = "&Close";
+    form.SetCancelButton(&close);
+    auto& frame = Place<ui::Frame>(form, ui::ControlKind::Frame, "fraObey", 120, 120, 6195, 5895);
+    frame.caption = "&Obey File";
+    Place<ui::TextBox>(form, ui::ControlKind::TextBox, "txtObey", 120, 300, 3735, 330, &frame);
+    auto& files = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnFiles", 3975,
+                                           270, 1095, 375, &frame);
+    files.caption = "&Files...";
+    auto& minimize = Place<ui::CheckBox>(form, ui::ControlKind::CheckBox, "chkMinimize", 120, 750,
+                                         2400, 255, &frame);
+    minimize.caption = "&Minimize Tables";
+    minimize.SetValue(true);
+    auto& echo = Place<ui::CheckBox>(form, ui::ControlKind::CheckBox, "chkEcho", 2640, 750, 1500,
+                                     255, &frame);
+    echo.caption = "&Echo";
+    echo.SetValue(true);
+    auto& outputLabel =
+        Place<ui::Label>(form, ui::ControlKind::Label, "lblOutput", 120, 1080, 1500, 255, &frame);
+    outputLabel.caption = "Out&put:";
+    auto& output = Place<ui::TextBox>(form, ui::ControlKind::TextBox, "txtOutput", 120, 1335, 5955,
+                                      2295, &frame);
+    output.multi_line = true;
+    output.events.KeyPress = [](int& ascii) { ascii = 0; };
+    auto& status =
+        Place<ui::Label>(form, ui::ControlKind::Label, "lblStatus", 3000, 1080, 3075, 255, &frame);
+    status.alignment = 1;
+    status.fore_color = Red;
+    int left = 120;
+    for (const char* list : ObeyLists) {
+        auto& label = Place<ui::Label>(form, ui::ControlKind::Label, std::string("lbl") + list,
+                                       left, 3720, 1400, 255, &frame);
+        if (std::string(list).find("Failed") != std::string::npos) label.fore_color = Red;
+        Place<ui::ListBox>(form, ui::ControlKind::ListBox, std::string("lst") + list, left, 3990,
+                           1400, 1755, &frame);
+        left += 1515;
+    }
+    const auto hideOutcome = [&form](bool visible) {
+        form.Get("lblStatus").visible = visible;
+        for (const char* list : ObeyLists) {
+            form.Get(std::string("lbl") + list).visible = visible;
+            form.Get(std::string("lst") + list).visible = visible;
+        }
+    };
+    form.events.Load = [&form, hideOutcome] {
+        StyleDialog(form);
+        hideOutcome(false);
+    };
+    files.events.Click = [&form] {
+        ui::CommonDialog dialog;
+        dialog.dialog_title = "Select Command File";
+        dialog.default_ext = "cmd";
+        dialog.file_name = "*.cmd";
+        dialog.filter = "Command Files|*.CMD|All Files|*.*";
+        dialog.filter_index = 1;
+        dialog.flags = ui::FileMustExist | ui::FilePathMustExist | ui::FileHideReadOnly;
+        dialog.ShowOpen();
+        if (dialog.cancelled()) return;
+        if (const std::string name = Trimmed(dialog.file_name); !name.empty())
+            form.Get<ui::TextBox>("txtObey").SetText(name);
+    };
+    run.events.Click = [this, &form] { RunObey(form); };
+    close.events.Click = [&form] { form.Unload(); };
+}
+
+void GridBook::RunObey(ui::Form& form) {
+    const std::string file = Trimmed(form.Get<ui::TextBox>("txtObey").text());
+    if (file.empty()) {
+        InfoBox("Obey filename is missing");
+        return;
+    }
+    EngineExchange* exchange = Exchange();
+    if (exchange == nullptr || exchange->Busy()) return;
+    auto& status = form.Get("lblStatus");
+    status.visible = false;
+    status.caption = "";
+    form.Get<ui::TextBox>("txtOutput").SetText("");
+    for (const char* list : ObeyLists) {
+        form.Get(std::string("lbl") + list).visible = false;
+        form.Get(std::string("lst") + list).visible = false;
+        form.Get<ui::ListBox>(std::string("lst") + list).Clear();
+    }
+    const bool minimize = form.Get<ui::CheckBox>("chkMinimize").value();
+    // The dialog stays up over the run: hiding a modal dialog would end it.
+    if (minimize && main_ != nullptr) main_->SetWindowState(ui::WindowMinimized);
+    batch_.Clear();
+    const std::string command =
+        std::string(form.Get<ui::CheckBox>("chkEcho").value() ? "Obey <Echo On> "
+                                                              : "Obey <Echo No> ") +
+        ServerPathOf(form.Get<ui::TextBox>("txtObey").text(), exchange->settings().LfEngine) + ";";
+    const ExchangeOutcome out = exchange->ExecuteEngineCommand(command);
+    status.caption = out.Succeeded() ? "No Errors" : "Failed";
+    form.Get<ui::TextBox>("txtOutput")
+        .SetText(LastOutputText(exchange->ScratchPath(LastCommandFile)));
+    const std::vector<std::string>* lists[] = {&batch_.ExcelLoaded, &batch_.ExcelFailed,
+                                               &batch_.PrintLoaded, &batch_.PrintFailed};
+    const char* captions[] = {"Excel", "Failed", "Print", "Failed"};
+    for (int i = 0; i < 4; ++i) {
+        form.Get(std::string("lbl") + ObeyLists[i]).caption =
+            captions[i] + CountText(lists[i]->size());
+        auto& box = form.Get<ui::ListBox>(std::string("lst") + ObeyLists[i]);
+        for (const std::string& name : *lists[i])
+            box.AddItem(name);
+    }
+    status.visible = true;
+    for (const char* list : ObeyLists) {
+        form.Get(std::string("lbl") + list).visible = true;
+        form.Get(std::string("lst") + list).visible = true;
     }
 }
 

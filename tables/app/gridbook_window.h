@@ -6,10 +6,18 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "tables/core/engine_exchange.h"
+#include "tables/core/save_series.h"
 #include "tables/core/table_commands.h"
 #include "tables/core/table_slots.h"
+
+namespace quorin::dde {
+class Hub;
+}
 
 namespace quorin::ui {
 class Form;
@@ -22,6 +30,12 @@ class TablesSession;
 
 inline constexpr const char* MainFormName = "MDIMain";
 inline constexpr const char* DocumentFormName = "frmFile";
+// Where the front end sends its table requests: "GridBook|System".
+inline constexpr const char* TablesService = "GridBook";
+inline constexpr const char* SaveListFormName = "frmSaveList";
+inline constexpr const char* SaveSeriesFormName = "frmSeries";
+inline constexpr const char* ObeyFormName = "frmObey";
+inline constexpr const char* TablesTopic = "System";
 
 // A bare file name turned into the full path of an existing, non-empty file: the name itself
 // (in the current folder when it names none), else in the work folder, the program's folder,
@@ -77,6 +91,25 @@ class GridBook {
     void StepSizes(bool rows, bool increase);
     // 0 left, 1 right, 2 centre: the selected block, or the active cell.
     void AlignSelectedCells(int alignment);
+    // Data > Retrieve (F4): the engine computes the active table and its values fill the grid.
+    void Retrieve();
+    // A DDE execute string of the table requests; false refuses it.
+    bool RunTablesDdeCommand(const std::string& request);
+    // Serves the table requests as the topic "System" of the service "GridBook", and the main
+    // window's title to programs that look for it; false with the reason.
+    bool ServeTablesTopic(dde::Hub& hub, std::string& error);
+    // The exchange with the session's engine; null without a session. Tests put a scripted
+    // engine in the session's place.
+    EngineExchange* Exchange();
+    // Transfer > Save List: the table's series names stored as a list in the engine.
+    void ShowSaveList();
+    // Transfer > Save Series: the typed numbers of the chosen series stored in the engine.
+    void ShowSaveSeries();
+    // File > Obey: runs an engine command file, carrying out its table requests.
+    void ShowObey();
+    const BatchTransfers& batch() const { return batch_; }
+    void UseEngineLink(EngineLink& link, const ExchangeSettings& settings);
+
     void ChooseDateItem(int item);
     void ChooseFunctionItem(int item);
     bool ConfirmYesNo(const std::string& prompt);
@@ -107,6 +140,18 @@ class GridBook {
     void DesignToolbar(ui::Form& form);
     void DesignStatusBar(ui::Form& form);
     void DesignCodeMenus(ui::Form& form);
+    void DesignSaveList(ui::Form& form);
+    // The Save List dialog's OK: true when the list was stored.
+    bool StoreList(ui::Form& form);
+    void DesignSaveSeries(ui::Form& form);
+    void DesignObey(ui::Form& form);
+    void RunObey(ui::Form& form);
+    BatchTransfers batch_;
+    // The Save Series dialog's OK: true when the chosen series were stored.
+    bool SaveSelectedSeries(ui::Form& form);
+    // The table written to the scratch folder and stored by the engine; false with the reason.
+    bool SendSeriesTable(TableDocument& doc, std::string& failure);
+    std::vector<SavableSeries> listed_series_;
     ui::Form& NewDocumentWindow(int slot);
     void SetUpGrid(ui::Spread& sheet);
     // Binds the window's slot and returns it; 0 when no document is active.
@@ -119,6 +164,7 @@ class GridBook {
     int MeasureChars(int slot) const;
     void ShowDocumentButtons(bool document);
     SavePort Port();
+    ExchangePort MakeExchangePort();
     void StoreActive();
     void WriteSettingsFile();
 
@@ -133,6 +179,8 @@ class GridBook {
     TablesSettings settings_;
     ui::Form* main_ = nullptr;
     std::map<int, ui::Form*> windows_;
+    std::unique_ptr<EngineLink> own_link_;
+    std::unique_ptr<EngineExchange> exchange_;
     int active_ = 0;
 };
 

@@ -1,7 +1,7 @@
 // The tables program's windows as real windows: the Qt backend on an X server of the test's
 // own (xvfb-run). The headless flows run again: two tables open in the main window, a cell typed
 // as the user types it, the table saved; the main window is saved as a PNG, and so is the
-// session window over a real engine, its editors disabled.
+// session window over a real engine, its editors disabled, and a table the engine filled.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -134,6 +134,43 @@ TEST(GridBookQt, TheSessionWindowOverARealEngine) {
         EXPECT_TRUE(qt_backend->WidgetShown(window->Get("picOpen")));
         EXPECT_TRUE(window->Get<ui::Menu>("cmdAutoStart").checked);
         EXPECT_TRUE(qt_backend->Screenshot(*window, Picture("frmQUORIN")));
+        window->Unload();
+
+        // A table filled by the engine with Retrieve.
+        GridBook book((folder / "TABLES.INI").string(), "", &session);
+        book.RegisterForms();
+        ui::Form& main = book.Load("");
+        main.Show();
+        Settle();
+        EngineExchange* exchange = book.Exchange();
+        ASSERT_NE(exchange, nullptr);
+        for (const char* command : {"SET FREQ QUARTERLY;", "SET PERIOD 1995Q1 1995Q4;",
+                                    "SERIES SALES = 1234.5, 2000, 2500.25, -300;",
+                                    "SERIES COSTS = 1000, 1100, 1200, 1300;"})
+            ASSERT_TRUE(exchange->ExecuteEngineCommand(command).Succeeded()) << command;
+        main.Get<ui::Menu>("cmdNew").UserChoose();
+        Settle();
+        ui::Spread& grid = book.Grid(book.ActiveSlot());
+        grid.SetText(1, 3, "SALES");
+        grid.SetText(1, 4, "COSTS");
+        grid.SetText(1, 5, "SALES-COSTS");
+        const char* quarters[] = {"1995Q1", "1995Q2", "1995Q3", "1995Q4"};
+        for (int c = 0; c < 4; ++c)
+            grid.SetText(c + 2, 1, quarters[c]);
+        main.Get<ui::Menu>("cmdRetrieve").UserChoose();
+        Settle();
+        EXPECT_EQ(Trimmed(qt_backend->WidgetCell(grid, 4, 3)), "1100");
+        EXPECT_TRUE(qt_backend->Screenshot(main, Picture("Retrieved")));
+        // The transfer dialogs over that table and the Obey dialog, shown modeless for their
+        // pictures.
+        for (const char* name : {SaveListFormName, SaveSeriesFormName, ObeyFormName}) {
+            ui::Form& dialog = ui::App().LoadForm(name);
+            dialog.Show();
+            Settle();
+            EXPECT_TRUE(qt_backend->Screenshot(dialog, Picture(name)));
+            dialog.Unload();
+        }
+        main.Unload();
         session.EndTablesSession();
         EXPECT_FALSE(session.open());
         ui::App().UnloadAll();

@@ -251,8 +251,9 @@ TEST_F(GridBookTest, TheFileMenuFollowsTheActiveDocument) {
         EXPECT_EQ(Enabled("cmdSave"), s.save);
         EXPECT_EQ(Enabled("cmdSaveAs"), s.saveAs);
         for (const char* later :
-             {"cmdBrowse", "cmdPreview", "cmdSetup", "cmdPrint", "cmdDisplaySetup", "cmdObey"})
+             {"cmdBrowse", "cmdPreview", "cmdSetup", "cmdPrint", "cmdDisplaySetup"})
             EXPECT_FALSE(Enabled(later)) << later;
+        EXPECT_TRUE(Enabled("cmdObey"));
         EXPECT_TRUE(Enabled("cmdNew"));
         EXPECT_TRUE(Enabled("cmdOpen"));
     };
@@ -281,8 +282,9 @@ TEST_F(GridBookTest, TheToolbarShowsThreeButtonsWithoutADocumentAndEveryButtonWi
     ASSERT_EQ(book_->ActiveSlot(), 1);
     for (const char* b : document)
         EXPECT_TRUE(Main().Get(b).visible) << b;
-    // What comes later shows but does not act yet.
-    for (const char* b : {"btnFilePrint", "btnEditCut", "btnDataRetrieve", "btnDataFonts"})
+    // What comes later shows but does not act yet; Retrieve acts.
+    EXPECT_TRUE(Main().Get("btnDataRetrieve").enabled());
+    for (const char* b : {"btnFilePrint", "btnEditCut", "btnDataFonts"})
         EXPECT_FALSE(Main().Get(b).enabled()) << b;
     EXPECT_EQ(Main().Get("pnlVersion").caption, "  Tables 2.3");
     EXPECT_EQ(Main().Get("pnlTips").caption, "  F1 for Help");

@@ -8,15 +8,23 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dialogs/zolt32d/session.h"
+#include "frontend/session/text_routines.h"
+#include "platform/dde/dde.h"
 #include "platform/profile/profile.h"
 #include "platform/ui/form.h"
 #include "platform/ui/headless.h"
+#include "platform/ui/list_controls.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/spread.h"
 #include "platform/ui/ui_app.h"
 #include "tables/app/gridbook_window.h"
+#include "tables/core/table_file.h"
 
 namespace quorin::tables {
 namespace {
@@ -163,6 +171,298 @@ TEST_F(TablesSessionTest, ARefusedStartEndsBeforeTablesIniIsTouched) {
     std::ifstream after_in(IniFile("TABLES"), std::ios::binary);
     const std::string after{std::istreambuf_iterator<char>(after_in), {}};
     EXPECT_EQ(after, before);
+}
+
+TEST_F(TablesSessionTest, RetrieveFillsTheTableFromTheEngineAndKeepsEnteredTexts) {
+    WriteLogin("TABLES", 1);
+    PassTheLogo();
+    TablesSession session;
+    session.RegisterForms();
+    ASSERT_TRUE(session.StartTablesSession(SessionProgramWord));
+    GridBook book(SettingsFileName, "", &session);
+    book.RegisterForms();
+    ui::Form& main = book.Load("");
+    EngineExchange* exchange = book.Exchange();
+    ASSERT_NE(exchange, nullptr);
+    for (const char* command :
+         {"SET FREQ QUARTERLY;", "SET PERIOD 1995Q1 1995Q4;",
+          "SERIES SALES = 1234.5, 2000, 2500.25, -300;", "SERIES COSTS = 1000, 1100, 1200, 1300;"})
+        ASSERT_TRUE(exchange->ExecuteEngineCommand(command).Succeeded()) << command;
+
+    driver().ChooseMenu(main, "cmdNew");
+    const int slot = book.ActiveSlot();
+    ASSERT_NE(slot, 0);
+    ui::Spread& grid = book.Grid(slot);
+    grid.SetText(1, 3, "SALES");
+    grid.SetText(1, 4, "COSTS");
+    grid.SetText(1, 5, "SALES-COSTS");
+    const char* quarters[] = {"1995Q1", "1995Q2", "1995Q3", "1995Q4"};
+    for (int c = 0; c < 4; ++c)
+        grid.SetText(c + 2, 1, quarters[c]);
+    // A text typed into a data cell stays over the value the engine sends for it.
+    grid.SetText(5, 5, "note");
+    book.Slots().Slot(slot).Table->Cell(4, 4).TextEntered = true;
+
+    driver().ChooseMenu(main, "cmdRetrieve");
+    EXPECT_EQ(Trimmed(grid.GetText(2, 3)), "1235");
+    EXPECT_EQ(Trimmed(grid.GetText(5, 3)), "-300");
+    EXPECT_EQ(Trimmed(grid.GetText(3, 4)), "1100");
+    EXPECT_EQ(Trimmed(grid.GetText(2, 5)), "235");
+    EXPECT_EQ(grid.GetText(5, 5), "note");
+    // The definitions are the table's; the scratch files are gone.
+    EXPECT_EQ(grid.GetText(1, 3), "SALES");
+    const std::string scratch = exchange->settings().Scratch;
+    EXPECT_FALSE(fs::exists(scratch + RetrieveTableScratch));
+    EXPECT_FALSE(fs::exists(scratch + RetrieveDataScratch));
+    EXPECT_TRUE(fs::exists(scratch + LastCommandFile));
+    main.Unload();
+}
+
+// An engine that does not read our files: it answers Retrieve from a script and keeps its
+// files in memory.
+class RemoteEngine : public EngineLink {
+  public:
+    Step Execute(const std::string& command) override {
+        sent.push_back(command);
+        if (script.empty()) return {};
+        Step step = script.front();
+        script.erase(script.begin());
+        return step;
+    }
+    bool OpenFile(const std::string& name, bool, std::int32_t& id) override {
+        if (files.count(name) == 0) return false;
+        reading = name;
+        at = 0;
+        id = 1;
+        return true;
+    }
+    bool ReadFile(std::int32_t, int maximum, std::string& bytes) override {
+        bytes = files[reading].substr(at, static_cast<std::size_t>(maximum));
+        at += bytes.size();
+        return true;
+    }
+    bool WriteFile(std::int32_t, std::string_view) override { return false; }
+    bool CloseFile(std::int32_t) override { return true; }
+    bool EraseFile(const std::string& name) override {
+        erased.push_back(name);
+        return files.erase(name) == 1;
+    }
+    std::vector<Step> script;
+    std::vector<std::string> sent, erased;
+    std::map<std::string, std::string> files;
+    std::string reading;
+    std::size_t at = 0;
+};
+
+TEST_F(TablesSessionTest, RetrieveFromAnEngineElsewhereFetchesItsDataAndRemovesOnlyItsOwnCopies) {
+    GridBook book(SettingsFileName, "");
+    book.RegisterForms();
+    ui::Form& main = book.Load("");
+    RemoteEngine engine;
+    fs::create_directories(folder_ / "scratch");
+    const std::string scratch = (folder_ / "scratch").string() + "/";
+    book.UseEngineLink(engine, {false, true, scratch});
+    driver().ChooseMenu(main, "cmdNew");
+    ui::Spread& grid = book.Grid(book.ActiveSlot());
+    grid.SetText(1, 2, "A");
+    grid.SetText(2, 1, "2001");
+
+    // The engine's error: its text is shown and the table stays as it was.
+    engine.script = {{0, 2, " *** Error: no such series A", ""}};
+    driver().AnswerBox(platform::AnswerOk, "no such series A");
+    driver().ChooseMenu(main, "cmdRetrieve");
+    EXPECT_EQ(grid.GetText(2, 2), "");
+    EXPECT_EQ(engine.sent.at(0), "TABLES <GO> FSTABLES USING " +
+                                     frontend::QuotePathIfNeeded(scratch + "TEMP.TBL") + ";");
+
+    // A data file that arrives whole fills the grid; the engine's data file and its table copy
+    // beside it go, nothing else.
+    engine.files["/srv/w/TEMP.PRI"] = "12\t3\n\t\t4\n";
+    engine.files["/srv/w/TEMP.TBL"] = "t";
+    engine.files["/srv/TEMP.TBL"] = "other";
+    engine.script = {{0, 100, "", "/srv/w/TEMP.PRI"}, {0, 0, "", ""}};
+    driver().ChooseMenu(main, "cmdRetrieve");
+    EXPECT_EQ(grid.GetText(2, 2), "12");
+    EXPECT_EQ(grid.GetText(3, 2), "3");
+    EXPECT_EQ(grid.GetText(4, 3), "4");
+    EXPECT_EQ(engine.erased, (std::vector<std::string>{"/srv/w/TEMP.PRI", "/srv/w/TEMP.TBL"}));
+    EXPECT_EQ(engine.files.count("/srv/TEMP.TBL"), 1u);
+    EXPECT_FALSE(fs::exists(scratch + "TEMP.PRI"));
+
+    // A data file that cannot be fetched is reported and stays on the engine.
+    engine.erased.clear();
+    engine.script = {{0, 100, "", "/srv/w/GONE.PRI"}, {0, 0, "", ""}};
+    driver().AnswerBox(platform::AnswerOk, "Error On File Import");
+    driver().ChooseMenu(main, "cmdRetrieve");
+    EXPECT_TRUE(engine.erased.empty());
+    EXPECT_EQ(grid.GetText(2, 2), "12");
+    main.Unload();
+}
+
+TEST_F(TablesSessionTest, TheFrontEndsTableRequestsArriveOverTheSystemTopic) {
+    GridBook book(SettingsFileName, "");
+    book.RegisterForms();
+    ui::Form& main = book.Load("");
+    RemoteEngine engine;
+    fs::create_directories(folder_ / "scratch");
+    const std::string scratch = (folder_ / "scratch").string() + "/";
+    book.UseEngineLink(engine, {false, true, scratch});
+    std::string error;
+    ASSERT_TRUE(book.ServeTablesTopic(dde::Dde(), error)) << error;
+    {
+        dde::Conversation front;
+        ASSERT_EQ(front.Open(TablesService, TablesTopic), 0) << front.error_text();
+        EXPECT_EQ(front.Execute("104,x"), 0);
+        EXPECT_EQ(front.Execute(" 104 , x "), 0);
+        for (const char* refused : {"104,", "104", "100,a", "103,/etc/passwd", "garbage", ""})
+            EXPECT_EQ(front.Execute(refused), dde::ErrorRefused) << refused;
+        // A print request whose files the engine does not have: refused, nothing removed there.
+        EXPECT_EQ(front.Execute("102,/srv/A.PRI\t/srv/A.TBL"), dde::ErrorRefused);
+        engine.files["/srv/NOTE.TXT"] = "x";
+        engine.files["/srv/B.PRI"] = "1";
+        EXPECT_EQ(front.Execute("105,/srv/B.PRI\t/srv/MISSING.TBL\tbook\tS\t1\t1"),
+                  dde::ErrorRefused);
+        EXPECT_TRUE(engine.erased.empty());
+        EXPECT_EQ(engine.files.count("/srv/B.PRI"), 1u);
+    }
+    dde::Dde().StopServer();
+    main.Unload();
+}
+
+TEST_F(TablesSessionTest, SaveListStoresTheRowsAsOneItemEach) {
+    WriteLogin("TABLES", 1);
+    PassTheLogo();
+    TablesSession session;
+    session.RegisterForms();
+    ASSERT_TRUE(session.StartTablesSession(SessionProgramWord));
+    GridBook book(SettingsFileName, "", &session);
+    book.RegisterForms();
+    ui::Form& main = book.Load("");
+    driver().ChooseMenu(main, "cmdNew");
+    ui::Spread& grid = book.Grid(book.ActiveSlot());
+    const char* rows[] = {"GDP", "LOG(GDP)", "$LABEL", "A;SYSTEM 'touch pwned'", "="};
+    for (int r = 0; r < 5; ++r)
+        grid.SetText(1, r + 2, rows[r]);
+
+    // A blank name is refused before anything is sent.
+    driver().OnModal(SaveListFormName, [this](ui::Form& form) {
+        driver().AnswerBox(platform::AnswerOk, "A list name is required.");
+        driver().Click(form.Get("btnOK"));
+        EXPECT_TRUE(form.loaded());
+        driver().Type(form.Get("txtList"), "MYLIST");
+        driver().AnswerBox(platform::AnswerOk, "List stored to bank.");
+        driver().Click(form.Get("btnOK"));
+    });
+    driver().ChooseMenu(main, "cmdSaveList");
+
+    char members[4096] = {};
+    std::int16_t count = 0;
+    std::int16_t status = 0;
+    ASSERT_EQ(
+        SrvEnumList(&session.session()->Handle, "MYLIST", sizeof members, members, &count, &status),
+        0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(count, 3) << members;
+    EXPECT_NE(std::string(members).find("LOG(GDP)"), std::string::npos) << members;
+    EXPECT_FALSE(fs::exists(work_ / "pwned"));
+    main.Unload();
+}
+
+TEST_F(TablesSessionTest, SaveSeriesStoresTheChosenTypedRowsInTheEngine) {
+    WriteLogin("TABLES", 1);
+    PassTheLogo();
+    TablesSession session;
+    session.RegisterForms();
+    ASSERT_TRUE(session.StartTablesSession(SessionProgramWord));
+    GridBook book(SettingsFileName, "", &session);
+    book.RegisterForms();
+    ui::Form& main = book.Load("");
+    EngineExchange* exchange = book.Exchange();
+    ASSERT_NE(exchange, nullptr);
+    for (const char* command : {"SET FREQ QUARTERLY;", "SET PERIOD 1995Q1 1995Q4;"})
+        ASSERT_TRUE(exchange->ExecuteEngineCommand(command).Succeeded()) << command;
+    driver().ChooseMenu(main, "cmdNew");
+    ui::Spread& grid = book.Grid(book.ActiveSlot());
+    grid.SetText(1, 2, "NEWS");
+    grid.SetText(1, 3, "LEFTOUT");
+    grid.SetText(1, 4, "LOG(NEWS)");
+    const char* quarters[] = {"1995Q1", "1995Q2", "1995Q3", "1995Q4"};
+    const char* typed[] = {"10", "1,020.5", "(30)", "40"};
+    for (int c = 0; c < 4; ++c) {
+        grid.SetText(c + 2, 1, quarters[c]);
+        grid.SetText(c + 2, 2, typed[c]);
+        grid.SetText(c + 2, 3, "7");
+    }
+    driver().OnModal(SaveSeriesFormName, [this](ui::Form& form) {
+        auto& list = form.Get<ui::ListBox>("lstSeries");
+        ASSERT_EQ(list.list_count(), 2);
+        EXPECT_EQ(form.Get("lblStatus").caption, "Select one or more series");
+        driver().AnswerBox(platform::AnswerOk, "No series selected");
+        driver().Click(form.Get("btnOK"));
+        list.SetSelected(0, true);
+        driver().AnswerBox(platform::AnswerOk, "Selected series saved");
+        driver().Click(form.Get("btnOK"));
+    });
+    driver().ChooseMenu(main, "cmdSaveSeries");
+    const int slot = book.ActiveSlot();
+    EXPECT_EQ(book.Slots().Slot(slot).Table->Row(1, 2).Expression, "LEFTOUT");
+
+    ASSERT_TRUE(exchange->ExecuteEngineCommand("DISPLAY NEWS;").Succeeded());
+    std::ifstream in(exchange->settings().Scratch + LastCommandFile, std::ios::binary);
+    const std::string shown{std::istreambuf_iterator<char>(in), {}};
+    // Thousands separators dropped; parentheses are no minus sign where the row shows none so.
+    EXPECT_NE(shown.find("10.00    1020.50      30.00      40.00"), std::string::npos) << shown;
+    EXPECT_FALSE(fs::exists(exchange->settings().Scratch + SaveSeriesScratch));
+    // The series left out was not stored.
+    exchange->ExecuteEngineCommand("DISPLAY LEFTOUT;");
+    std::ifstream left(exchange->settings().Scratch + LastCommandFile, std::ios::binary);
+    const std::string leftShown{std::istreambuf_iterator<char>(left), {}};
+    EXPECT_NE(leftShown.find("Cannot find: LEFTOUT"), std::string::npos) << leftShown;
+    main.Unload();
+}
+
+TEST_F(TablesSessionTest, ObeyRunsACommandFileAndListsItsTableRequests) {
+    WriteLogin("TABLES", 1);
+    PassTheLogo();
+    TablesSession session;
+    session.RegisterForms();
+    ASSERT_TRUE(session.StartTablesSession(SessionProgramWord));
+    GridBook book(SettingsFileName, "", &session);
+    book.RegisterForms();
+    ui::Form& main = book.Load("");
+    TableDocument table;
+    table.Row(1, 1).Expression = "SALES";
+    table.Row(1, 1).DateGroup = 1;
+    table.Column(1, 1).Expression = "1995Q1";
+    table.Column(1, 1).LabelGroup = 1;
+    ASSERT_TRUE(WriteTableFile(table, (work_ / "SAMPLE.TBL").string(), false).ok);
+    std::ofstream((work_ / "RUN.CMD").string(), std::ios::binary)
+        << "SET FREQ QUARTERLY;\r\nSET PERIOD 1995Q1 1995Q4;\r\n"
+        << "SERIES SALES = 1, 2, 3, 4;\r\nTABLE USING SAMPLE.TBL PRITYPE=0;\r\n";
+
+    driver().OnModal(ObeyFormName, [this](ui::Form& form) {
+        EXPECT_FALSE(form.Get("lstPrintFailed").visible);
+        driver().AnswerBox(platform::AnswerOk, "Obey filename is missing");
+        driver().Click(form.Get("btnRun"));
+        driver().Type(form.Get("txtObey"), (work_ / "RUN.CMD").string());
+        driver().Click(form.Get("btnRun"));
+        EXPECT_EQ(form.Get("lblStatus").caption, "No Errors")
+            << form.Get<ui::TextBox>("txtOutput").text();
+        EXPECT_TRUE(form.Get("lstPrintFailed").visible);
+        // Printing a table comes with the table printer: the request is listed as failed.
+        EXPECT_EQ(form.Get("lblPrintFailed").caption, "Failed 1")
+            << form.Get<ui::TextBox>("txtOutput").text();
+        EXPECT_EQ(form.Get("lblExcelLoaded").caption, "Excel 0");
+        auto& failed = form.Get<ui::ListBox>("lstPrintFailed");
+        ASSERT_EQ(failed.list_count(), 1);
+        EXPECT_EQ(failed.List(0), "sample");
+        EXPECT_NE(form.Get<ui::TextBox>("txtOutput").text().find("SERIES SALES"), std::string::npos)
+            << form.Get<ui::TextBox>("txtOutput").text();
+        driver().Click(form.Get("btnClose"));
+    });
+    driver().ChooseMenu(main, "cmdObey");
+    EXPECT_EQ(main.window_state(), ui::WindowMinimized);
+    main.Unload();
 }
 
 }  // namespace
