@@ -12,9 +12,15 @@ BANKS = {
         "GDP": (200, "Q", (2000, 1, 1), ["100", "101.5", "NA", "104", "105", "107.25", "108",
                                          "110", "111", "113", "114", "116"],
                 "Gross domestic product\nreal & chained"),
-        "CPI": (300, "M", (2001, 1, 1), [str(100 + i) for i in range(24)], "Consumer prices <all>"),
+        "CPI": (300, "M", (2001, 1, 1), [str(100 + i) for i in range(24)], "Consumer prices, <all>"),
         "RATE": (527, "D", (2003, 12, 1), ["1.5", "na", "", "1.75", "2"], "Overnight rate\\daily"),
+        # Its observations come with a count one short of the periods asked for.
+        "SHORT": (200, "Q", (2000, 1, 1), ["1", "2", "3", "4"], "Cut short"),
     },
+    # Enough series for requests split into batches.
+    "MANY": {"S%03d" % i: (200, "Q", (2000, 1, 1), [str(i + k / 10) for k in range(4)],
+                           "Series %d" % i)
+             for i in range(300)},
     "TRADE": {
         "EXPORTS": (200, "Q", (2000, 1, 1), [str(50 + i) for i in range(8)], "Exports"),
     },
@@ -122,13 +128,14 @@ def receive(query):
             continue
         bank, name, (code, letter, start, values, label) = hit
         n = periods_between(code, first, last) + 1
+        count = n - 1 if name == "SHORT" else n
         offset = periods_between(code, start, first)
         row = []
         for i in range(n):
             k = offset + i
             row.append(values[k] if 0 <= k < len(values) and values[k] else "NA")
         body += ("<ZOLTFLD_TSNAME %s.%s>\n<ZOLTFLD_FREQ_CODE %d>\n<ZOLTFLD_VECTOR %d %s>\n"
-                 % (name, letter, code, n, " ".join(row)))
+                 % (name, letter, code, count, " ".join(row)))
     return page(body)
 
 
