@@ -167,7 +167,7 @@ long HttpChannel::Send(bool withProxyCredentials, const ProxyCredentials& proxy)
     inet::Request request;
     request.https = secure_;
     request.host = server_;
-    request.path = path_;
+    request.path = path_.empty() ? "/" : path_;  // a bare host asks for its root
     if (secure_) {
         request.user = user_;
         request.password = password_;

@@ -124,10 +124,10 @@ TEST_F(WebSessionService, BankListAndSearch) {
     WebSession session("FASTFETCH2", "Guest", Password, "");
     ASSERT_TRUE(session.Linked());
     const std::string sep(1, WebFieldSeparator);
-    EXPECT_EQ(session.BankList(3), "MACRO" + sep + "Economy" + sep + "The macro bank" + sep +
-                                       "Series of macro & more" + sep + "Veltran" + sep + "MANY" +
-                                       sep + "Economy" + sep + "The many bank" + sep +
-                                       "Series of many & more" + sep + "Veltran");
+    EXPECT_EQ(session.BankList(3), "COMP" + sep + "Economy" + sep + "The comp bank" + sep +
+                                       "Series of comp & more" + sep + "Veltran" + sep + "MACRO" +
+                                       sep + "Economy" + sep + "The macro bank" + sep +
+                                       "Series of macro & more" + sep + "Veltran");
 
     // The object form: captions with their commas blanked and entities decoded.
     EXPECT_EQ(session.SeriesSearch(" macro ", "q", "c", "consumer prices", "", "", 10),

@@ -25,8 +25,19 @@ BANKS = {
         "EXPORTS": (200, "Q", (2000, 1, 1), [str(50 + i) for i in range(8)], "Exports"),
     },
 }
+# The series of the light object's local compute fixture (lite/test/write_banks.py), so that a
+# computation over the web bank can be compared with the same over the local one.
+_GDP = [100.0 + 3.0 * i + (i % 4) for i in range(24)]
+_CPI = [200.0 + i * 0.25 + (i % 5) for i in range(72)]
+BANKS["COMP"] = {
+    "GDP": (200, "Q", (2000, 1, 1), ["NA" if i == 9 else repr(v) for i, v in enumerate(_GDP)],
+            "Gdp"),
+    "CPI": (300, "M", (2000, 1, 1), ["NA" if i in (0, 14) else repr(v) for i, v in enumerate(_CPI)],
+            "Prices"),
+}
+
 # Banks the test user may read; others are refused at authorisation.
-READABLE = {"MACRO", "TRADE"}
+READABLE = {"MACRO", "TRADE", "MANY", "COMP"}
 UPDATED = "2026/12/1"
 SOURCE = "Test statistics office"
 
