@@ -5,15 +5,17 @@
 
 #include "invoke/client_commands.h"
 #include "invoke/invoke_dispatcher.h"
+#include "invoke/web_download.h"
 #include "platform/com/registry.h"
 
 namespace {
 
 using namespace quorin::com;
 
-constexpr std::array<ServerClass, 2> kClasses = {{
+constexpr std::array<ServerClass, 3> kClasses = {{
     {quorin::invoke::kInvokeProgId, "Invoke", nullptr},
     {quorin::invoke::kClientCommandProgId, "Quorin", nullptr},
+    {quorin::invoke::kDownloadProgId, "Download", nullptr},
 }};
 
 // An address inside this library: the exported entries may resolve to another library's
@@ -37,6 +39,10 @@ extern "C" int ComCreateObject(const char* class_name, DispatchPtr* out) {
     }
     if (std::string_view(class_name) == "Quorin") {
         *out = quorin::invoke::MakeClientCommandObject();
+        return 0;
+    }
+    if (std::string_view(class_name) == "Download") {
+        *out = quorin::invoke::MakeDownloadObject();
         return 0;
     }
     return static_cast<int>(0x80040111);  // the class is not one of this library's
