@@ -10,16 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "client/srvlink_test_util.h"
+#include "invoke/invoke_dispatcher.h"
 #include "lite/calendar.h"
 #include "lite/http_channel.h"
 #include "lite/password_scrambler.h"
 #include "lite/web_test_service.h"
+#include "platform/com/handles.h"
+#include "platform/com/registry.h"
 
 namespace quorin::invoke {
 namespace {
 
 using lite::test::WebTestFolder;
 using lite::test::WebTestService;
+namespace fs = std::filesystem;
 
 struct Stored {
     std::string label;
@@ -160,6 +165,80 @@ TEST_F(WebDownloadService, FailuresAnswerTheirStatus) {
             << c.request;
         EXPECT_TRUE(engine.order.empty()) << c.request;
     }
+}
+
+// A procedure of the real engine receives three web series through the dispatcher; the engine
+// then shows them with their labels and values.
+class WebDownloadEngine : public fixture::SrvLinkTest {
+  protected:
+    void SetUp() override {
+        fixture::SrvLinkTest::SetUp();
+        setenv("QUORIN_CLASSES", (folder_ / "classes.ini").c_str(), 1);
+        std::string error;
+        ASSERT_EQ(com::RegisterServerLibrary(QUORIN_ZOLT32E, false, &error), 0) << error;
+        ASSERT_GT(service_.port(), 0);
+        setenv("SSL_CERT_FILE", service_.ca().c_str(), 1);
+        fs::create_directories(folder_ / "config" / "Veltran");
+        std::ofstream(folder_ / "config" / "Veltran" / "ZOLTLITE.INI")
+            << "[Remote]\nserver=" << service_.host() << "\n";
+        lite::SetWebMessagePresenter([](const std::string&) {});
+    }
+    void TearDown() override {
+        lite::SetWebMessagePresenter({});
+        if (token_ != 0) com::ReleaseHandle(token_);
+        fixture::SrvLinkTest::TearDown();
+        unsetenv("QUORIN_CLASSES");
+        unsetenv("SSL_CERT_FILE");
+    }
+    // The client's execute loop: each invoke request goes to the dispatcher.
+    std::string Run(const std::string& command) {
+        std::string output;
+        std::string send = command;
+        for (int turns = 0; turns < 20; ++turns) {
+            const fixture::execute_result r = fixture::Execute(&a_, send.c_str());
+            EXPECT_EQ(r.result, 0);
+            output += r.output;
+            if (r.mode == 1) {
+                send = "ABORT";
+                continue;
+            }
+            if (r.mode != 255) return output;
+            send = InvokeObject(token_, r.request);
+            answers_.push_back(send);
+        }
+        ADD_FAILURE() << "the engine kept asking";
+        return output;
+    }
+
+    fs::path ServiceFolder() const {
+        return fs::temp_directory_path() / ("quorin_download_" + std::to_string(getpid()));
+    }
+    WebTestService service_{ServiceFolder(), {"--tls"}};
+    std::int32_t token_ = 0;
+    std::vector<std::string> answers_;
+};
+
+TEST_F(WebDownloadEngine, AProcedureReceivesWebSeries) {
+    ASSERT_EQ(StartLocal(&a_), 0);
+    Greet(&a_);
+    token_ = com::HandleOf<SrvHandle*>(&a_);
+    Run("SET FREQ Q;");
+    Run("SET PERIOD 2000Q1 2001Q4;");
+    Run("PROCEDURE GETWEB; SUSPEND INVOKE 'QuorinClient.Download Command=FFRECEIVE User=Guest "
+        "Password=Lanterns Frequency=Quarterly Period1=2000Q1 Period2=2001Q4 "
+        "Series=USGDP=MACRO:GDP.Q,TRADE:EXPORTS.Q,RATES=MACRO:CPI.M'; END;");
+    Run("GETWEB;");
+    ASSERT_FALSE(answers_.empty());
+    EXPECT_EQ(answers_.back(), "Resume Message '3 Web Series Received';");
+    const std::string shown = Run("DISPLAY USGDP, EXPORTS.Q;");
+    EXPECT_NE(shown.find("Gross domestic product"), std::string::npos) << shown;
+    // The missing value travelled in its period.
+    EXPECT_NE(shown.find("2000Q1  :    100.00     101.50          M     104.00"), std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("57"), std::string::npos) << shown;
+    const std::string monthly = Run("SET FREQ M; DISPLAY RATES;");
+    EXPECT_NE(monthly.find("Consumer prices"), std::string::npos) << monthly;
+    fs::remove_all(ServiceFolder());
 }
 
 }  // namespace
