@@ -13,6 +13,7 @@
 #include "lite/calendar.h"
 #include "lite/comma_list.h"
 #include "lite/password_scrambler.h"
+#include "lite/proxy_login_form.h"
 #include "platform/com/handles.h"
 #include "platform/profile/profile.h"
 
@@ -111,6 +112,7 @@ std::string DownloadTargetName(std::string_view item) {
 }
 
 WebDownload::WebDownload() {
+    lite::InstallProxyLoginForm();
     quorin_.SetAgent(kDownloadAgent);
     profile = SearchFile(kDownloadOptions);
     if (profile.empty()) profile = kDownloadOptions;

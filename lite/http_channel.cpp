@@ -1,11 +1,11 @@
 #include "lite/http_channel.h"
 
 #include <cstdio>
-#include <iostream>
 #include <utility>
 
 #include "lite/comma_list.h"
 #include "platform/inet/inet.h"
+#include "platform/ui/message_box.h"
 
 namespace lite {
 namespace {
@@ -42,7 +42,8 @@ void ShowWebMessage(const std::string& text) {
     if (Presenter()) {
         Presenter()(text);
     } else {
-        std::cerr << text << '\n';
+        // A plain OK box; without a window system it goes to standard error.
+        quorin::platform::ShowMessageBox(text, "", quorin::platform::BoxOk);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "lite/calendar.h"
 #include "lite/comma_list.h"
+#include "lite/proxy_login_form.h"
 #include "lite/quorin_lite.h"
 #include "platform/com/registry.h"
 
@@ -701,6 +702,8 @@ extern "C" int DllUnregisterServer() {
 extern "C" int ComCreateObject(const char* class_name, DispatchPtr* out) {
     if (class_name == nullptr || out == nullptr) return static_cast<int>(hr::InvalidArg);
     if (std::string_view(class_name) != "QuorinLite") return static_cast<int>(hr::Fail);
+    // A proxy that asks for credentials asks the person at the screen.
+    lite::InstallProxyLoginForm();
     *out = std::make_shared<QuorinLiteObject>();
     return 0;
 }
