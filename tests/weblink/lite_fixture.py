@@ -36,8 +36,13 @@ BANKS["COMP"] = {
             "Prices"),
 }
 
+# The benchmark's bank: 200 daily series of 5,000 observations each.
+BANKS["BULK"] = {"B%03d" % i: (527, "D", (2000, 1, 1),
+                               ["%d.%02d" % (100 + i, k % 100) for k in range(5000)], "Bulk %d" % i)
+                 for i in range(200)}
+
 # Banks the test user may read; others are refused at authorisation.
-READABLE = {"MACRO", "TRADE", "MANY", "COMP"}
+READABLE = {"MACRO", "TRADE", "MANY", "COMP", "BULK"}
 UPDATED = "2026/12/1"
 SOURCE = "Test statistics office"
 
@@ -152,7 +157,7 @@ def receive(query):
 
 def get_banks(query):
     body = "<Banks>\n"
-    for bank in sorted(BANKS):
+    for bank in sorted(b for b in BANKS if b != "BULK"):
         body += ('<Bank ID="%s" Source="Veltran">\n<Category>Economy</Category>\n'
                  "<Label>The %s bank</Label>\n<Tip>Series of %s &amp; more</Tip>\n</Bank>\n"
                  % (bank, bank.lower(), bank.lower()))
