@@ -173,6 +173,8 @@ long HttpChannel::Send(bool withProxyCredentials, const ProxyCredentials& proxy)
         request.user = user_;
         request.password = password_;
     }
+    request.http10 = true;
+    request.accept = "text/*";
     request.proxyCredentials = withProxyCredentials;
     if (withProxyCredentials) {
         request.proxyUser = proxy.user;

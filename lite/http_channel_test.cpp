@@ -101,6 +101,7 @@ TEST_F(HttpChannelService, TlsRequestSendsTheLoginAsAuthentication) {
     const auto lines = service.requests();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("auth=ok"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(" HTTP/1.0\t"), std::string::npos) << lines[0];
     EXPECT_EQ(lines[0].find("Lanterns"), std::string::npos);
     EXPECT_EQ(messages_.All().find("Lanterns"), std::string::npos);
 }
