@@ -1,7 +1,6 @@
 #include "lite/web_session.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <utility>
@@ -70,13 +69,28 @@ std::string VersionedName(const QualifiedName& q) {
     return q.version.empty() ? q.name : q.name + "." + q.version;
 }
 
-double ObservationValue(const std::string& word) {
+double ObservationValue(std::string_view word) {
     if (word.empty() || EqualNoCase(word, "NA")) return MissingValue;
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(word.c_str(), &end);
-    if (end != word.c_str() + word.size() || errno == ERANGE) return MissingValue;
+    if (word.front() == '+') word.remove_prefix(1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (error != std::errc() || end != word.data() + word.size()) return MissingValue;
     return value;
+}
+
+// The words of a tag, split at blanks, line ends and tabs, empty ones dropped: a vector tag
+// holds thousands, read without a copy of each.
+std::vector<std::string_view> TagWords(std::string_view tag) {
+    std::vector<std::string_view> words;
+    std::size_t at = 0;
+    for (;;) {
+        at = tag.find_first_not_of(" \r\n\t", at);
+        if (at == std::string_view::npos) break;
+        const std::size_t end = std::min(tag.find_first_of(" \r\n\t", at), tag.size());
+        words.push_back(tag.substr(at, end - at));
+        at = end;
+    }
+    return words;
 }
 
 }  // namespace
@@ -567,11 +581,11 @@ bool WebSession::SendReceiveBatch(const Batch& batch, std::int32_t frequency, st
             if (!current) return false;
             const std::size_t member = static_cast<std::size_t>(batch.members[*current]);
             const auto row = values.begin() + static_cast<std::ptrdiff_t>(member * n);
-            const WordSplitter words(tag);
-            if (FieldNumber(words.Piece(1)) == static_cast<std::int32_t>(n)) {
+            const std::vector<std::string_view> words = TagWords(tag);
+            if (words.size() > 1 && FieldNumber(words[1]) == static_cast<std::int32_t>(n)) {
                 for (std::size_t j = 0; j < n; ++j) {
                     row[static_cast<std::ptrdiff_t>(j)] =
-                        ObservationValue(words.Piece(static_cast<std::int32_t>(j) + 2));
+                        j + 2 < words.size() ? ObservationValue(words[j + 2]) : MissingValue;
                 }
                 found[member] = 1;
             } else {
