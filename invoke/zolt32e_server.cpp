@@ -6,17 +6,19 @@
 #include "invoke/client_commands.h"
 #include "invoke/excel_transfer.h"
 #include "invoke/invoke_dispatcher.h"
+#include "invoke/web_download.h"
 #include "platform/com/registry.h"
 
 namespace {
 
 using namespace quorin::com;
 
-constexpr std::array<ServerClass, 4> kClasses = {{
+constexpr std::array<ServerClass, 5> kClasses = {{
     {quorin::invoke::kInvokeProgId, "Invoke", nullptr},
     {quorin::invoke::kClientCommandProgId, "Quorin", nullptr},
     {quorin::invoke::kExportProgId, "Export", nullptr},
     {quorin::invoke::kImportProgId, "Import", nullptr},
+    {quorin::invoke::kDownloadProgId, "Download", nullptr},
 }};
 
 // An address inside this library: the exported entries may resolve to another library's
@@ -48,6 +50,10 @@ extern "C" int ComCreateObject(const char* class_name, DispatchPtr* out) {
     }
     if (std::string_view(class_name) == "Import") {
         *out = quorin::invoke::MakeImportObject();
+        return 0;
+    }
+    if (std::string_view(class_name) == "Download") {
+        *out = quorin::invoke::MakeDownloadObject();
         return 0;
     }
     return static_cast<int>(0x80040111);  // the class is not one of this library's

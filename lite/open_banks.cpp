@@ -1,6 +1,8 @@
 // The open-bank list and the data source: ordering, temporary opening and lookup fan-out.
 #include "lite/open_banks.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <utility>
 
@@ -200,12 +202,20 @@ DataSource::~DataSource() {
     banks_.CloseAll();
 }
 
-bool DataSource::Link(std::string_view, std::string_view, std::string_view, std::string_view) {
-    return false;
+bool DataSource::Link(std::string_view agent, std::string_view user, std::string_view password,
+                      std::string_view billing) {
+    if (!Unlink()) return false;
+    auto session = std::make_unique<WebSession>(std::string(agent), std::string(user),
+                                                std::string(password), std::string(billing));
+    if (!session->Linked()) return false;
+    web_ = std::move(session);
+    return true;
 }
 
 bool DataSource::Unlink() {
-    return true;  // no session to close
+    if (web_) web_->CloseBank("*");
+    web_.reset();
+    return true;
 }
 
 std::string DataSource::LoadSeries(std::string_view names, std::int32_t frequency,
@@ -214,6 +224,20 @@ std::string DataSource::LoadSeries(std::string_view names, std::int32_t frequenc
     const std::int32_t count = ListCount(names);
     if (count == 0) return {};
     std::vector<std::uint8_t> found(static_cast<std::size_t>(count), 0);
+    if (UsesWeb() && to >= from && first_row >= 0) {
+        const std::size_t width =
+            static_cast<std::size_t>(static_cast<std::int64_t>(to) - from + 1);
+        std::vector<double> values;
+        std::vector<std::uint8_t> web_found;
+        web_->Observations(names, frequency, from, to, values, web_found);
+        for (std::size_t i = 0; i < web_found.size(); ++i) {
+            const std::size_t start = (static_cast<std::size_t>(first_row) + i) * width;
+            if (!web_found[i] || start + width > block.size()) continue;
+            std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(i * width), width,
+                        block.begin() + static_cast<std::ptrdiff_t>(start));
+            found[i] = 1;
+        }
+    }
     if (UsesLocal()) banks_.ReadSeriesBlock(names, frequency, from, to, block, first_row, found);
     if (!crucial_) return {};
     std::string missing;
@@ -248,6 +272,10 @@ std::int32_t DataSource::SeriesFrequency(std::string_view name) {
             }
         }
     }
+    if (UsesWeb()) {
+        const std::int32_t frequency = web_->Frequency(name);
+        if (frequency > 0) return frequency;
+    }
     if (UsesLocal()) {
         const std::int32_t frequency = banks_.ReadSeriesFrequency(name);
         if (frequency > 0) return frequency;
@@ -256,6 +284,7 @@ std::int32_t DataSource::SeriesFrequency(std::string_view name) {
 }
 
 bool DataSource::SeriesHeader(std::string_view name, ObjectEntry& entry) {
+    if (UsesWeb() && web_->Header(name, entry)) return true;
     return UsesLocal() && banks_.ReadSeriesHeader(name, entry);
 }
 

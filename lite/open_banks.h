@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lite/bank_file.h"
+#include "lite/web_session.h"
 
 namespace lite {
 
@@ -68,8 +69,8 @@ class BankList {
     std::int32_t locale_;
 };
 
-// The web session arrives with the web data issue; until then the data source is never
-// linked and answers from the local banks alone.
+// Answers every request for series data from the web session (when linked and the search
+// mode allows) and then from the local banks.
 class DataSource {
   public:
     static constexpr std::int32_t LocalOnly = 1;
@@ -84,11 +85,13 @@ class DataSource {
     std::int32_t SearchMode() const { return search_mode_; }
     void SetSearchMode(std::int32_t mode) { search_mode_ = mode; }
 
-    // No web data session exists yet: Link answers "not linked" (false).
+    // Ends any session, then logs in anew; the session stays only when its login succeeded.
     bool Link(std::string_view agent, std::string_view user, std::string_view password,
               std::string_view billing);
     bool Unlink();
-    bool IsLinked() const { return false; }
+    bool IsLinked() const { return web_ != nullptr; }
+    // The linked session, or none.
+    WebSession* Web() { return web_.get(); }
 
     // Fills the rows of the names found; the names not found, joined by commas, when the
     // crucial flag is set, else an empty text. Rows not found keep what the caller put there.
@@ -105,6 +108,7 @@ class DataSource {
     bool UsesWeb() const { return IsLinked() && search_mode_ != LocalOnly; }
 
     BankList banks_;
+    std::unique_ptr<WebSession> web_;
     std::uint8_t crucial_ = 1;
     std::int32_t search_mode_ = 0;
 };

@@ -304,4 +304,71 @@ std::int32_t LiteContext::RemoteUnlink() {
     return True;
 }
 
+std::string LiteContext::RemoteBank(std::int32_t index) {
+    WebSession* web = source_.Web();
+    return web ? web->BankAt(index) : std::string();
+}
+
+std::int32_t LiteContext::RemoteClose(std::string_view bank) {
+    WebSession* web = source_.Web();
+    if (!web) return Truth(TrimBlanks(bank) == "*");
+    return Truth(web->CloseBank(bank));
+}
+
+std::int32_t LiteContext::RemoteCount() {
+    WebSession* web = source_.Web();
+    return web ? web->BankCount() : 0;
+}
+
+std::int32_t LiteContext::RemoteOpen(std::string_view bank, std::int32_t auto_search) {
+    WebSession* web = source_.Web();
+    return web ? web->OpenBank(bank, auto_search) : False;
+}
+
+std::int32_t LiteContext::RemoteSearch(std::int32_t index) {
+    WebSession* web = source_.Web();
+    return Truth(web && web->SearchFlagAt(index));
+}
+
+std::int32_t LiteContext::RemoteIndex(std::string_view bank) {
+    WebSession* web = source_.Web();
+    return web ? web->BankPosition(bank) : -1;
+}
+
+std::string LiteContext::RemoteBanks(std::int32_t maximum) {
+    WebSession* web = source_.Web();
+    return web ? web->BankList(maximum) : std::string();
+}
+
+std::string LiteContext::RemoteSeries(std::string_view banks, std::string_view version,
+                                      std::string_view mask, std::string_view keys,
+                                      std::string_view date1, std::string_view date2,
+                                      std::int32_t maximum) {
+    WebSession* web = source_.Web();
+    return web ? web->SeriesSearch(banks, version, mask, keys, date1, date2, maximum)
+               : std::string();
+}
+
+void LiteContext::RemoteIndexSeries(std::string_view series) {
+    WebSession* web = source_.Web();
+    if (!web || TrimBlanks(series).empty()) return;
+    std::vector<std::uint8_t> found;
+    web->FetchHeaders(series, found);
+}
+
+std::string LiteContext::GetURL(std::string_view url) const {
+    bool secure = false;
+    std::string_view rest = url;
+    const std::size_t slashes = rest.find("//");
+    if (slashes != std::string_view::npos) {
+        secure = rest.starts_with("https://");
+        rest = rest.substr(slashes + 2);
+    }
+    const std::size_t slash = rest.find('/');
+    const std::string host(rest.substr(0, slash));
+    const std::string path = slash == std::string_view::npos ? "" : std::string(rest.substr(slash));
+    HttpChannel channel(agent_, host, secure);
+    return channel.Get(path) ? channel.Reply() : std::string();
+}
+
 }  // namespace lite

@@ -94,10 +94,24 @@ class LiteContext {
                      std::int32_t type, std::int32_t maximum);
     std::string ScanVersions(std::string_view prefix, std::int32_t maximum);
 
-    // Web: no session can be made yet.
+    // Web: the members answer as with no session until a remoteLink succeeds.
     std::int32_t RemoteLink(std::string_view user, std::string_view password,
                             std::string_view billing);
     std::int32_t RemoteUnlink();
+    std::string RemoteBank(std::int32_t index);
+    std::int32_t RemoteClose(std::string_view bank);
+    std::int32_t RemoteCount();
+    std::int32_t RemoteOpen(std::string_view bank, std::int32_t auto_search);
+    std::int32_t RemoteSearch(std::int32_t index);
+    std::int32_t RemoteIndex(std::string_view bank);
+    std::string RemoteBanks(std::int32_t maximum);
+    std::string RemoteSeries(std::string_view banks, std::string_view version,
+                             std::string_view mask, std::string_view keys, std::string_view date1,
+                             std::string_view date2, std::int32_t maximum);
+    void RemoteIndexSeries(std::string_view series);
+    // The reply of a GET of url ("https://host/path", "http://host/path" or "host/path"); ""
+    // on failure.
+    std::string GetURL(std::string_view url) const;
 
     std::string QualifySeriesName(std::string_view name) const;
     std::string QualifyObjectName(std::string_view name, std::int32_t type) const;

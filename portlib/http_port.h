@@ -43,6 +43,8 @@ struct HttpRequest {
     bool proxyCredentials = false;  // send the proxy user and password below
     std::string proxyUser;
     std::string proxyPassword;
+    bool http10 = false;  // sent as HTTP/1.0 rather than the library's choice
+    std::string accept;   // the Accept header's value; none when empty
 };
 
 // The traffic of one request: 20 contacting, 21 connected, 30 sending, 31 sent,

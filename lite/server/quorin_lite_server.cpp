@@ -11,6 +11,7 @@
 
 #include "lite/calendar.h"
 #include "lite/comma_list.h"
+#include "lite/proxy_login_form.h"
 #include "lite/quorin_lite.h"
 #include "platform/com/registry.h"
 
@@ -353,13 +354,21 @@ std::vector<Member> LiteMembers() {
          Method,
          {},
          [](Dispatch& self, Args) { return Str(Ctx(self).QuerySeriesVersion()); }},
-        {52, "remoteBank", Method, {kInt}, [](Dispatch&, Args) { return Str(std::string()); }},
+        {52,
+         "remoteBank",
+         Method,
+         {kInt},
+         [](Dispatch& self, Args a) { return Str(Ctx(self).RemoteBank(Int(a, 0))); }},
         {53,
          "remoteClose",
          Method,
          {kText},
-         [](Dispatch&, Args a) { return I4(Text(a, 0) == "*" ? True : False); }},
-        {54, "remoteCount", Method, {}, [](Dispatch&, Args) { return I4(0); }},
+         [](Dispatch& self, Args a) { return I4(Ctx(self).RemoteClose(Text(a, 0))); }},
+        {54,
+         "remoteCount",
+         Method,
+         {},
+         [](Dispatch& self, Args) { return I4(Ctx(self).RemoteCount()); }},
         {55,
          "remoteLink",
          Method,
@@ -367,8 +376,16 @@ std::vector<Member> LiteMembers() {
          [](Dispatch& self, Args a) {
              return I4(Ctx(self).RemoteLink(Text(a, 0), Text(a, 1), Text(a, 2)));
          }},
-        {56, "remoteOpen", Method, {kText, kInt}, [](Dispatch&, Args) { return I4(0); }},
-        {57, "remoteSearch", Method, {kInt}, [](Dispatch&, Args) { return I4(0); }},
+        {56,
+         "remoteOpen",
+         Method,
+         {kText, kInt},
+         [](Dispatch& self, Args a) { return I4(Ctx(self).RemoteOpen(Text(a, 0), Int(a, 1))); }},
+        {57,
+         "remoteSearch",
+         Method,
+         {kInt},
+         [](Dispatch& self, Args a) { return I4(Ctx(self).RemoteSearch(Int(a, 0))); }},
         {58,
          "remoteUnlink",
          Method,
@@ -590,7 +607,11 @@ std::vector<Member> LiteMembers() {
          Method,
          {kText},
          [](Dispatch& self, Args a) { return I4(Ctx(self).BankIndex(Text(a, 0))); }},
-        {100, "remoteIndex", Method, {kText}, [](Dispatch&, Args) { return I4(-1); }},
+        {100,
+         "remoteIndex",
+         Method,
+         {kText},
+         [](Dispatch& self, Args a) { return I4(Ctx(self).RemoteIndex(Text(a, 0))); }},
         {101,
          "scan",
          Method,
@@ -604,12 +625,19 @@ std::vector<Member> LiteMembers() {
          Method,
          {kText, kInt},
          [](Dispatch& self, Args a) { return Str(Ctx(self).ScanVersions(Text(a, 0), Int(a, 1))); }},
-        {103, "remoteBanks", Method, {kInt}, [](Dispatch&, Args) { return Str(std::string()); }},
+        {103,
+         "remoteBanks",
+         Method,
+         {kInt},
+         [](Dispatch& self, Args a) { return Str(Ctx(self).RemoteBanks(Int(a, 0))); }},
         {104,
          "remoteSeries",
          Method,
          {kText, kText, kText, kText, kText, kText, kInt},
-         [](Dispatch&, Args) { return Str(std::string()); }},
+         [](Dispatch& self, Args a) {
+             return Str(Ctx(self).RemoteSeries(Text(a, 0), Text(a, 1), Text(a, 2), Text(a, 3),
+                                               Text(a, 4), Text(a, 5), Int(a, 6)));
+         }},
         {105,
          "querySearch",
          Method,
@@ -623,8 +651,19 @@ std::vector<Member> LiteMembers() {
              Ctx(self).SetSearch(Int(a, 0));
              return Empty();
          }},
-        {107, "remoteIndexSeries", Method, {kText}, [](Dispatch&, Args) { return Empty(); }},
-        {108, "getURL", Method, {kText}, [](Dispatch&, Args) { return Str(std::string()); }},
+        {107,
+         "remoteIndexSeries",
+         Method,
+         {kText},
+         [](Dispatch& self, Args a) {
+             Ctx(self).RemoteIndexSeries(Text(a, 0));
+             return Empty();
+         }},
+        {108,
+         "getURL",
+         Method,
+         {kText},
+         [](Dispatch& self, Args a) { return Str(Ctx(self).GetURL(Text(a, 0))); }},
         {109,
          "queryAgent",
          Method,
@@ -663,6 +702,8 @@ extern "C" int DllUnregisterServer() {
 extern "C" int ComCreateObject(const char* class_name, DispatchPtr* out) {
     if (class_name == nullptr || out == nullptr) return static_cast<int>(hr::InvalidArg);
     if (std::string_view(class_name) != "QuorinLite") return static_cast<int>(hr::Fail);
+    // A proxy that asks for credentials asks the person at the screen.
+    lite::InstallProxyLoginForm();
     *out = std::make_shared<QuorinLiteObject>();
     return 0;
 }

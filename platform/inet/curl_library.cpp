@@ -36,7 +36,9 @@ bool loadInto(CurlLibrary& api) {
                        resolve(library, "curl_multi_remove_handle", api.multiRemoveHandle) &&
                        resolve(library, "curl_multi_perform", api.multiPerform) &&
                        resolve(library, "curl_multi_poll", api.multiPoll) &&
-                       resolve(library, "curl_multi_info_read", api.multiInfoRead);
+                       resolve(library, "curl_multi_info_read", api.multiInfoRead) &&
+                       resolve(library, "curl_slist_append", api.slistAppend) &&
+                       resolve(library, "curl_slist_free_all", api.slistFreeAll);
     // A library without one of them is not the one we were built for; it stays loaded, as
     // unloading a library that may have started threads or handlers is not safe.
     if (!found) return false;

@@ -130,17 +130,24 @@ struct Session::Handle {
     Clock::time_point deadline = Clock::time_point::max();
     Clock::time_point startReturned;
     char errorText[CURL_ERROR_SIZE] = "";
+    // The request's own header lines; libcurl reads them until the next attempt.
+    curl_slist* headers = nullptr;
 
     explicit Handle(const CurlLibrary& library)
         : api(library), multi(api.multiInit()), curl(api.easyInit()) {}
     ~Handle() {
         detach();
         if (curl != nullptr) api.easyCleanup(curl);
+        freeHeaders();
         if (multi != nullptr) api.multiCleanup(multi);
     }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
 
+    void freeHeaders() {
+        if (headers != nullptr) api.slistFreeAll(headers);
+        headers = nullptr;
+    }
     void detach() {
         if (added) api.multiRemoveHandle(multi, curl);
         added = false;
@@ -204,6 +211,7 @@ void Session::begin() {
     const Request& request = h.request;
     h.detach();
     h.api.easyReset(curl);
+    h.freeHeaders();
     h.body->clear();
     h.transfer = Transfer{};
     Transfer& t = h.transfer;
@@ -218,6 +226,12 @@ void Session::begin() {
     setopt(curl, CURLOPT_HTTPGET, 1L);
     setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     setopt(curl, CURLOPT_USERAGENT, settings_.userAgent.c_str());
+    if (request.http10)
+        setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+    if (!request.accept.empty()) {
+        h.headers = h.api.slistAppend(nullptr, ("Accept: " + request.accept).c_str());
+        setopt(curl, CURLOPT_HTTPHEADER, h.headers);
+    }
     setopt(curl, CURLOPT_ERRORBUFFER, h.errorText);
     setopt(curl, CURLOPT_NOSIGNAL, 1L);
     // 0 would mean libcurl's own default, not "no time at all".
