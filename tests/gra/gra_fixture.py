@@ -871,11 +871,11 @@ def write(minor, header="2.00", big=False):
         w.byte(1)
         w.byte(1)
         w.boolean(True)
-        # A part whose flag is off holds what its writer left: no code to convert.
+        # Each tick part's value follows its flag only when the flag is on.
         w.boolean(v % 2 == 1)
-        w.colour(9 if v % 2 == 1 else 200)
+        if v % 2 == 1:
+            w.colour(9)
         w.boolean(False)
-        w.byte(200)
         w.boolean(True)
         w.byte(2)
         w.size(45)

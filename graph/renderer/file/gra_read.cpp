@@ -484,17 +484,20 @@ void SpecReader::Read() {
         LineGroup(axis.Border.Line);
         const bool tick_shown = in_.Boolean();
         PutPlain(axis.Tick.Shown.First.On, tick_shown ? 1 : 0);
-        // A part whose flag is off stores whatever its writer left there: it is passed over
-        // unconverted, so that it can't fail the read.
-        const bool has_colour = in_.Boolean();
-        const std::int32_t raw = RawColour();
-        if (has_colour) Put(axis.Tick.Line.Colour, ColourOf(raw));
-        const bool has_pattern = in_.Boolean();
-        const std::uint8_t pattern = in_.Byte();
-        if (has_pattern) Put(axis.Tick.Line.Pattern, Record(LinePattern(pattern)));
-        const bool has_weight = in_.Boolean();
-        const std::uint8_t weight = in_.Byte();
-        if (has_weight) Put(axis.Tick.Line.Weight, Record(LineWeight(weight)));
+        // Each of the tick colour, pattern and weight follows its flag only when the flag
+        // is on.
+        if (in_.Boolean()) {
+            const std::int32_t colour = Colour();
+            Put(axis.Tick.Line.Colour, colour);
+        }
+        if (in_.Boolean()) {
+            const std::uint8_t pattern = in_.Byte();
+            Put(axis.Tick.Line.Pattern, Record(LinePattern(pattern)));
+        }
+        if (in_.Boolean()) {
+            const std::uint8_t weight = in_.Byte();
+            Put(axis.Tick.Line.Weight, Record(LineWeight(weight)));
+        }
         const float major = in_.Size();
         const float minor = in_.Size();
         Put(axis.Tick.MajorLength, major);
