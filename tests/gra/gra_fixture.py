@@ -954,7 +954,10 @@ def write(minor, header="2.00", big=False):
     w.want("Background.Left.Explicit = 0")
     w.want("Background.Bottom.Value = 0.9")
     if v < 12:
-        w.skip(2)
+        # Unused by the renderer; the second byte says the graph font is set, as an old writer
+        # left it for a graph whose font code names a face.
+        w.skip(1)
+        w.boolean(True)
     w.boolean(True)
     w.want("DataArea.OwnPeriod = 1")
     if v < 12:

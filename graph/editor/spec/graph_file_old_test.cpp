@@ -6,13 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "graph/editor/spec/cross_read_test_util.h"
 #include "graph/editor/spec/graph_file.h"
 #include "graph/editor/spec/spec_test_util.h"
 
 namespace quorin::chart {
 namespace {
 
+using testing::crossRead;
+using testing::HandOffProjection;
+using testing::ProjectionOf;
+using testing::ScratchFolder;
 using testing::TestSource;
+using testing::WriteBytes;
 using Bytes = std::vector<std::uint8_t>;
 
 // Basic colour indexes as old files hold them: 0 is white, 15 black.
@@ -705,6 +711,7 @@ OldContent TwoLines() {
 
 // Every layout, with 12 and 20 old series records, reads whole, its last item last.
 TEST(GraphFileOld, EveryLayoutReadsWhole) {
+    ScratchFolder dir;
     for (int minor = -1; minor <= 14; ++minor) {
         const bool v150 = minor < 0;
         for (const bool reduced : {true, false}) {
@@ -724,6 +731,14 @@ TEST(GraphFileOld, EveryLayoutReadsWhole) {
             EXPECT_EQ(spec.axes.yAxes.right.title.text, "Right") << name;
             ASSERT_EQ(spec.frills.messageCount, 1) << name;
             EXPECT_EQ(spec.frills.messages[0].text.text, "note\r\ntwo") << name;
+            // The renderer reads files with 12 old series records and makes the same graph.
+            if (records == 12) {
+                const std::string path = dir.File("old.gra");
+                WriteBytes(path, bytes);
+                HandOffProjection other;
+                ASSERT_EQ(crossRead(path, other), 0) << name;
+                EXPECT_EQ(other, ProjectionOf(spec)) << name;
+            }
             const DataSpecType& d = spec.data;
             if (minor >= 13) {
                 EXPECT_EQ(d.series[0].expression, "gdp") << name;

@@ -8,150 +8,23 @@
 #include <cstring>
 #include <random>
 
+#include "graph/editor/spec/cross_read_test_util.h"
 #include "graph/editor/spec/spec_test_util.h"
-#include "graph/renderer/file/gra_markup.h"
-#include "graph/renderer/frame/gra_handles.h"
-#include "graph/renderer/frame/plotcore.h"
-#include "graph/renderer/spec/gra_spec.h"
 
 namespace quorin::chart {
 namespace {
 
+using testing::crossRead;
 using testing::DefaultSpec;
 using testing::Encode;
 using testing::FileBytes;
+using testing::HandOffProjection;
+using testing::ProjectionOf;
 using testing::ScratchFolder;
 using testing::TestSource;
 using testing::WriteBytes;
 
 using Bytes = std::vector<std::uint8_t>;
-
-// The hand-off contract: every file the writer makes must be read, with result 0, by the
-// renderer's graRead on the other side of the hand-off, and what it read must agree with the
-// record on what the picture shows (the projection below). Texts are compared as the renderer
-// shows them, after its markup conversion.
-struct HandOffProjection {
-    float width = 0, height = 0;
-    std::string title, subtitle, footnote, font;
-    std::vector<std::int16_t> groupKinds;
-    std::vector<std::string> expressions, captions;
-    std::string xTitle, leftTitle, rightTitle;
-    int messages = 0, lines = 0, boxes = 0, circles = 0;
-    std::int16_t shadingDrawn = 0, shadingMode = 0;
-    bool operator==(const HandOffProjection&) const = default;
-};
-
-void PrintTo(const HandOffProjection& p, std::ostream* os) {
-    *os << p.width << "x" << p.height << " titles \"" << p.title << "\" \"" << p.subtitle << "\" \""
-        << p.footnote << "\" font \"" << p.font << "\" kinds";
-    for (const auto k : p.groupKinds)
-        *os << " " << k;
-    *os << " plots";
-    for (std::size_t i = 0; i < p.expressions.size(); ++i)
-        *os << " \"" << p.expressions[i] << "\"/\"" << p.captions[i] << "\"";
-    *os << " axes \"" << p.xTitle << "\" \"" << p.leftTitle << "\" \"" << p.rightTitle
-        << "\" frills " << p.messages << " " << p.lines << " " << p.boxes << " " << p.circles
-        << " shading " << p.shadingDrawn << " " << p.shadingMode;
-}
-
-std::string Shown(const std::string& text) {
-    return graph::ConvertMarkup(text);
-}
-
-HandOffProjection ProjectionOf(const GraphSpecType& s) {
-    HandOffProjection p;
-    p.width = s.width;
-    p.height = s.height;
-    p.title = Shown(s.titles.title.text);
-    p.subtitle = Shown(s.titles.subtitle.text);
-    p.footnote = Shown(s.titles.footnote.text);
-    // The renderer takes the graph font only when the record says it is set.
-    p.font = s.font.present != 0 ? s.font.name : std::string();
-    for (int g = 0; g < s.data.plotGroupCount; ++g)
-        p.groupKinds.push_back(s.data.plotGroups[static_cast<std::size_t>(g)].kind);
-    for (int k = 1; k <= s.data.seriesGroupCount; ++k) {
-        const SeriesGroupType& group = s.data.seriesGroups[static_cast<std::size_t>(k)];
-        for (int i = group.first; i < group.first + group.count; ++i) {
-            p.expressions.push_back(s.data.series[static_cast<std::size_t>(i)].expression);
-            p.captions.push_back(s.data.series[static_cast<std::size_t>(i)].caption);
-        }
-    }
-    p.xTitle = Shown(s.axes.xAxis.title.text);
-    p.leftTitle = Shown(s.axes.yAxes.left.title.text);
-    p.rightTitle = Shown(s.axes.yAxes.right.title.text);
-    p.messages = s.frills.messageCount;
-    p.lines = s.frills.lineCount;
-    p.boxes = s.frills.boxCount;
-    p.circles = s.frills.circleCount;
-    p.shadingDrawn = s.data.shadingDrawn;
-    // The renderer numbers the shading modes by their file codes.
-    static constexpr std::int16_t kFileCode[] = {5, 2, 0, 4, 3, 1};
-    p.shadingMode = s.data.shadingMode >= 0 && s.data.shadingMode < 6
-                        ? kFileCode[s.data.shadingMode]
-                        : std::int16_t{0};
-    return p;
-}
-
-// The renderer's specification seen through the same projection: a plot group is the group
-// definition named by its number, its kind told by its lines, stacked and shaded switches.
-HandOffProjection ProjectionOf(const graph::GraSpec& s) {
-    HandOffProjection p;
-    p.width = s.BoundingBox.Width;
-    p.height = s.BoundingBox.Height;
-    p.title = std::string(s.Titles.Main.Text.View());
-    p.subtitle = std::string(s.Titles.Subtitle.Text.View());
-    p.footnote = std::string(s.Titles.Footnote.Text.View());
-    p.font = std::string(s.Graph.Text.FontName.Effective().View());
-    for (int g = 0;; ++g) {
-        const graph::GroupDefinition* def = s.GroupDefinitions.Find(std::to_string(g));
-        if (def == nullptr) break;
-        p.groupKinds.push_back(static_cast<std::int16_t>(def->Lines == 0          ? pclBars
-                                                         : def->StackedLines == 0 ? pclLines
-                                                         : def->ShadedAreas == 0
-                                                             ? pclStackedLines
-                                                             : pclStackedShaded));
-    }
-    for (const auto& group : s.DataArea.Groups)
-        for (const auto& plot : group->Plots) {
-            p.expressions.emplace_back(plot->Expression.View());
-            p.captions.emplace_back(plot->Caption.View());
-        }
-    p.xTitle = std::string(s.Axes.XBottom.Title.Title.Effective().View());
-    p.leftTitle = std::string(s.Axes.YLeft.Title.Title.Effective().View());
-    p.rightTitle = std::string(s.Axes.YRight.Title.Title.Effective().View());
-    p.messages = s.Frills.Messages.Count();
-    p.lines = s.Frills.Lines.Count();
-    p.boxes = s.Frills.Boxes.Count();
-    p.circles = s.Frills.Ovals.Count();
-    p.shadingDrawn = s.DataArea.Shading != 0 ? True : False;
-    p.shadingMode = static_cast<std::int16_t>(s.DataArea.ShadingMode);
-    return p;
-}
-
-// One renderer session for the test program, ended when it ends.
-class RendererSession {
-  public:
-    RendererSession() { EXPECT_EQ(graBegin(&session_), 0); }
-    ~RendererSession() { graEnd(session_); }
-    RendererSession(const RendererSession&) = delete;
-    RendererSession& operator=(const RendererSession&) = delete;
-    GraHandle Handle() const { return session_; }
-
-  private:
-    GraHandle session_ = 0;
-};
-
-// graRead's result (0 when read), with what it read projected into `out`.
-short crossRead(const std::string& path, HandOffProjection& out) {
-    static RendererSession session;
-    GraHandle spec = 0;
-    if (graCreateSpec(session.Handle(), &spec) != 0) return -1;
-    const short r = graRead(session.Handle(), spec, path.c_str());
-    if (const graph::GraSpec* read = graph::TheHandles().Specs.Find(spec))
-        out = ProjectionOf(*read);
-    graDeleteSpec(session.Handle(), spec);
-    return r;
-}
 
 GraphFileResult Decode(const Bytes& bytes, GraphSpecType& spec, bool reduced = false) {
     return decodeGraphFile(bytes, spec, reduced, TestSource());
