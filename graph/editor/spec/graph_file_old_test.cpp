@@ -822,6 +822,32 @@ TEST(GraphFileOld, ColoursFontsAndBackgrounds) {
     EXPECT_EQ(spec.axes.xAxis.labelFont.name, "Arial");
 }
 
+// Old series of the types that make line, stacked, shaded and bar groups, read by the editor
+// and by the renderer into the same groups and series.
+TEST(GraphFileOld, OldSeriesTypesReadAlikeByTheRenderer) {
+    const std::vector<std::vector<std::uint8_t>> rows = {
+        {10, 9}, {9, 10}, {10, 9, 10}, {3, 5, 8}, {4, 12, 7}, {13, 14, 15}, {6, 2, 3},
+    };
+    ScratchFolder dir;
+    for (const auto& types : rows) {
+        OldContent c = TwoLines();
+        c.records.clear();
+        for (std::size_t i = 0; i < types.size(); ++i)
+            c.records.push_back(OldRecord{"s" + std::to_string(i), "", types[i]});
+        GraphSpecType spec;
+        std::string name;
+        for (const auto t : types)
+            name += std::to_string(t) + " ";
+        const Bytes bytes = OldEncoder(12, false).Encode(c, 12);
+        ASSERT_TRUE(ReadOld(bytes, spec, true).ok()) << name;
+        const std::string path = dir.File("types.gra");
+        WriteBytes(path, bytes);
+        HandOffProjection other;
+        ASSERT_EQ(crossRead(path, other), 0) << name;
+        EXPECT_EQ(other, ProjectionOf(spec)) << name;
+    }
+}
+
 TEST(GraphFileOld, OldSeriesBecomeGroups) {
     const auto records = [](std::vector<OldRecord> r) {
         OldContent c = TwoLines();

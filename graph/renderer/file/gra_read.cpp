@@ -1439,7 +1439,11 @@ void SpecReader::ConvertSeries() {
         made->StackedLines = k.Stacked ? 1 : 0;
         made->ShadedAreas = k.Shaded ? 1 : 0;
         made->ThreeD = k.ThreeD ? 1 : 0;
-        const std::string name = made->DisplayName();
+        // A stacked group with shaded areas has the display name of a plain stacked group;
+        // named apart, neither takes the other's shading nor its series.
+        const std::string name =
+            made->DisplayName() +
+            (made->StackedLines != 0 && made->ShadedAreas != 0 ? "ShadedAreas" : "");
         GroupSpec* group = nullptr;
         int group_index = -1;
         if (s_.GroupDefinitions.Find(name) == nullptr) {
