@@ -503,9 +503,10 @@ def legend(w):
         w.want("Legend.Edge.Pattern own 2")
         w.want("Legend.Face.Colour own %d" % OLD_COLOURS[11])
     else:
+        # Box flags code 4: no face, an edge.
         w.byte(4)
-        w.want("Legend.Edge.Visible own 0")
-        w.want("Legend.Face.Visible own 1")
+        w.want("Legend.Face.Visible own 0")
+        w.want("Legend.Edge.Visible own 1")
     w.mark("legend_anchor")
     w.byte(10)
     w.want("Legend.Placement.Point.Value1 = 8")

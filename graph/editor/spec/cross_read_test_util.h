@@ -30,6 +30,7 @@ struct HandOffProjection {
     std::string xTitle, leftTitle, rightTitle;
     int messages = 0, lines = 0, boxes = 0, circles = 0;
     std::int16_t shadingDrawn = 0, shadingMode = 0;
+    bool legendFace = false, legendEdge = false;
     bool operator==(const HandOffProjection&) const = default;
 };
 
@@ -43,7 +44,8 @@ inline void PrintTo(const HandOffProjection& p, std::ostream* os) {
         *os << " \"" << p.expressions[i] << "\"/\"" << p.captions[i] << "\"";
     *os << " axes \"" << p.xTitle << "\" \"" << p.leftTitle << "\" \"" << p.rightTitle
         << "\" frills " << p.messages << " " << p.lines << " " << p.boxes << " " << p.circles
-        << " shading " << p.shadingDrawn << " " << p.shadingMode;
+        << " shading " << p.shadingDrawn << " " << p.shadingMode << " legend face " << p.legendFace
+        << " edge " << p.legendEdge;
 }
 
 inline std::string Shown(const std::string& text) {
@@ -76,6 +78,8 @@ inline HandOffProjection ProjectionOf(const GraphSpecType& s) {
     p.lines = s.frills.lineCount;
     p.boxes = s.frills.boxCount;
     p.circles = s.frills.circleCount;
+    p.legendFace = s.legend.facePattern != 0;
+    p.legendEdge = s.legend.edgePattern != 0;
     p.shadingDrawn = s.data.shadingDrawn;
     // The renderer numbers the shading modes by their file codes.
     static constexpr std::int16_t kFileCode[] = {5, 2, 0, 4, 3, 1};
@@ -117,6 +121,8 @@ inline HandOffProjection ProjectionOf(const graph::GraSpec& s) {
     p.lines = s.Frills.Lines.Count();
     p.boxes = s.Frills.Boxes.Count();
     p.circles = s.Frills.Ovals.Count();
+    p.legendFace = s.Legend.Face.Visible.Effective() != 0;
+    p.legendEdge = s.Legend.Edge.Visible.Effective() != 0;
     p.shadingDrawn = s.DataArea.Shading != 0 ? True : False;
     p.shadingMode = static_cast<std::int16_t>(s.DataArea.ShadingMode);
     return p;

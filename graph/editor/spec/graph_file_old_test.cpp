@@ -47,7 +47,8 @@ struct OldContent {
     std::string title = "Title";
     std::int16_t titleFontCode = 6;  // face 1 bold
     std::uint8_t labelCode = 11;
-    int legendFace = OldBlack;  // rows 48, 70, 88: black turns white unless allowed
+    int legendFace = OldBlack;   // rows 48, 70, 88: black turns white unless allowed
+    std::uint8_t legendBox = 2;  // the legend's box flags code below minor 9
     int boxFace = OldBlack;
     int background = OldBlack;
     std::vector<OldMessage> slotA;
@@ -495,7 +496,7 @@ Bytes OldEncoder::Encode(const OldContent& c, int records) {
         byte(0);
         colour(OldWhite);
     } else {
-        byte(2);
+        byte(c.legendBox);
     }
     byte(1);       // 45
     if (m < 10) {  // 46
@@ -845,6 +846,23 @@ TEST(GraphFileOld, OldSeriesTypesReadAlikeByTheRenderer) {
         HandOffProjection other;
         ASSERT_EQ(crossRead(path, other), 0) << name;
         EXPECT_EQ(other, ProjectionOf(spec)) << name;
+    }
+}
+
+// The legend's box flags code of old layouts: the face and the edge drawn alike by both.
+TEST(GraphFileOld, LegendBoxCodesReadAlikeByTheRenderer) {
+    ScratchFolder dir;
+    for (const std::uint8_t code : {1, 2, 3, 4}) {
+        OldContent c = TwoLines();
+        c.legendBox = code;
+        const Bytes bytes = OldEncoder(8, false).Encode(c, 12);
+        GraphSpecType spec;
+        ASSERT_TRUE(ReadOld(bytes, spec, true).ok()) << int{code};
+        const std::string path = dir.File("legend.gra");
+        WriteBytes(path, bytes);
+        HandOffProjection other;
+        ASSERT_EQ(crossRead(path, other), 0) << int{code};
+        EXPECT_EQ(other, ProjectionOf(spec)) << int{code};
     }
 }
 

@@ -1035,9 +1035,10 @@ void SpecReader::Legend() {
         EdgeGroup(l.Edge);
         FillGroup(l.Face);
     } else {
+        // Box flags: the face first, then the edge (1 is a face without an edge).
         const FlagPair pair = Record(PairB(in_.Byte()));
-        Put(l.Edge.Visible, pair[0] ? 1 : 0);
-        Put(l.Face.Visible, pair[1] ? 1 : 0);
+        Put(l.Face.Visible, pair[0] ? 1 : 0);
+        Put(l.Edge.Visible, pair[1] ? 1 : 0);
     }
     const std::int32_t anchor = Record(AnchorCode(in_.Byte()));
     std::optional<std::int32_t> colour;
@@ -1365,8 +1366,8 @@ void SpecReader::Series(int i) {
         FillGroup(st.NoteFace);
     } else {
         const FlagPair frame = Record(PairB(in_.Byte()));
-        st.NoteEdge.Visible.Set(frame[0] ? 1 : 0);
-        st.NoteFace.Visible.Set(frame[1] ? 1 : 0);
+        st.NoteFace.Visible.Set(frame[0] ? 1 : 0);
+        st.NoteEdge.Visible.Set(frame[1] ? 1 : 0);
     }
     const NoteAffixes affixes = SplitAffixes(in_.FixedText());
     st.NotePrefix.Set(GraString(affixes.Prefix));
