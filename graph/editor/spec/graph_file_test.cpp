@@ -54,6 +54,16 @@ std::size_t XTickCodeOffset() {
     return 4 + 2 + 1 + 4 + 4 + 14 + 3 * DefaultTitleBytes() + 18 + 2;
 }
 
+// The writer's file of `spec`, read by the renderer with 0 and projected alike.
+void ExpectRendererReadsAlike(const GraphSpecType& spec, const std::string& label) {
+    ScratchFolder dir;
+    const std::string path = dir.File("fixture.gra");
+    WriteBytes(path, Encode(spec));
+    HandOffProjection other;
+    ASSERT_EQ(crossRead(path, other), 0) << label;
+    EXPECT_EQ(other, ProjectionOf(spec)) << label;
+}
+
 TEST(GraphFileBytes, HeaderMinorVersionAndWidth) {
     const Bytes bytes = Encode(DefaultSpec());
     const Bytes start = {0x32, 0x2E, 0x30, 0x30, 0x0F, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x40};
@@ -72,6 +82,7 @@ TEST(GraphFileBytes, DescriptionLengths) {
         GraphSpecType back;
         ASSERT_TRUE(Decode(bytes, back).ok());
         EXPECT_EQ(back.description.size(), n);
+        ExpectRendererReadsAlike(spec, "description of " + std::to_string(n));
     }
     GraphSpecType spec = DefaultSpec();
     spec.description.assign(256, 'd');
@@ -98,6 +109,7 @@ TEST(GraphFileBytes, TickCodes) {
         x.tickAtOrigin = c.First;
         const Bytes bytes = Encode(spec);
         EXPECT_EQ(bytes[XTickCodeOffset()], c.Code);
+        ExpectRendererReadsAlike(spec, "tick code " + std::to_string(c.Code));
         GraphSpecType back;
         ASSERT_TRUE(Decode(bytes, back).ok());
         if (c.Drawn) {
@@ -134,6 +146,7 @@ TEST(GraphFileBytes, OptionalSinglesAndOldDates) {
     EXPECT_EQ(back.axes.xAxis.end, (OptionalSingleType{True, -1.0E+15f}));
     EXPECT_EQ(back.fromDate.present, False);
     EXPECT_EQ(back.toDate, (DateSpec{True, 1901, 2, 5}));
+    ExpectRendererReadsAlike(spec, "optional singles");
 }
 
 TextFrillType Message(const std::string& text, std::int16_t justify, std::int16_t pointer) {
@@ -161,6 +174,7 @@ TEST(GraphFileBytes, TwentyOneMessagesOneOfThemInSlotB) {
         EXPECT_EQ(back.frills.messages[static_cast<std::size_t>(i)].text.text,
                   "m" + std::to_string(i < 7 ? i : i + 1));
     EXPECT_EQ(back.frills.messages[20], spec.frills.messages[7]);
+    ExpectRendererReadsAlike(spec, "21 messages");
 
     // Slot A place size: flag, seven box items, justify, two dates, pointer code, text,
     // four singles, font, colour, size, position, zeros(1); slot B: the same less justify,
@@ -206,6 +220,7 @@ TEST(GraphFileBytes, OneLineBoxAndCircleThenEmptyPlaces) {
     EXPECT_EQ(back.frills.lines[0], f.lines[0]);
     EXPECT_EQ(back.frills.boxes[0], f.boxes[0]);
     EXPECT_EQ(back.frills.circles[0], f.circles[0]);
+    ExpectRendererReadsAlike(spec, "a line, a box and a circle");
 
     // With the tick values of the three axes, 19 records do not fit.
     spec.axes.xAxis.userTickCount = 10;
@@ -218,6 +233,7 @@ TEST(GraphFileBytes, OneLineBoxAndCircleThenEmptyPlaces) {
     ASSERT_TRUE(Decode(Encode(spec), back).ok());
     EXPECT_EQ(back.axes.xAxis.userTickCount, 10);
     EXPECT_EQ(back.axes.yAxes.left.userTicks[4], -2.5f);
+    ExpectRendererReadsAlike(spec, "18 frill records");
 }
 
 // A line with one end inside the data area and one outside keeps both ends as data values.
@@ -250,6 +266,7 @@ TEST(GraphFileBytes, FramePointsKeepTheirPlacement) {
     EXPECT_EQ(w.start.xWindow, (OptionalSingleType{True, 0.5f}));
     EXPECT_EQ(w.end.yWindow, (OptionalSingleType{True, 1.0f}));
     EXPECT_EQ(w.end.xValue.present, False);
+    ExpectRendererReadsAlike(spec, "frame points");
 }
 
 TEST(GraphFileBytes, ValuesTheFileCannotHoldAreRefused) {
