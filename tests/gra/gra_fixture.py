@@ -503,9 +503,10 @@ def legend(w):
         w.want("Legend.Edge.Pattern own 2")
         w.want("Legend.Face.Colour own %d" % OLD_COLOURS[11])
     else:
+        # Box flags code 4: no face, an edge.
         w.byte(4)
-        w.want("Legend.Edge.Visible own 0")
-        w.want("Legend.Face.Visible own 1")
+        w.want("Legend.Face.Visible own 0")
+        w.want("Legend.Edge.Visible own 1")
     w.mark("legend_anchor")
     w.byte(10)
     w.want("Legend.Placement.Point.Value1 = 8")
@@ -871,11 +872,11 @@ def write(minor, header="2.00", big=False):
         w.byte(1)
         w.byte(1)
         w.boolean(True)
-        # A part whose flag is off holds what its writer left: no code to convert.
+        # Each tick part's value follows its flag only when the flag is on.
         w.boolean(v % 2 == 1)
-        w.colour(9 if v % 2 == 1 else 200)
+        if v % 2 == 1:
+            w.colour(9)
         w.boolean(False)
-        w.byte(200)
         w.boolean(True)
         w.byte(2)
         w.size(45)
@@ -954,7 +955,10 @@ def write(minor, header="2.00", big=False):
     w.want("Background.Left.Explicit = 0")
     w.want("Background.Bottom.Value = 0.9")
     if v < 12:
-        w.skip(2)
+        # Unused by the renderer; the second byte says the graph font is set, as an old writer
+        # left it for a graph whose font code names a face.
+        w.skip(1)
+        w.boolean(True)
     w.boolean(True)
     w.want("DataArea.OwnPeriod = 1")
     if v < 12:

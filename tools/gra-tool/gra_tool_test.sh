@@ -44,4 +44,7 @@ status=0
 status=0
 "$tool" draw "$fixtures/editor_graph.gra" "$dir/graph.png" 2>"$dir/err.txt" || status=$?
 [ "$status" = 3 ] || fail "draw exits $status"
+# The renderer's reader took the handed-off graph; only the drawing is missing.
+grep -q "cannot draw" "$dir/err.txt" || fail "draw does not say what it cannot do"
+! grep -q "cannot read" "$dir/err.txt" || fail "the renderer did not read the graph"
 exit $failed

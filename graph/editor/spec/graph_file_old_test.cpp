@@ -6,13 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "graph/editor/spec/cross_read_test_util.h"
 #include "graph/editor/spec/graph_file.h"
 #include "graph/editor/spec/spec_test_util.h"
 
 namespace quorin::chart {
 namespace {
 
+using testing::crossRead;
+using testing::HandOffProjection;
+using testing::ProjectionOf;
+using testing::ScratchFolder;
 using testing::TestSource;
+using testing::WriteBytes;
 using Bytes = std::vector<std::uint8_t>;
 
 // Basic colour indexes as old files hold them: 0 is white, 15 black.
@@ -41,7 +47,8 @@ struct OldContent {
     std::string title = "Title";
     std::int16_t titleFontCode = 6;  // face 1 bold
     std::uint8_t labelCode = 11;
-    int legendFace = OldBlack;  // rows 48, 70, 88: black turns white unless allowed
+    int legendFace = OldBlack;   // rows 48, 70, 88: black turns white unless allowed
+    std::uint8_t legendBox = 2;  // the legend's box flags code below minor 9
     int boxFace = OldBlack;
     int background = OldBlack;
     std::vector<OldMessage> slotA;
@@ -489,7 +496,7 @@ Bytes OldEncoder::Encode(const OldContent& c, int records) {
         byte(0);
         colour(OldWhite);
     } else {
-        byte(2);
+        byte(c.legendBox);
     }
     byte(1);       // 45
     if (m < 10) {  // 46
@@ -705,6 +712,7 @@ OldContent TwoLines() {
 
 // Every layout, with 12 and 20 old series records, reads whole, its last item last.
 TEST(GraphFileOld, EveryLayoutReadsWhole) {
+    ScratchFolder dir;
     for (int minor = -1; minor <= 14; ++minor) {
         const bool v150 = minor < 0;
         for (const bool reduced : {true, false}) {
@@ -724,6 +732,14 @@ TEST(GraphFileOld, EveryLayoutReadsWhole) {
             EXPECT_EQ(spec.axes.yAxes.right.title.text, "Right") << name;
             ASSERT_EQ(spec.frills.messageCount, 1) << name;
             EXPECT_EQ(spec.frills.messages[0].text.text, "note\r\ntwo") << name;
+            // The renderer reads files with 12 old series records and makes the same graph.
+            if (records == 12) {
+                const std::string path = dir.File("old.gra");
+                WriteBytes(path, bytes);
+                HandOffProjection other;
+                ASSERT_EQ(crossRead(path, other), 0) << name;
+                EXPECT_EQ(other, ProjectionOf(spec)) << name;
+            }
             const DataSpecType& d = spec.data;
             if (minor >= 13) {
                 EXPECT_EQ(d.series[0].expression, "gdp") << name;
@@ -805,6 +821,49 @@ TEST(GraphFileOld, ColoursFontsAndBackgrounds) {
     EXPECT_EQ(spec.axes.xAxis.labelFont.name, "Courier New");
     ASSERT_TRUE(ReadOld(OldEncoder(10, false).Encode(content, 12), spec, true).ok());
     EXPECT_EQ(spec.axes.xAxis.labelFont.name, "Arial");
+}
+
+// Old series of the types that make line, stacked, shaded and bar groups, read by the editor
+// and by the renderer into the same groups and series.
+TEST(GraphFileOld, OldSeriesTypesReadAlikeByTheRenderer) {
+    const std::vector<std::vector<std::uint8_t>> rows = {
+        {10, 9}, {9, 10}, {10, 9, 10}, {3, 5, 8}, {4, 12, 7}, {13, 14, 15}, {6, 2, 3},
+    };
+    ScratchFolder dir;
+    for (const auto& types : rows) {
+        OldContent c = TwoLines();
+        c.records.clear();
+        for (std::size_t i = 0; i < types.size(); ++i)
+            c.records.push_back(OldRecord{"s" + std::to_string(i), "", types[i]});
+        GraphSpecType spec;
+        std::string name;
+        for (const auto t : types)
+            name += std::to_string(t) + " ";
+        const Bytes bytes = OldEncoder(12, false).Encode(c, 12);
+        ASSERT_TRUE(ReadOld(bytes, spec, true).ok()) << name;
+        const std::string path = dir.File("types.gra");
+        WriteBytes(path, bytes);
+        HandOffProjection other;
+        ASSERT_EQ(crossRead(path, other), 0) << name;
+        EXPECT_EQ(other, ProjectionOf(spec)) << name;
+    }
+}
+
+// The legend's box flags code of old layouts: the face and the edge drawn alike by both.
+TEST(GraphFileOld, LegendBoxCodesReadAlikeByTheRenderer) {
+    ScratchFolder dir;
+    for (const std::uint8_t code : {1, 2, 3, 4}) {
+        OldContent c = TwoLines();
+        c.legendBox = code;
+        const Bytes bytes = OldEncoder(8, false).Encode(c, 12);
+        GraphSpecType spec;
+        ASSERT_TRUE(ReadOld(bytes, spec, true).ok()) << int{code};
+        const std::string path = dir.File("legend.gra");
+        WriteBytes(path, bytes);
+        HandOffProjection other;
+        ASSERT_EQ(crossRead(path, other), 0) << int{code};
+        EXPECT_EQ(other, ProjectionOf(spec)) << int{code};
+    }
 }
 
 TEST(GraphFileOld, OldSeriesBecomeGroups) {

@@ -8,68 +8,23 @@
 #include <cstring>
 #include <random>
 
+#include "graph/editor/spec/cross_read_test_util.h"
 #include "graph/editor/spec/spec_test_util.h"
 
 namespace quorin::chart {
 namespace {
 
+using testing::crossRead;
 using testing::DefaultSpec;
 using testing::Encode;
 using testing::FileBytes;
+using testing::HandOffProjection;
+using testing::ProjectionOf;
 using testing::ScratchFolder;
 using testing::TestSource;
 using testing::WriteBytes;
 
 using Bytes = std::vector<std::uint8_t>;
-
-// The hand-off contract: every file the writer makes must be read, with result 0, by the
-// reader on the other side of the hand-off, and what it read must agree with the record on
-// what the picture shows (the projection below). Until the renderer's graRead reads graph
-// files the editor's own reader stands in: crossRead is the one place to call graRead and
-// project its specification instead.
-struct HandOffProjection {
-    float width = 0, height = 0;
-    std::string title, subtitle, footnote, font;
-    std::vector<std::int16_t> groupKinds;
-    std::vector<std::string> expressions, captions;
-    std::string xTitle, leftTitle, rightTitle;
-    int messages = 0, lines = 0, boxes = 0, circles = 0;
-    std::int16_t shadingDrawn = 0, shadingMode = 0;
-    bool operator==(const HandOffProjection&) const = default;
-};
-
-HandOffProjection ProjectionOf(const GraphSpecType& s) {
-    HandOffProjection p;
-    p.width = s.width;
-    p.height = s.height;
-    p.title = s.titles.title.text;
-    p.subtitle = s.titles.subtitle.text;
-    p.footnote = s.titles.footnote.text;
-    p.font = s.font.name;
-    for (int g = 0; g < s.data.plotGroupCount; ++g)
-        p.groupKinds.push_back(s.data.plotGroups[static_cast<std::size_t>(g)].kind);
-    for (int i = 0; i < s.data.seriesCount; ++i) {
-        p.expressions.push_back(s.data.series[static_cast<std::size_t>(i)].expression);
-        p.captions.push_back(s.data.series[static_cast<std::size_t>(i)].caption);
-    }
-    p.xTitle = s.axes.xAxis.title.text;
-    p.leftTitle = s.axes.yAxes.left.title.text;
-    p.rightTitle = s.axes.yAxes.right.title.text;
-    p.messages = s.frills.messageCount;
-    p.lines = s.frills.lineCount;
-    p.boxes = s.frills.boxCount;
-    p.circles = s.frills.circleCount;
-    p.shadingDrawn = s.data.shadingDrawn;
-    p.shadingMode = s.data.shadingMode;
-    return p;
-}
-
-GraphFileResult crossRead(const std::string& path, HandOffProjection& out) {
-    GraphSpecType read;
-    const GraphFileResult r = readGraphFile(path, read, false, TestSource());
-    out = ProjectionOf(read);
-    return r;
-}
 
 GraphFileResult Decode(const Bytes& bytes, GraphSpecType& spec, bool reduced = false) {
     return decodeGraphFile(bytes, spec, reduced, TestSource());
@@ -99,6 +54,16 @@ std::size_t XTickCodeOffset() {
     return 4 + 2 + 1 + 4 + 4 + 14 + 3 * DefaultTitleBytes() + 18 + 2;
 }
 
+// The writer's file of `spec`, read by the renderer with 0 and projected alike.
+void ExpectRendererReadsAlike(const GraphSpecType& spec, const std::string& label) {
+    ScratchFolder dir;
+    const std::string path = dir.File("fixture.gra");
+    WriteBytes(path, Encode(spec));
+    HandOffProjection other;
+    ASSERT_EQ(crossRead(path, other), 0) << label;
+    EXPECT_EQ(other, ProjectionOf(spec)) << label;
+}
+
 TEST(GraphFileBytes, HeaderMinorVersionAndWidth) {
     const Bytes bytes = Encode(DefaultSpec());
     const Bytes start = {0x32, 0x2E, 0x30, 0x30, 0x0F, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x40};
@@ -117,6 +82,7 @@ TEST(GraphFileBytes, DescriptionLengths) {
         GraphSpecType back;
         ASSERT_TRUE(Decode(bytes, back).ok());
         EXPECT_EQ(back.description.size(), n);
+        ExpectRendererReadsAlike(spec, "description of " + std::to_string(n));
     }
     GraphSpecType spec = DefaultSpec();
     spec.description.assign(256, 'd');
@@ -143,6 +109,7 @@ TEST(GraphFileBytes, TickCodes) {
         x.tickAtOrigin = c.First;
         const Bytes bytes = Encode(spec);
         EXPECT_EQ(bytes[XTickCodeOffset()], c.Code);
+        ExpectRendererReadsAlike(spec, "tick code " + std::to_string(c.Code));
         GraphSpecType back;
         ASSERT_TRUE(Decode(bytes, back).ok());
         if (c.Drawn) {
@@ -179,6 +146,7 @@ TEST(GraphFileBytes, OptionalSinglesAndOldDates) {
     EXPECT_EQ(back.axes.xAxis.end, (OptionalSingleType{True, -1.0E+15f}));
     EXPECT_EQ(back.fromDate.present, False);
     EXPECT_EQ(back.toDate, (DateSpec{True, 1901, 2, 5}));
+    ExpectRendererReadsAlike(spec, "optional singles");
 }
 
 TextFrillType Message(const std::string& text, std::int16_t justify, std::int16_t pointer) {
@@ -206,6 +174,7 @@ TEST(GraphFileBytes, TwentyOneMessagesOneOfThemInSlotB) {
         EXPECT_EQ(back.frills.messages[static_cast<std::size_t>(i)].text.text,
                   "m" + std::to_string(i < 7 ? i : i + 1));
     EXPECT_EQ(back.frills.messages[20], spec.frills.messages[7]);
+    ExpectRendererReadsAlike(spec, "21 messages");
 
     // Slot A place size: flag, seven box items, justify, two dates, pointer code, text,
     // four singles, font, colour, size, position, zeros(1); slot B: the same less justify,
@@ -251,6 +220,7 @@ TEST(GraphFileBytes, OneLineBoxAndCircleThenEmptyPlaces) {
     EXPECT_EQ(back.frills.lines[0], f.lines[0]);
     EXPECT_EQ(back.frills.boxes[0], f.boxes[0]);
     EXPECT_EQ(back.frills.circles[0], f.circles[0]);
+    ExpectRendererReadsAlike(spec, "a line, a box and a circle");
 
     // With the tick values of the three axes, 19 records do not fit.
     spec.axes.xAxis.userTickCount = 10;
@@ -263,6 +233,7 @@ TEST(GraphFileBytes, OneLineBoxAndCircleThenEmptyPlaces) {
     ASSERT_TRUE(Decode(Encode(spec), back).ok());
     EXPECT_EQ(back.axes.xAxis.userTickCount, 10);
     EXPECT_EQ(back.axes.yAxes.left.userTicks[4], -2.5f);
+    ExpectRendererReadsAlike(spec, "18 frill records");
 }
 
 // A line with one end inside the data area and one outside keeps both ends as data values.
@@ -295,6 +266,7 @@ TEST(GraphFileBytes, FramePointsKeepTheirPlacement) {
     EXPECT_EQ(w.start.xWindow, (OptionalSingleType{True, 0.5f}));
     EXPECT_EQ(w.end.yWindow, (OptionalSingleType{True, 1.0f}));
     EXPECT_EQ(w.end.xValue.present, False);
+    ExpectRendererReadsAlike(spec, "frame points");
 }
 
 TEST(GraphFileBytes, ValuesTheFileCannotHoldAreRefused) {
@@ -419,7 +391,7 @@ TEST(GraphFileRoundTrip, DefaultsComeBackWhole) {
     EXPECT_TRUE(r.notices.empty());
     EXPECT_EQ(back, spec);
     HandOffProjection other;
-    ASSERT_TRUE(crossRead(dir.File("new.gra"), other).ok());
+    ASSERT_EQ(crossRead(dir.File("new.gra"), other), 0);
     EXPECT_EQ(other, ProjectionOf(spec));
 }
 
@@ -830,7 +802,7 @@ TEST(GraphFileRoundTrip, RandomGraphsComeBackAndRewriteToTheSameBytes) {
         const GraphFileResult r = readGraphFile(path, back, false, TestSource());
         ASSERT_TRUE(r.ok()) << seed << ": " << r.graphFileMessage;
         HandOffProjection other;
-        ASSERT_TRUE(crossRead(path, other).ok()) << seed;
+        ASSERT_EQ(crossRead(path, other), 0) << seed;
         EXPECT_EQ(other, ProjectionOf(spec)) << "seed " << seed;
         EXPECT_EQ(back, spec) << "seed " << seed;
         const Bytes first = FileBytes(path);

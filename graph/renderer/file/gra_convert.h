@@ -68,6 +68,7 @@ std::int32_t ThreeWay(std::uint8_t code);
 
 using FlagPair = std::array<bool, 2>;
 Coded<FlagPair> PairA(std::uint8_t code);
+// Box flags of an old legend or value note: (face shown, edge shown).
 Coded<FlagPair> PairB(std::uint8_t code);
 
 struct Triple {

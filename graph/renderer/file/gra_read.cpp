@@ -484,17 +484,20 @@ void SpecReader::Read() {
         LineGroup(axis.Border.Line);
         const bool tick_shown = in_.Boolean();
         PutPlain(axis.Tick.Shown.First.On, tick_shown ? 1 : 0);
-        // A part whose flag is off stores whatever its writer left there: it is passed over
-        // unconverted, so that it can't fail the read.
-        const bool has_colour = in_.Boolean();
-        const std::int32_t raw = RawColour();
-        if (has_colour) Put(axis.Tick.Line.Colour, ColourOf(raw));
-        const bool has_pattern = in_.Boolean();
-        const std::uint8_t pattern = in_.Byte();
-        if (has_pattern) Put(axis.Tick.Line.Pattern, Record(LinePattern(pattern)));
-        const bool has_weight = in_.Boolean();
-        const std::uint8_t weight = in_.Byte();
-        if (has_weight) Put(axis.Tick.Line.Weight, Record(LineWeight(weight)));
+        // Each of the tick colour, pattern and weight follows its flag only when the flag
+        // is on.
+        if (in_.Boolean()) {
+            const std::int32_t colour = Colour();
+            Put(axis.Tick.Line.Colour, colour);
+        }
+        if (in_.Boolean()) {
+            const std::uint8_t pattern = in_.Byte();
+            Put(axis.Tick.Line.Pattern, Record(LinePattern(pattern)));
+        }
+        if (in_.Boolean()) {
+            const std::uint8_t weight = in_.Byte();
+            Put(axis.Tick.Line.Weight, Record(LineWeight(weight)));
+        }
         const float major = in_.Size();
         const float minor = in_.Size();
         Put(axis.Tick.MajorLength, major);
@@ -1032,9 +1035,10 @@ void SpecReader::Legend() {
         EdgeGroup(l.Edge);
         FillGroup(l.Face);
     } else {
+        // Box flags: the face first, then the edge (1 is a face without an edge).
         const FlagPair pair = Record(PairB(in_.Byte()));
-        Put(l.Edge.Visible, pair[0] ? 1 : 0);
-        Put(l.Face.Visible, pair[1] ? 1 : 0);
+        Put(l.Face.Visible, pair[0] ? 1 : 0);
+        Put(l.Edge.Visible, pair[1] ? 1 : 0);
     }
     const std::int32_t anchor = Record(AnchorCode(in_.Byte()));
     std::optional<std::int32_t> colour;
@@ -1362,8 +1366,8 @@ void SpecReader::Series(int i) {
         FillGroup(st.NoteFace);
     } else {
         const FlagPair frame = Record(PairB(in_.Byte()));
-        st.NoteEdge.Visible.Set(frame[0] ? 1 : 0);
-        st.NoteFace.Visible.Set(frame[1] ? 1 : 0);
+        st.NoteFace.Visible.Set(frame[0] ? 1 : 0);
+        st.NoteEdge.Visible.Set(frame[1] ? 1 : 0);
     }
     const NoteAffixes affixes = SplitAffixes(in_.FixedText());
     st.NotePrefix.Set(GraString(affixes.Prefix));
@@ -1436,7 +1440,11 @@ void SpecReader::ConvertSeries() {
         made->StackedLines = k.Stacked ? 1 : 0;
         made->ShadedAreas = k.Shaded ? 1 : 0;
         made->ThreeD = k.ThreeD ? 1 : 0;
-        const std::string name = made->DisplayName();
+        // A stacked group with shaded areas has the display name of a plain stacked group;
+        // named apart, neither takes the other's shading nor its series.
+        const std::string name =
+            made->DisplayName() +
+            (made->StackedLines != 0 && made->ShadedAreas != 0 ? "ShadedAreas" : "");
         GroupSpec* group = nullptr;
         int group_index = -1;
         if (s_.GroupDefinitions.Find(name) == nullptr) {
