@@ -374,7 +374,7 @@ std::string Command(SrvHandle** handle, const std::string& command) {
     return r == 0 ? std::string(output.data()) : "(command failed: " + std::to_string(r) + ")\n";
 }
 
-// Reads the description into the spec; the "run" lines are returned in order.
+// Reads the description into the GraSpec; the "run" lines are returned in order.
 bool ReadDescription(const std::string& path, GraSpec& spec, std::vector<std::string>& runs) {
     std::ifstream in(path);
     if (!in) return false;
@@ -600,7 +600,7 @@ int Request(const char* text) {
     return 0;
 }
 
-// ---- --dump: the specification read from graph files
+// ---- --dump: the GraSpec read from graph files
 
 int Dump(int count, char** paths) {
     const GraReadSettings settings;

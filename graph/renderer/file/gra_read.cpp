@@ -1274,7 +1274,7 @@ void SpecReader::Frill() {
         case 13:
         case 14:
         case 15:
-            // Own tick values have no list in the specification to land in.
+            // Own tick values have no list in the graph record to land in.
             break;
         case 2:
         case 17:

@@ -32,8 +32,8 @@ inline constexpr std::size_t kGraphFileLimit = 16u << 20;
 int ReadGraphBytes(GraSpec& spec, std::span<const std::uint8_t> bytes,
                    const GraReadSettings& settings);
 
-// What graRead does: 4 when the path is not a regular file that can be opened (the spec is
-// untouched), else the file is read, its path stored as the spec's FilePath whether or not the
+// What graRead does: 4 when the path is not a regular file that can be opened (the GraSpec is
+// untouched), else the file is read, its path stored as the GraSpec's FilePath whether or not the
 // read succeeded, and the result is 0 or 5 plus the error code.
 int ReadGraphFile(GraSpec& spec, const std::string& path, const GraReadSettings& settings);
 

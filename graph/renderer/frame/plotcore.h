@@ -72,10 +72,10 @@ short graSatisfy(GraHandle session, GraHandle data, SrvHandle** handle);
 // text: at least 80 bytes. -1 and an empty text past the last series without data.
 short graGetSatisfyMessage(GraHandle session, GraHandle data, short index, char* text);
 
-// Reads a graph file into the spec: 0, 4 when it can't be opened, 5 to 13 when its read
-// failed (the spec's path is set either way).
+// Reads a graph file into the GraSpec: 0, 4 when it can't be opened, 5 to 13 when its read
+// failed (the GraSpec's path is set either way).
 short graRead(GraHandle session, GraHandle spec, const char* path);
-// Reads a batch graph request into the spec, starting from its graph file in the batch
+// Reads a batch graph request into the GraSpec, starting from its graph file in the batch
 // folders; output: the 276-byte GraBatchOutput record. 0, 4 to 13, or -1 to -4.
 short graBatchRead(GraHandle session, GraHandle spec, const char* request, unsigned char* output);
 
