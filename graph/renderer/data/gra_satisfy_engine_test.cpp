@@ -25,15 +25,25 @@ namespace quorin::graph {
 namespace {
 
 // The engine this process started (its only squor32 child).
+// The session's engine: the live squor32 child started last. An earlier test's engine may still
+// be a child here, exiting or not yet reaped, and must not be the one stopped.
 pid_t EnginePid() {
     std::ifstream children("/proc/self/task/" + std::to_string(::getpid()) + "/children");
+    pid_t engine = 0;
     for (pid_t pid = 0; children >> pid;) {
-        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-        std::string name;
-        comm >> name;
-        if (name == "squor32") return pid;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        // "pid (comm) state ...": the name in parentheses, the state after it.
+        const std::size_t open = line.find('(');
+        const std::size_t close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 2 >= line.size())
+            continue;
+        const char state = line[close + 2];
+        if (line.substr(open + 1, close - open - 1) == "squor32" && state != 'Z' && state != 'X')
+            engine = pid;
     }
-    return 0;
+    return engine;
 }
 
 class GraSatisfyEngineTest : public fixture::SrvLinkTest {
