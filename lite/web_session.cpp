@@ -559,27 +559,30 @@ bool WebSession::SendReceiveBatch(const Batch& batch, std::int32_t frequency, st
         return false;
     }
     channel_.ResetPosition();
-    std::optional<std::size_t> current;  // the member whose values come next
+    // The member whose values come next; `none` between members. (A plain index rather than an
+    // optional: GCC's optimiser takes the optional's value for uninitialised.)
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::size_t current = none;
     for (std::string tag = channel_.NextTag(); !tag.empty(); tag = channel_.NextTag()) {
         const std::string field = HttpChannel::TagWord(tag, 0);
         if (field == "ZOLTFLD_TSNAME") {
             const std::string name = HttpChannel::TagWord(tag, 1);
             // A name asked for twice gets its values twice: the first match still empty.
-            current.reset();
+            current = none;
             for (std::size_t k = 0; k < batch.names.size(); ++k) {
                 if (!WebMatchByLetter(batch.names[k], name)) continue;
-                if (!current) current = k;
+                if (current == none) current = k;
                 if (!found[static_cast<std::size_t>(batch.members[k])]) {
                     current = k;
                     break;
                 }
             }
-            if (!current) return false;
+            if (current == none) return false;
         } else if (field == "ZOLTFLD_FREQ_CODE") {
             if (FieldNumber(HttpChannel::TagWord(tag, 1)) != frequency) return false;
         } else if (field == "ZOLTFLD_VECTOR") {
-            if (!current) return false;
-            const std::size_t member = static_cast<std::size_t>(batch.members[*current]);
+            if (current == none) return false;
+            const std::size_t member = static_cast<std::size_t>(batch.members[current]);
             const auto row = values.begin() + static_cast<std::ptrdiff_t>(member * n);
             const std::vector<std::string_view> words = TagWords(tag);
             if (words.size() > 1 && FieldNumber(words[1]) == static_cast<std::int32_t>(n)) {
@@ -591,7 +594,7 @@ bool WebSession::SendReceiveBatch(const Batch& batch, std::int32_t frequency, st
             } else {
                 std::fill(row, row + static_cast<std::ptrdiff_t>(n), MissingValue);
             }
-            current.reset();
+            current = none;
         }
     }
     receiveCache_ += channel_.Reply();
