@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "bench_util.h"
 #include "client/srvlink.h"
-#include "client/wq_session.h"
+#include "front_session.h"
 #include "frontend/session/execute_loop.h"
 #include "frontend/session/server_session.h"
 
@@ -19,41 +18,7 @@ namespace {
 using quorin::frontend::ExecuteCommand;
 using quorin::frontend::ServerSession;
 
-// One local engine for the whole program, connected as the front end connects it.
-class FrontSession {
-  public:
-    FrontSession() {
-        if (folder_.path().empty() || ::chdir(folder_.path().c_str()) != 0) return;
-        ::setenv("APATH", QUORIN_SUPPORT_DIR, 1);
-        ::setenv("XDG_CONFIG_HOME", folder_.path().c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", folder_.path().c_str(), 1);
-        if (SrvStartup() != 0) return;
-        std::int16_t status = -1;
-        WQConnect("dos", "", "", "", nullptr, nullptr, nullptr, QUORIN_SQUOR32, &session_.handle,
-                  &session_.block, &status);
-        session_.connected = status == 0;
-    }
-    ~FrontSession() {
-        if (session_.handle != nullptr) {
-            std::string stop = "STOP;";
-            std::int16_t mode = 0;
-            SrvResultCode result = 0;
-            quorin::frontend::ExecuteLoop(session_, stop, mode, result);
-            std::int16_t status = 0;
-            WQDisconn(&session_.handle, &session_.block, &status);
-        }
-        SrvCleanup();
-    }
-    FrontSession(const FrontSession&) = delete;
-    FrontSession& operator=(const FrontSession&) = delete;
-
-    bool ok() const { return session_.connected; }
-    ServerSession& session() { return session_; }
-
-  private:
-    quorin::bench::RunFolder folder_;
-    ServerSession session_;
-};
+using quorin::bench::FrontSession;
 
 FrontSession& Session() {
     static FrontSession session;

@@ -13,6 +13,7 @@
 #include "client/srv_dialog_words.h"
 #include "client/srvlink.h"
 #include "client/wq_session.h"
+#include "front_session.h"
 #include "frontend/dialogs/common/selector_forms.h"
 #include "frontend/session/execute_loop.h"
 #include "frontend/session/server_session.h"
@@ -39,16 +40,7 @@ std::string Run(frontend::ServerSession& session, const std::string& command, in
 class SelectorBench {
   public:
     SelectorBench() {
-        if (folder_.path().empty() || ::chdir(folder_.path().c_str()) != 0) return;
-        ::setenv("APATH", QUORIN_SUPPORT_DIR, 1);
-        ::setenv("XDG_CONFIG_HOME", folder_.path().c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", folder_.path().c_str(), 1);
-        if (SrvStartup() != 0) return;
-        std::int16_t status = -1;
-        WQConnect("dos", "", "", "", nullptr, nullptr, nullptr, QUORIN_SQUOR32, &session_.handle,
-                  &session_.block, &status);
-        if (status != 0) return;
-        session_.connected = true;
+        if (!engine_.ok()) return;
         frontend::InitExecutor(session_);
         // The bank's name lists are limited to 500 names unless raised.
         bool failed = false;
@@ -72,17 +64,8 @@ class SelectorBench {
         request_ = {2, 0, 6, "", ""};
         ready_ = true;
     }
-    ~SelectorBench() {
-        ui::App().UnloadAll();
-        if (session_.handle != nullptr) {
-            std::int16_t mode = 0;
-            SrvResultCode result = 0;
-            frontend::ExecuteLoop(session_, "STOP;", mode, result);
-            std::int16_t status = 0;
-            WQDisconn(&session_.handle, &session_.block, &status);
-        }
-        SrvCleanup();
-    }
+    // The windows go before the engine is stopped.
+    ~SelectorBench() { ui::App().UnloadAll(); }
     SelectorBench(const SelectorBench&) = delete;
     SelectorBench& operator=(const SelectorBench&) = delete;
 
@@ -92,8 +75,8 @@ class SelectorBench {
     frontend::dialogs::SelectorRequest& request() { return request_; }
 
   private:
-    bench::RunFolder folder_;
-    frontend::ServerSession session_;
+    bench::FrontSession engine_;
+    frontend::ServerSession& session_ = engine_.session();
     frontend::dialogs::DialogEnvironment env_{session_};
     frontend::dialogs::SelectorRequest request_;
     bool ready_ = false;

@@ -12,6 +12,7 @@
 #include "bench_util.h"
 #include "client/srvlink.h"
 #include "client/wq_session.h"
+#include "front_session.h"
 #include "frontend/session/text_routines.h"
 #include "tables/app/engine_link.h"
 #include "tables/core/engine_exchange.h"
@@ -21,38 +22,7 @@ namespace {
 
 using namespace quorin::tables;
 
-class Engine {
-  public:
-    Engine() {
-        if (folder_.path().empty() || ::chdir(folder_.path().c_str()) != 0) return;
-        ::setenv("APATH", QUORIN_SUPPORT_DIR, 1);
-        ::setenv("XDG_CONFIG_HOME", folder_.path().c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", folder_.path().c_str(), 1);
-        if (SrvStartup() != 0) return;
-        std::int16_t status = -1;
-        WQConnect("dos", "", "", "", nullptr, nullptr, nullptr, QUORIN_SQUOR32, &handle_, &block_,
-                  &status);
-        ok_ = status == 0;
-    }
-    ~Engine() {
-        if (handle_ != nullptr) {
-            std::int16_t status = 0;
-            WQDisconn(&handle_, &block_, &status);
-        }
-        SrvCleanup();
-    }
-    Engine(const Engine&) = delete;
-    Engine& operator=(const Engine&) = delete;
-    bool ok() const { return ok_; }
-    SrvHandle** handle() { return &handle_; }
-    std::string folder() const { return folder_.path() + "/"; }
-
-  private:
-    quorin::bench::RunFolder folder_;
-    SrvHandle* handle_ = nullptr;
-    ResultBlock block_{};
-    bool ok_ = false;
-};
+using Engine = quorin::bench::FrontSession;
 
 Engine& TheEngine() {
     static Engine engine;
