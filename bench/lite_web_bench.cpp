@@ -21,62 +21,21 @@
 #include "lite/calendar.h"
 #include "lite/http_channel.h"
 #include "lite/web_session.h"
+#include "weblink_service.h"
 
 namespace {
 
 constexpr int kSeries = 200;
 constexpr int kValues = 5000;
 
-struct Service {
-    pid_t pid = -1;
-    std::string port;
-    std::filesystem::path folder;
-
-    Service() {
-        char name[] = "/tmp/lite_web_bench_XXXXXX";
-        folder = mkdtemp(name);
-        int out[2];
-        if (pipe(out) != 0) std::abort();
-        pid = fork();
-        if (pid == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            execlp("python3", "python3", QUORIN_WEBLINK_DIR "/server.py", "--dir", folder.c_str(),
-                   "--tls", "--fixture", QUORIN_WEBLINK_DIR "/lite_fixture.py", nullptr);
-            _exit(127);
-        }
-        close(out[1]);
-        FILE* from = fdopen(out[0], "r");
-        char line[64] = {};
-        if (std::fgets(line, sizeof line, from) == nullptr) std::abort();
-        std::fclose(from);
-        port = std::string(line + 5);
-        while (!port.empty() && (port.back() == '\n' || port.back() == '\r'))
-            port.pop_back();
-        std::filesystem::create_directories(folder / "config" / "Veltran");
-        std::ofstream(folder / "config" / "Veltran" / "ZOLTLITE.INI")
-            << "[Remote]\nserver=127.0.0.1:" << port << "\n";
-        setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-        setenv("SSL_CERT_FILE", (folder / "ca.pem").c_str(), 1);
-    }
-    ~Service() {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        std::filesystem::remove_all(folder);
-    }
-    // The receive pages asked for, each once in the order first asked.
-    std::vector<std::string> paths() const {
-        std::ifstream log(folder / "requests.log");
-        std::vector<std::string> found;
-        for (std::string line; std::getline(log, line);) {
-            std::istringstream words(line);
-            std::string method, path;
-            words >> method >> path;
-            if (path.find("/receive.asp") != std::string::npos &&
-                std::find(found.begin(), found.end(), path) == found.end())
-                found.push_back(path);
-        }
-        return found;
+// The test data service over TLS, with the light object's settings pointing at it.
+struct Service : quorin::bench::TestDataService {
+    Service() : TestDataService(QUORIN_WEBLINK_DIR "/lite_fixture.py", true) {
+        std::filesystem::create_directories(folder() / "config" / "Veltran");
+        std::ofstream(folder() / "config" / "Veltran" / "ZOLTLITE.INI")
+            << "[Remote]\nserver=127.0.0.1:" << port() << "\n";
+        setenv("XDG_CONFIG_HOME", (folder() / "config").c_str(), 1);
+        setenv("SSL_CERT_FILE", (folder() / "ca.pem").c_str(), 1);
     }
 };
 
@@ -109,7 +68,7 @@ void BM_LiteWebObservations(benchmark::State& state) {
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(curl, CURLOPT_USERNAME, "Guest");
     curl_easy_setopt(curl, CURLOPT_PASSWORD, "Lanterns");
-    curl_easy_setopt(curl, CURLOPT_CAINFO, (service.folder / "ca.pem").c_str());
+    curl_easy_setopt(curl, CURLOPT_CAINFO, (service.folder() / "ca.pem").c_str());
     curl_easy_setopt(curl, CURLOPT_PROXY, "");
     std::vector<std::string> urls;
     double curlMs = 0;
@@ -127,8 +86,8 @@ void BM_LiteWebObservations(benchmark::State& state) {
         }
         state.PauseTiming();
         if (urls.empty()) {
-            for (const std::string& path : service.paths())
-                urls.push_back("https://127.0.0.1:" + service.port + path);
+            for (const std::string& path : service.ReceivePaths())
+                urls.push_back("https://127.0.0.1:" + service.port() + path);
         }
         const auto fetching = std::chrono::steady_clock::now();
         for (const std::string& url : urls) {

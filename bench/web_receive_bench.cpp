@@ -23,61 +23,17 @@
 #include "portlib/host_layers.h"
 #include "portlib/web_connection.h"
 #include "portlib/web_datagram.h"
+#include "weblink_service.h"
 
 namespace {
 
 constexpr int kSeries = 1000;
 
-struct Service {
-    pid_t pid = -1;
-    std::string port;
-    std::string folder;
-
-    Service() {
-        char name[] = "/tmp/web_receive_bench_XXXXXX";
-        folder = mkdtemp(name);
-        int out[2];
-        if (pipe(out) != 0) std::abort();
-        pid = fork();
-        if (pid == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            execlp("python3", "python3", QUORIN_WEBLINK_DIR "/server.py", "--dir", folder.c_str(),
-                   "--fixture", QUORIN_WEBLINK_DIR "/bench_fixture.py", nullptr);
-            _exit(127);
-        }
-        close(out[1]);
-        FILE* from = fdopen(out[0], "r");
-        char line[64] = {};
-        if (std::fgets(line, sizeof line, from) == nullptr) std::abort();
-        std::fclose(from);
-        port = std::string(line + 5);
-        while (!port.empty() && (port.back() == '\n' || port.back() == '\r'))
-            port.pop_back();
-        std::ofstream link(folder + "/BENCH.LIN");
-        link << "[WEBLINK]\nSERVER=localhost:" << port << "\nSECURE=NO\nWAIT_TIME=60\n";
-    }
-    ~Service() {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        std::system(("rm -rf " + folder).c_str());
-    }
-    // The receive pages asked for so far, each once in the order first asked: every run of
-    // the web link asks for the same pages.
-    std::vector<std::string> paths() const {
-        std::ifstream log(folder + "/requests.log");
-        std::vector<std::string> found;
-        std::string line;
-        while (std::getline(log, line)) {
-            std::istringstream words(line);
-            std::string method;
-            std::string path;
-            words >> method >> path;
-            if (path.find("/receive.asp") != std::string::npos &&
-                std::find(found.begin(), found.end(), path) == found.end())
-                found.push_back(path);
-        }
-        return found;
+// The test data service, with a link file pointing at it.
+struct Service : quorin::bench::TestDataService {
+    Service() : TestDataService(QUORIN_WEBLINK_DIR "/bench_fixture.py", false) {
+        std::ofstream link(folder() / "BENCH.LIN");
+        link << "[WEBLINK]\nSERVER=localhost:" << port() << "\nSECURE=NO\nWAIT_TIME=60\n";
     }
 };
 
@@ -159,8 +115,8 @@ class BareFetch {
 
 std::vector<std::string> PageUrls(const Service& service) {
     std::vector<std::string> urls;
-    for (const std::string& path : service.paths())
-        urls.push_back("http://localhost:" + service.port + path);
+    for (const std::string& path : service.ReceivePaths())
+        urls.push_back("http://localhost:" + service.port() + path);
     return urls;
 }
 
@@ -170,7 +126,7 @@ std::vector<std::string> PageUrls(const Service& service) {
 // neither always follows the other.
 void BM_WebLinkReceive(benchmark::State& state) {
     Service& service = TheService();
-    const std::string link = service.folder + "/BENCH.LIN";
+    const std::string link = (service.folder() / "BENCH.LIN").string();
     // The link reaches the servers through the HTTP layer, as the engine's does.
     inet::InstallInetPort();
     SetLinkFileName(link.c_str(), Quiet);
@@ -260,7 +216,7 @@ void BM_BareCurlFetch(benchmark::State& state) {
 // The same pages through the link's own HTTP session, as its exchanges ask for them.
 void BM_SessionFetch(benchmark::State& state) {
     Service& service = TheService();
-    const std::vector<std::string> paths = service.paths();
+    const std::vector<std::string> paths = service.ReceivePaths();
     if (paths.empty()) {
         state.SkipWithError("run the web link benchmark first: it makes the pages");
         return;
@@ -270,7 +226,7 @@ void BM_SessionFetch(benchmark::State& state) {
     inet::Session session(settings);
     inet::Request request;
     request.https = false;
-    request.host = "localhost:" + service.port;
+    request.host = "localhost:" + service.port();
     request.user = "Guest";
     request.password = "Lanterns";
     // One page buffer for the run, as the link keeps one for its session.
