@@ -43,6 +43,16 @@ void AddPeriodsBox(ui::Form& form, ui::Control* frame, int left, int top) {
     LinkBoxAndBar(box, bar);
 }
 
+// Runs the command; false, after a box with the failure text, when the engine refused it.
+bool RunOrWarn(ServerSession& session, std::string command, const ui::Form& form,
+               const char* failure) {
+    std::int16_t out_mode = -1;
+    ExecuteCommand(session, command, 0, out_mode);
+    if (out_mode == 0) return true;
+    platform::ShowMessageBox(failure, form.caption, platform::BoxOk | platform::BoxIconWarning);
+    return false;
+}
+
 // ---- SetFrequency
 
 // The frame each entry enables; the others are disabled.
@@ -148,14 +158,9 @@ void FrequencyOk(ui::Form& form, ServerSession& session, OptionDialogMode& mode)
         if (ui::Form* general = ui::App().FindForm("SetGenOptions"))
             general->Get<ui::ListBox>("lstFrequency").SetListIndex(entry);
     } else {
-        std::string command = client::ApplyDialogWords("Set Frequency " + text + ";");
-        std::int16_t out_mode = -1;
-        ExecuteCommand(session, command, 0, out_mode);
-        if (out_mode != 0) {
-            platform::ShowMessageBox("Could not Set Frequency.", form.caption,
-                                     platform::BoxOk | platform::BoxIconWarning);
+        if (!RunOrWarn(session, client::ApplyDialogWords("Set Frequency " + text + ";"), form,
+                       "Could not Set Frequency."))
             return;
-        }
         RefreshPanel(mode.panels.show_frequency);
         RefreshPanel(mode.panels.show_period);
     }
@@ -182,25 +187,14 @@ void PeriodOk(ui::Form& form, ServerSession& session, OptionDialogMode& mode) {
     std::string period = UpperCase(Trim(from.text()));
     if (const std::string to = Trim(form.Get<ui::TextBox>("txtTo").text()); !to.empty())
         period += " " + UpperCase(to);
-    std::string command = "Set Period " + period + ";";
-    std::int16_t out_mode = -1;
-    ExecuteCommand(session, command, 0, out_mode);
-    if (out_mode != 0) {
-        platform::ShowMessageBox("Could not set period.", form.caption,
-                                 platform::BoxOk | platform::BoxIconWarning);
-        return;
-    }
+    if (!RunOrWarn(session, "Set Period " + period + ";", form, "Could not set period.")) return;
     // The frequency is sent each time, changed or not.
     const int entry = std::max(0, form.Get<ui::ComboBox>("cmbFrequency").list_index());
-    command = entry == PeriodicEntry ? "Set Frequency Periodic " + PeriodicCount() + ";"
-                                     : std::string("Set Frequency ") +
-                                           FrequencyEntries[static_cast<std::size_t>(entry)] + ";";
-    ExecuteCommand(session, command, 0, out_mode);
-    if (out_mode != 0) {
-        platform::ShowMessageBox("Could not set frequency.", form.caption,
-                                 platform::BoxOk | platform::BoxIconWarning);
-        return;
-    }
+    const std::string frequency = entry == PeriodicEntry
+                                      ? "Set Frequency Periodic " + PeriodicCount() + ";"
+                                      : std::string("Set Frequency ") +
+                                            FrequencyEntries[static_cast<std::size_t>(entry)] + ";";
+    if (!RunOrWarn(session, frequency, form, "Could not set frequency.")) return;
     RefreshPanel(mode.panels.show_period);
     RefreshPanel(mode.panels.show_frequency);
     form.Hide();
