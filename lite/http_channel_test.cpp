@@ -102,6 +102,9 @@ TEST_F(HttpChannelService, TlsRequestSendsTheLoginAsAuthentication) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("auth=ok"), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find(" HTTP/1.0\t"), std::string::npos) << lines[0];
+    const auto accepts = service.accepts();
+    ASSERT_EQ(accepts.size(), 1u);
+    EXPECT_TRUE(accepts[0].ends_with(" HTTP/1.0\taccept=text/*")) << accepts[0];
     EXPECT_EQ(lines[0].find("Lanterns"), std::string::npos);
     EXPECT_EQ(messages_.All().find("Lanterns"), std::string::npos);
 }

@@ -60,15 +60,19 @@ class WebTestService {
     std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
     fs::path ca() const { return folder_ / "ca.pem"; }
     // The request lines the service saw, each with its verdict on the credentials.
-    std::vector<std::string> requests() const {
+    std::vector<std::string> requests() const { return Lines("requests.log"); }
+    // The request lines, each with the Accept header the client sent ("accept=-" without one).
+    std::vector<std::string> accepts() const { return Lines("headers.log"); }
+
+  private:
+    std::vector<std::string> Lines(const char* name) const {
         std::vector<std::string> lines;
-        std::ifstream log(folder_ / "requests.log");
+        std::ifstream log(folder_ / name);
         for (std::string line; std::getline(log, line);)
             lines.push_back(line);
         return lines;
     }
 
-  private:
     fs::path folder_;
     pid_t pid_ = -1;
     int port_ = 0;

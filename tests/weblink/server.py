@@ -4,8 +4,9 @@
 Answers "/link.asp?", "/receive.asp?" and "/remotex.asp?" from a fixture module, checks
 the Basic authorization header against --user and --password (a wrong or missing one
 gets the refusal page), and logs every request line to DIR/requests.log with the verdict
-on its credentials. With --tls it makes a CA and a server certificate with openssl in DIR
-(DIR/ca.pem is the CA a client trusts) and speaks HTTPS. Prints "PORT n" once listening.
+on its credentials and to DIR/headers.log with its Accept header. With --tls it makes a CA
+and a server certificate with openssl in DIR (DIR/ca.pem is the CA a client trusts) and
+speaks HTTPS. Prints "PORT n" once listening.
 
 Modes: ok; status=NNN (answer that status); stall (read the request, never answer);
 truncated (a page cut right after "<"); bodyless (a page without status elements);
@@ -76,6 +77,9 @@ class Handler(BaseHTTPRequestHandler):
         opts = self.server.options
         with self.server.log_lock, open(os.path.join(opts.dir, "requests.log"), "a") as log:
             log.write("%s\tauth=%s\tproxy=%s\n" % (self.requestline, auth, proxy))
+        # The media types a client asks for, kept apart so readers of requests.log are unchanged.
+        with self.server.log_lock, open(os.path.join(opts.dir, "headers.log"), "a") as log:
+            log.write("%s\taccept=%s\n" % (self.requestline, self.headers.get("Accept", "-")))
 
     def send(self, status, body=b"", extra=()):
         self.send_response(status)
