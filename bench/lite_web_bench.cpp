@@ -87,7 +87,7 @@ void BM_LiteWebObservations(benchmark::State& state) {
         state.PauseTiming();
         if (urls.empty()) {
             for (const std::string& path : service.ReceivePaths())
-                urls.push_back("https://127.0.0.1:" + service.port() + path);
+                urls.push_back("https://" + service.host() + path);
         }
         const auto fetching = std::chrono::steady_clock::now();
         for (const std::string& url : urls) {

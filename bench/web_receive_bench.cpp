@@ -116,7 +116,7 @@ class BareFetch {
 std::vector<std::string> PageUrls(const Service& service) {
     std::vector<std::string> urls;
     for (const std::string& path : service.ReceivePaths())
-        urls.push_back("http://localhost:" + service.port() + path);
+        urls.push_back("http://localhost:" + std::to_string(service.port()) + path);
     return urls;
 }
 
@@ -226,7 +226,7 @@ void BM_SessionFetch(benchmark::State& state) {
     inet::Session session(settings);
     inet::Request request;
     request.https = false;
-    request.host = "localhost:" + service.port();
+    request.host = "localhost:" + std::to_string(service.port());
     request.user = "Guest";
     request.password = "Lanterns";
     // One page buffer for the run, as the link keeps one for its session.

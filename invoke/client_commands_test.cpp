@@ -32,6 +32,7 @@
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
 #include "portlib/http_port.h"
+#include "tests/support/spawned_service.h"
 
 extern char** environ;
 
@@ -711,53 +712,27 @@ TEST_F(ClientCommandTest, GetUrlStoresThePageUnderTheUrlsLastPart) {
     fetch_record = nullptr;
 }
 
-// The page server of the tests (invoke/test/page_server.py), stopped by its process id.
-class PageServer {
+// The page server of the tests (invoke/test/page_server.py) in a folder of its own.
+class PageServer : public quorin::test::SpawnedService {
   public:
-    PageServer(const fs::path& folder, std::vector<std::string> options) : folder_(folder) {
-        fs::create_directories(folder_);
-        std::vector<std::string> args = {QUORIN_PYTHON, QUORIN_PAGE_SERVER, "--dir",
-                                         folder_.string()};
-        args.insert(args.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int out[2];
-        if (pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn(&pid_, QUORIN_PYTHON, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        std::string line;
-        char c;
-        while (read(out[0], &c, 1) == 1 && c != '\n')
-            line.push_back(c);
-        close(out[0]);
-        if (line.starts_with("PORT ")) port_ = std::atoi(line.c_str() + 5);
-    }
-    ~PageServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    PageServer(const PageServer&) = delete;
-    PageServer& operator=(const PageServer&) = delete;
+    PageServer(const fs::path& folder, std::vector<std::string> options)
+        : SpawnedService(QUORIN_PYTHON, Arguments(folder, std::move(options))), folder_(folder) {}
     std::string Url(const std::string& scheme, const std::string& path) const {
-        return scheme + "://127.0.0.1:" + std::to_string(port_) + path;
+        return scheme + "://127.0.0.1:" + std::to_string(port()) + path;
     }
     fs::path ca() const { return folder_ / "ca.pem"; }
     std::string log() const { return Slurp(folder_ / "requests.log"); }
-    int port() const { return port_; }
 
   private:
+    static std::vector<std::string> Arguments(const fs::path& folder,
+                                              std::vector<std::string> options) {
+        fs::create_directories(folder);
+        std::vector<std::string> args = {QUORIN_PAGE_SERVER, "--dir", folder.string()};
+        args.insert(args.end(), options.begin(), options.end());
+        return args;
+    }
+
     fs::path folder_;
-    pid_t pid_ = -1;
-    int port_ = 0;
 };
 
 TEST_F(ClientCommandTest, GetUrlFetchesOverHttpAndHttpsWithTheServersCertificateChecked) {

@@ -3,9 +3,6 @@
 // object ends, and a configuration folder of the test's own for ZOLTLITE.INI.
 #pragma once
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,67 +12,35 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/spawned_service.h"
+
 namespace lite::test {
 
 namespace fs = std::filesystem;
 
-class WebTestService {
+class WebTestService : public quorin::test::SpawnedService {
   public:
-    WebTestService(const fs::path& folder, std::vector<std::string> options) : folder_(folder) {
-        fs::create_directories(folder_);
-        std::vector<std::string> args = {
-            QUORIN_WEBLINK_PYTHON, QUORIN_WEBLINK_SERVER, "--dir",
-            folder_.string(),      "--fixture",           QUORIN_LITE_WEB_FIXTURE};
-        args.insert(args.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int out[2];
-        if (pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn(&pid_, QUORIN_WEBLINK_PYTHON, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        std::string line;
-        char c;
-        while (read(out[0], &c, 1) == 1 && c != '\n')
-            line.push_back(c);
-        close(out[0]);
-        if (line.starts_with("PORT ")) port_ = std::atoi(line.c_str() + 5);
-    }
-    ~WebTestService() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    WebTestService(const WebTestService&) = delete;
-    WebTestService& operator=(const WebTestService&) = delete;
+    WebTestService(const fs::path& folder, std::vector<std::string> options)
+        : SpawnedService(QUORIN_WEBLINK_PYTHON, Arguments(folder, std::move(options))),
+          folder_(folder) {}
 
-    int port() const { return port_; }
-    std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
     fs::path ca() const { return folder_ / "ca.pem"; }
     // The request lines the service saw, each with its verdict on the credentials.
-    std::vector<std::string> requests() const { return Lines("requests.log"); }
+    std::vector<std::string> requests() const { return LogLines(folder_ / "requests.log"); }
     // The request lines, each with the Accept header the client sent ("accept=-" without one).
-    std::vector<std::string> accepts() const { return Lines("headers.log"); }
+    std::vector<std::string> accepts() const { return LogLines(folder_ / "headers.log"); }
 
   private:
-    std::vector<std::string> Lines(const char* name) const {
-        std::vector<std::string> lines;
-        std::ifstream log(folder_ / name);
-        for (std::string line; std::getline(log, line);)
-            lines.push_back(line);
-        return lines;
+    static std::vector<std::string> Arguments(const fs::path& folder,
+                                              std::vector<std::string> options) {
+        fs::create_directories(folder);
+        std::vector<std::string> args = {QUORIN_WEBLINK_SERVER, "--dir", folder.string(),
+                                         "--fixture", QUORIN_LITE_WEB_FIXTURE};
+        args.insert(args.end(), options.begin(), options.end());
+        return args;
     }
 
     fs::path folder_;
-    pid_t pid_ = -1;
-    int port_ = 0;
 };
 
 // A folder of the test's own, holding the configuration folder ZOLTLITE.INI resolves to; the

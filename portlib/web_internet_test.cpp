@@ -24,6 +24,7 @@
 #include "platform/inet/inet.h"
 #include "portlib/http_port.h"
 #include "portlib/web_operations.h"
+#include "tests/support/spawned_service.h"
 
 extern char** environ;
 
@@ -59,58 +60,26 @@ fs::path freshFolder(const char* name) {
     return folder;
 }
 
-// One running test service; stopped (by its process id) when the object ends.
-class TestService {
+// One running test service in a folder of its own; stopped when the object ends.
+class TestService : public quorin::test::SpawnedService {
   public:
-    TestService(const fs::path& folder, std::vector<std::string> options) : folder_(folder) {
-        fs::create_directories(folder_);
-        std::vector<std::string> args = {QUORIN_WEBLINK_PYTHON, QUORIN_WEBLINK_SERVER, "--dir",
-                                         folder_.string()};
-        args.insert(args.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int out[2];
-        if (pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn(&pid_, QUORIN_WEBLINK_PYTHON, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        std::string line;
-        char c;
-        while (read(out[0], &c, 1) == 1 && c != '\n')
-            line.push_back(c);
-        close(out[0]);
-        if (line.starts_with("PORT ")) port_ = std::atoi(line.c_str() + 5);
-    }
-    ~TestService() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    TestService(const TestService&) = delete;
-    TestService& operator=(const TestService&) = delete;
+    TestService(const fs::path& folder, std::vector<std::string> options)
+        : SpawnedService(QUORIN_WEBLINK_PYTHON, Arguments(folder, std::move(options))),
+          folder_(folder) {}
 
-    int port() const { return port_; }
-    std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
     fs::path ca() const { return folder_ / "ca.pem"; }
-    std::vector<std::string> requests() const {
-        std::vector<std::string> lines;
-        std::ifstream log(folder_ / "requests.log");
-        for (std::string line; std::getline(log, line);)
-            lines.push_back(line);
-        return lines;
-    }
+    std::vector<std::string> requests() const { return LogLines(folder_ / "requests.log"); }
 
   private:
+    static std::vector<std::string> Arguments(const fs::path& folder,
+                                              std::vector<std::string> options) {
+        fs::create_directories(folder);
+        std::vector<std::string> args = {QUORIN_WEBLINK_SERVER, "--dir", folder.string()};
+        args.insert(args.end(), options.begin(), options.end());
+        return args;
+    }
+
     fs::path folder_;
-    pid_t pid_ = -1;
-    int port_ = 0;
 };
 
 class WebInternet : public ::testing::Test {
