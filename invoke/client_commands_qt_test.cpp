@@ -39,33 +39,13 @@ std::string Picture(const std::string& name) {
     return std::string(QUORIN_INVOKE_QT_OUTPUT) + "/" + name;
 }
 
-// Steps run in order from a timer inside the modal loops; each answers true when it is done.
-class Script {
-  public:
-    explicit Script(std::vector<std::function<bool()>> steps) : steps_(std::move(steps)) {
-        timer_.setInterval(50);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (next_ < steps_.size() && steps_[next_]()) ++next_;
-        });
-        timer_.start();
-    }
-    bool finished() const { return next_ == steps_.size(); }
-
-  private:
-    QTimer timer_;
-    std::vector<std::function<bool()>> steps_;
-    std::size_t next_ = 0;
-};
-
 // Clicks after the current timer step has returned.
 void ClickLater(ui::Control& control) {
     QTimer::singleShot(0, [&control] { qt_backend->SendClick(control); });
 }
 
 ui::Form* ShownForm(const char* name) {
-    ui::Form* form = ui::App().FindForm(name);
-    if (form == nullptr || !form->visible() || qt_backend->WindowId(*form) == 0) return nullptr;
-    return form;
+    return ui::testing::ShownForm(*qt_backend, name);
 }
 
 // The commands sent to the engine.
@@ -112,51 +92,51 @@ class ClientCommandsQtTest : public ::testing::Test {
 };
 
 TEST_F(ClientCommandsQtTest, TheListFormsAnswerTheUsersChoice) {
-    Script single({[] {
-                       ui::Form* form = ShownForm("frmListBox");
-                       if (form == nullptr || !qt_backend->WidgetShown(form->Get("lstItems")))
-                           return false;
-                       qt_backend->Settle();
-                       EXPECT_EQ(qt_backend->WidgetText(form->Get("lstItems")), "A");
-                       qt_backend->SendItemClick(form->Get("lstItems"), 1);
-                       return true;
-                   },
-                   [] {
-                       ui::Form* form = ShownForm("frmListBox");
-                       if (qt_backend->WidgetText(form->Get("lstItems")) != "B(1,2)") return false;
-                       qt_backend->Settle();
-                       EXPECT_TRUE(qt_backend->Screenshot(*form, Picture("frmListBox.png")));
-                       ClickLater(form->Get("btnOK"));
-                       return true;
-                   }});
+    ui::testing::StepScript single(
+        {[] {
+             ui::Form* form = ShownForm("frmListBox");
+             if (form == nullptr || !qt_backend->WidgetShown(form->Get("lstItems"))) return false;
+             qt_backend->Settle();
+             EXPECT_EQ(qt_backend->WidgetText(form->Get("lstItems")), "A");
+             qt_backend->SendItemClick(form->Get("lstItems"), 1);
+             return true;
+         },
+         [] {
+             ui::Form* form = ShownForm("frmListBox");
+             if (qt_backend->WidgetText(form->Get("lstItems")) != "B(1,2)") return false;
+             qt_backend->Settle();
+             EXPECT_TRUE(qt_backend->Screenshot(*form, Picture("frmListBox.png")));
+             ClickLater(form->Get("btnOK"));
+             return true;
+         }});
     EXPECT_EQ(Assigned("Command=LISTBOX List='A,B(1,2),C' Title='Choose a series'"), "B(1,2)");
     EXPECT_TRUE(single.finished());
 
-    Script several({[] {
-                        ui::Form* form = ShownForm("frmMultBox");
-                        if (form == nullptr || !qt_backend->WidgetShown(form->Get("lstItems")))
-                            return false;
-                        qt_backend->SendItemClick(form->Get("lstItems"), 1);
-                        return true;
-                    },
-                    [] {
-                        // Ctrl held: the fourth item joins the second.
-                        ui::Form* form = ShownForm("frmMultBox");
-                        form->Get<ui::ListBox>("lstItems").UserChoose(3, 2);
-                        return true;
-                    },
-                    [] {
-                        ui::Form* form = ShownForm("frmMultBox");
-                        qt_backend->Settle();
-                        EXPECT_TRUE(qt_backend->Screenshot(*form, Picture("frmMultBox.png")));
-                        ClickLater(form->Get("btnOK"));
-                        return true;
-                    }});
+    ui::testing::StepScript several(
+        {[] {
+             ui::Form* form = ShownForm("frmMultBox");
+             if (form == nullptr || !qt_backend->WidgetShown(form->Get("lstItems"))) return false;
+             qt_backend->SendItemClick(form->Get("lstItems"), 1);
+             return true;
+         },
+         [] {
+             // Ctrl held: the fourth item joins the second.
+             ui::Form* form = ShownForm("frmMultBox");
+             form->Get<ui::ListBox>("lstItems").UserChoose(3, 2);
+             return true;
+         },
+         [] {
+             ui::Form* form = ShownForm("frmMultBox");
+             qt_backend->Settle();
+             EXPECT_TRUE(qt_backend->Screenshot(*form, Picture("frmMultBox.png")));
+             ClickLater(form->Get("btnOK"));
+             return true;
+         }});
     EXPECT_EQ(Assigned("Command=MULTBOX List=GDP,CONS,INV,GOV,EXP Title='Choose series'"),
               "CONS,GOV");
     EXPECT_TRUE(several.finished());
 
-    Script closed({[] {
+    ui::testing::StepScript closed({[] {
         ui::Form* form = ShownForm("frmListBox");
         if (form == nullptr) return false;
         qt_backend->SendClose(*form);
@@ -167,25 +147,25 @@ TEST_F(ClientCommandsQtTest, TheListFormsAnswerTheUsersChoice) {
 }
 
 TEST_F(ClientCommandsQtTest, TheInputAndMessageBoxesAnswerAsTheUserDid) {
-    Script typing({[] {
-                       ui::Form* form = ShownForm("frmInputBox");
-                       if (form == nullptr || !qt_backend->WidgetShown(form->Get("txtValue")))
-                           return false;
-                       qt_backend->SendText(*form, "a \"quoted\"; text");
-                       return true;
-                   },
-                   [] {
-                       ui::Form* form = ShownForm("frmInputBox");
-                       qt_backend->Settle();
-                       EXPECT_TRUE(qt_backend->Screenshot(*form, Picture("frmInputBox.png")));
-                       ClickLater(form->Get("btnOK"));
-                       return true;
-                   }});
+    ui::testing::StepScript typing(
+        {[] {
+             ui::Form* form = ShownForm("frmInputBox");
+             if (form == nullptr || !qt_backend->WidgetShown(form->Get("txtValue"))) return false;
+             qt_backend->SendText(*form, "a \"quoted\"; text");
+             return true;
+         },
+         [] {
+             ui::Form* form = ShownForm("frmInputBox");
+             qt_backend->Settle();
+             EXPECT_TRUE(qt_backend->Screenshot(*form, Picture("frmInputBox.png")));
+             ClickLater(form->Get("btnOK"));
+             return true;
+         }});
     EXPECT_EQ(Assigned("Command=INPUTBOX Prompt='Name the series' Title='QUORIN Windows'"),
               "a ~\"quoted~\"; text");
     EXPECT_TRUE(typing.finished());
 
-    Script answer({[] {
+    ui::testing::StepScript answer({[] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* box = qobject_cast<QMessageBox*>(w);
             if (box == nullptr || !box->isVisible()) continue;

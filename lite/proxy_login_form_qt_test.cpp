@@ -26,28 +26,8 @@ namespace ui = quorin::ui;
 
 ui::QtBackend* qt_backend = nullptr;
 
-// Steps run in order from a timer inside the modal loop; each answers true when it is done.
-class Script {
-  public:
-    explicit Script(std::vector<std::function<bool()>> steps) : steps_(std::move(steps)) {
-        timer_.setInterval(50);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (next_ < steps_.size() && steps_[next_]()) ++next_;
-        });
-        timer_.start();
-    }
-    bool finished() const { return next_ == steps_.size(); }
-
-  private:
-    QTimer timer_;
-    std::vector<std::function<bool()>> steps_;
-    std::size_t next_ = 0;
-};
-
 ui::Form* ShownForm() {
-    ui::Form* form = ui::App().FindForm(ProxyLoginFormName);
-    if (form == nullptr || !form->visible() || qt_backend->WindowId(*form) == 0) return nullptr;
-    return form;
+    return ui::testing::ShownForm(*qt_backend, ProxyLoginFormName);
 }
 
 class ProxyLoginFormQt : public ::testing::Test {
@@ -64,21 +44,22 @@ class ProxyLoginFormQt : public ::testing::Test {
 };
 
 TEST_F(ProxyLoginFormQt, ThePasswordTypedIsHandedOver) {
-    Script typing({[] {
-                       ui::Form* form = ShownForm();
-                       if (form == nullptr || !qt_backend->WidgetShown(form->Get("txtPassword")))
-                           return false;
-                       qt_backend->SendText(*form, "typed secret");
-                       return true;
-                   },
-                   [] {
-                       ui::Form* form = ShownForm();
-                       qt_backend->Settle();
-                       EXPECT_TRUE(qt_backend->Screenshot(
-                           *form, std::string(QUORIN_LITE_QT_OUTPUT) + "/frmProxyLogin.png"));
-                       QTimer::singleShot(0, [form] { qt_backend->SendClick(form->Get("btnOK")); });
-                       return true;
-                   }});
+    ui::testing::StepScript typing(
+        {[] {
+             ui::Form* form = ShownForm();
+             if (form == nullptr || !qt_backend->WidgetShown(form->Get("txtPassword")))
+                 return false;
+             qt_backend->SendText(*form, "typed secret");
+             return true;
+         },
+         [] {
+             ui::Form* form = ShownForm();
+             qt_backend->Settle();
+             EXPECT_TRUE(qt_backend->Screenshot(
+                 *form, std::string(QUORIN_LITE_QT_OUTPUT) + "/frmProxyLogin.png"));
+             QTimer::singleShot(0, [form] { qt_backend->SendClick(form->Get("btnOK")); });
+             return true;
+         }});
     ProxyCredentials credentials{"proxyuser", ""};
     ASSERT_TRUE(ShowProxyLoginForm("proxy.example:3128", credentials));
     EXPECT_TRUE(typing.finished());

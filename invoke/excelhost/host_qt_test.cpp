@@ -33,28 +33,8 @@ std::string Picture(const std::string& name) {
     return std::string(QUORIN_EXCELHOST_QT_OUTPUT) + "/" + name;
 }
 
-// Steps run in order from a timer inside the modal loops; each answers true when it is done.
-class Script {
-  public:
-    explicit Script(std::vector<std::function<bool()>> steps) : steps_(std::move(steps)) {
-        timer_.setInterval(50);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (next_ < steps_.size() && steps_[next_]()) ++next_;
-        });
-        timer_.start();
-    }
-    bool finished() const { return next_ == steps_.size(); }
-
-  private:
-    QTimer timer_;
-    std::vector<std::function<bool()>> steps_;
-    std::size_t next_ = 0;
-};
-
 ui::Form* ShownForm(const char* name) {
-    ui::Form* form = ui::App().FindForm(name);
-    if (form == nullptr || !form->visible() || qt_backend->WindowId(*form) == 0) return nullptr;
-    return form;
+    return ui::testing::ShownForm(*qt_backend, name);
 }
 
 class HostQtTest : public ::testing::Test {
@@ -121,7 +101,7 @@ TEST_F(HostQtTest, TheWindowShowsAnExportedSheetWithItsTabs) {
 TEST_F(HostQtTest, TheDialogsShowTheirFieldsAndCancel) {
     for (const char* name : {invoke::kExportForm, invoke::kImportForm}) {
         const std::string form_name = name;
-        Script cancel({[form_name] {
+        ui::testing::StepScript cancel({[form_name] {
             ui::Form* form = ShownForm(form_name.c_str());
             if (form == nullptr) return false;
             qt_backend->Settle();

@@ -11,9 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,6 +62,39 @@ inline bool ReapXdotool(pid_t pid, QtBackend& backend) {
 
 inline bool RunXdotool(std::vector<std::string> words, QtBackend& backend) {
     return ReapXdotool(StartXdotool(std::move(words)), backend);
+}
+
+// Steps run in order from a timer, so they go on inside the modal loops of the windows under
+// test; each answers true when it is done and the next one starts at the following tick.
+class StepScript {
+  public:
+    explicit StepScript(std::vector<std::function<bool()>> steps) : steps_(std::move(steps)) {
+        timer_.setInterval(50);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (next_ < steps_.size() && steps_[next_]()) ++next_;
+        });
+        timer_.start();
+    }
+    bool finished() const { return next_ == steps_.size(); }
+
+  private:
+    QTimer timer_;
+    std::vector<std::function<bool()>> steps_;
+    std::size_t next_ = 0;
+};
+
+// The form of that name once it is shown in a real window; null before.
+inline Form* ShownForm(QtBackend& backend, const char* name) {
+    Form* form = App().FindForm(name);
+    if (form == nullptr || !form->visible() || backend.WindowId(*form) == 0) return nullptr;
+    return form;
+}
+
+// Lets queued events run, then waits until the windows are drawn.
+inline void PumpAndSettle(QtBackend& backend) {
+    for (int i = 0; i < 20; ++i)
+        backend.Pump();
+    backend.Settle();
 }
 
 // The main of a test program on real windows: the X server xvfb-run started for the test,
