@@ -135,6 +135,18 @@ CallResult SetFont(Dispatch& self, Field field) {
     return Nothing();
 }
 
+// The font's on/off properties (Bold, Italic, Strikethrough), one get and one put each.
+template <bool ui::Font::*flag>
+CallResult GetFontFlag(Dispatch& self, Args) {
+    return Value(Variant::Bool(FontOf(TopLeftStyle(FontSelf(self).block)).*flag));
+}
+
+template <bool ui::Font::*flag>
+CallResult PutFontFlag(Dispatch& self, Args a) {
+    const bool on = a[0].Target().bool_value();
+    return SetFont(self, [&](ui::Font& f) { f.*flag = on; });
+}
+
 const MemberTable& FontObject::Members() const {
     static const MemberTable table(
         "Excel.Font",
@@ -170,52 +182,12 @@ const MemberTable& FontObject::Members() const {
                  if (!(size >= 1 && size <= 409)) return HostFail(self, "Invalid font size");
                  return SetFont(self, [&](ui::Font& f) { f.size = size; });
              }},
-            {3,
-             "Bold",
-             kGet,
-             {},
-             [](Dispatch& self, Args) {
-                 return Value(Variant::Bool(FontOf(TopLeftStyle(FontSelf(self).block)).bold));
-             }},
-            {3,
-             "Bold",
-             kPut,
-             {{VarType::Bool}},
-             [](Dispatch& self, Args a) {
-                 const bool on = a[0].Target().bool_value();
-                 return SetFont(self, [&](ui::Font& f) { f.bold = on; });
-             }},
-            {4,
-             "Italic",
-             kGet,
-             {},
-             [](Dispatch& self, Args) {
-                 return Value(Variant::Bool(FontOf(TopLeftStyle(FontSelf(self).block)).italic));
-             }},
-            {4,
-             "Italic",
-             kPut,
-             {{VarType::Bool}},
-             [](Dispatch& self, Args a) {
-                 const bool on = a[0].Target().bool_value();
-                 return SetFont(self, [&](ui::Font& f) { f.italic = on; });
-             }},
-            {5,
-             "Strikethrough",
-             kGet,
-             {},
-             [](Dispatch& self, Args) {
-                 return Value(
-                     Variant::Bool(FontOf(TopLeftStyle(FontSelf(self).block)).strikethrough));
-             }},
-            {5,
-             "Strikethrough",
-             kPut,
-             {{VarType::Bool}},
-             [](Dispatch& self, Args a) {
-                 const bool on = a[0].Target().bool_value();
-                 return SetFont(self, [&](ui::Font& f) { f.strikethrough = on; });
-             }},
+            {3, "Bold", kGet, {}, GetFontFlag<&ui::Font::bold>},
+            {3, "Bold", kPut, {{VarType::Bool}}, PutFontFlag<&ui::Font::bold>},
+            {4, "Italic", kGet, {}, GetFontFlag<&ui::Font::italic>},
+            {4, "Italic", kPut, {{VarType::Bool}}, PutFontFlag<&ui::Font::italic>},
+            {5, "Strikethrough", kGet, {}, GetFontFlag<&ui::Font::strikethrough>},
+            {5, "Strikethrough", kPut, {{VarType::Bool}}, PutFontFlag<&ui::Font::strikethrough>},
             {6,
              "Underline",
              kGet,
