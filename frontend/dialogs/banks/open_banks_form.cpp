@@ -157,10 +157,10 @@ void DesignOpenBanks(ui::Form& form, DialogEnvironment& env) {
     Place<ui::ListBox>(form, ControlKind::ListBox, "preBanks", 120, 4290, 5895, 900).visible =
         false;
     // The list row lies below the window's height until list mode makes the window taller.
-    Place<ui::Label>(form, ControlKind::Label, "lblList", 120, 5640, 1260, 300, "&List Name:");
-    Place<ui::TextBox>(form, ControlKind::TextBox, "txtList", 1440, 5610, 3000, 330)
+    Place<ui::Label>(form, ControlKind::Label, "lblList", 120, 6150, 1260, 300, "&List Name:");
+    Place<ui::TextBox>(form, ControlKind::TextBox, "txtList", 1440, 6120, 3000, 330)
         .SetEnabled(false);
-    Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnList_Index", 4800, 5610, 1215,
+    Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnList_Index", 4800, 6120, 1215,
                              345, "Index");
 
     const int buttons = 6240;
