@@ -341,6 +341,36 @@ TEST_F(OpenBanksTest, TheFileTabOpensWithExternalNoAndTheLoadSkipsTheWait) {
     EXPECT_FALSE(Loaded(OpenBanksFormName));
 }
 
+TEST_F(OpenBanksTest, AFailedListingStillOpensAndAHiddenGeneralButtonKeepsTheSlots) {
+    const CommandRunner run = env_->ports.run;
+    env_->ports.run = [this, run](const std::string& command, int flags, bool& failed) {
+        if (command != "Q Banks;") return run(command, flags, failed);
+        sent_.push_back(command);
+        flags_.push_back(flags);
+        failed = true;
+        return std::string("** refused");
+    };
+    slots_.slot[4] = "Places=3";
+    ui::Form& form = Show(OpenBanksFormName);
+    form.Get("btnGenOptions").visible = false;
+    auto& shown = form.Get<ui::ListBox>("lstBanks");
+    ASSERT_EQ(shown.list_count(), 1);
+    EXPECT_EQ(shown.List(0), "(None)");
+    EXPECT_FALSE(shown.enabled());
+    EXPECT_FALSE(form.Get("lblBanks").enabled());
+    Type(form, "txtBank", "macro.bnk");
+    Click(form, "btnOpen");
+    EXPECT_EQ(Commands(), Texts{"Open <Auto Primary No Protect No Multiple No Path \"\" "
+                                "External=No Places=3> macro.bnk;"});
+    EXPECT_EQ(BoxText(form, "txtBank"), "") << "the open went through";
+    Click(form, "btnCancel");
+    EXPECT_EQ(slots_.slot[4], "Places=3") << "the general options window's slots stay";
+    ui::Form& again = Show(OpenBanksFormName);
+    again.Get("btnGenOptions").visible = true;
+    Click(again, "btnCancel");
+    EXPECT_EQ(slots_.slot[4], "");
+}
+
 TEST_F(OpenBanksTest, AStoredLoginOpensAnSQLiteFile) {
     const std::string file = (folder_ / "macro.db").string();
     // An empty server names an SQLite file.
