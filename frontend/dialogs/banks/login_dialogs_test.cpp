@@ -80,15 +80,19 @@ TEST(LoginValues, FieldsJoinedAndTakenApartTrimmed) {
         LoginSpec login;
         int field;
     };
-    for (const refusal_case& c : {refusal_case{{"d", "s", "u", "p", "drv", "db"}, -1},
-                                  refusal_case{{"d\\x", "s", "u", "p", "drv", "db"}, -1},
-                                  refusal_case{{"d~x", "s", "u", "p", "drv", "db"}, 0},
-                                  refusal_case{{"d", "s\\", "u", "p", "drv", "db"}, 1},
-                                  refusal_case{{"d", "s", "u", "p\\w", "drv", "db"}, 3},
-                                  refusal_case{{"d", "s", "u", "p~w", "drv", "db"}, 3},
-                                  refusal_case{{"d", "s", "u", "p", "drv", "d~b"}, 5}})
+    for (const refusal_case& c :
+         {refusal_case{{"d", "s", "u", "p", "drv", "db"}, -1},
+          refusal_case{{"d\\x", "s", "u", "p", "drv", "db"}, -1},
+          refusal_case{{"d~x", "s", "u", "p", "drv", "db"}, 0},
+          refusal_case{{"d", "s\\", "u", "p", "drv", "db"}, 1},
+          refusal_case{{"d", "s", "u", "p\\w", "drv", "db"}, 3},
+          refusal_case{{"d", "s", "u", "p~w", "drv", "db"}, 3},
+          refusal_case{{"d", "s", "u", "p", "drv", "d~b"}, 5},
+          refusal_case{{"d", "s", "u", "p", "C:\\Q\\CvnSql1.DLL", "db"}, -1},
+          refusal_case{{"d", "s", "u", "p", "drv~", "db"}, 4}})
         EXPECT_EQ(RefusedLoginField(c.login), c.field) << c.login.description << c.login.server;
     EXPECT_EQ(RefusedLoginText(3), "The Password cannot hold \"~\" or \"\\\".");
+    EXPECT_EQ(RefusedLoginText(4), "The Driver cannot hold \"~\".");
 }
 
 TEST(LoginValues, TheOpenCommandQuotesTheLoginTextByTheEnginesRule) {

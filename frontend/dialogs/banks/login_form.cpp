@@ -124,7 +124,7 @@ void SaveLogin(ui::Form& form, login_state& state) {
     } else {
         key = LoginKey(slot.free);
     }
-    if (!WriteLoginValue(key, LoginValue(login), ProfileFileName)) {
+    if (key.empty() || !WriteLoginValue(key, LoginValue(login), ProfileFileName)) {
         Tell(form, "Could not save the login specifications.", platform::BoxIconWarning);
         return;
     }

@@ -98,8 +98,10 @@ int RefusedLoginField(const LoginSpec& login) {
     for (int i = 0; i < 6; ++i) {
         const std::string& text = *fields[i];
         if (text.find(LoginFieldSeparator) != std::string::npos) return i;
-        // The description is not part of the login text.
-        if (i > 0 && text.find(LoginTextSeparator) != std::string::npos) return i;
+        // The description and the driver are not parts of the login text; a driver may be
+        // named by a path with "\".
+        const bool in_login_text = i != 0 && i != 4;
+        if (in_login_text && text.find(LoginTextSeparator) != std::string::npos) return i;
     }
     return -1;
 }
@@ -108,7 +110,7 @@ std::string RefusedLoginText(int field) {
     static constexpr const char* names[] = {"Description", "Server", "User",
                                             "Password",    "Driver", "Database"};
     if (field < 0 || field > 5) return "";
-    if (field == 0) return "The Description cannot hold \"~\".";
+    if (field == 0 || field == 4) return std::string("The ") + names[field] + " cannot hold \"~\".";
     return std::string("The ") + names[field] + " cannot hold \"~\" or \"\\\".";
 }
 

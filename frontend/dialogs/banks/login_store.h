@@ -44,8 +44,8 @@ std::string LoginValue(const LoginSpec& login);
 bool ParseLoginValue(const std::string& value, LoginSpec& login);
 
 // What a Save of a login refuses before it writes: "~" in any field, "\" in a field of the
-// login text. The offending field's number (0 description, 1 to 5 the login boxes in order)
-// and its box text; -1 when every field may be stored.
+// login text (server, user, password, database). The offending field's number (0 description, 1 to
+// 5 the login boxes in order) and its box text; -1 when every field may be stored.
 int RefusedLoginField(const LoginSpec& login);
 // The box of a refused field.
 std::string RefusedLoginText(int field);
