@@ -284,7 +284,24 @@ TEST_F(MainWindowQtTest, OpenBanksWithItsDatabaseTabAndTheLoginWindow) {
         Snap(form, "OpenBnks_external");
         WhenShown("Login", "Login", [&edited](ui::Form& login) {
             edited = login.Get<ui::TextBox>("txtLogin", 1).text() == "ann";
+            // "~" separates the stored fields: the box refuses it as it is typed.
+            auto& user = login.Get<ui::TextBox>("txtLogin", 1);
+            int x = 0, y = 0;
+            ASSERT_TRUE(qt_backend->ScreenPoint(user, x, y));
+            const std::string window = std::to_string(qt_backend->WindowId(login));
+            EXPECT_TRUE(ReapXdotool(StartXdotool(
+                {"windowfocus", "--sync", window, "mousemove", std::to_string(x), std::to_string(y),
+                 "click", "1", "key", "End", "type", "--delay", "20", "--", "x~y"})));
+            EXPECT_TRUE(PumpUntil([&] { return qt_backend->WidgetText(user) == "annxy"; }))
+                << qt_backend->WidgetText(user);
+            EXPECT_EQ(user.text(), "annxy");
+            // The change is dropped when the window closes.
+            const auto previous = platform::SetMessageBoxPresenter(
+                [](const std::string&, const std::string&, std::uint32_t) {
+                    return static_cast<int>(platform::AnswerNo);
+                });
             qt_backend->SendClick(login.Get("btnClose"));
+            platform::SetMessageBoxPresenter(previous);
         });
         qt_backend->SendClick(form.Get("btnEdit"));
         qt_backend->SendClick(form.Get("btnList"));
