@@ -1,6 +1,7 @@
 // BankOpn1, the open-banks window: the open banks with their states, bank files opened with
 // the OPEN options, and banks or a list of banks closed. It stays open after each open and
-// close and refreshes its list from the engine each time.
+// close and refreshes its list from the engine each time. The parts it shares with OpenBnks
+// (bank_open_parts.h) live here too.
 #include <array>
 #include <memory>
 
