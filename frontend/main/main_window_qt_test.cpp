@@ -21,12 +21,14 @@
 
 #include "client/srvlink_test_util.h"
 #include "client/wait_box.h"
+#include "frontend/dialogs/banks/login_store.h"
 #include "frontend/main/main_forms.h"
 #include "frontend/main/main_window.h"
 #include "frontend/session/connect_forms.h"
 #include "frontend/session/execute_loop.h"
 #include "frontend/session/profile_store.h"
 #include "frontend/session/server_calls.h"
+#include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt/qt_backend.h"
 #include "platform/ui/qt/real_window_test_util.h"
@@ -255,6 +257,60 @@ TEST_F(MainWindowQtTest, DataMenuWindowsAndACopyTypedByXdotool) {
               std::string::npos)
         << qt_backend->WidgetText(main->Get("txtOutput"));
     EXPECT_EQ(pictures_saved_, 13);
+}
+
+// Started with "/S", Data > Bank > Open/Close shows the open-banks window with its database
+// tab; both tabs, list mode and the Login window its Edit... button shows, each saved as a
+// PNG.
+TEST_F(MainWindowQtTest, OpenBanksWithItsDatabaseTabAndTheLoginWindow) {
+    IniWriteString(ProfileFileName, "Login", "AutoStart", "-1");
+    IniWriteString(ProfileFileName, "Login", "LocalServer", "-1");
+    IniWriteString(ProfileFileName, "WindowsLogin", "ProgramName", fixture::Engine);
+    IniWriteString(ProfileFileName, "WindowsLogin", "WorkDir", folder_.string());
+    dialogs::WriteLoginValue(dialogs::LoginKey(1),
+                             dialogs::LoginValue({"Macro database", "127.0.0.1:5432", "ann",
+                                                  "secret", "CvnSql1", "macro"}),
+                             ProfileFileName);
+    ui::Form* main = main_->Start();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(main_->session().connected);
+    bool failed = false;
+    main_->Execute("OPEN MYBANK;", 0, failed);
+    ASSERT_FALSE(failed);
+    main_->open_banks = true;
+    bool edited = false;
+    WhenShown("OpenBnks", "OpenBnks", [&](ui::Form& form) {
+        form.Get<ui::TabStrip>("tbBankType").SetTab(1);
+        Snap(form, "OpenBnks_external");
+        WhenShown("Login", "Login", [&edited](ui::Form& login) {
+            edited = login.Get<ui::TextBox>("txtLogin", 1).text() == "ann";
+            // "~" separates the stored fields: the box refuses it as it is typed.
+            auto& user = login.Get<ui::TextBox>("txtLogin", 1);
+            int x = 0, y = 0;
+            ASSERT_TRUE(qt_backend->ScreenPoint(user, x, y));
+            const std::string window = std::to_string(qt_backend->WindowId(login));
+            EXPECT_TRUE(ReapXdotool(StartXdotool(
+                {"windowfocus", "--sync", window, "mousemove", std::to_string(x), std::to_string(y),
+                 "click", "1", "key", "End", "type", "--delay", "20", "--", "x~y"})));
+            EXPECT_TRUE(PumpUntil([&] { return qt_backend->WidgetText(user) == "annxy"; }))
+                << qt_backend->WidgetText(user);
+            EXPECT_EQ(user.text(), "annxy");
+            // The change is dropped when the window closes.
+            const auto previous = platform::SetMessageBoxPresenter(
+                [](const std::string&, const std::string&, std::uint32_t) {
+                    return static_cast<int>(platform::AnswerNo);
+                });
+            qt_backend->SendClick(login.Get("btnClose"));
+            platform::SetMessageBoxPresenter(previous);
+        });
+        qt_backend->SendClick(form.Get("btnEdit"));
+        qt_backend->SendClick(form.Get("btnList"));
+        Snap(form, "OpenBnks_list");
+        qt_backend->SendClick(form.Get("btnCancel"));
+    });
+    main_->ChooseMenu("mnuBankOpen");
+    EXPECT_TRUE(edited) << "the Login window shows the chosen login";
+    EXPECT_EQ(pictures_saved_, 4);
 }
 
 TEST_F(MainWindowQtTest, XdotoolTypesACommandAndTheOutputWindowShowsIt) {

@@ -293,6 +293,24 @@ TEST_F(MainWindowTest, ToolbarKeysRunTheirCommands) {
     EXPECT_FALSE(main_->commands_on) << "Commands switches the console off";
 }
 
+// Data > Bank > Open/Close: the window with the database tab after a start with "/S", the
+// plain one otherwise, both with their General button.
+TEST_F(MainWindowTest, TheOpenBanksSwitchChoosesTheWindowWithTheDatabaseTab) {
+    ASSERT_NE(StartConnected(), nullptr);
+    for (const bool switched : {false, true}) {
+        main_->open_banks = switched;
+        const std::string expected = switched ? "OpenBnks" : "BankOpn1";
+        bool shown = false;
+        driver_->OnModal(expected, [&](ui::Form& form) {
+            shown = true;
+            EXPECT_TRUE(form.Get("btnGenOptions").visible);
+            driver_->Click(form.Get("btnCancel"));
+        });
+        main_->ChooseMenu("mnuBankOpen");
+        EXPECT_TRUE(shown) << expected;
+    }
+}
+
 TEST_F(MainWindowTest, ToolbarShowsOnlyConnectUntilASessionIsOpen) {
     LetLogoGo();
     driver_->OnModal(ConnectFormName,

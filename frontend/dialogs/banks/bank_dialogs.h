@@ -1,4 +1,5 @@
-// The bank dialogs of the Data menu: opening and closing banks (BankOpn1, BankClose), clearing
+// The bank dialogs of the Data menu: opening and closing banks (BankOpn1, and OpenBnks with
+// its database banks and their stored logins, Login; BankClose), clearing
 // and backing up a bank (BankClear, Backup), and copying, renaming, deleting, counting,
 // displaying and dumping objects (Copy, Rename, ObjectDelete, ObjectCount, Display, Dump).
 // Each follows the command dialog pattern; this header registers their designs.
@@ -11,6 +12,8 @@
 namespace quorin::frontend::dialogs {
 
 inline constexpr const char* BankOpenFormName = "BankOpn1";
+inline constexpr const char* OpenBanksFormName = "OpenBnks";
+inline constexpr const char* LoginFormName = "Login";
 inline constexpr const char* BankCloseFormName = "BankClose";
 inline constexpr const char* BankClearFormName = "BankClear";
 inline constexpr const char* BackupFormName = "Backup";
@@ -26,6 +29,8 @@ void RegisterBankDialogs(DialogEnvironment& env);
 void RegisterObjectForms(DialogEnvironment& env);
 void RegisterBankForms(DialogEnvironment& env);
 void RegisterBankOpenForm(DialogEnvironment& env);
+void RegisterOpenBanksForm(DialogEnvironment& env);
+void RegisterLoginForm(DialogEnvironment& env);
 
 // BankClose and BankClear: loaded, shown modally only when their bank list holds an entry,
 // else unloaded at once. True when the window was shown.

@@ -219,6 +219,16 @@ TEST_F(BankDialogsTest, RenameBuildsNewNamesAndRefusesUnequalCounts) {
     Click(form, "btnOK");
     EXPECT_EQ(Commands(), Texts{"Rename <Data Document> Series gdp,cpi As old_gdp,old_cpi;"});
     EXPECT_EQ(Objects("WORK"), "OLD_CPI,OLD_GDP");
+    // A version renamed: every object of it takes the new one.
+    Engine("COPY OLD_GDP AS *.NEWV;");
+    ui::Form& versions = Show(RenameFormName);
+    Choose(versions, "lstObjType", "Version");
+    Type(versions, "txtNames", "newv");
+    Type(versions, "txtNewNames", "oldv");
+    Click(versions, "btnOK");
+    EXPECT_EQ(Commands(), Texts{"Rename <Data Document> Version newv As oldv;"});
+    EXPECT_EQ(Objects("WORK", 2, "OLDV"), "OLD_GDP");
+    EXPECT_EQ(Objects("WORK", 2, "NEWV"), "");
 }
 
 TEST_F(BankDialogsTest, DeleteAsksAndNoSendsNothing) {

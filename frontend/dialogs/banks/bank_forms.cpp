@@ -308,6 +308,8 @@ void RegisterBankForms(DialogEnvironment& env) {
 
 void RegisterBankDialogs(DialogEnvironment& env) {
     RegisterBankOpenForm(env);
+    RegisterOpenBanksForm(env);
+    RegisterLoginForm(env);
     RegisterBankForms(env);
     RegisterObjectForms(env);
 }

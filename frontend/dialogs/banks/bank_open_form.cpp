@@ -1,11 +1,13 @@
 // BankOpn1, the open-banks window: the open banks with their states, bank files opened with
 // the OPEN options, and banks or a list of banks closed. It stays open after each open and
-// close and refreshes its list from the engine each time.
+// close and refreshes its list from the engine each time. The parts it shares with OpenBnks
+// (bank_open_parts.h) live here too.
 #include <array>
 #include <memory>
 
 #include "frontend/dialogs/banks/bank_dialogs.h"
 #include "frontend/dialogs/banks/bank_form_parts.h"
+#include "frontend/dialogs/banks/bank_open_parts.h"
 #include "frontend/dialogs/banks/bank_texts.h"
 #include "frontend/dialogs/common/dialog_controls.h"
 #include "frontend/session/execute_loop.h"
@@ -22,8 +24,7 @@ namespace {
 
 using ui::ControlKind;
 
-constexpr int OpenHeight = 5325;
-constexpr int OpenListHeight = 6375;
+constexpr OpenWindowStyle BankOpenStyle = {5325, 6375, "Select <<", "List >>", false};
 constexpr const char* AllEntry = "(All)";
 constexpr const char* NoneEntry = "(None)";
 constexpr long OpenFileFlags = ui::FileHideReadOnly | ui::FileCreatePrompt | ui::FileShareAware;
@@ -31,6 +32,8 @@ constexpr long OpenFileFlags = ui::FileHideReadOnly | ui::FileCreatePrompt | ui:
 ui::CheckBox& Box(ui::Form& form, const char* name) {
     return form.Get<ui::CheckBox>(name);
 }
+
+}  // namespace
 
 void RefreshOpenBankList(ui::Form& form, DialogEnvironment& env) {
     auto& shown = form.Get<ui::ListBox>("lstBanks");
@@ -63,6 +66,8 @@ void RefreshOpenBankList(ui::Form& form, DialogEnvironment& env) {
     shown.SetListIndex(0);
 }
 
+namespace {
+
 // Checking Multiple Access clears Protected; Primary and Protected exclude each other.
 void WireOpenChecks(ui::Form& form) {
     auto& primary = Box(form, "chkPrimary");
@@ -84,13 +89,14 @@ void WireOpenChecks(ui::Form& form) {
     };
 }
 
-std::string OpenOptionText(const ui::Form& form) {
+std::string OpenOptionText(const ui::Form& form, const OpenWindowStyle& style) {
     OptionText options;
     options.AddSwitch("Auto", Checked(form, "chkAutoSearch"));
     options.AddSwitch(" Primary", Checked(form, "chkPrimary"));
     options.AddSwitch(" Protect", Checked(form, "chkProtected"));
     options.AddSwitch(" Multiple", Checked(form, "chkMultiple"));
     options.Add(" Path " + QuotePath(UnquotePath(BoxText(form, "txtPath"))));
+    if (style.external_tab) options.Add(" External=No");
     return options.text();
 }
 
@@ -100,7 +106,15 @@ std::string OpenLabel(const std::string& typed) {
     return QuoteUserText(typed);
 }
 
-void OpenBank(ui::Form& form, DialogEnvironment& env) {
+void SetOpenListMode(ui::Form& form, bool on, const OpenWindowStyle& style) {
+    form.Get("txtList").SetEnabled(on);
+    form.Resize(form.width(), on ? style.list_height : style.height);
+    form.Get("btnList").caption = on ? style.list_on : style.list_off;
+}
+
+}  // namespace
+
+void OpenBankFile(ui::Form& form, DialogEnvironment& env, const OpenWindowStyle& style) {
     const std::string title = env.session.message_title;
     auto& bank = form.Get<ui::TextBox>("txtBank");
     if (bank.text().empty()) {
@@ -109,7 +123,7 @@ void OpenBank(ui::Form& form, DialogEnvironment& env) {
         return;
     }
     const std::string label = OpenLabel(BoxText(form, "txtLabel"));
-    std::string options = OpenOptionText(form);
+    std::string options = OpenOptionText(form, style);
     if (Checked(form, "chkSaveOpts")) {
         bool failed = false;
         env.ports.run("Set Open " + options + ";", 0, failed);
@@ -138,6 +152,8 @@ void OpenBank(ui::Form& form, DialogEnvironment& env) {
     for (const char* box : {"txtBank", "txtLabel", "txtPrefix"})
         form.Get<ui::TextBox>(box).SetText("");
 }
+
+namespace {
 
 void CloseBanks(ui::Form& form, DialogEnvironment& env) {
     auto& list = form.Get<ui::TextBox>("txtList");
@@ -170,21 +186,75 @@ void CloseBanks(ui::Form& form, DialogEnvironment& env) {
     RefreshOpenBankList(form, env);
 }
 
-void SetOpenListMode(ui::Form& form, bool on) {
-    form.Get("txtList").SetEnabled(on);
-    form.Resize(form.width(), on ? OpenListHeight : OpenHeight);
-    form.Get("btnList").caption = on ? "Select <<" : "List >>";
+}  // namespace
+
+void LoadOpenSettings(ui::Form& form, DialogEnvironment& env) {
+    const SettingsList settings = ReadSettingsList(env.session, "Open");
+    static constexpr std::array<SettingField, 4> checks = {
+        {{1, "chkAutoSearch", SettingTarget::CheckBox},
+         {2, "chkPrimary", SettingTarget::CheckBox},
+         {3, "chkProtected", SettingTarget::CheckBox},
+         {4, "chkMultiple", SettingTarget::CheckBox}}};
+    ApplySettingsList(form, settings, checks);
+    if (auto* external = dynamic_cast<ui::CheckBox*>(form.Find("chkExternalAutoSearch")))
+        external->SetValue(Box(form, "chkAutoSearch").value());
+    const std::string path = OpenSettingsPath(settings.text());
+    if (!path.empty()) form.Get<ui::TextBox>("txtPath").SetText(path);
+    // The bank listing's round needs no wait box: the window is not up yet.
+    env.session.no_wait = true;
+    RefreshOpenBankList(form, env);
 }
+
+void WireOpenWindow(ui::Form& form, DialogEnvironment& env, const OpenWindowStyle& style) {
+    WireOpenChecks(form);
+    // Opened from the general options window (its button hidden), the slots are that window's.
+    form.events.Unload = [&form, &env](bool&) {
+        if (!form.Get("btnGenOptions").visible) return;
+        if (env.ports.slots != nullptr) env.ports.slots->Clear();
+        if (env.ports.unload_general_options) env.ports.unload_general_options();
+    };
+    form.Get("lstBanks").events.DblClick = [&form] {
+        const std::string entry = SelectedItem(form, "lstBanks");
+        const std::size_t paren = entry.find(" (");
+        form.Get<ui::TextBox>("txtBank").SetText(
+            paren == std::string::npos || paren == 0 ? entry : entry.substr(0, paren));
+    };
+    form.Get("btnFiles").events.Click = [&form] {
+        ChooseFileInto(form, "txtBank", OpenFileFlags, "Open Bank File",
+                       "Bank Files (*.BNK)|*.bnk|All Files (*.*)|*.*");
+    };
+    form.Get("btnClose").events.Click = [&form, &env] { CloseBanks(form, env); };
+    form.Get("btnCancel").events.Click = [&form] { ui::App().Unload(form); };
+    form.Get("btnGenOptions").events.Click = [&env] {
+        if (ui::App().HasDesign("SetGenOptions")) {
+            ui::Form& options = ui::App().LoadForm("SetGenOptions");
+            if (ui::Control* open_button = options.Find("btnOpen")) open_button->SetEnabled(false);
+        }
+        if (env.ports.show_general_options && env.ports.slots != nullptr)
+            env.ports.show_general_options(*env.ports.slots);
+    };
+    form.Get("btnList").events.Click = [&form, style] {
+        SetOpenListMode(form, !form.Get("txtList").enabled(), style);
+    };
+    form.Get("btnList_Index").events.Click = [&form, &env] {
+        env.selector.kind = 12;
+        env.selector.bank_scope = 0;
+        env.selector.flags = 14;
+        FillNamesFromSelector(form, "txtList", env.selector, env.pick);
+    };
+}
+
+namespace {
 
 void DesignBankOpen(ui::Form& form, DialogEnvironment& env) {
     form.caption = "Open Banks";
     form.border_style = 3;
-    form.Resize(7600, OpenHeight);
+    form.Resize(7600, BankOpenStyle.height);
     const int box_left = 1440;
     Place<ui::Label>(form, ControlKind::Label, "lblBank", 120, 150, 1260, 300, "Open &Bank:");
     Place<ui::TextBox>(form, ControlKind::TextBox, "txtBank", box_left, 120, 3000, 330);
-    auto& files = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnFiles", 4560, 120,
-                                           1215, 345, "&Files...");
+    Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnFiles", 4560, 120, 1215, 345,
+                             "&Files...");
     Place<ui::Label>(form, ControlKind::Label, "lblLabel", 120, 570, 1260, 300, "With &Label:");
     Place<ui::TextBox>(form, ControlKind::TextBox, "txtLabel", box_left, 540, 4335, 330);
     Place<ui::Label>(form, ControlKind::Label, "lblPrefix", 120, 990, 1260, 300, "As &Name:");
@@ -216,79 +286,36 @@ void DesignBankOpen(ui::Form& form, DialogEnvironment& env) {
     auto& list =
         Place<ui::TextBox>(form, ControlKind::TextBox, "txtList", box_left, 5460, 3000, 330);
     list.SetEnabled(false);
-    auto& list_index = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnList_Index",
-                                                4560, 5460, 1215, 345, "Index...");
+    Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnList_Index", 4560, 5460, 1215,
+                             345, "Index...");
 
     const int buttons = 6120;
     auto& open = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnOpen", buttons, 120,
                                           1215, 375, "&Open");
     open.SetDefault(true);
-    auto& close = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnClose", buttons,
-                                           600, 1215, 375, "Close");
+    Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnClose", buttons, 600, 1215, 375,
+                             "Close");
     auto& cancel = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnCancel", buttons,
                                             1080, 1215, 375, "&Cancel");
     cancel.SetCancel(true);
-    auto& general = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnGenOptions",
-                                             buttons, 1560, 1215, 375, " &General...");
-    auto& list_mode = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnList", buttons,
-                                               3780, 1215, 375, "List>>");
+    Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnGenOptions", buttons, 1560, 1215,
+                             375, " &General...");
+    Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnList", buttons, 3780, 1215, 375,
+                             "List>>");
     int order = 0;
     for (const char* name :
          {"txtBank", "btnFiles", "txtLabel", "txtPrefix", "chkAutoSearch", "chkPrimary",
           "chkProtected", "chkMultiple", "txtPath", "chkSaveOpts", "lstBanks", "txtList",
           "btnList_Index", "btnOpen", "btnClose", "btnCancel", "btnGenOptions", "btnList"})
         form.Get(name).SetTabIndex(order++);
-    WireOpenChecks(form);
-
+    open.events.Click = [&form, &env] { OpenBankFile(form, env, BankOpenStyle); };
     form.events.Load = [&form, &env] {
         env.InitAppearance(form);
-        form.Resize(form.width(), OpenHeight);
+        form.Resize(form.width(), BankOpenStyle.height);
         form.help_context_id = 4400;
-        const SettingsList settings = ReadSettingsList(env.session, "Open");
-        static constexpr std::array<SettingField, 4> checks = {
-            {{1, "chkAutoSearch", SettingTarget::CheckBox},
-             {2, "chkPrimary", SettingTarget::CheckBox},
-             {3, "chkProtected", SettingTarget::CheckBox},
-             {4, "chkMultiple", SettingTarget::CheckBox}}};
-        ApplySettingsList(form, settings, checks);
-        const std::string path = OpenSettingsPath(settings.text());
-        if (!path.empty()) form.Get<ui::TextBox>("txtPath").SetText(path);
-        RefreshOpenBankList(form, env);
+        LoadOpenSettings(form, env);
     };
-    // Opened from the general options window (its button hidden), the slots are that window's.
-    form.events.Unload = [&form, &env](bool&) {
-        if (!form.Get("btnGenOptions").visible) return;
-        if (env.ports.slots != nullptr) env.ports.slots->Clear();
-        if (env.ports.unload_general_options) env.ports.unload_general_options();
-    };
-    form.Get("lstBanks").events.DblClick = [&form] {
-        const std::string entry = SelectedItem(form, "lstBanks");
-        const std::size_t paren = entry.find(" (");
-        form.Get<ui::TextBox>("txtBank").SetText(
-            paren == std::string::npos || paren == 0 ? entry : entry.substr(0, paren));
-    };
-    files.events.Click = [&form] {
-        ChooseFileInto(form, "txtBank", OpenFileFlags, "Open Bank File",
-                       "Bank Files (*.BNK)|*.bnk|All Files (*.*)|*.*");
-    };
-    open.events.Click = [&form, &env] { OpenBank(form, env); };
-    close.events.Click = [&form, &env] { CloseBanks(form, env); };
-    cancel.events.Click = [&form] { ui::App().Unload(form); };
-    general.events.Click = [&env] {
-        if (ui::App().HasDesign("SetGenOptions")) {
-            ui::Form& options = ui::App().LoadForm("SetGenOptions");
-            if (ui::Control* open_button = options.Find("btnOpen")) open_button->SetEnabled(false);
-        }
-        if (env.ports.show_general_options && env.ports.slots != nullptr)
-            env.ports.show_general_options(*env.ports.slots);
-    };
-    list_mode.events.Click = [&form, &list] { SetOpenListMode(form, !list.enabled()); };
-    list_index.events.Click = [&form, &env] {
-        env.selector.kind = 12;
-        env.selector.bank_scope = 0;
-        env.selector.flags = 14;
-        FillNamesFromSelector(form, "txtList", env.selector, env.pick);
-    };
+    WireOpenWindow(form, env, BankOpenStyle);
 }
 
 }  // namespace

@@ -92,10 +92,12 @@ class DialogTest : public testing::SessionTest {
         return commands;
     }
 
-    // The flags a command was sent with; -1 when it was not sent.
+    // The flags a command was sent with; -1 when it was not sent. The tests clear the commands
+    // as they go; the flags are kept, so the last ones belong to the commands left.
     int FlagsOf(const std::string& command) const {
+        const std::size_t cleared = flags_.size() - sent_.size();
         for (std::size_t i = 0; i < sent_.size(); ++i)
-            if (sent_[i] == command) return flags_[i];
+            if (sent_[i] == command) return flags_[cleared + i];
         return -1;
     }
 

@@ -2,6 +2,7 @@
 #include "frontend/dialogs/common/selector_forms.h"
 
 #include <cctype>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -307,7 +308,15 @@ void DesignSelector(ui::Form& form, const std::shared_ptr<selector_state>& state
     type.events.Click = [&form, &session] { SelectCurrentVersion(form, session); };
     for (ui::ListBox* list : {&single, &extended})
         list->events.Click = [&form, state, list] { ShowIndexText(form, *state, *list); };
-    find.events.Click = [&form, state] { Find(form, *state); };
+    find.events.Click = [&form, state] {
+        // A failure no check foresaw (the engine's link, memory) ends the search, not the
+        // window.
+        try {
+            Find(form, *state);
+        } catch (const std::exception&) {
+            ShowStatus(form, "Cannot find objects");
+        }
+    };
     ok.events.Click = [&form, state] { Ok(form, *state); };
     cancel.events.Click = [&form, state] {
         state->request().result.clear();

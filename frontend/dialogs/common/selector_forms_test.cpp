@@ -5,6 +5,7 @@
 #include "frontend/dialogs/common/selector_forms.h"
 
 #include <functional>
+#include <stdexcept>
 
 #include "frontend/dialogs/common/dialog_test_util.h"
 #include "platform/ui/message_box.h"
@@ -130,6 +131,15 @@ TEST_F(SelectorFormTest, RefusalsShowTheirStatusAndSendNothing) {
         Type(form, "txtKeywords", "gross");
         Click(form, "btnFind");
         EXPECT_EQ(Status(form), "2 Objects found");
+        // A link that fails past every check ends the search with a status, not the window.
+        const CommandRunner run = env_->ports.run;
+        env_->ports.run = [](const std::string&, int, bool&) -> std::string {
+            throw std::runtime_error("link lost");
+        };
+        Click(form, "btnFind");
+        EXPECT_EQ(Status(form), "Cannot find objects");
+        EXPECT_TRUE(form.visible());
+        env_->ports.run = run;
         Click(form, "btnCancel");
     });
     // The scratch list holds the last search's names.
