@@ -11,7 +11,7 @@ needed=(cmake ninja-build g++ ccache libgtest-dev libgmock-dev libbenchmark-dev 
     libemf-dev emf2svg libwmf-bin hp2xx
     libreoffice-writer-nogui libreoffice-calc-nogui python3-html5lib gnumeric
     libxlsxwriter-dev libminizip-dev libexpat1-dev python3-openpyxl
-    qt6-base-dev xvfb xauth xdotool xclip trayer)
+    qt6-base-dev xvfb xauth xdotool xclip trayer x11-common)
 if [ "${1:-}" = "--bench" ]; then
     needed+=(gretl python3-scipy)
 fi

@@ -345,9 +345,13 @@ void UiDriver::Choose(Control& control, int index, int shift) {
         combo->UserChoose(index);
     else if (auto* list = dynamic_cast<ListBox*>(&control))
         list->UserChoose(index, shift);
-    else if (auto* tabs = dynamic_cast<TabStrip*>(&control))
+    else if (auto* tabs = dynamic_cast<TabStrip*>(&control)) {
+        if (index >= 0 && index < static_cast<int>(tabs->tabs.size()) && !tabs->TabEnabled(index)) {
+            Fail(control.Path() + " tab " + std::to_string(index) + " is disabled");
+            return;
+        }
         tabs->SetTab(index);
-    else if (auto* dirs = dynamic_cast<DirList*>(&control))
+    } else if (auto* dirs = dynamic_cast<DirList*>(&control))
         dirs->UserOpen(index);
     else
         Fail(control.Path() + " has no items to choose");

@@ -324,6 +324,17 @@ void TabStrip::SetTab(int index) {
     Raise("Click", events.Click);
 }
 
+void TabStrip::SetTabEnabled(int index, bool on) {
+    if (index < 0 || index >= static_cast<int>(tabs.size()))
+        Refuse(ErrorInvalidValue, "TabEnabled", "invalid tab " + std::to_string(index));
+    std::erase(disabled_, index);
+    if (!on) disabled_.push_back(index);
+}
+
+bool TabStrip::TabEnabled(int index) const {
+    return std::find(disabled_.begin(), disabled_.end(), index) == disabled_.end();
+}
+
 bool TabStrip::Property(const std::string& n, const std::string* set, std::string* get) {
     if (n == "TAB")
         return IntSetter(
@@ -331,6 +342,7 @@ bool TabStrip::Property(const std::string& n, const std::string* set, std::strin
     if (n == "TABS") {
         auto assign = [this](const std::string& v) {
             tabs.clear();
+            disabled_.clear();
             ForEachBlockCell(v, [this](int, int, std::string_view tab) { tabs.emplace_back(tab); });
             if (tabs.empty()) tabs.emplace_back();
             tab_ = 0;

@@ -93,6 +93,9 @@ class TabStrip : public Control {
     std::vector<std::string> tabs;
     int tab() const { return tab_; }
     void SetTab(int index);
+    // A disabled tab shows greyed and cannot be chosen by the user; code may still show it.
+    void SetTabEnabled(int index, bool on);
+    bool TabEnabled(int index) const;
 
   protected:
     bool Property(const std::string& n, const std::string* set, std::string* get) override;
@@ -100,6 +103,7 @@ class TabStrip : public Control {
 
   private:
     int tab_ = 0;
+    std::vector<int> disabled_;
 };
 
 // Tree views: nodes by unique key under a parent key (empty: a root).

@@ -401,6 +401,8 @@ void MirrorTabs(Control& control, QWidget& widget, WidgetHost&) {
         for (const std::string& t : tabs.tabs)
             bar->addTab(ToQt(t));
     }
+    for (int i = 0; i < bar->count(); ++i)
+        if (bar->isTabEnabled(i) != tabs.TabEnabled(i)) bar->setTabEnabled(i, tabs.TabEnabled(i));
     if (bar->currentIndex() != tabs.tab()) bar->setCurrentIndex(tabs.tab());
     bar->setGeometry(0, 0, widget.width(), bar->sizeHint().height());
 }
