@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -92,6 +93,50 @@ text_range GoToLineSelection(const std::string& text, int n) {
     std::size_t end = newline == std::string::npos ? text.size() : newline;
     if (end > start && text[end - 1] == '\r') --end;
     return {static_cast<int>(start), static_cast<int>(end - start)};
+}
+
+namespace {
+
+bool WordCharacter(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+}
+
+bool MatchesAt(const std::string& text, std::size_t at, const find_options& find) {
+    const std::size_t n = find.what.size();
+    if (n == 0 || at + n > text.size()) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char a = text[at + i], b = find.what[i];
+        if (find.match_case ? a != b
+                            : std::tolower(static_cast<unsigned char>(a)) !=
+                                  std::tolower(static_cast<unsigned char>(b)))
+            return false;
+    }
+    if (!find.whole_word) return true;
+    return (at == 0 || !WordCharacter(text[at - 1])) &&
+           (at + n == text.size() || !WordCharacter(text[at + n]));
+}
+
+}  // namespace
+
+bool SelectionMatches(const std::string& text, text_range selection, const find_options& find) {
+    return selection.length == static_cast<int>(find.what.size()) && selection.start >= 0 &&
+           MatchesAt(text, static_cast<std::size_t>(selection.start), find);
+}
+
+text_range FindNextMatch(const std::string& text, text_range selection, const find_options& find) {
+    if (find.what.empty()) return {};
+    const int n = static_cast<int>(find.what.size());
+    const int size = static_cast<int>(text.size());
+    if (find.down) {
+        int from = std::clamp(selection.start, 0, size);
+        if (selection.length > 0 && SelectionMatches(text, selection, find)) ++from;
+        for (int at = from; at + n <= size; ++at)
+            if (MatchesAt(text, static_cast<std::size_t>(at), find)) return {at, n};
+    } else {
+        for (int at = std::min(selection.start - 1, size - n); at >= 0; --at)
+            if (MatchesAt(text, static_cast<std::size_t>(at), find)) return {at, n};
+    }
+    return {};
 }
 
 editor_font ReadEditorFont(const std::string& settings_file) {

@@ -37,6 +37,20 @@ struct text_range {
 };
 text_range GoToLineSelection(const std::string& text, int n);
 
+// What Find and Replace look for.
+struct find_options {
+    std::string what;
+    bool match_case = false;
+    bool whole_word = false;
+    bool down = true;
+};
+// Whether the selection holds exactly the text looked for.
+bool SelectionMatches(const std::string& text, text_range selection, const find_options& find);
+// The next match from the selection in the chosen direction: downwards from the selection's
+// start, past it when it is a match itself; upwards from one character before it. The search
+// does not wrap round; length 0 when nothing is found.
+text_range FindNextMatch(const std::string& text, text_range selection, const find_options& find);
+
 // The view's font as the settings keep it: a height of 0 means the default font.
 struct editor_font {
     int height = 0;

@@ -131,3 +131,38 @@ TEST(EditorSettings, ThePathComesFromTheDialogLibrarysProfileRule) {
 
 }  // namespace
 }  // namespace quorin::utils
+
+namespace quorin::utils {
+namespace {
+
+TEST(EditorSearch, FindNextMatchFromTheSelectionWithoutWrapping) {
+    const std::string text = "Obey a;\r\nobey B;\r\nobeyed; OBEY";
+    const struct {
+        text_range selection;
+        find_options find;
+        text_range found;
+    } cases[] = {
+        {{0, 0}, {"obey", false, false, true}, {0, 4}},
+        {{0, 4}, {"obey", false, false, true}, {9, 4}},   // past the selection that matches
+        {{0, 2}, {"obey", false, false, true}, {0, 4}},   // a partial selection is searched
+        {{0, 0}, {"obey", true, false, true}, {9, 4}},    // case counts
+        {{10, 0}, {"obey", false, true, true}, {26, 4}},  // "obeyed" is no whole word
+        {{26, 4}, {"obey", false, false, true}, {0, 0}},  // no wrap at the end
+        {{26, 4}, {"obey", false, false, false}, {18, 4}},
+        {{9, 4}, {"obey", false, false, false}, {0, 4}},
+        {{0, 4}, {"obey", false, false, false}, {0, 0}},  // nothing before the start
+        {{0, 0}, {"", false, false, true}, {0, 0}},
+        {{0, 0}, {"b;\r\no", false, false, true}, {14, 5}},
+    };
+    for (const auto& c : cases) {
+        const text_range found = FindNextMatch(text, c.selection, c.find);
+        EXPECT_EQ(found.start, c.found.start) << c.find.what << " from " << c.selection.start;
+        EXPECT_EQ(found.length, c.found.length) << c.find.what << " from " << c.selection.start;
+    }
+    EXPECT_TRUE(SelectionMatches(text, {0, 4}, {"OBEY", false, false, true}));
+    EXPECT_FALSE(SelectionMatches(text, {0, 4}, {"OBEY", true, false, true}));
+    EXPECT_FALSE(SelectionMatches(text, {0, 3}, {"obey", false, false, true}));
+}
+
+}  // namespace
+}  // namespace quorin::utils

@@ -15,6 +15,7 @@
 #include "platform/ui/form.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/services.h"
 #include "platform/ui/ui_app.h"
 
 namespace quorin::utils {
@@ -93,6 +94,8 @@ void CommandEditor::RegisterForms() {
     ui::App().RegisterForm(EditorFormName, [this](ui::Form& form) { Design(form); });
     ui::App().RegisterForm(GoToFormName, [this](ui::Form& form) { DesignGoTo(form); });
     ui::App().RegisterForm(EditorAboutFormName, [this](ui::Form& form) { DesignAbout(form); });
+    ui::App().RegisterForm(FindFormName, [this](ui::Form& form) { DesignFind(form, false); });
+    ui::App().RegisterForm(ReplaceFormName, [this](ui::Form& form) { DesignFind(form, true); });
 }
 
 ui::Form& CommandEditor::Load(const std::string& command_line) {
@@ -205,9 +208,17 @@ void CommandEditor::Design(ui::Form& form) {
     AddMenu(form, "cmdUsingHelp", "&Using Help", "mnuHelp").SetEnabled(false);
     AddMenu(form, "cmdHelpSep1", "-", "mnuHelp");
     AddMenu(form, "cmdAbout", "&About WQEDIT...", "mnuHelp");
-    // Searching and the preview are not part of this editor yet.
-    for (const char* item : {"cmdFind", "cmdFindNext", "cmdReplace", "cmdPreview"})
-        form.Get(item).SetEnabled(false);
+    // The preview is not part of this editor yet.
+    form.Get("cmdPreview").SetEnabled(false);
+    form.Get("cmdFind").events.Click = [this] { ShowFind(false); };
+    form.Get("cmdReplace").events.Click = [this] { ShowFind(true); };
+    form.Get("cmdFindNext").events.Click = [this] {
+        // Without a text looked for yet, Find Next asks for one.
+        if (find_.what.empty())
+            ShowFind(false);
+        else if (!FindNext())
+            TextNotFound();
+    };
 
     form.Get("cmdNew").events.Click = [this] {
         if (SaveModified()) NewDocument();
@@ -300,6 +311,161 @@ void CommandEditor::DesignGoTo(ui::Form& form) {
         form.Hide();
     };
     cancel.events.Click = [&form] { form.Hide(); };
+}
+
+void CommandEditor::DesignFind(ui::Form& form, bool replace) {
+    form.caption = replace ? "Replace" : "Find";
+    form.border_style = 3;
+    form.Resize(6000, replace ? 2700 : 2100);
+    AddLabel(form, "lblWhat", "Fi&nd what:", 120, 180, 1300);
+    auto& what = form.Add<ui::TextBox>(ui::ControlKind::TextBox, "txtFind");
+    what.left = 1500;
+    what.top = 150;
+    what.width = 2900;
+    what.SetText(find_.what);
+    int row = 600;
+    if (replace) {
+        AddLabel(form, "lblWith", "Re&place with:", 120, 630, 1300);
+        auto& with = form.Add<ui::TextBox>(ui::ControlKind::TextBox, "txtReplace");
+        with.left = 1500;
+        with.top = 600;
+        with.width = 2900;
+        row = 1050;
+    }
+    auto& whole = form.Add<ui::CheckBox>(ui::ControlKind::CheckBox, "chkWholeWord");
+    whole.caption = "Match &whole word only";
+    whole.left = 120;
+    whole.top = row + 300;
+    whole.width = 2600;
+    whole.SetValue(find_.whole_word ? 1 : 0);
+    auto& match_case = form.Add<ui::CheckBox>(ui::ControlKind::CheckBox, "chkCase");
+    match_case.caption = "Match &case";
+    match_case.left = 120;
+    match_case.top = row + 660;
+    match_case.width = 2600;
+    match_case.SetValue(find_.match_case ? 1 : 0);
+    if (!replace) {
+        auto& direction = form.Add<ui::Frame>(ui::ControlKind::Frame, "fraDirection");
+        direction.caption = "Direction";
+        direction.left = 2820;
+        direction.top = row + 150;
+        direction.width = 1700;
+        direction.height = 780;
+        auto& up =
+            form.Add<ui::OptionButton>(ui::ControlKind::OptionButton, "optUp", -1, &direction);
+        up.caption = "&Up";
+        up.left = 100;
+        up.top = 330;
+        up.width = 720;
+        auto& down =
+            form.Add<ui::OptionButton>(ui::ControlKind::OptionButton, "optDown", -1, &direction);
+        down.caption = "&Down";
+        down.left = 840;
+        down.top = 330;
+        down.width = 820;
+        (find_.down ? down : up).SetValue(true);
+    }
+    const char* buttons[][2] = {{"cmdFindNext", "&Find Next"},
+                                {"cmdReplace", "&Replace"},
+                                {"cmdReplaceAll", "Replace &All"},
+                                {"cmdCancel", "Cancel"}};
+    int top = 150;
+    for (const auto& [name, caption] : buttons) {
+        if (!replace && (std::string(name) == "cmdReplace" || std::string(name) == "cmdReplaceAll"))
+            continue;
+        auto& button = form.Add<ui::CommandButton>(ui::ControlKind::CommandButton, name);
+        button.caption = caption;
+        button.left = 4560;
+        button.top = top;
+        button.width = 1300;
+        top += 450;
+    }
+    auto& find_next = form.Get<ui::CommandButton>("cmdFindNext");
+    form.SetDefaultButton(&find_next);
+    form.SetCancelButton(&form.Get<ui::CommandButton>("cmdCancel"));
+    const auto enable = [&form, replace] {
+        const bool any = !form.Get<ui::TextBox>("txtFind").text().empty();
+        form.Get("cmdFindNext").SetEnabled(any);
+        if (replace) {
+            form.Get("cmdReplace").SetEnabled(any);
+            form.Get("cmdReplaceAll").SetEnabled(any);
+        }
+    };
+    enable();
+    what.events.Change = enable;
+    find_next.events.Click = [this, &form] {
+        ReadFindForm(form);
+        if (!FindNext()) TextNotFound();
+    };
+    if (replace) {
+        form.Get("cmdReplace").events.Click = [this, &form] {
+            ReadFindForm(form);
+            ReplaceSelection(form.Get<ui::TextBox>("txtReplace").text());
+        };
+        form.Get("cmdReplaceAll").events.Click = [this, &form] {
+            ReadFindForm(form);
+            ReplaceAll(form.Get<ui::TextBox>("txtReplace").text());
+        };
+    }
+    form.Get("cmdCancel").events.Click = [&form] { form.Unload(); };
+}
+
+void CommandEditor::ShowFind(bool replace) {
+    // One search window at a time, as the frame keeps one.
+    for (const char* name : {FindFormName, ReplaceFormName})
+        if (ui::Form* open = ui::App().FindForm(name)) open->Unload();
+    // A selection within one line starts the text looked for.
+    const std::string selected = Text().sel_text();
+    if (!selected.empty() && selected.find_first_of("\r\n") == std::string::npos)
+        find_.what = selected;
+    ui::Form& dialog = ui::App().LoadForm(replace ? ReplaceFormName : FindFormName);
+    dialog.Show();
+}
+
+void CommandEditor::ReadFindForm(ui::Form& form) {
+    find_.what = form.Get<ui::TextBox>("txtFind").text();
+    find_.whole_word = form.Get<ui::CheckBox>("chkWholeWord").value() != 0;
+    find_.match_case = form.Get<ui::CheckBox>("chkCase").value() != 0;
+    if (ui::Control* down = form.Find("optDown"))
+        find_.down = static_cast<ui::OptionButton*>(down)->value();
+    else
+        find_.down = true;  // Replace always looks downwards
+}
+
+bool CommandEditor::FindNext() {
+    ui::TextBox& box = Text();
+    const text_range found = FindNextMatch(box.text(), {box.sel_start(), box.sel_length()}, find_);
+    if (found.length == 0) return false;
+    box.SetSelStart(found.start);
+    box.SetSelLength(found.length);
+    UpdatePanes();
+    return true;
+}
+
+void CommandEditor::TextNotFound() {
+    ui::Beep();
+    platform::ShowMessageBox("Text not found", EditorTitle, platform::BoxOk);
+}
+
+void CommandEditor::ReplaceSelection(const std::string& with) {
+    ui::TextBox& box = Text();
+    if (!SelectionMatches(box.text(), {box.sel_start(), box.sel_length()}, find_)) {
+        if (!FindNext()) TextNotFound();
+        return;
+    }
+    box.SetSelText(with);
+    if (!FindNext()) TextNotFound();
+}
+
+void CommandEditor::ReplaceAll(const std::string& with) {
+    ui::TextBox& box = Text();
+    if (!SelectionMatches(box.text(), {box.sel_start(), box.sel_length()}, find_) && !FindNext()) {
+        TextNotFound();
+        return;
+    }
+    do {
+        box.SetSelText(with);
+    } while (FindNext());
 }
 
 void CommandEditor::DesignAbout(ui::Form& form) {

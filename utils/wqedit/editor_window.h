@@ -1,7 +1,7 @@
 // The command-file editor's window WQEDIT: one document a window, its whole text in one text box,
 // the status panes (message, overtype, line, column, clock), overtype and Tab, go to line, the
-// remembered font and print header, the recent files, printing with an optional page header and
-// the context menu. Settings live in WQEDIT32.INI.
+// remembered font and print header, Find and Replace, the recent files, printing with an
+// optional page header and the context menu. Settings live in WQEDIT32.INI.
 #pragma once
 
 #include <string>
@@ -19,6 +19,8 @@ namespace quorin::utils {
 inline constexpr const char* EditorFormName = "WQEDIT";
 inline constexpr const char* GoToFormName = "frmGoToLine";
 inline constexpr const char* EditorAboutFormName = "frmAboutWQEdit";
+inline constexpr const char* FindFormName = "frmFind";
+inline constexpr const char* ReplaceFormName = "frmReplace";
 
 class CommandEditor {
   public:
@@ -38,6 +40,7 @@ class CommandEditor {
     bool overtype() const { return overtype_; }
     bool print_header() const { return print_header_; }
     int last_line() const { return last_line_; }
+    const find_options& last_find() const { return find_; }
 
     // Opens the file as the document after the unsaved-changes question; the size check
     // belongs to the Open command only. False when the file could not be read; a user who
@@ -50,6 +53,14 @@ class CommandEditor {
     void Design(ui::Form& form);
     void DesignGoTo(ui::Form& form);
     void DesignAbout(ui::Form& form);
+    void DesignFind(ui::Form& form, bool replace);
+    // Find (modeless), Find Next and Replace over the text box's selection.
+    void ShowFind(bool replace);
+    void ReadFindForm(ui::Form& form);
+    bool FindNext();
+    void TextNotFound();
+    void ReplaceSelection(const std::string& with);
+    void ReplaceAll(const std::string& with);
     ui::TextBox& Text() const;
     void SetTitle();
     // False when the user cancelled; true when the document may be replaced.
@@ -76,6 +87,7 @@ class CommandEditor {
     bool print_header_ = false;
     int last_line_ = 1;
     editor_font font_;
+    find_options find_;
     RecentFiles recent_;
 };
 

@@ -78,6 +78,38 @@ TEST(CommandEditorQt, AFileOpensAndTypingOvertypes) {
     fs::remove_all(folder);
 }
 
+TEST(CommandEditorQt, FindAndReplaceShowAsSmallWindows) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("wqedit_find_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    ui::App().Reset();
+    ui::App().SetBackend(qt_backend);
+    {
+        CommandEditor editor((folder / "WQEDIT32.INI").string());
+        editor.RegisterForms();
+        ui::Form& form = editor.Load("");
+        form.Show();
+        auto& text = form.Get<ui::TextBox>("txtView");
+        text.SetText("PRINT GDP;\r\nPRINT CONS;");
+        text.SetSelStart(0);
+        text.SetSelLength(5);
+        for (const char* item : {"cmdFind", "cmdReplace"}) {
+            form.Get<ui::Menu>(item).UserChoose();
+            const char* name = std::string(item) == "cmdFind" ? FindFormName : ReplaceFormName;
+            ui::Form* dialog = ui::App().FindForm(name);
+            ASSERT_NE(dialog, nullptr);
+            Settle();
+            EXPECT_EQ(dialog->Get<ui::TextBox>("txtFind").text(), "PRINT");
+            EXPECT_TRUE(qt_backend->Screenshot(*dialog, Picture(name)));
+        }
+        ui::App().UnloadAll();
+    }
+    ui::App().SetBackend(nullptr);
+    ui::App().Reset();
+    fs::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace quorin::utils
 

@@ -239,5 +239,51 @@ TEST_F(EditorWindowTest, ThePrintedPagesCarryThePathAndPageNumber) {
     EXPECT_EQ(pages, 2u);
 }
 
+TEST_F(EditorWindowTest, FindAndReplaceWorkOnTheSelection) {
+    Start();
+    driver().Type(Text(), "obey a;{ENTER}Obey b;{ENTER}obeyed;");
+    Caret(0);
+    driver().ChooseMenu(Main(), "cmdFind");
+    ui::Form& find = *ui::App().FindForm(FindFormName);
+    EXPECT_FALSE(find.Get("cmdFindNext").enabled());  // nothing to look for yet
+    driver().Type(find.Get("txtFind"), "obey");
+    driver().Click(find.Get("chkWholeWord"));
+    driver().Click(find.Get("cmdFindNext"));
+    EXPECT_EQ(Text().sel_start(), 0);
+    EXPECT_EQ(Text().sel_length(), 4);
+    driver().Click(find.Get("cmdFindNext"));
+    EXPECT_EQ(Text().sel_start(), 9);
+    // "obeyed" is no whole word: the search ends with its box.
+    driver().AnswerBox(platform::AnswerOk, "Text not found");
+    driver().Click(find.Get("cmdFindNext"));
+    EXPECT_EQ(Text().sel_start(), 9);
+    driver().Click(find.Get("cmdCancel"));
+    EXPECT_EQ(ui::App().FindForm(FindFormName), nullptr);
+    EXPECT_TRUE(editor_->last_find().whole_word);
+
+    // F3 repeats the last search from the caret.
+    Caret(static_cast<int>(Text().text().size()));
+    driver().AnswerBox(platform::AnswerOk, "Text not found");
+    driver().ChooseMenu(Main(), "cmdFindNext");
+
+    Caret(0);
+    driver().ChooseMenu(Main(), "cmdReplace");
+    ui::Form& replace = *ui::App().FindForm(ReplaceFormName);
+    EXPECT_EQ(replace.Get<ui::TextBox>("txtFind").text(), "obey");
+    driver().Click(replace.Get("chkWholeWord"));  // off again
+    driver().Type(replace.Get("txtReplace"), "run");
+    driver().Click(replace.Get("cmdReplace"));  // selects the first match
+    EXPECT_EQ(Text().sel_start(), 0);
+    driver().Click(replace.Get("cmdReplace"));  // replaces it and selects the next
+    EXPECT_EQ(Text().text(), "run a;\r\nObey b;\r\nobeyed;");
+    EXPECT_EQ(Text().sel_start(), 8);
+    driver().Click(replace.Get("cmdReplaceAll"));
+    EXPECT_EQ(Text().text(), "run a;\r\nrun b;\r\nruned;");
+    EXPECT_TRUE(editor_->modified());
+    driver().AnswerBox(platform::AnswerOk, "Text not found");
+    driver().Click(replace.Get("cmdReplaceAll"));
+    EXPECT_EQ(Text().text(), "run a;\r\nrun b;\r\nruned;");
+}
+
 }  // namespace
 }  // namespace quorin::utils
