@@ -92,8 +92,10 @@ struct NoteAt {
     double Value = 0;
 };
 
+// `measurable`: the page is shown somewhere, so texts can be measured (else they keep the size
+// of 0 and are placed by it).
 bool DrawNotes(const GraSegment& annotation, const PlotStyle& style, std::span<const NoteAt> notes,
-               std::span<const double> values) {
+               std::span<const double> values, bool measurable) {
     if (annotation.key() == kNoKey || notes.empty()) return true;
     const NumberFormat format = NoteFormatOfPlot(values, style.NoteDecimals.Effective());
     const std::string prefix(style.NotePrefix.Effective().View());
@@ -105,9 +107,10 @@ bool DrawNotes(const GraSegment& annotation, const PlotStyle& style, std::span<c
         const NoteAt& n = notes[k];
         const GraSegment note = GraSegment::OpenChild(annotation, "note" + std::to_string(k));
         GraTextBlock block;
-        ok = layoutTextBlock(block, NoteText(n.Value, format, prefix, suffix, affix_first, k == 0),
-                             note, true, true, static_cast<float>(kNoteMargin), kTextLineSpacing) &&
-             ok;
+        const bool laid_out =
+            layoutTextBlock(block, NoteText(n.Value, format, prefix, suffix, affix_first, k == 0),
+                            note, true, true, static_cast<float>(kNoteMargin), kTextLineSpacing);
+        ok = (laid_out || !measurable) && ok;
         GraTextPlacement place;
         place.segment = note;
         place.alignment = 1;
@@ -195,8 +198,9 @@ std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& d
     if (!(smaller > 0) || !page.SetWindow(0, 1, 0, 1, -1, 1)) return Code(ScaleResult::Failed);
     // A page that no output shows has nothing to measure texts with: its titles take no room
     // and are drawn where their sizes of 0 put them.
+    const bool measurable = page.Size().has_value();
     GraTitles titles;
-    if (!LayoutTitles(graph, spec.Titles, titles) && page.Size()) return Code(ScaleResult::Failed);
+    if (!LayoutTitles(graph, spec.Titles, titles) && measurable) return Code(ScaleResult::Failed);
     const double unit_down = smaller / page_height;  // graph fractions of a measuring unit
     const auto title_shown = [&](int i) {
         return titles.Shown && titles.Titles[static_cast<std::size_t>(i)].Shown;
@@ -393,7 +397,8 @@ std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& d
                     for (std::size_t k = 0; k < pts.size(); ++k)
                         if (pts[k].y != kGraPointMissing && pts[k].y >= 0 && pts[k].y <= aspect)
                             notes.push_back({pts[k].x, pts[k].y, true, points[j].Values[k]});
-                ok = DrawNotes(plot.Annotation, *plot.Style, notes, points[j].Values) && ok;
+                ok = DrawNotes(plot.Annotation, *plot.Style, notes, points[j].Values, measurable) &&
+                     ok;
             }
         } else {
             std::vector<GraSegment> segments;
@@ -437,7 +442,8 @@ std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& d
                         std::clamp(static_cast<double>(pts[k].y), 0.0, static_cast<double>(aspect));
                     notes.push_back({x, end, pts[k].y >= base.Height, points[j].Values[k]});
                 }
-                ok = DrawNotes(plot.Annotation, *plot.Style, notes, points[j].Values) && ok;
+                ok = DrawNotes(plot.Annotation, *plot.Style, notes, points[j].Values, measurable) &&
+                     ok;
             }
         }
     }
