@@ -155,6 +155,11 @@ std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& d
     }
     if (left.Result != ScaleResult::Ok) return Code(left.Result);
     if (right.Result != ScaleResult::Ok) return Code(right.Result);
+    // Crossing mode 2 lines the right scale up so that both crossing values stand level.
+    if (spec.Crossing.Shown.First.Shown() && spec.Crossing.CrossingMode == 2 && left_used &&
+        right_used)
+        AlignCrossingScales(left.Scale, right.Scale, spec.Crossing.LeftValue,
+                            spec.Crossing.RightValue);
 
     // The day calendar and the graph's range on it.
     std::vector<GraFrequency> frequencies;
