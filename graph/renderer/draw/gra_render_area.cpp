@@ -320,6 +320,9 @@ std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& d
         }
     }
     const BarCluster cluster = MakeBarCluster(members, finest);
+    // Where bars and points sit in their period.
+    const auto placement =
+        static_cast<LabelPlacement>(std::clamp(spec.Axes.XBottom.Time.Placement.Effective(), 0, 2));
     const bool join = spec.Axes.XBottom.Time.Join.Effective() != 0;
     const auto mode = static_cast<ShadingMode>(std::clamp(spec.DataArea.ShadingMode, 0, 5));
     const PlotPoints* shade_first = nullptr;
@@ -333,6 +336,12 @@ std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& d
         const AxisScale& y = g.Group->LeftY != 0 ? left.Scale : right.Scale;
         std::vector<PlotPoints>& points = all_points[gi];
         StackSums sums;
+        const std::int32_t slot = cluster.More ? cluster.FirstSlot[gi] : 0;
+        const bool clustered_ticks = cluster.More && members[gi].ClusteredTick;
+        // Line points sit between the ticks by the placement; bars and clustered ticks are
+        // placed by the cluster instead.
+        const bool between =
+            kind.Lines && !clustered_ticks && placement == LabelPlacement::CenterBetweenTicks;
         for (const PlotSource& source : sources[gi]) {
             if (!source.Series) {
                 points.emplace_back();
@@ -354,10 +363,9 @@ std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& d
                 continue;
             }
             points.push_back(TimePlotPoints(source.Series->Series, periods.First, periods.Last,
-                                            *time, y, frame->Aspect, false,
+                                            *time, y, frame->Aspect, between,
                                             kind.Stacked ? &sums : nullptr));
         }
-        const std::int32_t slot = cluster.More ? cluster.FirstSlot[gi] : 0;
         if (kind.Lines) {
             for (std::size_t j = 0; j < g.Plots.size(); ++j) {
                 const PlotSegments& plot = g.Plots[j];
@@ -380,7 +388,10 @@ std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& d
                     static_cast<float>(style.Kind == PlotKind::Stepped ? period : 0.4 * period);
                 if (style.Kind == PlotKind::ClusteredTick && cluster.More) {
                     // Each plot of a clustered tick group stands in its own slot of the cluster.
-                    const double shift = cluster.BarWidth * (slot + static_cast<double>(j));
+                    double shift = cluster.BarWidth * (slot + static_cast<double>(j));
+                    if (placement == LabelPlacement::CenterOnTick) shift -= cluster.BarWidth / 2;
+                    if (placement == LabelPlacement::CenterBetweenTicks)
+                        shift += (cluster.SlotWidth - cluster.BarWidth) / 2;
                     for (GraPoint& p : pts)
                         p.x += static_cast<float>(shift);
                     style.TickWidth = static_cast<float>(cluster.BarWidth);
@@ -413,6 +424,7 @@ std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& d
             style.Kind = kind.Kind;
             style.PlotsInList = static_cast<std::int32_t>(g.Group->Plots.size());
             style.Reverse = y.Reverse;
+            style.Placement = placement;
             if (cluster.More) {
                 style.Widths = {cluster.SlotWidth, cluster.BarWidth, cluster.BarsPerPeriod};
                 style.FirstSlot = slot;

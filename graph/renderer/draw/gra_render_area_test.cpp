@@ -216,6 +216,14 @@ TEST_F(RenderAreaTest, BarGroupsShareOneClusterOfThePeriod) {
         EXPECT_NEAR(bars[0][0], c.left, 1e-6) << c.plot;
         EXPECT_NEAR(bars[0][3] - bars[0][0], bar, 1e-6) << c.plot;
     }
+    // Between the ticks the cluster stands in the middle of its year: the gap split on both sides.
+    spec_.Axes.XBottom.Time.Placement.Set(2);
+    ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+    for (const auto& c : cases) {
+        const auto bars = Items(TheKit().Find(area + c.plot), "polygon");
+        ASSERT_EQ(bars.size(), 12u) << c.plot;
+        EXPECT_NEAR(bars[0][0], c.left + 366 / kDays * 0.2 / 2, 1e-6) << c.plot;
+    }
 }
 
 TEST_F(RenderAreaTest, ValueNotesStandAtTheirPointsWithTheirAffixes) {
