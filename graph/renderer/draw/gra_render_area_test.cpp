@@ -326,6 +326,30 @@ TEST_F(RenderAreaTest, TitlesTakeTheirRoomAndStandByTheirJustification) {
     TheDevices().Unregister(7603);
 }
 
+TEST_F(RenderAreaTest, PlacedEdgesReachTheLocator) {
+    AddSeries("A", 10, 5);
+    AddGroup("lines", {"A"});
+    spec_.Background.Left = {1, 0.2f};
+    spec_.Background.Right = {1, 0.9f};
+    spec_.Background.Top = {1, 0.1f};
+    spec_.Background.Bottom = {1, 0.8f};
+    GraLocator locator;
+    ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, &locator), 0);
+    // The placed edges are the data area's: its corners give the range's ends and the scale's.
+    const GraDataLocation low = locator.LocateData(0.2, 0.8);
+    EXPECT_EQ(low.Period1, 2000);
+    EXPECT_EQ(low.Period2, 1);
+    EXPECT_EQ(low.Period3, 1);
+    const GraDataLocation high = locator.LocateData(0.9, 0.1);
+    EXPECT_EQ(high.Period1, 2011);
+    EXPECT_EQ(high.Period2, 12);
+    EXPECT_EQ(high.Period3, 31);
+    EXPECT_LT(low.VerticalValue, 5.01);
+    EXPECT_GT(high.VerticalValue, 14.99);
+    EXPECT_FLOAT_EQ(locator.LocateData(0.5, 0.45).VerticalValue,
+                    (low.VerticalValue + high.VerticalValue) / 2);
+}
+
 TEST_F(RenderAreaTest, LinesAndBarsOnTwoAxesWithTheLocator) {
     AddSeries("GDP", 60, 30);
     AddSeries("CPI", 40, 20);
