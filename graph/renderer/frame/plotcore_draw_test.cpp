@@ -108,15 +108,41 @@ TEST_F(GraDrawTest, DataLocationsOfPointsAndCorners) {
 
 TEST_F(GraDrawTest, AxisErrorsLeaveNothingOnThePage) {
     GraSpec& s = *TheHandles().Specs.Find(spec);
-    s.Axes.YLeft.LowExplicit.Set(1);
-    s.Axes.YLeft.HighExplicit.Set(1);
-    s.Axes.YLeft.Low.Set(3);
-    s.Axes.YLeft.High.Set(3);
-    ASSERT_EQ(graDraw(session, page, spec, data, 0), 0 + 19);
-    EXPECT_EQ(ContentChildren(), 0u);
-    char text[80] = {};
-    graGetErrorMessage(19, text);
-    EXPECT_STREQ(text, "Graph has an axis with equal custom high and low values");
+    const struct {
+        const char* expression;
+        std::int32_t scale;
+        bool ends;
+        double low, high;
+        short result;
+        const char* text;
+    } cases[] = {
+        {"A", 1, false, 0, 0, 0, nullptr},
+        {"NEG", 1, false, 0, 0, 16, "Graph has an axis with log scale but no positive data on it"},
+        {"NONE", 0, false, 0, 0, 17, "All series have only missing data in range"},
+        {"A", 1, true, -1, 10, 18,
+         "Graph has an axis with log scale but custom high and/or low is not positive"},
+        {"A", 0, true, 3, 3, 19, "Graph has an axis with equal custom high and low values"},
+    };
+    auto negative = std::make_unique<GraRequirement>();
+    negative->Expression = "NEG";
+    const double values[] = {-1, -4, -2, -8, -5};
+    GraData& d = *TheHandles().Data.Find(data);
+    negative->Series.Set(100, static_cast<std::int32_t>(d.StartPosition.Number()), 5, values);
+    d.Requirements.push_back(std::move(negative));
+    for (const auto& c : cases) {
+        s.DataArea.Groups[0]->Plots[0]->Expression = c.expression;
+        s.Axes.YLeft.Scale.Set(c.scale);
+        s.Axes.YLeft.LowExplicit.Set(c.ends ? 1 : 0);
+        s.Axes.YLeft.HighExplicit.Set(c.ends ? 1 : 0);
+        s.Axes.YLeft.Low.Set(c.low);
+        s.Axes.YLeft.High.Set(c.high);
+        ASSERT_EQ(graDraw(session, page, spec, data, 0), c.result) << c.expression;
+        if (!c.text) continue;
+        EXPECT_EQ(ContentChildren(), 0u) << c.result;
+        char text[80] = {};
+        graGetErrorMessage(c.result, text);
+        EXPECT_STREQ(text, c.text);
+    }
 }
 
 TEST_F(GraDrawTest, WrongHandlesAreRefused) {
