@@ -4,9 +4,9 @@
 // "--show OUT.png" shows it in a picture box of a form and saves what the box shows; with
 // "--qt" the form is a real window (Qt) and OUT.png is its screenshot.
 // "--need GRAPH.txt" starts an engine through the client link, runs the file's "run" lines as
-// commands, builds the graph specification its "group", "plot", "def", "colour", "note",
-// "set", "xy" and "own" lines describe,
-// and prints the series it needs, what was fetched and the messages of what was not. With
+// commands, builds the graph specification its "group", "plot", "def", "colour", "note", "set",
+// "xy" and "own" lines describe, and prints the series it needs, what was fetched and the
+// messages of what was not. With
 // "--hold" the engine stops answering before the fetch, so that the wait dialog shows after
 // five seconds: "--cancel" answers it headless; "--qt SHOT.png" shows it as a real window,
 // saves its screenshot and clicks its Cancel. "--out G.png" then draws the graph with graDraw
