@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -288,8 +289,23 @@ TEST_F(RenderAreaTest, ShadingModesFillToTheirBoundaries) {
         const Key shading = TheKit().Find(GraSegment(page_->ContentKey).FullName() +
                                           "/graph/dataarea/group_0/groupplot/plot_0_0/shading");
         ASSERT_NE(shading, kNoKey);
-        EXPECT_EQ(Items(shading, "polygon").size(), c.polygons) << static_cast<int>(c.mode) << "\n"
-                                                                << TheKit().Dump(shading);
+        const auto polygons = Items(shading, "polygon");
+        ASSERT_EQ(polygons.size(), c.polygons) << static_cast<int>(c.mode) << "\n"
+                                               << TheKit().Dump(shading);
+        if (c.mode != ShadingMode::ToCrossing && c.mode != ShadingMode::ToPlot) continue;
+        // The first piece ends where the curves (and A and the crossing line) meet: between the
+        // fifth and sixth points, where 5 sin(0.7 i) passes 0.
+        const auto line = Items(TheKit().Find(GraSegment(page_->ContentKey).FullName() +
+                                              "/graph/dataarea/group_0/groupplot/plot_0_0"),
+                                "polyline");
+        ASSERT_EQ(line.size(), 1u);
+        const double x4 = line[0][12], x5 = line[0][15];
+        const double s4 = std::sin(2.8), s5 = std::sin(3.5);
+        const double meet = x4 + s4 / (s4 - s5) * (x5 - x4);
+        double right = 0;
+        for (std::size_t k = 0; k < polygons[0].size(); k += 3)
+            right = std::max(right, polygons[0][k]);
+        EXPECT_NEAR(right, meet, 1e-6) << static_cast<int>(c.mode);
     }
 }
 
