@@ -4,12 +4,15 @@
 // "--show OUT.png" shows it in a picture box of a form and saves what the box shows; with
 // "--qt" the form is a real window (Qt) and OUT.png is its screenshot.
 // "--need GRAPH.txt" starts an engine through the client link, runs the file's "run" lines as
-// commands, builds the graph specification its "group", "plot", "xy" and "own" lines describe,
-// and prints the series it needs, what was fetched and the messages of what was not. With
+// commands, builds the graph specification its "group", "plot", "def", "colour", "note", "set",
+// "xy" and "own" lines describe, and prints the series it needs, what was fetched and the
+// messages of what was not. With
 // "--hold" the engine stops answering before the fetch, so that the wait dialog shows after
 // five seconds: "--cancel" answers it headless; "--qt SHOT.png" shows it as a real window,
 // saves its screenshot and clicks its Cancel. "--out G.png" then draws the graph with graDraw
-// on a 6 x 4 in window view and saves it.
+// on a 6 x 4 in window view and saves it (".jpg", ".ps", ".pdf" and ".svg" draw it on a 6 x 4 in
+// page of that kind of file); "--window BOX.png" shows it in a picture box of a form and saves
+// what the box shows, "--window-qt SHOT.png" in a real window (Qt) whose screenshot it saves.
 // "--request TEXT" reads TEXT as a batch graph request and prints, a line each, the result, the
 // graph file it names, the output record, the titles it sets and its series; the graph file
 // is named only, not read.
@@ -24,14 +27,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "client/srvlink.h"
 #include "client/wait_box.h"
 #include "client/wait_dialog.h"
+#include "graph/renderer/device/gra_output.h"
 #include "graph/renderer/device/gra_page.h"
 #include "graph/renderer/device/gra_segment.h"
 #include "graph/renderer/device/gra_text.h"
@@ -256,17 +263,11 @@ std::vector<std::uint8_t> BoxRgb(const quorin::ui::PictureBox& box) {
     return rgb;
 }
 
-int ShowInPictureBox(const std::string& out, bool qt) {
+// Shows in a picture box of a form what `draw` draws on window kWindowId and saves what the box
+// shows, or with a Qt backend the window's screenshot.
+int ShowInBox(const std::string& out, quorin::ui::QtBackend* backend,
+              const std::function<int()>& draw) {
     using namespace quorin::ui;
-    std::unique_ptr<UiDriver> driver;
-    std::unique_ptr<QtBackend> backend;
-    if (qt) {
-        backend = std::make_unique<QtBackend>();
-        App().Reset();
-        App().SetBackend(backend.get());
-    } else {
-        driver = std::make_unique<UiDriver>();
-    }
     App().RegisterForm("frmTestPage", DesignFromText(kForm));
     Form& form = App().LoadForm("frmTestPage");
     auto& box = form.Get<PictureBox>("picPage");
@@ -280,14 +281,10 @@ int ShowInPictureBox(const std::string& out, bool qt) {
                             static_cast<std::uint32_t>(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
             box.SetPixels(w, h, pixels);
         });
-    int status = 1;
-    {
-        Renderer r;
-        if (r.Ok()) status = ShowOnWindow(r);
-    }
+    int status = draw();
     TheDevices().Unregister(kWindowId);
     if (status == 0) {
-        if (qt) {
+        if (backend) {
             form.Show();
             App().DoEvents();
             backend->Settle();
@@ -297,6 +294,24 @@ int ShowInPictureBox(const std::string& out, bool qt) {
         }
     }
     App().Unload(form);
+    return status;
+}
+
+int ShowInPictureBox(const std::string& out, bool qt) {
+    using namespace quorin::ui;
+    std::unique_ptr<UiDriver> driver;
+    std::unique_ptr<QtBackend> backend;
+    if (qt) {
+        backend = std::make_unique<QtBackend>();
+        App().Reset();
+        App().SetBackend(backend.get());
+    } else {
+        driver = std::make_unique<UiDriver>();
+    }
+    const int status = ShowInBox(out, backend.get(), [] {
+        Renderer r;
+        return r.Ok() ? ShowOnWindow(r) : 1;
+    });
     if (backend) {
         App().UnloadAll();
         App().SetBackend(nullptr);
@@ -307,15 +322,10 @@ int ShowInPictureBox(const std::string& out, bool qt) {
 
 // ---- --need: the series a described graph needs, fetched from an engine
 
-// Draws the graph on a new page shown in a 6 x 4 in window view and saves what the view shows.
-int DrawToPng(GraHandle session, GraHandle spec, GraHandle data, const std::string& out) {
+// Draws the graph on a new page shown in a 6 x 4 in view of window kWindowId.
+int DrawOnWindow(GraHandle session, GraHandle spec, GraHandle data) {
     GraHandle page = 0, view = 0;
     if (graCreatePage(session, 0, &page) != 0) return 1;
-    bool written = false;
-    TheDevices().RegisterWindow(kWindowId, kViewWidth, kViewHeight,
-                                [&](const std::vector<std::uint8_t>& rgb, int w, int h) {
-                                    written = WritePng(rgb, w, h, out);
-                                });
     int status = graCreateView(session, page, kWindowId, 0, &view) == 0 &&
                          graAttachView(session, page, view, 0) == 0
                      ? 0
@@ -323,13 +333,68 @@ int DrawToPng(GraHandle session, GraHandle spec, GraHandle data, const std::stri
     if (status == 0) {
         const short drawn = graDraw(session, page, spec, data, 0);
         std::printf("graDraw: %d\n", drawn);
-        status = drawn == 0 && graRefresh(session, view, 1) == 0 && written ? 0 : 1;
+        status = drawn == 0 && graRefresh(session, view, 1) == 0 ? 0 : 1;
     }
     graDetachView(session, page, view, 0);
     graDeleteView(session, view);
-    TheDevices().Unregister(kWindowId);
     graDeletePage(session, page);
     return status;
+}
+
+// Draws the graph on a 6 x 4 in page of the output that `out`'s ending names: a window view
+// saved as .png, a JPEG picture (.jpg, 72 pixels an inch), PostScript (.ps), or a PDF or SVG
+// file drawn by the kit's own file drivers (.pdf, .svg).
+int DrawToFile(GraHandle session, GraHandle spec, GraHandle data, const std::string& out) {
+    if (EndsWith(out, ".png")) {
+        bool written = false;
+        TheDevices().RegisterWindow(kWindowId, kViewWidth, kViewHeight,
+                                    [&](const std::vector<std::uint8_t>& rgb, int w, int h) {
+                                        written = WritePng(rgb, w, h, out);
+                                    });
+        const int status = DrawOnWindow(session, spec, data);
+        TheDevices().Unregister(kWindowId);
+        return status == 0 && written ? 0 : 1;
+    }
+    GraHandle page = 0, file = 0;
+    if (graCreatePage(session, 0, &page) != 0) return 1;
+    short made = 1;
+    if (EndsWith(out, ".jpg")) {
+        made = graCreateJPEGFile(session, out.c_str(), kWidthInches, kHeightInches, 90, &file);
+    } else if (EndsWith(out, ".ps")) {
+        made = graCreateFile(session, 2, out.c_str(), &file);
+        if (made == 0) made = graSetCaptureSize(session, file, kWidthInches, kHeightInches);
+    } else if (EndsWith(out, ".pdf") || EndsWith(out, ".svg")) {
+        // No graph output kind writes these: the tool gives the kit's driver an output handle.
+        const std::string kind = EndsWith(out, ".pdf") ? "pdf" : "svg";
+        auto output = std::make_unique<GraOutput>(*TheHandles().Sessions.Find(session),
+                                                  kind + "/'" + out + "'");
+        if (output->DriverKey != kNoKey &&
+            quorin::gfx::kit::TheKit().OpenByKey(output->DriverKey) != kNoKey) {
+            const std::string cm =
+                std::to_string(kWidthInches * 2.54) + "," + std::to_string(kHeightInches * 2.54);
+            const bool sized = quorin::gfx::kit::TheKit().Set(
+                quorin::gfx::kit::Attribute::driver_options, "physical size = (" + cm + ")");
+            quorin::gfx::kit::TheKit().Close();
+            file = sized ? TheHandles().Outputs.Add(std::move(output)) : 0;
+            made = file != 0 ? 0 : 1;
+        }
+    }
+    if (made == 0) made = graAttach(session, page, file);
+    if (made == 0) {
+        const short drawn = graDraw(session, page, spec, data, 0);
+        std::printf("graDraw: %d\n", drawn);
+        made = drawn != 0 ? drawn : graCapture(session, file, 0);
+    }
+    graDetach(session, page, file);
+    if (file != 0) graDeleteFile(session, file);
+    graDeletePage(session, page);
+    if (made != 0) {
+        char text[80];
+        graGetErrorMessage(made, text);
+        std::fprintf(stderr, "gradraw: %s: %s\n", out.c_str(), text);
+        return 1;
+    }
+    return 0;
 }
 
 struct NeedOptions {
@@ -338,7 +403,9 @@ struct NeedOptions {
     bool hold = false;
     bool cancel = false;
     std::string screenshot;  // with Qt
-    std::string out;         // the drawn graph as PNG
+    std::string out;         // the drawn graph as PNG, JPEG, PostScript, PDF or SVG
+    std::string window;      // the graph in a picture box, saved as PNG
+    bool window_qt = false;  // the picture box in a real window (Qt), its screenshot saved
 };
 
 std::string Trim(const std::string& text) {
@@ -375,6 +442,76 @@ std::string Command(SrvHandle** handle, const std::string& command) {
 }
 
 // Reads the description into the GraSpec; the "run" lines are returned in order.
+// "NAME VALUE": sets the member of `spec` that the listing names NAME (an attribute gets an own
+// value); false when no member has that name or the value does not fit it.
+bool SetMember(GraSpec& spec, const std::string& text) {
+    const std::size_t blank = text.find(' ');
+    if (blank == std::string::npos) return false;
+    const std::string name = text.substr(0, blank);
+    const std::string value = Trim(text.substr(blank));
+    for (NamedMember& m : MembersOf(spec)) {
+        if (m.Name != name) continue;
+        try {
+            return std::visit(
+                [&](auto* member) {
+                    using T = std::remove_pointer_t<decltype(member)>;
+                    if constexpr (std::is_same_v<T, InheritInt>)
+                        member->Set(std::stoi(value));
+                    else if constexpr (std::is_same_v<T, InheritFloat>)
+                        member->Set(std::stof(value));
+                    else if constexpr (std::is_same_v<T, InheritDouble>)
+                        member->Set(std::stod(value));
+                    else if constexpr (std::is_same_v<T, InheritText>)
+                        member->Set(GraString(std::string_view(value)));
+                    else if constexpr (std::is_same_v<T, ShownFlag>)
+                        member->On = std::stoi(value);
+                    else if constexpr (std::is_same_v<T, std::int32_t>)
+                        *member = std::stoi(value);
+                    else if constexpr (std::is_same_v<T, float>)
+                        *member = std::stof(value);
+                    else if constexpr (std::is_same_v<T, double>)
+                        *member = std::stod(value);
+                    else if constexpr (std::is_same_v<T, GraString>)
+                        *member = GraString(std::string_view(value));
+                    else
+                        return false;
+                    return true;
+                },
+                m.Member);
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// "FIELD VALUE" of a group definition: PlotKind, Marked, StackedLines, ShadedAreas, BarKind,
+// BarGap or BarOrigin.
+bool SetDefinitionField(GroupDefinition& d, const std::string& text) {
+    std::istringstream in(text);
+    std::string field;
+    double value = 0;
+    if (!(in >> field >> value)) return false;
+    const auto whole = static_cast<std::int32_t>(value);
+    if (field == "PlotKind")
+        d.PlotKind = whole;
+    else if (field == "Marked")
+        d.Marked = whole;
+    else if (field == "StackedLines")
+        d.StackedLines = whole;
+    else if (field == "ShadedAreas")
+        d.ShadedAreas = whole;
+    else if (field == "BarKind")
+        d.BarKind = whole;
+    else if (field == "BarGap")
+        d.BarGap = value;
+    else if (field == "BarOrigin")
+        d.BarOrigin = value;
+    else
+        return false;
+    return true;
+}
+
 bool ReadDescription(const std::string& path, GraSpec& spec, std::vector<std::string>& runs) {
     std::ifstream in(path);
     if (!in) return false;
@@ -389,16 +526,35 @@ bool ReadDescription(const std::string& path, GraSpec& spec, std::vector<std::st
         if (word == "run") {
             runs.push_back(rest);
         } else if (word == "group") {
+            // "group bars [NAME]" draws bars on the right axis, "group [lines] [NAME]" lines,
+            // "group right [NAME]" lines on the right axis, "group hidden" a hidden line group;
+            // NAME is the group's definition.
+            std::istringstream words(rest);
+            std::string kind, name;
+            words >> kind >> name;
+            const bool bars = kind == "bars";
             group = &area.InsertNewGroup(static_cast<int>(area.Groups.size()));
-            // "group bars" draws clustered bars on the right axis; other groups are lines.
-            const bool bars = rest == "bars";
-            group->Definition = bars ? "bars" : "lines";
+            group->Definition = GraString(name.empty() ? (bars ? "bars" : "lines") : name);
             GroupDefinition& definition = spec.GroupDefinitions.Lookup(group->Definition.CStr());
             definition.Lines = bars ? 0 : 1;
             definition.PlotKind = 3;  // connected
             definition.BarGap = 0.3;
-            if (bars) group->LeftY = 0;
-            if (rest == "hidden") group->Shown.First.On = 0;
+            if (bars || kind == "right") group->LeftY = 0;
+            if (kind == "hidden") group->Shown.First.On = 0;
+        } else if (word == "def" && group != nullptr) {
+            // "def FIELD VALUE" sets a field of the current group's definition.
+            if (!SetDefinitionField(spec.GroupDefinitions.Lookup(group->Definition.CStr()), rest)) {
+                std::fprintf(stderr, "gradraw: %s: no definition field in \"%s\"\n", path.c_str(),
+                             line.c_str());
+                return false;
+            }
+        } else if (word == "set") {
+            // "set MEMBER VALUE" sets a member of the specification by its listed name.
+            if (!SetMember(spec, rest)) {
+                std::fprintf(stderr, "gradraw: %s: cannot set \"%s\"\n", path.c_str(),
+                             line.c_str());
+                return false;
+            }
         } else if (word == "plot" && group != nullptr) {
             PlotSpec& plot = group->InsertNewPlot(static_cast<int>(group->Plots.size()));
             plot.Expression = GraString(std::string_view(rest));
@@ -412,6 +568,25 @@ bool ReadDescription(const std::string& path, GraSpec& spec, std::vector<std::st
                 style.Face.Colour.Set(static_cast<std::int32_t>(colour));
                 style.Face.Visible.Set(1);
                 style.Line.Weight.Set(1);
+            }
+        } else if (word == "colour" && group != nullptr && !group->Plots.empty()) {
+            // "colour HEX" gives the group's last plot the line and face colour HEX.
+            GroupDefinition& definition = spec.GroupDefinitions.Lookup(group->Definition.CStr());
+            const auto at = static_cast<std::size_t>(group->Plots.back()->Index);
+            if (at < definition.PlotStyles.size()) {
+                const auto colour = static_cast<std::int32_t>(std::stoul(rest, nullptr, 16));
+                definition.PlotStyles[at]->Line.Colour.Set(colour);
+                definition.PlotStyles[at]->Face.Colour.Set(colour);
+            }
+        } else if (word == "note" && group != nullptr && !group->Plots.empty()) {
+            // "note" draws the value notes of the group's last plot above its points.
+            GroupDefinition& definition = spec.GroupDefinitions.Lookup(group->Definition.CStr());
+            const auto at = static_cast<std::size_t>(group->Plots.back()->Index);
+            if (at < definition.PlotStyles.size()) {
+                PlotStyle& style = *definition.PlotStyles[at];
+                style.NoteDrawn.Set(1);
+                style.NoteAbove.Set(1);
+                style.NoteDecimals.Set(0);
             }
         } else if (word == "hidden-plot" && group != nullptr) {
             PlotSpec& plot = group->InsertNewPlot(static_cast<int>(group->Plots.size()));
@@ -465,7 +640,7 @@ int Need(const NeedOptions& options) {
     std::unique_ptr<UiDriver> driver;
     std::unique_ptr<QTimer> watcher;
     bool screenshot_saved = false;
-    if (!options.screenshot.empty()) {
+    if (!options.screenshot.empty() || options.window_qt) {
         backend = std::make_unique<QtBackend>();
         App().Reset();
         App().SetBackend(backend.get());
@@ -542,7 +717,11 @@ int Need(const NeedOptions& options) {
     char text[80];
     for (short i = 0; graGetSatisfyMessage(session, data, i, text) == 0; ++i)
         std::printf("Message %d: %s\n", i, text);
-    if (!options.out.empty() && DrawToPng(session, spec, data, options.out) != 0) return 1;
+    if (!options.out.empty() && DrawToFile(session, spec, data, options.out) != 0) return 1;
+    if (!options.window.empty() && ShowInBox(options.window, backend.get(), [&] {
+                                       return DrawOnWindow(session, spec, data);
+                                   }) != 0)
+        return 1;
     if (child > 0) {
         ::kill(child, SIGKILL);
         ::kill(child, SIGCONT);
@@ -561,7 +740,7 @@ int Need(const NeedOptions& options) {
         App().UnloadAll();
         App().SetBackend(nullptr);
         App().Reset();
-        if (!screenshot_saved) return 1;
+        if (!options.screenshot.empty() && !screenshot_saved) return 1;
     }
     return 0;
 }
@@ -635,6 +814,10 @@ int main(int argc, char** argv) {
                 options.screenshot = argv[++i];
             else if (a == "--out" && i + 1 < argc)
                 options.out = argv[++i];
+            else if (a == "--window" && i + 1 < argc)
+                options.window = argv[++i];
+            else if (a == "--window-qt" && i + 1 < argc)
+                options.window = argv[++i], options.window_qt = true;
             else
                 return 2;
         }
@@ -646,7 +829,7 @@ int main(int argc, char** argv) {
         stderr,
         "usage: gradraw --test-page OUT.png|.ps|.hpgl|.jpg | --show [--qt] OUT.png\n"
         "       gradraw --need GRAPH.txt [--engine PATH] [--hold [--cancel | --qt SHOT.png]]"
-        " [--out G.png]\n"
+        " [--out G.png|.jpg|.ps|.pdf|.svg] [--window BOX.png | --window-qt SHOT.png]\n"
         "       gradraw --request TEXT\n"
         "       gradraw --dump FILE.gra...\n");
     return 2;

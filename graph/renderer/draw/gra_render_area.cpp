@@ -1,5 +1,8 @@
 #include "graph/renderer/draw/gra_render_area.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "graph/renderer/device/gra_text.h"
@@ -8,6 +11,7 @@
 #include "graph/renderer/draw/gra_data_area_segments.h"
 #include "graph/renderer/draw/gra_group_kinds.h"
 #include "graph/renderer/draw/gra_line_plot.h"
+#include "graph/renderer/draw/gra_notes.h"
 #include "graph/renderer/draw/gra_plot_segments.h"
 #include "graph/renderer/draw/gra_y_ranges.h"
 #include "graph/renderer/layout/gra_axis_settings.h"
@@ -15,6 +19,7 @@
 #include "graph/renderer/layout/gra_time_axis.h"
 #include "graph/renderer/spec/gra_apply.h"
 #include "graph/renderer/spec/gra_elements.h"
+#include "graph/renderer/text/gra_titles.h"
 
 namespace quorin::graph {
 namespace {
@@ -35,17 +40,87 @@ ScaleOutcome SideScale(const AxisLevel& level, const AxisDataRange& range, bool 
     return CopyAxisScale(settings, *other, level.Mode.Effective() == 3);
 }
 
-void DrawTicks(const GraSegment& segment, const AxisScale& scale, const AxisLevel& level, float x,
-               float aspect, float across, bool right) {
+bool InsertTick(const GraSegment& segment, const TickLine& t) {
+    return segment
+               .InsertLine({static_cast<float>(t.X1), static_cast<float>(t.Y1), kDepthCurves},
+                           {static_cast<float>(t.X2), static_cast<float>(t.Y2), kDepthCurves})
+               .key() != kNoKey;
+}
+
+// The ticks of a Y axis at x; `across` is the graph's width in data-area units, so a tick of 4
+// is 0.04 of the graph's width long.
+bool DrawYTicks(const GraSegment& segment, const AxisScale& scale, const AxisLevel& level, float x,
+                float aspect, double across, bool right) {
     const TickSettings ticks = TickSettingsOf(level);
-    const float sign = right ? -1.0f : 1.0f;
+    const double sign = right ? -1.0 : 1.0;
     const ValueTicks marks = MakeValueTicks(scale, ticks, 0.01 * ticks.MajorSize * across * sign,
                                             0.01 * ticks.MinorSize * across * sign);
-    for (const TickMark& m : marks.Marks) {
-        const TickLine t = VerticalAxisTick(ticks.Placement, x, m.Fraction * aspect, m.Length);
-        segment.InsertLine({static_cast<float>(t.X1), static_cast<float>(t.Y1), kDepthCurves},
-                           {static_cast<float>(t.X2), static_cast<float>(t.Y2), kDepthCurves});
+    bool ok = true;
+    for (const TickMark& m : marks.Marks)
+        ok = InsertTick(segment,
+                        VerticalAxisTick(ticks.Placement, x, m.Fraction * aspect, m.Length)) &&
+             ok;
+    return ok;
+}
+
+// The ticks of the bottom X axis: at values in an XY graph, else at period starts; `up` is the
+// graph's height in data-area units.
+bool DrawXTicks(const GraSegment& segment, const AxisLevel& level, const AxisScale* values,
+                const TimeAxis& time, double up) {
+    const TickSettings ticks = TickSettingsOf(level);
+    const double major = 0.01 * ticks.MajorSize * up, minor = 0.01 * ticks.MinorSize * up;
+    const std::vector<TickMark> marks =
+        values ? MakeValueTicks(*values, ticks, major, minor).Marks
+               : MakeTimeTicks(time, ticks, TimeTickSettingsOf(level), major, minor);
+    bool ok = true;
+    for (const TickMark& m : marks)
+        ok = InsertTick(segment, HorizontalAxisTick(ticks.Placement, m.Fraction, m.Length)) && ok;
+    return ok;
+}
+
+// The width of a plot's first period on the time axis.
+double PeriodWidth(const TimeAxis& time, const GraFrequency& f, std::int32_t first) {
+    const GraPeriod p = GraPeriod::Make(f, static_cast<std::uint32_t>(first));
+    return PeriodFraction(time, p.Plus(1)) - PeriodFraction(time, p);
+}
+
+// The value notes of a plot: a framed block centred on x at each shown point's end.
+struct NoteAt {
+    double X = 0;
+    double End = 0;
+    bool GrowsUp = true;
+    double Value = 0;
+};
+
+// `measurable`: the page is shown somewhere, so texts can be measured (else they keep the size
+// of 0 and are placed by it).
+bool DrawNotes(const GraSegment& annotation, const PlotStyle& style, std::span<const NoteAt> notes,
+               std::span<const double> values, bool measurable) {
+    if (annotation.key() == kNoKey || notes.empty()) return true;
+    const NumberFormat format = NoteFormatOfPlot(values, style.NoteDecimals.Effective());
+    const std::string prefix(style.NotePrefix.Effective().View());
+    const std::string suffix(style.NoteSuffix.Effective().View());
+    const bool affix_first = style.NoteAffixFirst.Effective() != 0;
+    const bool above = style.NoteAbove.Effective() != 0;
+    bool ok = true;
+    for (std::size_t k = 0; k < notes.size(); ++k) {
+        const NoteAt& n = notes[k];
+        const GraSegment note = GraSegment::OpenChild(annotation, "note" + std::to_string(k));
+        GraTextBlock block;
+        const bool laid_out =
+            layoutTextBlock(block, NoteText(n.Value, format, prefix, suffix, affix_first, k == 0),
+                            note, true, true, static_cast<float>(kNoteMargin), kTextLineSpacing);
+        ok = (laid_out || !measurable) && ok;
+        GraTextPlacement place;
+        place.segment = note;
+        place.alignment = 1;
+        place.anchorMode = 1;
+        place.x = static_cast<float>(n.X);
+        place.y = static_cast<float>(NoteBottom(n.End, n.GrowsUp, above, block.boxHeight));
+        place.depth = static_cast<float>(kDepthNotes);
+        ok = drawTextBlock(block, place) && ok;
     }
+    return ok;
 }
 
 }  // namespace
@@ -80,6 +155,11 @@ std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& d
     }
     if (left.Result != ScaleResult::Ok) return Code(left.Result);
     if (right.Result != ScaleResult::Ok) return Code(right.Result);
+    // Crossing mode 2 lines the right scale up so that both crossing values stand level.
+    if (spec.Crossing.Shown.First.Shown() && spec.Crossing.CrossingMode == 2 && left_used &&
+        right_used)
+        AlignCrossingScales(left.Scale, right.Scale, spec.Crossing.LeftValue,
+                            spec.Crossing.RightValue);
 
     // The day calendar and the graph's range on it.
     std::vector<GraFrequency> frequencies;
@@ -117,7 +197,24 @@ std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& d
         if (x_scale.Result != ScaleResult::Ok) return Code(x_scale.Result);
     }
 
-    // The frame: the room the Y ticks take beside the data area.
+    // The titles are measured under a provisional camera whose unit is the page's smaller
+    // side, so that their heights are known as graph fractions before the margins are.
+    const double smaller = std::min(page_width, page_height);
+    if (!(smaller > 0) || !page.SetWindow(0, 1, 0, 1, -1, 1)) return Code(ScaleResult::Failed);
+    // A page that no output shows has nothing to measure texts with: its titles take no room
+    // and are drawn where their sizes of 0 put them.
+    const bool measurable = page.Size().has_value();
+    GraTitles titles;
+    if (!LayoutTitles(graph, spec.Titles, titles) && measurable) return Code(ScaleResult::Failed);
+    const double unit_down = smaller / page_height;  // graph fractions of a measuring unit
+    const auto title_shown = [&](int i) {
+        return titles.Shown && titles.Titles[static_cast<std::size_t>(i)].Shown;
+    };
+    const auto title_height = [&](int i) {
+        return titles.Titles[static_cast<std::size_t>(i)].Height * unit_down;
+    };
+
+    // The frame: the room the ticks and titles take around the data area.
     MarginInputs in;
     for (auto [side, level] :
          {std::pair{&in.Left, &spec.Axes.YLeft}, std::pair{&in.Right, &spec.Axes.YRight}}) {
@@ -126,6 +223,17 @@ std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& d
     }
     in.Bottom.TicksShown = true;
     in.Bottom.TickLength = TickExtent(TickSettingsOf(spec.Axes.XBottom), 1);
+    in.Titles.MainShown = title_shown(0);
+    in.Titles.MainHeight = title_height(0);
+    in.Titles.SubtitleShown = title_shown(1);
+    in.Titles.SubtitleHeight = title_height(1);
+    in.Titles.FootnoteShown = title_shown(2);
+    in.Titles.FootnoteHeight = title_height(2);
+    const BackgroundSpec& back_spec = spec.Background;
+    in.LeftEdge = {back_spec.Left.Explicit != 0, back_spec.Left.Value};
+    in.TopEdge = {back_spec.Top.Explicit != 0, back_spec.Top.Value};
+    in.RightEdge = {back_spec.Right.Explicit != 0, back_spec.Right.Value};
+    in.BottomEdge = {back_spec.Bottom.Explicit != 0, back_spec.Bottom.Value};
     const auto frame = MakeGraphFrame(ComputeMargins(in), page_width, page_height);
     if (!frame) return Code(ScaleResult::Failed);
     const CameraVolume camera = GraphCamera(*frame);
@@ -133,6 +241,27 @@ std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& d
                         camera.ZMax))
         return Code(ScaleResult::Failed);
     const auto aspect = static_cast<float>(frame->Aspect);
+    const double graph_width = frame->GraphRight - frame->GraphLeft;
+    const double graph_height = frame->GraphTop - frame->GraphBottom;
+
+    // Titles: the subtitle and the main title stacked above the data area, the footnote below
+    // the bottom axis's ticks; a measuring unit is the smaller side of the graph now.
+    bool ok = true;
+    if (titles.Shown) {
+        const double v = frame->VScale;
+        double top = frame->Aspect + kTitleGap * v;
+        for (int i : {1, 0}) {
+            if (!title_shown(i)) continue;
+            titles.Titles[static_cast<std::size_t>(i)].Bottom = static_cast<float>(top);
+            top += (title_height(i) + kTitleGap) * v;
+        }
+        if (title_shown(2))
+            titles.Titles[2].Bottom =
+                static_cast<float>(-(in.Bottom.TickLength + kTitleGap + title_height(2)) * v);
+        const auto scale = static_cast<float>(std::min(graph_width, graph_height));
+        ok = DrawTitles(titles, scale, scale, static_cast<float>(kDepthTexts),
+                        static_cast<float>(frame->GraphLeft), static_cast<float>(graph_width));
+    }
 
     // The data area, its groups and the crossing.
     const DataAreaSegments tree = BuildDataAreaSegments(graph, spec);
@@ -144,21 +273,81 @@ std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& d
     std::vector<Point3> back(std::begin(corners), std::end(corners));
     for (Point3& p : back)
         p.z = static_cast<float>(kDepthBackground);
-    bool ok = background.InsertPolygon(back).key() != kNoKey;
+    ok = background.InsertPolygon(back).key() != kNoKey && ok;
 
+    const bool crossing_on_left = spec.Crossing.CrossingMode == 0 && left_used;
+    const CrossingPlace crossing =
+        CrossingOf(crossing_on_left ? left.Scale : right.Scale,
+                   crossing_on_left ? spec.Crossing.LeftValue : spec.Crossing.RightValue, aspect);
+    if (tree.Crossing.key() != kNoKey && crossing.Drawn) {
+        const auto h = static_cast<float>(crossing.Height);
+        ok = tree.Crossing.InsertLine({0, h, kDepthCurves}, {1, h, kDepthCurves}).key() != kNoKey &&
+             ok;
+    }
+
+    // Each plot's frequency and first period in the graph's range, then the cluster that the
+    // bar groups and clustered ticks share: its slot is the finest first period among them.
+    struct PlotSource {
+        const GraRequirement* Series = nullptr;
+        PeriodRange Periods;
+    };
+    std::vector<std::vector<PlotSource>> sources;
+    std::vector<ClusterMember> members;
+    double finest = 0;
     for (const GroupSegments& g : tree.Groups) {
         const GroupKind& kind = kinds[static_cast<std::size_t>(g.Index)];
-        const AxisScale& y = g.Group->LeftY != 0 ? left.Scale : right.Scale;
-        std::vector<PlotPoints> points;
-        StackSums sums;
+        std::vector<PlotSource>& list = sources.emplace_back();
+        ClusterMember m;
+        m.BarGroup = !kind.Lines;
+        m.ClusteredTick = kind.Lines && g.Definition->PlotKind ==
+                                            static_cast<std::int32_t>(PlotKind::ClusteredTick);
+        m.Kind = kind.Kind;
+        m.PlotsInList = static_cast<std::int32_t>(g.Group->Plots.size());
+        m.ShownPlots = static_cast<std::int32_t>(g.Plots.size());
+        m.BarGap = g.Definition->BarGap;
+        members.push_back(m);
         for (const PlotSegments& p : g.Plots) {
+            PlotSource& source = list.emplace_back();
             const GraRequirement* r = data.Find(p.Plot->Expression.View());
-            if (!r || !r->Satisfied()) {
+            if (!r || !r->Satisfied()) continue;
+            source.Series = r;
+            const GraFrequency f = GraFrequency::FromCode(r->Series.frequencyCode);
+            source.Periods = PlotPeriods(data, f, !kind.Lines);
+            if (!xy && (m.BarGroup || m.ClusteredTick) && source.Periods.Valid) {
+                const double w = PeriodWidth(*time, f, source.Periods.First);
+                if (w > 0 && (finest == 0 || w < finest)) finest = w;
+            }
+        }
+    }
+    const BarCluster cluster = MakeBarCluster(members, finest);
+    // Where bars and points sit in their period.
+    const auto placement =
+        static_cast<LabelPlacement>(std::clamp(spec.Axes.XBottom.Time.Placement.Effective(), 0, 2));
+    const bool join = spec.Axes.XBottom.Time.Join.Effective() != 0;
+    const auto mode = static_cast<ShadingMode>(std::clamp(spec.DataArea.ShadingMode, 0, 5));
+    const PlotPoints* shade_first = nullptr;
+    const PlotPoints* shade_second = nullptr;
+    GraSegment shade_segment{kNoKey};
+    std::vector<std::vector<PlotPoints>> all_points(tree.Groups.size());
+
+    for (std::size_t gi = 0; gi < tree.Groups.size(); ++gi) {
+        const GroupSegments& g = tree.Groups[gi];
+        const GroupKind& kind = kinds[static_cast<std::size_t>(g.Index)];
+        const AxisScale& y = g.Group->LeftY != 0 ? left.Scale : right.Scale;
+        std::vector<PlotPoints>& points = all_points[gi];
+        StackSums sums;
+        const std::int32_t slot = cluster.More ? cluster.FirstSlot[gi] : 0;
+        const bool clustered_ticks = cluster.More && members[gi].ClusteredTick;
+        // Line points sit between the ticks by the placement; bars and clustered ticks are
+        // placed by the cluster instead.
+        const bool between =
+            kind.Lines && !clustered_ticks && placement == LabelPlacement::CenterBetweenTicks;
+        for (const PlotSource& source : sources[gi]) {
+            if (!source.Series) {
                 points.emplace_back();
                 continue;
             }
-            const GraFrequency f = GraFrequency::FromCode(r->Series.frequencyCode);
-            const PeriodRange periods = PlotPeriods(data, f, !kind.Lines);
+            const PeriodRange& periods = source.Periods;
             if (kind.Stacked && sums.Sums.empty() && periods.Valid) {
                 sums.FirstPeriod = periods.First;
                 sums.Sums.assign(static_cast<std::size_t>(periods.Last - periods.First + 1), 0.0);
@@ -167,22 +356,65 @@ std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& d
             if (xy) {
                 // A plot is paired with the X series period by period; another frequency draws
                 // nothing.
-                points.push_back(x_series
-                                     ? XYPlotPoints(r->Series, x_series->Series, periods.First,
-                                                    periods.Last, x_scale.Scale, y, frame->Aspect)
-                                     : PlotPoints{});
+                points.push_back(x_series ? XYPlotPoints(source.Series->Series, x_series->Series,
+                                                         periods.First, periods.Last, x_scale.Scale,
+                                                         y, frame->Aspect)
+                                          : PlotPoints{});
                 continue;
             }
-            points.push_back(TimePlotPoints(r->Series, periods.First, periods.Last, *time, y,
-                                            frame->Aspect, false, kind.Stacked ? &sums : nullptr));
+            points.push_back(TimePlotPoints(source.Series->Series, periods.First, periods.Last,
+                                            *time, y, frame->Aspect, between,
+                                            kind.Stacked ? &sums : nullptr));
         }
         if (kind.Lines) {
             for (std::size_t j = 0; j < g.Plots.size(); ++j) {
+                const PlotSegments& plot = g.Plots[j];
+                std::vector<GraPoint>& pts = points[j].Points;
                 LinePlotStyle style;
-                style.Kind = static_cast<PlotKind>(g.Definition->PlotKind);
+                style.Kind = static_cast<PlotKind>(std::clamp(g.Definition->PlotKind, 0, 5));
                 style.Marked = g.Definition->Marked != 0;
-                style.Join = spec.Axes.XBottom.Time.Join.Effective() != 0;
-                ok = DrawLinePlot(g.Plots[j].Segment, points[j].Points, style, aspect) && ok;
+                style.Join = join;
+                if (style.Marked)
+                    if (const auto extent = plot.Segment.MarkerExtent())
+                        style.MarkerExtent = static_cast<float>(extent->first);
+                const PlotSource& source = sources[gi][j];
+                const double period =
+                    source.Series && source.Periods.Valid && !xy
+                        ? PeriodWidth(*time,
+                                      GraFrequency::FromCode(source.Series->Series.frequencyCode),
+                                      source.Periods.First)
+                        : 0;
+                style.TickWidth =
+                    static_cast<float>(style.Kind == PlotKind::Stepped ? period : 0.4 * period);
+                if (style.Kind == PlotKind::ClusteredTick && cluster.More) {
+                    // Each plot of a clustered tick group stands in its own slot of the cluster.
+                    double shift = cluster.BarWidth * (slot + static_cast<double>(j));
+                    if (placement == LabelPlacement::CenterOnTick) shift -= cluster.BarWidth / 2;
+                    if (placement == LabelPlacement::CenterBetweenTicks)
+                        shift += (cluster.SlotWidth - cluster.BarWidth) / 2;
+                    for (GraPoint& p : pts)
+                        p.x += static_cast<float>(shift);
+                    style.TickWidth = static_cast<float>(cluster.BarWidth);
+                }
+                ok = DrawLinePlot(plot.Segment, pts, style, aspect) && ok;
+                if (g.Definition->ShadedAreas != 0)
+                    ok =
+                        DrawShadedArea(plot.Segment, pts, join, static_cast<std::int32_t>(j)) && ok;
+                if (plot.Shading.key() != kNoKey) {
+                    shade_first = &points[j];
+                    shade_segment = plot.Shading;
+                    if (mode != ShadingMode::ToPlot)
+                        ok = DrawShading(plot.Shading, pts, mode,
+                                         static_cast<float>(crossing.Height), aspect, join) &&
+                             ok;
+                }
+                std::vector<NoteAt> notes;
+                if (plot.Annotation.key() != kNoKey)
+                    for (std::size_t k = 0; k < pts.size(); ++k)
+                        if (pts[k].y != kGraPointMissing && pts[k].y >= 0 && pts[k].y <= aspect)
+                            notes.push_back({pts[k].x, pts[k].y, true, points[j].Values[k]});
+                ok = DrawNotes(plot.Annotation, *plot.Style, notes, points[j].Values, measurable) &&
+                     ok;
             }
         } else {
             std::vector<GraSegment> segments;
@@ -191,42 +423,73 @@ std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& d
             BarGroupStyle style;
             style.Kind = kind.Kind;
             style.PlotsInList = static_cast<std::int32_t>(g.Group->Plots.size());
-            // The group's own slot: the width of its first plot's first period.
-            double width = 0;
-            for (std::size_t j = 0; j < points.size() && width == 0; ++j)
-                if (points[j].Points.size() >= 2)
-                    width = points[j].Points[1].x - points[j].Points[0].x;
-            const double gap = g.Definition->BarGap;
-            const std::int32_t bars = kind.Kind == BarKind::Clustered ? style.PlotsInList : 1;
-            style.Widths = {width, width * (1 - gap) / std::max(1, bars), bars};
-            ok = DrawBarGroup(segments, points, style,
-                              BarBaseOf(y, g.Definition->BarOrigin, aspect), aspect) &&
-                 ok;
+            style.Reverse = y.Reverse;
+            style.Placement = placement;
+            if (cluster.More) {
+                style.Widths = {cluster.SlotWidth, cluster.BarWidth, cluster.BarsPerPeriod};
+                style.FirstSlot = slot;
+            } else {
+                // The group's own slot: the width of its first plot's first period.
+                double width = 0;
+                for (std::size_t j = 0; j < points.size() && width == 0; ++j)
+                    if (points[j].Points.size() >= 2)
+                        width = points[j].Points[1].x - points[j].Points[0].x;
+                const double gap = g.Definition->BarGap;
+                const std::int32_t bars = kind.Kind == BarKind::Clustered ? style.PlotsInList : 1;
+                style.Widths = {width, width * (1 - gap) / std::max(1, bars), bars};
+            }
+            const BarBase base = BarBaseOf(y, g.Definition->BarOrigin, aspect);
+            ok = DrawBarGroup(segments, points, style, base, aspect) && ok;
+            // Notes at each bar's end, centred on it; an "Overclipped" group notes its first
+            // plot only.
+            const std::size_t noted = kind.Kind == BarKind::Overclipped ? 1 : g.Plots.size();
+            for (std::size_t j = 0; j < noted && j < g.Plots.size(); ++j) {
+                const PlotSegments& plot = g.Plots[j];
+                if (plot.Annotation.key() == kNoKey) continue;
+                std::vector<NoteAt> notes;
+                const std::vector<GraPoint>& pts = points[j].Points;
+                for (std::size_t k = 0; k < pts.size(); ++k) {
+                    if (pts[k].y == kGraPointMissing) continue;
+                    const double bar_left =
+                        BarLeft(pts[k].x, style.Widths, style.FirstSlot, style.Placement,
+                                style.Kind, static_cast<std::int32_t>(j));
+                    const double x = bar_left + style.Widths.BarWidth / 2;
+                    if (x < 0 || x > 1) continue;
+                    const double end =
+                        std::clamp(static_cast<double>(pts[k].y), 0.0, static_cast<double>(aspect));
+                    notes.push_back({x, end, pts[k].y >= base.Height, points[j].Values[k]});
+                }
+                ok = DrawNotes(plot.Annotation, *plot.Style, notes, points[j].Values, measurable) &&
+                     ok;
+            }
         }
     }
-    if (tree.Crossing.key() != kNoKey) {
-        const bool on_left = spec.Crossing.CrossingMode == 0 && left_used;
-        const CrossingPlace place =
-            CrossingOf(on_left ? left.Scale : right.Scale,
-                       on_left ? spec.Crossing.LeftValue : spec.Crossing.RightValue, aspect);
-        if (place.Drawn) {
-            const auto h = static_cast<float>(place.Height);
-            ok = tree.Crossing.InsertLine({0, h, kDepthCurves}, {1, h, kDepthCurves}).key() !=
-                     kNoKey &&
+    // The shading between two curves, once both are drawn.
+    if (mode == ShadingMode::ToPlot && shade_first) {
+        for (std::size_t gi = 0; gi < tree.Groups.size(); ++gi)
+            if (tree.Groups[gi].Index == spec.DataArea.SecondGroup &&
+                spec.DataArea.SecondPlot >= 0 &&
+                static_cast<std::size_t>(spec.DataArea.SecondPlot) < all_points[gi].size())
+                shade_second = &all_points[gi][static_cast<std::size_t>(spec.DataArea.SecondPlot)];
+        if (shade_second)
+            ok = InsertPolygons(shade_segment,
+                                ShadeBetween(shade_first->Points, shade_second->Points, join),
+                                kDepthShading) &&
                  ok;
-        }
     }
 
-    // Axis lines and the value ticks of the sides in use.
+    // Axis lines and the ticks of the axes in use.
     const GraSegment axis = GraSegment::OpenChild(graph, "axis");
     axis.InsertLine({0, 0, 0}, {1, 0, 0});
+    ok = DrawXTicks(axis, spec.Axes.XBottom, xy ? &x_scale.Scale : nullptr, *time, frame->VScale) &&
+         ok;
     if (left_used || !right_used) {
         axis.InsertLine({0, 0, 0}, {0, aspect, 0});
-        DrawTicks(axis, left.Scale, spec.Axes.YLeft, 0, aspect, 1, false);
+        ok = DrawYTicks(axis, left.Scale, spec.Axes.YLeft, 0, aspect, frame->HScale, false) && ok;
     }
     if (right_used) {
         axis.InsertLine({1, 0, 0}, {1, aspect, 0});
-        DrawTicks(axis, right.Scale, spec.Axes.YRight, 1, aspect, 1, true);
+        ok = DrawYTicks(axis, right.Scale, spec.Axes.YRight, 1, aspect, frame->HScale, true) && ok;
     }
 
     if (locator) {

@@ -1,8 +1,9 @@
 // The value road of one time graph, from a specification and its fetched data to a drawn data
 // area: group kinds, the Y data ranges and scales (an axis error ends it), the day calendar and
-// range, the frame with the room the ticks take, the camera, the data area's segment tree, each
-// group's lines or bars, the crossing line and the value-axis ticks, and the locator's mapping.
-// Axis labels, grids, the legend, frills and titles are not drawn here.
+// range, the titles, the frame with the room the ticks and titles take, the camera, the data
+// area's segment tree, the bar cluster, each group's lines or bars with their value notes and
+// shaded areas, the shading, the crossing line, the ticks of every axis in use, and the
+// locator's mapping. Axis labels, grids, the legend and frills are not drawn here.
 #pragma once
 
 #include "graph/renderer/data/gra_data.h"

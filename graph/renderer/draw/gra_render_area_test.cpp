@@ -5,14 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "graph/renderer/device/gra_output.h"
 #include "graph/renderer/device/gra_session.h"
+#include "graph/renderer/draw/gra_line_plot.h"
 #include "platform/gfx/image.h"
 #include "platform/gfx/kit.h"
 #include "platform/gfx/kit_device.h"
@@ -23,6 +26,43 @@ namespace {
 
 using gfx::kit::TheDevices;
 using gfx::kit::TheKit;
+
+// The items of one kind in a segment's dump ("polygon", "text", ...), each as its numbers; a
+// text item keeps its quoted text in `texts`.
+std::vector<std::vector<double>> Items(Key segment, const std::string& kind,
+                                       std::vector<std::string>* texts = nullptr) {
+    std::vector<std::vector<double>> out;
+    std::istringstream in(TheKit().Dump(segment));
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::string head = "  " + kind + ": ";
+        if (line.rfind(head, 0) != 0) continue;
+        std::string rest = line.substr(head.size());
+        const auto quote = rest.find('"');
+        if (quote != std::string::npos) {
+            if (texts) texts->push_back(rest.substr(quote + 1, rest.rfind('"') - quote - 1));
+            rest = rest.substr(0, quote);
+        }
+        std::istringstream numbers(rest);
+        std::vector<double> v;
+        for (double d; numbers >> d;)
+            v.push_back(d);
+        out.push_back(v);
+    }
+    return out;
+}
+
+// Every segment below `root` (itself included) whose name starts with `prefix`.
+std::vector<Key> Below(Key root, const std::string& prefix) {
+    std::vector<Key> found;
+    const auto* s = TheKit().FindSegment(root);
+    if (!s) return found;
+    if (s->name.rfind(prefix, 0) == 0) found.push_back(root);
+    for (const Key child : s->children)
+        for (const Key k : Below(child, prefix))
+            found.push_back(k);
+    return found;
+}
 
 class RenderAreaTest : public ::testing::Test {
   protected:
@@ -146,6 +186,184 @@ TEST_F(RenderAreaTest, XYGraphsRunAcrossTheirXSeries) {
     // An X series the engine did not give leaves the X axis with only missing data.
     spec_.DataArea.XSeries = "NOX";
     EXPECT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, &locator), 17);
+}
+
+// Twelve years from 2000 on the all-days calendar: 4,383 days, the first year 366 of them.
+constexpr double kDays = 4383;
+
+TEST_F(RenderAreaTest, BarGroupsShareOneClusterOfThePeriod) {
+    AddSeries("U", 5, 2);
+    AddSeries("V", 3, 1);
+    AddSeries("W", 4, 1);
+    AddSeries("Z", 6, 1);
+    bars_->BarGap = 0.2;
+    AddGroup("bars", {"U", "V"});
+    AddGroup("bars", {"W", "Z"});
+    ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+    const std::string area = GraSegment(page_->ContentKey).FullName() + "/graph/dataarea";
+    // Four slots share the year: each bar is 0.2 of it, the second group two bars in.
+    const double bar = 366 / kDays * 0.8 / 4;
+    const struct {
+        const char* plot;
+        double left;
+    } cases[] = {{"/group_0/groupplot/plot_0_0", 0},
+                 {"/group_0/groupplot/plot_0_1", bar},
+                 {"/group_1/groupplot/plot_1_0", 2 * bar},
+                 {"/group_1/groupplot/plot_1_1", 3 * bar}};
+    for (const auto& c : cases) {
+        const auto bars = Items(TheKit().Find(area + c.plot), "polygon");
+        ASSERT_EQ(bars.size(), 12u) << c.plot;
+        ASSERT_GE(bars[0].size(), 12u);
+        EXPECT_NEAR(bars[0][0], c.left, 1e-6) << c.plot;
+        EXPECT_NEAR(bars[0][3] - bars[0][0], bar, 1e-6) << c.plot;
+    }
+    // Between the ticks the cluster stands in the middle of its year: the gap split on both sides.
+    spec_.Axes.XBottom.Time.Placement.Set(2);
+    ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+    for (const auto& c : cases) {
+        const auto bars = Items(TheKit().Find(area + c.plot), "polygon");
+        ASSERT_EQ(bars.size(), 12u) << c.plot;
+        EXPECT_NEAR(bars[0][0], c.left + 366 / kDays * 0.2 / 2, 1e-6) << c.plot;
+    }
+}
+
+TEST_F(RenderAreaTest, ValueNotesStandAtTheirPointsWithTheirAffixes) {
+    ASSERT_TRUE(TheDevices().RegisterWindow(7602, 576, 384, [](const auto&, int, int) {}));
+    {
+        GraView view(*session_, *page_, 7602, false);
+        ASSERT_TRUE(page_->Attach(view));
+        AddSeries("A", 10, 5);
+        AddGroup("lines", {"A"});
+        PlotStyle& style = *lines_->PlotStyles[0];
+        style.NoteDrawn.Set(1);
+        style.NoteDecimals.Set(1);
+        style.NotePrefix.Set("$");
+        style.NoteAffixFirst.Set(1);
+        style.NoteAbove.Set(1);
+        ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+        const Key notes = TheKit().Find(GraSegment(page_->ContentKey).FullName() +
+                                        "/graph/dataarea/group_0/groupannotation/annotation_0_0");
+        ASSERT_NE(notes, kNoKey);
+        std::vector<std::string> texts;
+        std::vector<std::vector<double>> at;
+        for (const Key note : Below(notes, "note"))
+            for (const auto& item : Items(Below(note, "0").front(), "text", &texts))
+                at.push_back(item);
+        ASSERT_EQ(texts.size(), 12u);
+        EXPECT_EQ(texts[0], "$10.0");  // only the first note carries the affixes
+        EXPECT_EQ(texts[1], std::to_string(10 + 5 * std::sin(0.7)).substr(0, 4));
+        // Each note is centred on its point, above it (its text's top above the note's gap).
+        const auto points = Items(TheKit().Find(GraSegment(page_->ContentKey).FullName() +
+                                                "/graph/dataarea/group_0/groupplot/plot_0_0"),
+                                  "polyline");
+        ASSERT_EQ(points.size(), 1u);
+        for (std::size_t k = 0; k < 12; ++k) {
+            EXPECT_NEAR(at[k][0], points[0][3 * k], 1e-6) << k;
+            EXPECT_GT(at[k][1], points[0][3 * k + 1] + 0.01) << k;
+        }
+        page_->Detach(view);
+    }
+    TheDevices().Unregister(7602);
+}
+
+TEST_F(RenderAreaTest, ShadingModesFillToTheirBoundaries) {
+    // A swings around 10 and B mirrors it: they cross where A crosses 10.
+    AddSeries("A", 10, 5);
+    AddSeries("B", 10, -5);
+    AddGroup("lines", {"A", "B"});
+    spec_.Crossing.LeftValue = 10;
+    spec_.DataArea.Shading = 1;
+    spec_.DataArea.SecondGroup = 0;
+    spec_.DataArea.SecondPlot = 1;
+    const struct {
+        ShadingMode mode;
+        std::size_t polygons;
+    } cases[] = {
+        {ShadingMode::DownToXBottom, 1},  {ShadingMode::UpToXTop, 1},
+        {ShadingMode::DownToCrossing, 2}, {ShadingMode::UpToCrossing, 1},
+        {ShadingMode::ToCrossing, 3},     {ShadingMode::ToPlot, 3},
+    };
+    for (const auto& c : cases) {
+        spec_.DataArea.ShadingMode = static_cast<std::int32_t>(c.mode);
+        ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+        const Key shading = TheKit().Find(GraSegment(page_->ContentKey).FullName() +
+                                          "/graph/dataarea/group_0/groupplot/plot_0_0/shading");
+        ASSERT_NE(shading, kNoKey);
+        const auto polygons = Items(shading, "polygon");
+        ASSERT_EQ(polygons.size(), c.polygons) << static_cast<int>(c.mode) << "\n"
+                                               << TheKit().Dump(shading);
+        if (c.mode != ShadingMode::ToCrossing && c.mode != ShadingMode::ToPlot) continue;
+        // The first piece ends where the curves (and A and the crossing line) meet: between the
+        // fifth and sixth points, where 5 sin(0.7 i) passes 0.
+        const auto line = Items(TheKit().Find(GraSegment(page_->ContentKey).FullName() +
+                                              "/graph/dataarea/group_0/groupplot/plot_0_0"),
+                                "polyline");
+        ASSERT_EQ(line.size(), 1u);
+        const double x4 = line[0][12], x5 = line[0][15];
+        const double s4 = std::sin(2.8), s5 = std::sin(3.5);
+        const double meet = x4 + s4 / (s4 - s5) * (x5 - x4);
+        double right = 0;
+        for (std::size_t k = 0; k < polygons[0].size(); k += 3)
+            right = std::max(right, polygons[0][k]);
+        EXPECT_NEAR(right, meet, 1e-6) << static_cast<int>(c.mode);
+    }
+}
+
+TEST_F(RenderAreaTest, TitlesTakeTheirRoomAndStandByTheirJustification) {
+    ASSERT_TRUE(TheDevices().RegisterWindow(7603, 576, 384, [](const auto&, int, int) {}));
+    {
+        GraView view(*session_, *page_, 7603, false);
+        ASSERT_TRUE(page_->Attach(view));
+        AddSeries("A", 10, 5);
+        AddGroup("lines", {"A"});
+        const std::string graph = GraSegment(page_->ContentKey).FullName() + "/graph";
+        const auto top = [&] {
+            const auto back = Items(TheKit().Find(graph + "/dataarea/background"), "polygon");
+            return back.empty() ? 0.0 : back[0][7];
+        };
+        ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+        const double untitled = top();
+        spec_.Titles.Main.Text = "Sales";
+        spec_.Titles.Footnote.Text = "Source: survey";
+        spec_.Titles.Footnote.Justification.Set(2);
+        ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+        const double titled = top();
+        EXPECT_LT(titled, untitled);  // the data area gave room to the two titles
+        const auto main = Items(TheKit().Find(graph + "/title/titlemain/0"), "text");
+        const auto foot = Items(TheKit().Find(graph + "/title/titlefootnote/0"), "text");
+        ASSERT_EQ(main.size(), 1u);
+        ASSERT_EQ(foot.size(), 1u);
+        EXPECT_NEAR(main[0][0], 0.5, 1e-6);  // centred on the graph, which the data area centres
+        EXPECT_GT(main[0][1], titled);
+        EXPECT_GT(foot[0][0], 1);  // right-justified: it ends at the graph's right edge
+        EXPECT_LT(foot[0][1], 0);
+        page_->Detach(view);
+    }
+    TheDevices().Unregister(7603);
+}
+
+TEST_F(RenderAreaTest, PlacedEdgesReachTheLocator) {
+    AddSeries("A", 10, 5);
+    AddGroup("lines", {"A"});
+    spec_.Background.Left = {1, 0.2f};
+    spec_.Background.Right = {1, 0.9f};
+    spec_.Background.Top = {1, 0.1f};
+    spec_.Background.Bottom = {1, 0.8f};
+    GraLocator locator;
+    ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, &locator), 0);
+    // The placed edges are the data area's: its corners give the range's ends and the scale's.
+    const GraDataLocation low = locator.LocateData(0.2, 0.8);
+    EXPECT_EQ(low.Period1, 2000);
+    EXPECT_EQ(low.Period2, 1);
+    EXPECT_EQ(low.Period3, 1);
+    const GraDataLocation high = locator.LocateData(0.9, 0.1);
+    EXPECT_EQ(high.Period1, 2011);
+    EXPECT_EQ(high.Period2, 12);
+    EXPECT_EQ(high.Period3, 31);
+    EXPECT_LT(low.VerticalValue, 5.01);
+    EXPECT_GT(high.VerticalValue, 14.99);
+    EXPECT_FLOAT_EQ(locator.LocateData(0.5, 0.45).VerticalValue,
+                    (low.VerticalValue + high.VerticalValue) / 2);
 }
 
 TEST_F(RenderAreaTest, LinesAndBarsOnTwoAxesWithTheLocator) {

@@ -98,4 +98,11 @@ short graDeleteLocator(GraHandle session, GraHandle locator);
 // Draws the graph with its data on the page and, when a locator is given, leaves the graph's
 // mapping in it. 0, 15 when the graph cannot be drawn, 16 to 19 for an axis error.
 short graDraw(GraHandle session, GraHandle page, GraHandle spec, GraHandle data, GraHandle locator);
+// The data under points of the last graph drawn with the locator, as 16-byte GraDataLocation
+// records (graph fractions in, y from the top). Position -1: `first` gets the rectangle's
+// corner (x1, y1) and `second` its corner (x2, y2); 0 to 8: `first` gets the point
+// graGetLocationPoint picks; any other position writes nothing. Fields the answer's kind does
+// not use keep what the records held.
+short graGetDataLocation(GraHandle session, const float* rectangle, GraHandle locator,
+                         short position, unsigned char* first, unsigned char* second);
 }

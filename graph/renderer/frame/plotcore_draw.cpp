@@ -1,6 +1,7 @@
 // The exported routines that draw a graph on a page and keep its mapping in a locator.
 #include <memory>
 #include <new>
+#include <span>
 
 #include "graph/renderer/draw/gra_render_area.h"
 #include "graph/renderer/frame/gra_handles.h"
@@ -59,6 +60,28 @@ short graDraw(GraHandle session, GraHandle page, GraHandle spec, GraHandle data,
         GraSegment(p->ContentKey).Flush();
         return static_cast<short>(result >= kCannotDraw ? result : kCannotDraw);
     }
+    return kOk;
+}
+
+short graGetDataLocation(GraHandle session, const float* rectangle, GraHandle locator,
+                         short position, unsigned char* first, unsigned char* second) {
+    const GraLocator* l = TheHandles().Locators.Find(locator);
+    if (!HasSession(session) || !l || !rectangle || !first || (position == -1 && !second))
+        return kGeneralError;
+    // Only the fields of the answer's kind are written over the caller's record.
+    const auto answer = [&](float x, float y, unsigned char* record) {
+        const std::span<std::uint8_t, GraDataLocation::kSize> bytes(record, GraDataLocation::kSize);
+        l->LocateData(x, y).Write(bytes);
+    };
+    if (position == -1) {
+        answer(rectangle[0], rectangle[1], first);
+        answer(rectangle[2], rectangle[3], second);
+        return kOk;
+    }
+    if (position < 0 || position > 8) return kOk;
+    float x = 0, y = 0;
+    graGetLocationPoint(session, rectangle, position, &x, &y);
+    answer(x, y, first);
     return kOk;
 }
 

@@ -3,7 +3,9 @@
 // mapping, and handles of the wrong kind refused.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "graph/renderer/frame/gra_handles.h"
@@ -71,17 +73,76 @@ TEST_F(GraDrawTest, DrawsAndFillsTheLocator) {
     EXPECT_EQ(TheHandles().Locators.Find(locator), nullptr);
 }
 
+TEST_F(GraDrawTest, DataLocationsOfPointsAndCorners) {
+    GraHandle locator = 0;
+    ASSERT_EQ(graCreateLocator(session, &locator), 0);
+    ASSERT_EQ(graDraw(session, page, spec, data, locator), 0);
+    const auto read = [](const std::vector<std::uint8_t>& bytes) {
+        return GraDataLocation::Read(std::span<const std::uint8_t, 16>(bytes.data(), 16));
+    };
+    // The graph's centre is the middle of 2000 to 2004; a period answer leaves the value's
+    // bytes as they were.
+    const float whole[4] = {0, 0, 1, 1};
+    std::vector<std::uint8_t> first(16, 0xAB), second(16, 0xAB);
+    ASSERT_EQ(graGetDataLocation(session, whole, locator, 8, first.data(), second.data()), 0);
+    GraDataLocation at = read(first);
+    EXPECT_EQ(at.Kind, 0);
+    EXPECT_EQ(at.Period1, 2002);
+    EXPECT_EQ(first[8], 0xAB);
+    EXPECT_EQ(second, std::vector<std::uint8_t>(16, 0xAB));  // one point, one record
+    // Position -1: the two corners of the graph lie beyond the data area's.
+    ASSERT_EQ(graGetDataLocation(session, whole, locator, -1, first.data(), second.data()), 0);
+    const GraDataLocation top_left = read(first), bottom_right = read(second);
+    EXPECT_LE(top_left.Period1, 2000);
+    EXPECT_GE(bottom_right.Period1, 2004);
+    EXPECT_GT(top_left.VerticalValue, 8);
+    EXPECT_LT(bottom_right.VerticalValue, 1);
+    // A position that names no point writes nothing; a missing locator is refused.
+    std::vector<std::uint8_t> untouched(16, 0x11);
+    EXPECT_EQ(graGetDataLocation(session, whole, locator, 9, untouched.data(), nullptr), 0);
+    EXPECT_EQ(untouched, std::vector<std::uint8_t>(16, 0x11));
+    EXPECT_EQ(graGetDataLocation(session, whole, 0, 8, first.data(), nullptr), -1);
+    EXPECT_EQ(graGetDataLocation(session, whole, locator, -1, first.data(), nullptr), -1);
+    graDeleteLocator(session, locator);
+}
+
 TEST_F(GraDrawTest, AxisErrorsLeaveNothingOnThePage) {
     GraSpec& s = *TheHandles().Specs.Find(spec);
-    s.Axes.YLeft.LowExplicit.Set(1);
-    s.Axes.YLeft.HighExplicit.Set(1);
-    s.Axes.YLeft.Low.Set(3);
-    s.Axes.YLeft.High.Set(3);
-    ASSERT_EQ(graDraw(session, page, spec, data, 0), 0 + 19);
-    EXPECT_EQ(ContentChildren(), 0u);
-    char text[80] = {};
-    graGetErrorMessage(19, text);
-    EXPECT_STREQ(text, "Graph has an axis with equal custom high and low values");
+    const struct {
+        const char* expression;
+        std::int32_t scale;
+        bool ends;
+        double low, high;
+        short result;
+        const char* text;
+    } cases[] = {
+        {"A", 1, false, 0, 0, 0, nullptr},
+        {"NEG", 1, false, 0, 0, 16, "Graph has an axis with log scale but no positive data on it"},
+        {"NONE", 0, false, 0, 0, 17, "All series have only missing data in range"},
+        {"A", 1, true, -1, 10, 18,
+         "Graph has an axis with log scale but custom high and/or low is not positive"},
+        {"A", 0, true, 3, 3, 19, "Graph has an axis with equal custom high and low values"},
+    };
+    auto negative = std::make_unique<GraRequirement>();
+    negative->Expression = "NEG";
+    const double values[] = {-1, -4, -2, -8, -5};
+    GraData& d = *TheHandles().Data.Find(data);
+    negative->Series.Set(100, static_cast<std::int32_t>(d.StartPosition.Number()), 5, values);
+    d.Requirements.push_back(std::move(negative));
+    for (const auto& c : cases) {
+        s.DataArea.Groups[0]->Plots[0]->Expression = c.expression;
+        s.Axes.YLeft.Scale.Set(c.scale);
+        s.Axes.YLeft.LowExplicit.Set(c.ends ? 1 : 0);
+        s.Axes.YLeft.HighExplicit.Set(c.ends ? 1 : 0);
+        s.Axes.YLeft.Low.Set(c.low);
+        s.Axes.YLeft.High.Set(c.high);
+        ASSERT_EQ(graDraw(session, page, spec, data, 0), c.result) << c.expression;
+        if (!c.text) continue;
+        EXPECT_EQ(ContentChildren(), 0u) << c.result;
+        char text[80] = {};
+        graGetErrorMessage(c.result, text);
+        EXPECT_STREQ(text, c.text);
+    }
 }
 
 TEST_F(GraDrawTest, WrongHandlesAreRefused) {

@@ -36,4 +36,15 @@ TickSettings TickSettingsOf(const AxisLevel& level) {
     return t;
 }
 
+TimeTickSettings TimeTickSettingsOf(const AxisLevel& level) {
+    TimeTickSettings t;
+    t.MajorFrequency = level.Tick.MajorFrequency;
+    t.MinorFrequency = level.Tick.MinorFrequency;
+    t.FirstLabel = level.Label.FirstLabel.Effective();
+    t.Step = level.Label.Step.Effective();
+    t.EveryPeriod = level.Tick.Setting3.Effective() != 0;
+    t.LabelsShown = level.Label.Shown.First.Shown();
+    return t;
+}
+
 }  // namespace quorin::graph

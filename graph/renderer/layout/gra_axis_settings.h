@@ -15,4 +15,8 @@ ScaleSettings ScaleSettingsOf(const AxisLevel& level, bool is_y);
 // The tick settings of the level's tick part (drawn when the part is shown).
 TickSettings TickSettingsOf(const AxisLevel& level);
 
+// The time-tick settings of an X level: its tick frequencies, label numbering and whether every
+// major period is ticked.
+TimeTickSettings TimeTickSettingsOf(const AxisLevel& level);
+
 }  // namespace quorin::graph

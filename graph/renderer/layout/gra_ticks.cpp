@@ -12,7 +12,48 @@ double Log10(double v) {
     return std::log2(v) * kLog10Of2;
 }
 
+// No axis is wide enough to tell more tick marks apart than this.
+constexpr std::int32_t kMostTimeTicks = 100000;
+
+// Calls mark(index, fraction) for each period of `f` from the one holding the axis's first date
+// to the one holding its last.
+template <typename Mark>
+void EachPeriodStart(const TimeAxis& axis, const GraFrequency& f, Mark&& mark) {
+    if (!f.valid) return;
+    GraPeriod p = GraPeriod::OfDate(f, axis.FirstDate, 0);
+    const GraPeriod last = GraPeriod::OfDate(f, axis.LastDate, 0);
+    if (!p.valid || !last.valid) return;
+    for (std::int32_t k = 0; k < kMostTimeTicks && p.NotAfter(last); ++k) {
+        const double fraction = std::max(0.0, PeriodFraction(axis, p));
+        if (fraction <= 1) mark(k, fraction);
+        const GraPeriod next = p.Plus(1);
+        if (!next.valid || !p.Before(next)) return;
+        p = next;
+    }
+}
+
 }  // namespace
+
+std::vector<TickMark> MakeTimeTicks(const TimeAxis& axis, const TickSettings& s,
+                                    const TimeTickSettings& time, double major_length,
+                                    double minor_length) {
+    std::vector<TickMark> marks;
+    if (!s.Drawn || axis.DayCount <= 0) return marks;
+    if (s.Minor)
+        EachPeriodStart(axis, time.MinorFrequency, [&](std::int32_t k, double fraction) {
+            if (k > 0 || s.AtStart) marks.push_back({fraction, minor_length, false});
+        });
+    if (s.Major) {
+        const std::int32_t step = std::max(1, time.Step);
+        EachPeriodStart(axis, time.MajorFrequency, [&](std::int32_t k, double fraction) {
+            if (k == 0 && !s.AtStart) return;
+            const std::int32_t n = k + 1 - time.FirstLabel;
+            const bool labelled = n >= 0 && n % step == 0 && time.LabelsShown;
+            if (time.EveryPeriod || labelled) marks.push_back({fraction, major_length, true});
+        });
+    }
+    return marks;
+}
 
 double TickFraction(const AxisScale& scale, double value) {
     double lo = scale.Min, hi = scale.Max, v = value;

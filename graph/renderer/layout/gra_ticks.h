@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "graph/renderer/layout/gra_time_axis.h"
 #include "graph/renderer/scale/gra_scale.h"
 
 namespace quorin::graph {
@@ -42,6 +43,24 @@ struct ValueTicks {
 // axis so that "inside" points left.
 ValueTicks MakeValueTicks(const AxisScale& scale, const TickSettings& settings, double major_length,
                           double minor_length);
+
+// What a time axis's ticks are made of: the frequencies whose periods they mark and which of
+// the major periods carry a label (from `FirstLabel`, counted from 1, every `Step`-th).
+struct TimeTickSettings {
+    GraFrequency MajorFrequency = GraFrequency::FromLetter('A');
+    GraFrequency MinorFrequency = GraFrequency::FromLetter('A');
+    std::int32_t FirstLabel = 1;
+    std::int32_t Step = 1;
+    bool EveryPeriod = true;  // every major period is ticked, not only the labelled ones
+    bool LabelsShown = true;
+};
+
+// The ticks of a time axis at the starts of the periods of the major and minor frequencies over
+// the axis's range; a start before the first day stands at 0. A period list longer than the
+// axis could ever show is cut rather than walked to its end.
+std::vector<TickMark> MakeTimeTicks(const TimeAxis& axis, const TickSettings& settings,
+                                    const TimeTickSettings& time, double major_length,
+                                    double minor_length);
 
 // The fraction of a value on the axis: log10 on a logarithmic axis, from the top when reversed.
 double TickFraction(const AxisScale& scale, double value);

@@ -140,5 +140,56 @@ TEST(GraTicks, ExtentOutsideTheAxisLine) {
     EXPECT_EQ(TickExtent(s, 100), 0);
 }
 
+// The fractions of the marks of one kind (major or minor).
+std::vector<double> FractionsOf(const std::vector<TickMark>& marks, bool major) {
+    std::vector<double> out;
+    for (const TickMark& m : marks)
+        if (m.Major == major) out.push_back(m.Fraction);
+    return out;
+}
+
+TEST(GraTicks, TimeTicksStandAtThePeriodStartsOfTheirFrequencies) {
+    // 2000 to 2001 on the all-days calendar: 731 days; quarters start on days 0, 91, 182, 274.
+    const auto axis = MakeTimeAxis(GraFrequency::FromCode(kAllDaysCode), GraDate{2000, 1, 1},
+                                   GraDate{2001, 12, 31});
+    ASSERT_TRUE(axis);
+    ASSERT_EQ(axis->DayCount, 731);
+    TimeTickSettings time;
+    time.MajorFrequency = GraFrequency::FromLetter('A');
+    time.MinorFrequency = GraFrequency::FromLetter('Q');
+    TickSettings s;
+    s.Minor = true;
+    const std::vector<TickMark> marks = MakeTimeTicks(*axis, s, time, 4, 2);
+    const std::vector<double> quarters = {0,           91 / 731.0,  182 / 731.0, 274 / 731.0,
+                                          366 / 731.0, 456 / 731.0, 547 / 731.0, 639 / 731.0};
+    const std::vector<double> minor = FractionsOf(marks, false);
+    ASSERT_EQ(minor.size(), quarters.size());
+    for (std::size_t i = 0; i < minor.size(); ++i)
+        EXPECT_NEAR(minor[i], quarters[i], kEps) << i;
+    const std::vector<double> major = FractionsOf(marks, true);
+    ASSERT_EQ(major.size(), 2u);
+    EXPECT_NEAR(major[1], 366 / 731.0, kEps);
+    for (const TickMark& m : marks)
+        EXPECT_EQ(m.Length, m.Major ? 4 : 2);
+
+    // Without a tick at the start the first period of each frequency goes without; with only
+    // the labelled periods ticked, a label step of 2 from the second period leaves the years
+    // 2001 (the second) alone.
+    s.AtStart = false;
+    EXPECT_EQ(FractionsOf(MakeTimeTicks(*axis, s, time, 4, 2), false).size(), 7u);
+    s.AtStart = true;
+    time.EveryPeriod = false;
+    time.FirstLabel = 2;
+    time.Step = 2;
+    const std::vector<double> labelled = FractionsOf(MakeTimeTicks(*axis, s, time, 4, 2), true);
+    ASSERT_EQ(labelled.size(), 1u);
+    EXPECT_NEAR(labelled[0], 366 / 731.0, kEps);
+    time.LabelsShown = false;
+    EXPECT_TRUE(FractionsOf(MakeTimeTicks(*axis, s, time, 4, 2), true).empty());
+    // Ticks that are not drawn give no marks.
+    s.Drawn = false;
+    EXPECT_TRUE(MakeTimeTicks(*axis, s, time, 4, 2).empty());
+}
+
 }  // namespace
 }  // namespace quorin::graph

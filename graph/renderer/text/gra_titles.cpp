@@ -24,7 +24,8 @@ bool LayoutTitles(const GraSegment& graph, const TitlesSpec& spec, GraTitles& ti
     for (int i = 0; i < 3; ++i) {
         const TitleSpec& s = *specs[i];
         GraTitle& title = titles.Titles[static_cast<std::size_t>(i)];
-        title.Shown = s.Shown.First.Shown();
+        // A title without text takes no room, so a graph without titles keeps its whole height.
+        title.Shown = s.Shown.First.Shown() && s.Text.Length() > 0;
         if (!title.Shown) continue;
         title.Segment = GraSegment::OpenChild(titles.Segment, ElementName(kTitleKinds[i], -1, -1));
         ApplyEdgeStyle(title.Segment, s.Edge);
@@ -46,8 +47,9 @@ float TitleLeft(std::int32_t justification, float width) {
     return 0;
 }
 
-bool DrawTitles(GraTitles& titles, float scale_x, float scale_y, float depth) {
-    if (!titles.Shown) return true;
+bool DrawTitles(GraTitles& titles, float scale_x, float scale_y, float depth, float left,
+                float width) {
+    if (!titles.Shown || !(width > 0)) return true;
     bool ok = true;
     for (GraTitle& title : titles.Titles) {
         if (!title.Shown) continue;
@@ -56,7 +58,7 @@ bool DrawTitles(GraTitles& titles, float scale_x, float scale_y, float depth) {
         p.scaleX = scale_x;
         p.scaleY = scale_y;
         p.alignment = title.Justification;
-        p.x = TitleLeft(title.Justification, title.Width * scale_x);
+        p.x = left + width * TitleLeft(title.Justification, title.Width * scale_x / width);
         p.y = title.Bottom;
         p.depth = depth;
         ok = drawTextBlock(title.Block, p) && ok;

@@ -36,7 +36,8 @@ bool LayoutTitles(const GraSegment& graph, const TitlesSpec& spec, GraTitles& ti
 float TitleLeft(std::int32_t justification, float width);
 
 // Draws each shown title with its bottom edge at its Bottom field; `scale_x` and `scale_y` are the
-// page units of a text unit.
-bool DrawTitles(GraTitles& titles, float scale_x, float scale_y, float depth);
+// page units of a text unit, and the graph runs across from `left` for `width` page units.
+bool DrawTitles(GraTitles& titles, float scale_x, float scale_y, float depth, float left = 0,
+                float width = 1);
 
 }  // namespace quorin::graph
