@@ -139,6 +139,35 @@ text_range FindNextMatch(const std::string& text, text_range selection, const fi
     return {};
 }
 
+std::string EditorHelpKeyword(int context) {
+    static const struct {
+        int context;
+        const char* keyword;
+    } keywords[] = {
+        {1001, "FILE PRINT HEADER"}, {1002, "EDIT GOTO LINE"},      {1501, "EDIT GOTO LINE"},
+        {1003, "VIEW SET FONT"},     {1004, "HELP ABOUT"},          {1502, "HELP ABOUT"},
+        {40000, "FILE CLOSE"},       {57600, "FILE NEW"},           {57601, "FILE OPEN"},
+        {57603, "FILE SAVE"},        {57604, "FILE SAVE AS"},       {57606, "FILE PRINT SETUP"},
+        {57607, "FILE PRINT"},       {57609, "FILE PRINT PREVIEW"}, {57616, "FILE LIST"},
+        {57634, "EDIT COPY"},        {57635, "EDIT CUT"},           {57636, "EDIT FIND"},
+        {57637, "EDIT PASTE"},       {57640, "EDIT FIND NEXT"},     {57641, "EDIT REPLACE"},
+        {57642, "EDIT SELECT ALL"},  {57643, "EDIT UNDO"},          {57665, "FILE EXIT"},
+        {57666, "HELP CONTENTS"},    {57668, "HELP USING HELP"},    {57669, "HELP CONTEXT"},
+        {59392, "VIEW TOOLBAR"},     {59393, "VIEW STATUS BAR"},
+    };
+    for (const auto& k : keywords)
+        if (k.context == context) return k.keyword;
+    return {};
+}
+
+std::string HelpAnchor(const std::string& keyword) {
+    std::string anchor;
+    for (char c : keyword)
+        anchor.push_back(c == ' ' ? '-'
+                                  : static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    return anchor;
+}
+
 editor_font ReadEditorFont(const std::string& settings_file) {
     const char* file = settings_file.c_str();
     editor_font font;

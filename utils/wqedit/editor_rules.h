@@ -51,6 +51,12 @@ bool SelectionMatches(const std::string& text, text_range selection, const find_
 // does not wrap round; length 0 when nothing is found.
 text_range FindNextMatch(const std::string& text, text_range selection, const find_options& find);
 
+// Help: the keyword of a command's or dialog's help context, empty when none is known (the
+// contents are shown then), and the anchor of the keyword's topic in the help page.
+inline constexpr const char* EditorHelpPage = "wqedit.html";
+std::string EditorHelpKeyword(int context);
+std::string HelpAnchor(const std::string& keyword);
+
 // The view's font as the settings keep it: a height of 0 means the default font.
 struct editor_font {
     int height = 0;

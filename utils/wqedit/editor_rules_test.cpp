@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/profile/profile.h"
@@ -162,6 +163,34 @@ TEST(EditorSearch, FindNextMatchFromTheSelectionWithoutWrapping) {
     EXPECT_TRUE(SelectionMatches(text, {0, 4}, {"OBEY", false, false, true}));
     EXPECT_FALSE(SelectionMatches(text, {0, 4}, {"OBEY", true, false, true}));
     EXPECT_FALSE(SelectionMatches(text, {0, 3}, {"obey", false, false, true}));
+}
+
+}  // namespace
+}  // namespace quorin::utils
+
+namespace quorin::utils {
+namespace {
+
+TEST(EditorHelp, KeywordsOfContextsAndTheirTopicsInThePage) {
+    EXPECT_EQ(EditorHelpKeyword(57636), "EDIT FIND");
+    EXPECT_EQ(EditorHelpKeyword(1501), "EDIT GOTO LINE");
+    EXPECT_EQ(EditorHelpKeyword(0), "");  // the contents
+    EXPECT_EQ(EditorHelpKeyword(12345), "");
+    EXPECT_EQ(HelpAnchor("FILE PRINT PREVIEW"), "file-print-preview");
+    std::ifstream in(QUORIN_WQEDIT_HELP_PAGE);
+    const std::string page((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(page.empty());
+    std::string missing;
+    for (int context = 0; context < 60000; ++context) {
+        const std::string keyword = EditorHelpKeyword(context);
+        if (!keyword.empty() &&
+            page.find("id=\"" + HelpAnchor(keyword) + "\"") == std::string::npos)
+            missing += keyword + "\n";
+    }
+    for (const char* window : {"TOOLBAR", "STATUS BAR", "HELP CONTENTS"})
+        if (page.find("id=\"" + HelpAnchor(window) + "\"") == std::string::npos)
+            missing += std::string(window) + "\n";
+    EXPECT_EQ(missing, "");
 }
 
 }  // namespace

@@ -30,6 +30,12 @@ constexpr int BoldWeight = 700;
 constexpr int NormalWeight = 400;
 // A form's height takes in its menu bar.
 constexpr int MenuBarHeight = 330;
+// Help contexts of the dialogs and commands that have a topic of their own.
+constexpr int HelpGoToDialog = 1501;
+constexpr int HelpAboutDialog = 1502;
+constexpr int HelpFind = 57636;
+constexpr int HelpReplace = 57641;
+constexpr int HelpUsingHelp = 57668;
 
 struct Item {
     const char* name;
@@ -204,8 +210,10 @@ void CommandEditor::Design(ui::Form& form) {
     AddMenu(form, "cmdViewSep1", "-", "mnuView");
     AddMenu(form, "cmdFont", "Set &Font...", "mnuView");
     AddMenu(form, "mnuHelp", "&Help");
-    AddMenu(form, "cmdContents", "&Contents", "mnuHelp").SetEnabled(false);
-    AddMenu(form, "cmdUsingHelp", "&Using Help", "mnuHelp").SetEnabled(false);
+    AddMenu(form, "cmdContents", "&Contents", "mnuHelp").events.Click = [] { ui::ShowHelp(0); };
+    AddMenu(form, "cmdUsingHelp", "&Using Help", "mnuHelp").events.Click = [] {
+        ui::ShowHelp(HelpUsingHelp);
+    };
     AddMenu(form, "cmdHelpSep1", "-", "mnuHelp");
     AddMenu(form, "cmdAbout", "&About WQEDIT...", "mnuHelp");
     // The preview is not part of this editor yet.
@@ -277,6 +285,7 @@ void CommandEditor::Design(ui::Form& form) {
 
 void CommandEditor::DesignGoTo(ui::Form& form) {
     form.caption = "GoTo Line";
+    form.help_context_id = HelpGoToDialog;
     form.border_style = 3;
     form.Resize(3600, 1500);
     AddLabel(form, "lblLine", "&Line number:", 120, 180, 1300);
@@ -315,6 +324,7 @@ void CommandEditor::DesignGoTo(ui::Form& form) {
 
 void CommandEditor::DesignFind(ui::Form& form, bool replace) {
     form.caption = replace ? "Replace" : "Find";
+    form.help_context_id = replace ? HelpReplace : HelpFind;
     form.border_style = 3;
     form.Resize(6000, replace ? 2700 : 2100);
     AddLabel(form, "lblWhat", "Fi&nd what:", 120, 180, 1300);
@@ -470,6 +480,7 @@ void CommandEditor::ReplaceAll(const std::string& with) {
 
 void CommandEditor::DesignAbout(ui::Form& form) {
     form.caption = "About WQEDIT";
+    form.help_context_id = HelpAboutDialog;
     form.border_style = 3;
     form.Resize(4800, 2400);
     struct sysinfo info {};

@@ -12,11 +12,13 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/profile/profile.h"
 #include "platform/ui/control.h"
 #include "platform/ui/form.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/services.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/ui_test_util.h"
 
@@ -283,6 +285,23 @@ TEST_F(EditorWindowTest, FindAndReplaceWorkOnTheSelection) {
     driver().AnswerBox(platform::AnswerOk, "Text not found");
     driver().Click(replace.Get("cmdReplaceAll"));
     EXPECT_EQ(Text().text(), "run a;\r\nrun b;\r\nruned;");
+}
+
+TEST_F(EditorWindowTest, HelpOpensTheTopicOfTheWindowInUse) {
+    std::vector<int> contexts;
+    const ui::HelpService previous =
+        ui::SetHelpService([&](const std::string&, int context) { contexts.push_back(context); });
+    Start();
+    driver().Type(Text(), "one");
+    driver().Type(Text(), "{F1}");
+    driver().ChooseMenu(Main(), "cmdFind");
+    ui::Form& find = *ui::App().FindForm(FindFormName);
+    driver().Type(find.Get("txtFind"), "{F1}");
+    driver().ChooseMenu(Main(), "cmdUsingHelp");
+    driver().ChooseMenu(Main(), "cmdContents");
+    ui::SetHelpService(previous);
+    ASSERT_EQ(contexts, (std::vector<int>{0, 57636, 57668, 0}));
+    EXPECT_EQ(EditorHelpKeyword(contexts[1]), "EDIT FIND");
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <QUrl>
 #include <filesystem>
 
 #include "platform/ui/form.h"
@@ -59,13 +60,24 @@ std::string HtmlHelpPage(const std::string& help_file) {
     return {};
 }
 
-namespace {
-
 // The desktop's browser shows the page, started without a shell; the path is absolute, so it is
 // never taken for an option.
+void OpenHtmlHelpAt(const std::string& help_file, const std::string& anchor) {
+    const std::string page = HtmlHelpPage(help_file);
+    if (page.empty()) return;
+    if (anchor.empty()) {
+        QProcess::startDetached("xdg-open", {QFile::decodeName(page.c_str())});
+        return;
+    }
+    QUrl url = QUrl::fromLocalFile(QFile::decodeName(page.c_str()));
+    url.setFragment(QString::fromStdString(anchor));
+    QProcess::startDetached("xdg-open", {url.toString()});
+}
+
+namespace {
+
 void OpenHtmlHelp(const std::string& file, int) {
-    const std::string page = HtmlHelpPage(file);
-    if (!page.empty()) QProcess::startDetached("xdg-open", {QFile::decodeName(page.c_str())});
+    OpenHtmlHelpAt(file, "");
 }
 
 }  // namespace

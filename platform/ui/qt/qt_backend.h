@@ -21,6 +21,9 @@ class WindowMirror;
 // the help file's name with .html or .htm (either case) beside it, as an absolute path; empty
 // when there is none.
 std::string HtmlHelpPage(const std::string& help_file);
+// Opens that page in the desktop's browser at the anchor (the whole page when it is empty), for
+// programs whose help service finds topics by keyword. Nothing happens without a page.
+void OpenHtmlHelpAt(const std::string& help_file, const std::string& anchor);
 
 class QtBackend : public UiBackend {
   public:
