@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "dialogs/zolt32t/zolt32t.h"
+#include "frontend/dialogs/common/dialog_environment.h"
 #include "frontend/main/form_appearance.h"
 #include "frontend/session/profile_store.h"
+#include "frontend/session/server_session.h"
 #include "frontend/session/text_routines.h"
 #include "platform/dde/dde.h"
 #include "platform/ui/clipboard.h"
@@ -24,6 +26,7 @@
 #include "platform/ui/form.h"
 #include "platform/ui/input_box.h"
 #include "platform/ui/list_controls.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/services.h"
 #include "platform/ui/spread.h"
@@ -81,15 +84,7 @@ std::vector<std::string> SplitList(const char* value) {
     return entries;
 }
 
-ui::Menu& AddMenu(ui::Form& form, const std::string& name, const std::string& caption,
-                  const std::string& parent = "", const std::string& shortcut = "",
-                  int index = -1) {
-    auto& menu = form.Add<ui::Menu>(ui::ControlKind::Menu, name, index);
-    menu.caption = caption;
-    menu.parent = parent;
-    menu.shortcut = shortcut;
-    return menu;
-}
+using ui::AddMenu;
 
 void InfoBox(const std::string& text) {
     platform::ShowMessageBox(text, TablesTitle, platform::BoxIconInformation);
@@ -115,8 +110,6 @@ constexpr const char* LaterItems[] = {"cmdBrowse",
                                       "cmdReplace",
                                       "cmdReplaceNext",
                                       "cmdAnchor",
-                                      "cmdGetNames",
-                                      "cmdGetList",
                                       "cmdExport",
                                       "cmdImport",
                                       "cmdExcel",
@@ -200,6 +193,7 @@ GridBook::GridBook(std::string settingsFile, std::string programFolder, TablesSe
 GridBook::~GridBook() = default;
 
 void GridBook::RegisterForms() {
+    RegisterObjectSelector();
     ui::App().RegisterForm(MainFormName, [this](ui::Form& form) { DesignMain(form); });
     ui::App().RegisterForm(SaveListFormName, [this](ui::Form& form) { DesignSaveList(form); });
     ui::App().RegisterForm(ObeyFormName, [this](ui::Form& form) { DesignObey(form); });
@@ -321,6 +315,16 @@ void GridBook::DesignMain(ui::Form& form) {
     form.Get("cmdSaveList").events.Click = [this] { ShowSaveList(); };
     form.Get("cmdObey").events.Click = [this] { ShowObey(); };
     form.Get("cmdSaveSeries").events.Click = [this] { ShowSaveSeries(); };
+    form.Get("cmdGetNames").events.Click = [this] { GetSeriesNames(); };
+    form.Get("cmdGetList").events.Click = [this] { GetNamesInList(); };
+    const std::pair<const char*, OptionsDialog> optionItems[] = {
+        {"cmdOptTable", OptionsDialog::Table},
+        {"cmdOptRow", OptionsDialog::Row},
+        {"cmdOptColumn", OptionsDialog::Column},
+        {"cmdFormatDates", OptionsDialog::FormatDates},
+        {"cmdFormatLabels", OptionsDialog::FormatLabels}};
+    for (const auto& [item, which] : optionItems)
+        form.Get(item).events.Click = [this, which = which] { ShowOptionsDialog(which); };
     AddMenu(form, "mnuWindow", "&Window").events.Click = [this] { ShowTip(""); };
     AddMenu(form, "cmdCascade", "&Cascade", "mnuWindow");
     AddMenu(form, "cmdTile", "&Tile", "mnuWindow");
@@ -1273,6 +1277,36 @@ void GridBook::Retrieve() {
     ui::App().SetMousePointer(ui::PointerDefault);
 }
 
+// ---- the AutoRetrieve rule
+
+void GridBook::InstallOptionsDialog(OptionsDialog which, std::function<void()> show) {
+    options_dialogs_[which] = std::move(show);
+}
+
+void GridBook::ShowOptionsDialog(OptionsDialog which) {
+    const int slot = BindActive();
+    if (slot == 0) return;
+    const auto dialog = options_dialogs_.find(which);
+    if (dialog == options_dialogs_.end() || !dialog->second) return;
+    // The date and label formats belong to data cells: not to the headings they format.
+    if (which == OptionsDialog::FormatDates || which == OptionsDialog::FormatLabels) {
+        const ui::Spread& sheet = Grid(slot);
+        const bool transposed = slots_.Slot(slot).Table->Options.Transpose != 0;
+        const bool dates = which == OptionsDialog::FormatDates;
+        const bool onItsHeadings =
+            (dates != transposed) ? sheet.active_row() == 1 : sheet.active_col() == 1;
+        if (onItsHeadings) {
+            InfoBox(dates ? "Format Dates cannot be used for Dates."
+                          : "Format Labels cannot be used for Labels.");
+            return;
+        }
+    }
+    options_changed_ = false;
+    dialog->second();
+    if (settings_.AutoRetrieve && options_changed_) Retrieve();
+    options_changed_ = false;
+}
+
 // ---- Save List
 
 namespace {
@@ -1305,8 +1339,10 @@ void GridBook::DesignSaveList(ui::Form& form) {
     auto& index = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnIndex", 2175,
                                            300, 1095, 375, &listFrame);
     index.caption = "&Index...";
-    // The object selector that picks the list comes with the series-name commands.
-    index.SetEnabled(false);
+    index.events.Click = [this, &form] {
+        const std::string chosen = SelectListToSave();
+        if (!chosen.empty()) form.Get<ui::TextBox>("txtList").SetText(chosen);
+    };
     auto& saveFrame =
         Place<ui::Frame>(form, ui::ControlKind::Frame, "fraSave", 120, 1080, 3360, 1095);
     saveFrame.caption = "Save";

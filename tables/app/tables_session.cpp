@@ -8,20 +8,14 @@
 #include "frontend/main/form_appearance.h"
 #include "platform/ui/control.h"
 #include "platform/ui/form.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_app.h"
 
 namespace quorin::tables {
 namespace {
 
-ui::Menu& AddMenu(ui::Form& form, const std::string& name, const std::string& caption,
-                  const std::string& parent = "", const std::string& shortcut = "") {
-    auto& menu = form.Add<ui::Menu>(ui::ControlKind::Menu, name);
-    menu.caption = caption;
-    menu.parent = parent;
-    menu.shortcut = shortcut;
-    return menu;
-}
+using ui::AddMenu;
 
 constexpr ui::Color StatusBlue = 0xFF0000;  // blue in the forms' BGR order
 
