@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "client/wait_box.h"
 #include "dialogs/zolt32d/session.h"
 #include "frontend/session/text_routines.h"
 #include "platform/dde/dde.h"
@@ -462,6 +463,128 @@ TEST_F(TablesSessionTest, ObeyRunsACommandFileAndListsItsTableRequests) {
     });
     driver().ChooseMenu(main, "cmdObey");
     EXPECT_EQ(main.window_state(), ui::WindowMinimized);
+    main.Unload();
+}
+
+TEST_F(TablesSessionTest, TheObjectSelectorPutsSeriesNamesAndListMembersIntoATable) {
+    WriteLogin("TABLES", 1);
+    PassTheLogo();
+    TablesSession session;
+    session.RegisterForms();
+    ASSERT_TRUE(session.StartTablesSession(SessionProgramWord));
+    GridBook book(SettingsFileName, "", &session);
+    book.RegisterForms();
+    ui::Form& main = book.Load("");
+    EngineExchange* exchange = book.Exchange();
+    ASSERT_NE(exchange, nullptr);
+    for (const char* command : {"SERIES GDP = 1, 2;", "SERIES CPI = 3, 4;",
+                                "LIST L1 = GDP, 'LOG(GDP)', CPI;"})
+        ASSERT_TRUE(exchange->ExecuteEngineCommand(command).Succeeded()) << command;
+    driver().ChooseMenu(main, "cmdNew");
+    const int slot = book.ActiveSlot();
+    ui::Spread& grid = book.Grid(slot);
+    const auto selected = [](ui::Form& form, const char* combo) {
+        auto& list = form.Get<ui::ListBox>(combo);
+        return list.list_index() < 0 ? std::string() : list.List(list.list_index());
+    };
+
+    // Series: several of them, with their version, from the active row down.
+    grid.SetActiveCell(1, 4);
+    driver().OnModal("ObjSelector", [&](ui::Form& form) {
+        EXPECT_EQ(form.help_context_id, SelectorHelpContext);
+        EXPECT_EQ(selected(form, "cmbType"), "Series");
+        EXPECT_FALSE(form.Get("cmbType").enabled());
+        EXPECT_TRUE(form.Get("lstObject", 1).visible) << "several series may be chosen";
+        EXPECT_EQ(form.Get<ui::CheckBox>("chkBank").value(), 0);
+        EXPECT_EQ(form.Get<ui::CheckBox>("chkVersion").value(), 1);
+        driver().Click(form.Get("btnFind"));
+        EXPECT_EQ(form.Get("lblStatus").caption, "2 Objects found");
+        auto& list = form.Get<ui::ListBox>("lstObject", 1);
+        list.SetSelected(0, true);
+        list.SetSelected(1, true);
+        driver().Click(form.Get("btnOK"));
+    });
+    driver().ChooseMenu(main, "cmdGetNames");
+    EXPECT_EQ(grid.GetText(1, 4), "CPI.A");
+    EXPECT_EQ(grid.GetText(1, 5), "GDP.A");
+    EXPECT_EQ(book.Slots().Slot(slot).Table->Row(1, 3).Expression, "CPI.A");
+    EXPECT_TRUE(book.Slots().Slot(slot).Modified);
+
+    // Cancel changes nothing.
+    grid.SetActiveCell(1, 10);
+    driver().OnModal("ObjSelector",
+                     [&](ui::Form& form) { driver().Click(form.Get("btnCancel")); });
+    driver().ChooseMenu(main, "cmdGetNames");
+    EXPECT_EQ(grid.GetText(1, 10), "");
+
+    // A list's members, each without its quotes, from the active row down.
+    grid.SetActiveCell(1, 8);
+    driver().OnModal("ObjSelector", [&](ui::Form& form) {
+        EXPECT_EQ(selected(form, "cmbType"), "List");
+        EXPECT_TRUE(form.Get("lstObject", 0).visible) << "one list";
+        EXPECT_EQ(form.Get<ui::CheckBox>("chkBank").value(), 1);
+        driver().Click(form.Get("btnFind"));
+        EXPECT_EQ(form.Get("lblStatus").caption, "1 Objects found");
+        driver().Click(form.Get("btnOK"));
+    });
+    driver().ChooseMenu(main, "cmdGetList");
+    EXPECT_EQ(grid.GetText(1, 8), "GDP");
+    EXPECT_EQ(grid.GetText(1, 9), "LOG(GDP)");
+    EXPECT_EQ(grid.GetText(1, 10), "CPI");
+    EXPECT_EQ(book.Slots().Slot(slot).Table->Row(1, 8).Expression, "LOG(GDP)");
+
+    // Save List's Index names the list to store into.
+    driver().OnModal(SaveListFormName, [&](ui::Form& form) {
+        EXPECT_TRUE(form.Get("btnIndex").enabled());
+        driver().OnModal("ObjSelector", [&](ui::Form& selector) {
+            driver().Click(selector.Get("btnFind"));
+            driver().Click(selector.Get("btnOK"));
+        });
+        driver().Click(form.Get("btnIndex"));
+        EXPECT_EQ(form.Get<ui::TextBox>("txtList").text().rfind("WORK:L1.", 0), 0u);
+        driver().Click(form.Get("btnCancel"));
+    });
+    driver().ChooseMenu(main, "cmdSaveList");
+    driver().AnswerBox(platform::AnswerNo, "Save?");
+    main.Unload();
+}
+
+// A wait dialog that only counts what the wait asks of it.
+class CountingWait : public client::WaitView {
+  public:
+    bool Open(SrvWindow) override {
+        ++opened;
+        return true;
+    }
+    void Show() override { ++shown; }
+    void Hide() override { ++hidden; }
+    bool Pump() override { return false; }
+    int opened = 0, shown = 0, hidden = 0;
+};
+
+TEST_F(TablesSessionTest, EachEngineStepWaitsUnderTheWaitDialog) {
+    WriteLogin("TABLES", 1);
+    PassTheLogo();
+    TablesSession session;
+    session.RegisterForms();
+    ASSERT_TRUE(session.StartTablesSession(SessionProgramWord));
+    GridBook book(SettingsFileName, "", &session);
+    book.RegisterForms();
+    ui::Form& main = book.Load("");
+    EngineExchange* exchange = book.Exchange();
+    ASSERT_NE(exchange, nullptr);
+    CountingWait wait;
+    client::WaitView* previous = client::SetWaitView(&wait);
+    // A second passes on every look at the clock: a step that waits at all shows the dialog.
+    std::int64_t now = 0;
+    client::SetWaitClock([&now] { return now += 1000; }, 1);
+    const bool done = exchange->ExecuteEngineCommand("SYSTEM 'sleep 0.2';").Succeeded();
+    client::SetWaitClock({}, 0);
+    client::SetWaitView(previous);
+    EXPECT_TRUE(done);
+    EXPECT_GE(wait.opened, 1);
+    EXPECT_GE(wait.shown, 1);
+    EXPECT_EQ(wait.hidden, wait.opened) << "every wait ends with its step";
     main.Unload();
 }
 
