@@ -300,6 +300,68 @@ TEST_F(TablesSessionTest, RetrieveFromAnEngineElsewhereFetchesItsDataAndRemovesO
     main.Unload();
 }
 
+TEST_F(TablesSessionTest, AConfirmedOptionChangeRetrievesOnceUnderAutoRetrieve) {
+    GridBook book(SettingsFileName, "");
+    book.RegisterForms();
+    ui::Form& main = book.Load("");
+    RemoteEngine engine;
+    fs::create_directories(folder_ / "scratch");
+    book.UseEngineLink(engine, {false, true, (folder_ / "scratch").string() + "/"});
+    driver().ChooseMenu(main, "cmdNew");
+    ui::Spread& grid = book.Grid(book.ActiveSlot());
+    grid.SetActiveCell(2, 2);
+    bool confirm = false;
+    int shown = 0;
+    const OptionsDialog dialogs[] = {OptionsDialog::Table, OptionsDialog::Row,
+                                     OptionsDialog::Column, OptionsDialog::FormatDates,
+                                     OptionsDialog::FormatLabels};
+    for (const OptionsDialog which : dialogs)
+        book.InstallOptionsDialog(which, [&] {
+            ++shown;
+            if (confirm) book.NoteOptionsChanged();
+        });
+    const struct {
+        bool autoRetrieve, confirm;
+        std::size_t retrieved;
+    } cases[] = {{false, true, 0}, {true, false, 0}, {true, true, 1}};
+    for (const auto& c : cases)
+        for (const OptionsDialog which : dialogs) {
+            book.settings().AutoRetrieve = c.autoRetrieve;
+            confirm = c.confirm;
+            engine.sent.clear();
+            shown = 0;
+            book.ShowOptionsDialog(which);
+            EXPECT_EQ(shown, 1);
+            ASSERT_EQ(engine.sent.size(), c.retrieved) << c.autoRetrieve << c.confirm;
+            if (c.retrieved == 1) {
+                EXPECT_EQ(engine.sent[0].rfind("TABLES <GO> FSTABLES", 0), 0u);
+            }
+        }
+
+    // The formats of dates and labels are not for the headings themselves; a transposed
+    // table has them the other way round.
+    const struct {
+        bool transposed;
+        int col, row;
+        OptionsDialog which;
+        const char* refusal;
+    } headings[] = {
+        {false, 3, 1, OptionsDialog::FormatDates, "Format Dates cannot be used for Dates."},
+        {false, 1, 3, OptionsDialog::FormatLabels, "Format Labels cannot be used for Labels."},
+        {true, 1, 3, OptionsDialog::FormatDates, "Format Dates cannot be used for Dates."},
+        {true, 3, 1, OptionsDialog::FormatLabels, "Format Labels cannot be used for Labels."},
+    };
+    for (const auto& h : headings) {
+        book.Slots().Slot(book.ActiveSlot()).Table->Options.Transpose = h.transposed ? 1 : 0;
+        grid.SetActiveCell(h.col, h.row);
+        shown = 0;
+        driver().AnswerBox(platform::AnswerOk, h.refusal);
+        book.ShowOptionsDialog(h.which);
+        EXPECT_EQ(shown, 0) << h.refusal;
+    }
+    main.Unload();
+}
+
 TEST_F(TablesSessionTest, TheFrontEndsTableRequestsArriveOverTheSystemTopic) {
     GridBook book(SettingsFileName, "");
     book.RegisterForms();
@@ -477,8 +539,8 @@ TEST_F(TablesSessionTest, TheObjectSelectorPutsSeriesNamesAndListMembersIntoATab
     ui::Form& main = book.Load("");
     EngineExchange* exchange = book.Exchange();
     ASSERT_NE(exchange, nullptr);
-    for (const char* command : {"SERIES GDP = 1, 2;", "SERIES CPI = 3, 4;",
-                                "LIST L1 = GDP, 'LOG(GDP)', CPI;"})
+    for (const char* command :
+         {"SERIES GDP = 1, 2;", "SERIES CPI = 3, 4;", "LIST L1 = GDP, 'LOG(GDP)', CPI;"})
         ASSERT_TRUE(exchange->ExecuteEngineCommand(command).Succeeded()) << command;
     driver().ChooseMenu(main, "cmdNew");
     const int slot = book.ActiveSlot();
@@ -512,8 +574,7 @@ TEST_F(TablesSessionTest, TheObjectSelectorPutsSeriesNamesAndListMembersIntoATab
 
     // Cancel changes nothing.
     grid.SetActiveCell(1, 10);
-    driver().OnModal("ObjSelector",
-                     [&](ui::Form& form) { driver().Click(form.Get("btnCancel")); });
+    driver().OnModal("ObjSelector", [&](ui::Form& form) { driver().Click(form.Get("btnCancel")); });
     driver().ChooseMenu(main, "cmdGetNames");
     EXPECT_EQ(grid.GetText(1, 10), "");
 
