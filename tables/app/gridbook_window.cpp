@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "dialogs/zolt32t/text_pages.h"
 #include "dialogs/zolt32t/zolt32t.h"
 #include "frontend/dialogs/common/dialog_environment.h"
 #include "frontend/main/form_appearance.h"
@@ -1200,9 +1201,11 @@ ExchangePort GridBook::MakeExchangePort() {
     port.PrintFile = [](const std::string& path) {
         return static_cast<int>(TPrintFile(path.c_str()));
     };
-    // Printing a table and writing it into a workbook come with the table printer and the
-    // workbook host; until then those requests fail and the engine is told so.
-    port.PrintTable = [](const std::string&, const std::string&) { return false; };
+    port.PrintTable = [this](const std::string& data, const std::string& table) {
+        return PrintTableFiles(data, table);
+    };
+    // Writing a table into a workbook comes with the workbook host; until then the request
+    // fails and the engine is told so.
     port.TableToExcel = [](const std::string&, const std::string&, const std::string&,
                            const std::string&, int, int, bool) { return false; };
     port.RecordBatchTransfer = [this](const std::string& request, int kind, bool ok) {
@@ -1212,6 +1215,46 @@ ExchangePort GridBook::MakeExchangePort() {
         if (main_ != nullptr && main_->loaded()) main_->Activate();
     };
     return port;
+}
+
+bool GridBook::PrintTableFiles(const std::string& dataFile, const std::string& tableFile) {
+    const int slot = slots_.AllocateSlot(tableFile);
+    if (slot == 0) return false;
+    NewTableDefaults defaults;
+    defaults.Font = settings_.DefaultFont;
+    defaults.ForeColor = settings_.TableColors.Fore;
+    defaults.BackColor = settings_.TableColors.Back;
+    DocumentSlot& document = slots_.Slot(slot);
+    if (!ReadTableFile(tableFile, defaults, *document.Table).ok) {
+        slots_.Close(slot);
+        return false;
+    }
+    ClearBracketedCells(*document.Table, document.Table->Options.Delimiters);
+    ui::Form& form = NewDocumentWindow(slot);
+    ui::Spread& sheet = Grid(slot);
+    ShowInSpread(*document.Table, sheet);
+    document.Modified = false;
+    form.Show();
+    form.Activate();
+    active_ = slot;
+    MenusForDocument();
+    SpreadCells cells(sheet);
+    bool printed = false;
+    if (ImportTextFile(dataFile, cells)) {
+        // Texts of the table stay over the imported values, as Retrieve keeps them.
+        const TableDocument& doc = *document.Table;
+        for (int r = 1; r <= MaxTableRows; ++r)
+            for (int c = 1; c <= MaxTableColumns; ++c)
+                if (!doc.Cell(r, c).Text.empty()) cells.SetText(r + 1, c + 1, doc.Cell(r, c).Text);
+        ui::App().SetMousePointer(ui::PointerHourglass);
+        printed = dialogs::PrintTextLines(TablesTitle, GridTextLines(cells), nullptr);
+        ui::App().SetMousePointer(ui::PointerDefault);
+        if (!printed) InfoBox("Print failed for " + tableFile);
+    }
+    // The window was the request's own: it goes whether or not the print worked.
+    document.Modified = false;
+    form.Unload();
+    return printed;
 }
 
 bool GridBook::RunTablesDdeCommand(const std::string& request) {

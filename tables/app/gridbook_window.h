@@ -194,6 +194,9 @@ class GridBook {
     void ShowDocumentButtons(bool document);
     SavePort Port();
     ExchangePort MakeExchangePort();
+    // A table request's table file loaded into a window of its own, its bracketed cells
+    // emptied, filled from the data file, printed and closed; false when any step failed.
+    bool PrintTableFiles(const std::string& dataFile, const std::string& tableFile);
     void StoreActive();
     void WriteSettingsFile();
 

@@ -52,6 +52,7 @@ class TablesSessionTest : public ::testing::Test {
             [](const std::string& what) { ADD_FAILURE() << "driver: " << what; });
     }
     void TearDown() override {
+        if (!saved_path_.empty()) ::setenv("PATH", saved_path_.c_str(), 1);
         ui::App().UnloadAll();
         driver_.reset();
         ui::App().Reset();
@@ -82,8 +83,34 @@ class TablesSessionTest : public ::testing::Test {
                          [this](ui::Form&) { driver().Advance(dialogs::LogoMilliseconds); });
     }
     ui::UiDriver& driver() { return *driver_; }
+    // A stand-in `lp` first on PATH that keeps each PDF it is handed as jobs/jobN.pdf.
+    void UseStandInPrinter() {
+        fs::create_directories(folder_ / "bin");
+        fs::create_directories(folder_ / "jobs");
+        const fs::path lp = folder_ / "bin" / "lp";
+        std::ofstream(lp) << "#!/bin/sh\n"
+                             "for a in \"$@\"; do last=\"$a\"; done\n"
+                             "n=$(ls \"$LP_JOBS\" | wc -l)\n"
+                             "cp \"$last\" \"$LP_JOBS/job$n.pdf\"\n";
+        fs::permissions(lp, fs::perms::owner_all);
+        saved_path_ = ::getenv("PATH");
+        ::setenv("PATH", ((folder_ / "bin").string() + ":" + saved_path_).c_str(), 1);
+        ::setenv("LP_JOBS", (folder_ / "jobs").c_str(), 1);
+    }
+    // The text of a printed job as pdftotext lays it out; empty when there is no such job.
+    std::string JobText(int job) {
+        const fs::path pdf = folder_ / "jobs" / ("job" + std::to_string(job) + ".pdf");
+        if (!fs::exists(pdf)) return {};
+        const fs::path text = folder_ / "job.txt";
+        const std::string command =
+            "pdftotext -layout '" + pdf.string() + "' '" + text.string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        std::ifstream in(text, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
 
     fs::path folder_, work_, previous_;
+    std::string saved_path_;
 
   private:
     std::unique_ptr<ui::UiDriver> driver_;
@@ -387,6 +414,26 @@ TEST_F(TablesSessionTest, TheFrontEndsTableRequestsArriveOverTheSystemTopic) {
                   dde::ErrorRefused);
         EXPECT_TRUE(engine.erased.empty());
         EXPECT_EQ(engine.files.count("/srv/B.PRI"), 1u);
+
+        // A print request whose files arrive: the table is filled from the data, printed and
+        // its window closed; the engine's copies go once both arrived.
+        UseStandInPrinter();
+        TableDocument table;
+        table.Row(1, 1).Expression = "REVENUE";
+        table.Row(1, 1).DateGroup = 1;
+        table.Column(1, 1).Expression = "2001";
+        table.Column(1, 1).LabelGroup = 1;
+        const fs::path written = folder_ / "P.TBL";
+        ASSERT_TRUE(WriteTableFile(table, written.string(), false).ok);
+        std::ifstream in(written, std::ios::binary);
+        engine.files["/srv/P.TBL"] = {std::istreambuf_iterator<char>(in), {}};
+        engine.files["/srv/P.PRI"] = "4321.5\r\n";
+        EXPECT_EQ(front.Execute("102,/srv/P.PRI\t/srv/P.TBL"), 0);
+        EXPECT_EQ(engine.erased, (std::vector<std::string>{"/srv/P.PRI", "/srv/P.TBL"}));
+        const std::string printed = JobText(0);
+        EXPECT_NE(printed.find("REVENUE"), std::string::npos) << printed;
+        EXPECT_NE(printed.find("4321.5"), std::string::npos) << printed;
+        EXPECT_EQ(book.ActiveSlot(), 0);
     }
     dde::Dde().StopServer();
     main.Unload();
@@ -493,6 +540,7 @@ TEST_F(TablesSessionTest, ObeyRunsACommandFileAndListsItsTableRequests) {
     GridBook book(SettingsFileName, "", &session);
     book.RegisterForms();
     ui::Form& main = book.Load("");
+    UseStandInPrinter();
     TableDocument table;
     table.Row(1, 1).Expression = "SALES";
     table.Row(1, 1).DateGroup = 1;
@@ -512,19 +560,25 @@ TEST_F(TablesSessionTest, ObeyRunsACommandFileAndListsItsTableRequests) {
         EXPECT_EQ(form.Get("lblStatus").caption, "No Errors")
             << form.Get<ui::TextBox>("txtOutput").text();
         EXPECT_TRUE(form.Get("lstPrintFailed").visible);
-        // Printing a table comes with the table printer: the request is listed as failed.
-        EXPECT_EQ(form.Get("lblPrintFailed").caption, "Failed 1")
+        // The table the command file prints was filled and printed here.
+        EXPECT_EQ(form.Get("lblPrintLoaded").caption, "Print 1")
             << form.Get<ui::TextBox>("txtOutput").text();
+        EXPECT_EQ(form.Get("lblPrintFailed").caption, "Failed 0");
         EXPECT_EQ(form.Get("lblExcelLoaded").caption, "Excel 0");
-        auto& failed = form.Get<ui::ListBox>("lstPrintFailed");
-        ASSERT_EQ(failed.list_count(), 1);
-        EXPECT_EQ(failed.List(0), "sample");
+        auto& loaded = form.Get<ui::ListBox>("lstPrintLoaded");
+        ASSERT_EQ(loaded.list_count(), 1);
+        EXPECT_EQ(loaded.List(0), "sample");
         EXPECT_NE(form.Get<ui::TextBox>("txtOutput").text().find("SERIES SALES"), std::string::npos)
             << form.Get<ui::TextBox>("txtOutput").text();
         driver().Click(form.Get("btnClose"));
     });
     driver().ChooseMenu(main, "cmdObey");
     EXPECT_EQ(main.window_state(), ui::WindowMinimized);
+    const std::string printed = JobText(0);
+    EXPECT_NE(printed.find("SALES"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("1995Q1"), std::string::npos) << printed;
+    // The print's window is gone again.
+    EXPECT_EQ(book.ActiveSlot(), 0);
     main.Unload();
 }
 
