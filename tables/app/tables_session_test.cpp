@@ -246,6 +246,42 @@ TEST_F(TablesSessionTest, RetrieveFillsTheTableFromTheEngineAndKeepsEnteredTexts
     main.Unload();
 }
 
+TEST_F(TablesSessionTest, RetrieveFillsCodeColumnsWithTheEnginesTexts) {
+    WriteLogin("TABLES", 1);
+    PassTheLogo();
+    TablesSession session;
+    session.RegisterForms();
+    ASSERT_TRUE(session.StartTablesSession(SessionProgramWord));
+    GridBook book(SettingsFileName, "", &session);
+    book.RegisterForms();
+    ui::Form& main = book.Load("");
+    EngineExchange* exchange = book.Exchange();
+    ASSERT_NE(exchange, nullptr);
+    for (const char* command : {"SET FREQ QUARTERLY;", "SET PERIOD 1995Q1 1995Q4;",
+                                "SERIES SALES LABEL 'Sales total' = 10, 20, 30, 40;",
+                                "SERIES COSTS LABEL 'Costs of sales' = 1, 2, 3;"})
+        ASSERT_TRUE(exchange->ExecuteEngineCommand(command).Succeeded()) << command;
+    driver().ChooseMenu(main, "cmdNew");
+    ui::Spread& grid = book.Grid(book.ActiveSlot());
+    // Spread cells are (column, row).
+    grid.SetText(1, 2, "SALES");
+    grid.SetText(1, 3, "COSTS");
+    grid.SetText(2, 1, "$LABEL");
+    grid.SetText(3, 1, "1995Q2");
+    grid.SetText(4, 1, "$DATE");
+    driver().ChooseMenu(main, "cmdRetrieve");
+    const struct {
+        int col, row;
+        const char* text;
+    } cells[] = {{2, 2, "Sales total"}, {2, 3, "Costs of sales"}, {3, 2, "20"},
+                 {3, 3, "2"},           {4, 2, "12/31/95"},       {4, 3, "9/30/95"}};
+    for (const auto& c : cells)
+        EXPECT_EQ(Trimmed(grid.GetText(c.col, c.row)), c.text) << c.col << "," << c.row;
+    // The code texts are the engine's: the table keeps only its definitions.
+    EXPECT_EQ(book.Slots().Slot(book.ActiveSlot()).Table->Column(1, 1).Expression, "$LABEL");
+    main.Unload();
+}
+
 // An engine that does not read our files: it answers Retrieve from a script and keeps its
 // files in memory.
 class RemoteEngine : public EngineLink {
