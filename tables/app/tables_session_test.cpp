@@ -470,6 +470,13 @@ TEST_F(TablesSessionTest, TheFrontEndsTableRequestsArriveOverTheSystemTopic) {
         EXPECT_NE(printed.find("REVENUE"), std::string::npos) << printed;
         EXPECT_NE(printed.find("4321.5"), std::string::npos) << printed;
         EXPECT_EQ(book.ActiveSlot(), 0);
+
+        // A table file that is no table: refused, no window left behind, nothing printed.
+        engine.files["/srv/Q.TBL"] = "not a table";
+        engine.files["/srv/Q.PRI"] = "1\r\n";
+        EXPECT_EQ(front.Execute("102,/srv/Q.PRI\t/srv/Q.TBL"), dde::ErrorRefused);
+        EXPECT_EQ(book.ActiveSlot(), 0);
+        EXPECT_TRUE(JobText(1).empty());
     }
     dde::Dde().StopServer();
     main.Unload();
