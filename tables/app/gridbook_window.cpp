@@ -1242,10 +1242,7 @@ bool GridBook::PrintTableFiles(const std::string& dataFile, const std::string& t
     bool printed = false;
     if (ImportTextFile(dataFile, cells)) {
         // Texts of the table stay over the imported values, as Retrieve keeps them.
-        const TableDocument& doc = *document.Table;
-        for (int r = 1; r <= MaxTableRows; ++r)
-            for (int c = 1; c <= MaxTableColumns; ++c)
-                if (!doc.Cell(r, c).Text.empty()) cells.SetText(r + 1, c + 1, doc.Cell(r, c).Text);
+        ShowCellTexts(*document.Table, cells);
         ui::App().SetMousePointer(ui::PointerHourglass);
         printed = dialogs::PrintTextLines(TablesTitle, GridTextLines(cells), nullptr);
         ui::App().SetMousePointer(ui::PointerDefault);
@@ -1307,10 +1304,7 @@ void GridBook::Retrieve() {
                 SpreadCells cells(sheet);
                 if (!fetched || !ImportTextFile(data, cells)) InfoBox("Error On File Import");
                 // Texts the user entered stay over the values.
-                for (int r = 1; r <= MaxTableRows; ++r)
-                    for (int c = 1; c <= MaxTableColumns; ++c)
-                        if (!doc.Cell(r, c).Text.empty())
-                            cells.SetText(r + 1, c + 1, doc.Cell(r, c).Text);
+                ShowCellTexts(doc, cells);
                 ::unlink(data.c_str());
             }
         }

@@ -100,6 +100,12 @@ void StoreGrid(TableDocument& doc, const GridCells& grid) {
         }
 }
 
+void ShowCellTexts(const TableDocument& doc, GridCells& grid) {
+    for (int r = 1; r <= MaxTableRows; ++r)
+        for (int c = 1; c <= MaxTableColumns; ++c)
+            if (!doc.Cell(r, c).Text.empty()) grid.SetText(r + 1, c + 1, doc.Cell(r, c).Text);
+}
+
 std::vector<std::string> GridTextLines(const GridCells& grid) {
     int lastRow = 0;
     int lastColumn = 0;
