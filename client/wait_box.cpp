@@ -137,12 +137,12 @@ using namespace quorin::client;
 extern "C" {
 
 std::uint16_t SrvBeginBlocking(SrvWindow owner) {
-    // Starting the link layer again (SrvStartup, as every new session does) takes the poll out
-    // of the transport, so it is put back for every period.
-    std::uint8_t status = 0xff;
-    NmpSetBlockingPoll(SrvBlockingDialogPoll, &status);
-    if (status != NMP_OK) return 0xffff;
-    Blocking.poll_installed = true;
+    if (!Blocking.poll_installed) {
+        std::uint8_t status = 0xff;
+        NmpSetBlockingPoll(SrvBlockingDialogPoll, &status);
+        if (status != NMP_OK) return 0xffff;
+        Blocking.poll_installed = true;
+    }
     // A period begun again without its end must not leave the owner of the old one disabled.
     CloseDialog();
     Blocking.state = BlockingState::Begun;

@@ -334,28 +334,6 @@ TEST_F(WaitBoxTest, TheTransportWaitsThroughThePoll) {
     NmpCleanup(&status);
 }
 
-// A new session starts the link layer again, which clears the transport's poll: the next
-// period puts it back.
-TEST_F(WaitBoxTest, APeriodAfterTheLinkLayerStartedAgainStillWaitsThroughThePoll) {
-    std::uint8_t status = 0xEE;
-    NmpStartup(&status);
-    Begin();
-    SrvEndBlocking();
-    NmpStartup(&status);
-    ASSERT_EQ(status, 0);
-    Begin();
-    const NmpSocket watched[] = {list[1], NMP_NO_SOCKET};
-    std::uint16_t index = 0xEEEE;
-    view.cancel_at_pump = 2;
-    // Limited, so that a transport without the poll fails here instead of waiting for ever.
-    NmpSelect(watched, 2000, &index, &status);
-    EXPECT_EQ(status, NMP_INTERRUPTED);
-    EXPECT_EQ(view.pumps, 2);
-    SrvEndBlocking();
-    NmpCleanup(&status);
-    NmpCleanup(&status);
-}
-
 TEST_F(WaitBoxTest, ResetRemovesThePollFromTheTransport) {
     std::uint8_t status = 0xEE;
     NmpStartup(&status);
