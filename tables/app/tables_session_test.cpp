@@ -691,6 +691,18 @@ TEST_F(TablesSessionTest, TheObjectSelectorPutsSeriesNamesAndListMembersIntoATab
     EXPECT_EQ(grid.GetText(1, 10), "CPI");
     EXPECT_EQ(book.Slots().Slot(slot).Table->Row(1, 8).Expression, "LOG(GDP)");
 
+    // A list gone from the bank by the time its members are asked for is reported.
+    grid.SetActiveCell(1, 20);
+    driver().OnModal("ObjSelector", [&](ui::Form& form) {
+        driver().Click(form.Get("btnFind"));
+        ASSERT_TRUE(exchange->ExecuteEngineCommand("DELETE LIST L1;").Succeeded());
+        driver().Click(form.Get("btnOK"));
+    });
+    driver().AnswerBox(platform::AnswerOk, "Not Found.");
+    driver().ChooseMenu(main, "cmdGetList");
+    EXPECT_EQ(grid.GetText(1, 20), "");
+    ASSERT_TRUE(exchange->ExecuteEngineCommand("LIST L1 = GDP, CPI;").Succeeded());
+
     // Save List's Index names the list to store into.
     driver().OnModal(SaveListFormName, [&](ui::Form& form) {
         EXPECT_TRUE(form.Get("btnIndex").enabled());
