@@ -11,6 +11,7 @@
 
 #include "bench_util.h"
 #include "client/srvlink.h"
+#include "client/wait_box.h"
 #include "client/wq_session.h"
 #include "front_session.h"
 #include "frontend/session/text_routines.h"
@@ -25,6 +26,10 @@ using namespace quorin::tables;
 using Engine = quorin::bench::FrontSession;
 
 Engine& TheEngine() {
+    // Each step waits in a blocking period; a benchmark has no window to show the wait in, and
+    // the engine, stopped as the process ends, must not reach for one.
+    static quorin::client::WaitView* const no_view = quorin::client::SetWaitView(nullptr);
+    (void)no_view;
     static Engine engine;
     return engine;
 }

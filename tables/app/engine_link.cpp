@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dialogs/zolt32d/client_utils.h"
+#include "frontend/session/server_session.h"
 #include "frontend/session/text_routines.h"
 #include "tables/app/tables_session.h"
 
@@ -14,8 +15,12 @@ EngineLink::Step SrvEngineLink::Execute(const std::string& command) {
     std::vector<char> reply(ExchangeReplySize, '\0');
     std::int16_t mode = 0;
     Step step;
+    // The client link's wait dialog shows while the engine takes long over one step, and its
+    // Cancel ends the step as a link failure.
+    frontend::BeginBlockingWait();
     step.status = SrvExecute(handle_, command.c_str(), ExchangeAreaSize, output.data(),
                              ExchangeReplySize, reply.data(), &mode);
+    frontend::EndBlockingWait();
     step.mode = mode;
     output.back() = '\0';
     reply.back() = '\0';

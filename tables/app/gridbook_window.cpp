@@ -13,9 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "dialogs/zolt32t/text_pages.h"
 #include "dialogs/zolt32t/zolt32t.h"
+#include "frontend/dialogs/common/dialog_environment.h"
 #include "frontend/main/form_appearance.h"
 #include "frontend/session/profile_store.h"
+#include "frontend/session/server_session.h"
 #include "frontend/session/text_routines.h"
 #include "platform/dde/dde.h"
 #include "platform/ui/clipboard.h"
@@ -24,6 +27,7 @@
 #include "platform/ui/form.h"
 #include "platform/ui/input_box.h"
 #include "platform/ui/list_controls.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/services.h"
 #include "platform/ui/spread.h"
@@ -81,15 +85,7 @@ std::vector<std::string> SplitList(const char* value) {
     return entries;
 }
 
-ui::Menu& AddMenu(ui::Form& form, const std::string& name, const std::string& caption,
-                  const std::string& parent = "", const std::string& shortcut = "",
-                  int index = -1) {
-    auto& menu = form.Add<ui::Menu>(ui::ControlKind::Menu, name, index);
-    menu.caption = caption;
-    menu.parent = parent;
-    menu.shortcut = shortcut;
-    return menu;
-}
+using ui::AddMenu;
 
 void InfoBox(const std::string& text) {
     platform::ShowMessageBox(text, TablesTitle, platform::BoxIconInformation);
@@ -115,8 +111,6 @@ constexpr const char* LaterItems[] = {"cmdBrowse",
                                       "cmdReplace",
                                       "cmdReplaceNext",
                                       "cmdAnchor",
-                                      "cmdGetNames",
-                                      "cmdGetList",
                                       "cmdExport",
                                       "cmdImport",
                                       "cmdExcel",
@@ -200,6 +194,7 @@ GridBook::GridBook(std::string settingsFile, std::string programFolder, TablesSe
 GridBook::~GridBook() = default;
 
 void GridBook::RegisterForms() {
+    RegisterObjectSelector();
     ui::App().RegisterForm(MainFormName, [this](ui::Form& form) { DesignMain(form); });
     ui::App().RegisterForm(SaveListFormName, [this](ui::Form& form) { DesignSaveList(form); });
     ui::App().RegisterForm(ObeyFormName, [this](ui::Form& form) { DesignObey(form); });
@@ -321,6 +316,16 @@ void GridBook::DesignMain(ui::Form& form) {
     form.Get("cmdSaveList").events.Click = [this] { ShowSaveList(); };
     form.Get("cmdObey").events.Click = [this] { ShowObey(); };
     form.Get("cmdSaveSeries").events.Click = [this] { ShowSaveSeries(); };
+    form.Get("cmdGetNames").events.Click = [this] { GetSeriesNames(); };
+    form.Get("cmdGetList").events.Click = [this] { GetNamesInList(); };
+    const std::pair<const char*, OptionsDialog> optionItems[] = {
+        {"cmdOptTable", OptionsDialog::Table},
+        {"cmdOptRow", OptionsDialog::Row},
+        {"cmdOptColumn", OptionsDialog::Column},
+        {"cmdFormatDates", OptionsDialog::FormatDates},
+        {"cmdFormatLabels", OptionsDialog::FormatLabels}};
+    for (const auto& [item, which] : optionItems)
+        form.Get(item).events.Click = [this, which = which] { ShowOptionsDialog(which); };
     AddMenu(form, "mnuWindow", "&Window").events.Click = [this] { ShowTip(""); };
     AddMenu(form, "cmdCascade", "&Cascade", "mnuWindow");
     AddMenu(form, "cmdTile", "&Tile", "mnuWindow");
@@ -1196,9 +1201,11 @@ ExchangePort GridBook::MakeExchangePort() {
     port.PrintFile = [](const std::string& path) {
         return static_cast<int>(TPrintFile(path.c_str()));
     };
-    // Printing a table and writing it into a workbook come with the table printer and the
-    // workbook host; until then those requests fail and the engine is told so.
-    port.PrintTable = [](const std::string&, const std::string&) { return false; };
+    port.PrintTable = [this](const std::string& data, const std::string& table) {
+        return PrintTableFiles(data, table);
+    };
+    // Writing a table into a workbook comes with the workbook host; until then the request
+    // fails and the engine is told so.
     port.TableToExcel = [](const std::string&, const std::string&, const std::string&,
                            const std::string&, int, int, bool) { return false; };
     port.RecordBatchTransfer = [this](const std::string& request, int kind, bool ok) {
@@ -1208,6 +1215,43 @@ ExchangePort GridBook::MakeExchangePort() {
         if (main_ != nullptr && main_->loaded()) main_->Activate();
     };
     return port;
+}
+
+bool GridBook::PrintTableFiles(const std::string& dataFile, const std::string& tableFile) {
+    const int slot = slots_.AllocateSlot(tableFile);
+    if (slot == 0) return false;
+    NewTableDefaults defaults;
+    defaults.Font = settings_.DefaultFont;
+    defaults.ForeColor = settings_.TableColors.Fore;
+    defaults.BackColor = settings_.TableColors.Back;
+    DocumentSlot& document = slots_.Slot(slot);
+    if (!ReadTableFile(tableFile, defaults, *document.Table).ok) {
+        slots_.Close(slot);
+        return false;
+    }
+    ClearBracketedCells(*document.Table, document.Table->Options.Delimiters);
+    ui::Form& form = NewDocumentWindow(slot);
+    ui::Spread& sheet = Grid(slot);
+    ShowInSpread(*document.Table, sheet);
+    document.Modified = false;
+    form.Show();
+    form.Activate();
+    active_ = slot;
+    MenusForDocument();
+    SpreadCells cells(sheet);
+    bool printed = false;
+    if (ImportTextFile(dataFile, cells)) {
+        // Texts of the table stay over the imported values, as Retrieve keeps them.
+        ShowCellTexts(*document.Table, cells);
+        ui::App().SetMousePointer(ui::PointerHourglass);
+        printed = dialogs::PrintTextLines(TablesTitle, GridTextLines(cells), nullptr);
+        ui::App().SetMousePointer(ui::PointerDefault);
+        if (!printed) InfoBox("Print failed for " + tableFile);
+    }
+    // The window was the request's own: it goes whether or not the print worked.
+    document.Modified = false;
+    form.Unload();
+    return printed;
 }
 
 bool GridBook::RunTablesDdeCommand(const std::string& request) {
@@ -1260,10 +1304,7 @@ void GridBook::Retrieve() {
                 SpreadCells cells(sheet);
                 if (!fetched || !ImportTextFile(data, cells)) InfoBox("Error On File Import");
                 // Texts the user entered stay over the values.
-                for (int r = 1; r <= MaxTableRows; ++r)
-                    for (int c = 1; c <= MaxTableColumns; ++c)
-                        if (!doc.Cell(r, c).Text.empty())
-                            cells.SetText(r + 1, c + 1, doc.Cell(r, c).Text);
+                ShowCellTexts(doc, cells);
                 ::unlink(data.c_str());
             }
         }
@@ -1271,6 +1312,36 @@ void GridBook::Retrieve() {
     }
     ShowRowCol("");
     ui::App().SetMousePointer(ui::PointerDefault);
+}
+
+// ---- the AutoRetrieve rule
+
+void GridBook::InstallOptionsDialog(OptionsDialog which, std::function<void()> show) {
+    options_dialogs_[which] = std::move(show);
+}
+
+void GridBook::ShowOptionsDialog(OptionsDialog which) {
+    const int slot = BindActive();
+    if (slot == 0) return;
+    const auto dialog = options_dialogs_.find(which);
+    if (dialog == options_dialogs_.end() || !dialog->second) return;
+    // The date and label formats belong to data cells: not to the headings they format.
+    if (which == OptionsDialog::FormatDates || which == OptionsDialog::FormatLabels) {
+        const ui::Spread& sheet = Grid(slot);
+        const bool transposed = slots_.Slot(slot).Table->Options.Transpose != 0;
+        const bool dates = which == OptionsDialog::FormatDates;
+        const bool onItsHeadings =
+            (dates != transposed) ? sheet.active_row() == 1 : sheet.active_col() == 1;
+        if (onItsHeadings) {
+            InfoBox(dates ? "Format Dates cannot be used for Dates."
+                          : "Format Labels cannot be used for Labels.");
+            return;
+        }
+    }
+    options_changed_ = false;
+    dialog->second();
+    if (settings_.AutoRetrieve && options_changed_) Retrieve();
+    options_changed_ = false;
 }
 
 // ---- Save List
@@ -1305,8 +1376,10 @@ void GridBook::DesignSaveList(ui::Form& form) {
     auto& index = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnIndex", 2175,
                                            300, 1095, 375, &listFrame);
     index.caption = "&Index...";
-    // The object selector that picks the list comes with the series-name commands.
-    index.SetEnabled(false);
+    index.events.Click = [this, &form] {
+        const std::string chosen = SelectListToSave();
+        if (!chosen.empty()) form.Get<ui::TextBox>("txtList").SetText(chosen);
+    };
     auto& saveFrame =
         Place<ui::Frame>(form, ui::ControlKind::Frame, "fraSave", 120, 1080, 3360, 1095);
     saveFrame.caption = "Save";

@@ -5,6 +5,7 @@
 // later are shown disabled.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +19,13 @@
 namespace quorin::dde {
 class Hub;
 }
+
+namespace quorin::frontend {
+struct ServerSession;
+namespace dialogs {
+struct DialogEnvironment;
+}
+}  // namespace quorin::frontend
 
 namespace quorin::ui {
 class Form;
@@ -36,6 +44,10 @@ inline constexpr const char* SaveListFormName = "frmSaveList";
 inline constexpr const char* SaveSeriesFormName = "frmSeries";
 inline constexpr const char* ObeyFormName = "frmObey";
 inline constexpr const char* TablesTopic = "System";
+inline constexpr int SelectorHelpContext = 4100;
+
+// The table's option and format dialogs, after which Retrieve runs under the AutoRetrieve rule.
+enum class OptionsDialog { Table, Row, Column, FormatDates, FormatLabels };
 
 // A bare file name turned into the full path of an existing, non-empty file: the name itself
 // (in the current folder when it names none), else in the work folder, the program's folder,
@@ -107,6 +119,23 @@ class GridBook {
     void ShowSaveSeries();
     // File > Obey: runs an engine command file, carrying out its table requests.
     void ShowObey();
+    // Transfer > Get Series Names (Ctrl+I): the series chosen in the object selector go into the
+    // label column (heading row when transposed) from the active row (column).
+    void GetSeriesNames();
+    // Transfer > Get Names in List (Ctrl+L): the members of the list chosen in the selector.
+    void GetNamesInList();
+    // The object selector's set-ups: one list of any open bank, one list of a bank that can be
+    // written, or several series. The chosen names joined by ","; empty on Cancel.
+    std::string SelectListName();
+    std::string SelectListToSave();
+    std::string SelectSeriesNames();
+    // Data > Options and Data > Format: the dialog opens on the active table, and a change the
+    // user confirmed there retrieves the table again while AutoRetrieve is on. The dialogs
+    // install themselves here and call NoteOptionsChanged on a confirmed change; without one
+    // the command does nothing.
+    void InstallOptionsDialog(OptionsDialog which, std::function<void()> show);
+    void ShowOptionsDialog(OptionsDialog which);
+    void NoteOptionsChanged() { options_changed_ = true; }
     const BatchTransfers& batch() const { return batch_; }
     void UseEngineLink(EngineLink& link, const ExchangeSettings& settings);
 
@@ -165,6 +194,9 @@ class GridBook {
     void ShowDocumentButtons(bool document);
     SavePort Port();
     ExchangePort MakeExchangePort();
+    // A table request's table file loaded into a window of its own, its bracketed cells
+    // emptied, filled from the data file, printed and closed; false when any step failed.
+    bool PrintTableFiles(const std::string& dataFile, const std::string& tableFile);
     void StoreActive();
     void WriteSettingsFile();
 
@@ -179,6 +211,13 @@ class GridBook {
     TablesSettings settings_;
     ui::Form* main_ = nullptr;
     std::map<int, ui::Form*> windows_;
+    std::string PickObjects(int kind, int bankScope, int flags);
+    void RegisterObjectSelector();
+    std::map<OptionsDialog, std::function<void()>> options_dialogs_;
+    bool options_changed_ = false;
+    // The object selector asks the engine through a session view on the tables session's link.
+    std::unique_ptr<frontend::ServerSession> selector_session_;
+    std::unique_ptr<frontend::dialogs::DialogEnvironment> selector_env_;
     std::unique_ptr<EngineLink> own_link_;
     std::unique_ptr<EngineExchange> exchange_;
     int active_ = 0;

@@ -1,11 +1,13 @@
 // The tables program's windows as real windows: the Qt backend on an X server of the test's
 // own (xvfb-run). The headless flows run again: two tables open in the main window, a cell typed
 // as the user types it, the table saved; the main window is saved as a PNG, and so is the
-// session window over a real engine, its editors disabled, and a table the engine filled.
+// session window over a real engine, its editors disabled, a table the engine filled, and the
+// object selector that puts series names into it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -170,6 +172,30 @@ TEST(GridBookQt, TheSessionWindowOverARealEngine) {
             EXPECT_TRUE(qt_backend->Screenshot(dialog, Picture(name)));
             dialog.Unload();
         }
+        // The object selector of Get Series Names, pictured after its Find.
+        ASSERT_TRUE(exchange->ExecuteEngineCommand("SERIES GDP = 1, 2, 3, 4;").Succeeded());
+        grid.SetActiveCell(1, 7);
+        bool pictured = false;
+        QTimer timer;
+        timer.setInterval(50);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            ui::Form* form = ui::App().FindForm("ObjSelector");
+            if (pictured || form == nullptr || !form->visible() || qt_backend->WindowId(*form) == 0)
+                return;
+            pictured = true;
+            form->Get("btnFind").events.Click();
+            Settle();
+            EXPECT_TRUE(qt_backend->Screenshot(*form, Picture("ObjSelector")));
+            form->Get("btnOK").events.Click();
+        });
+        timer.start();
+        main.Get<ui::Menu>("cmdGetNames").UserChoose();
+        timer.stop();
+        EXPECT_TRUE(pictured);
+        EXPECT_NE(grid.GetText(1, 7), "");
+        Settle();
+        EXPECT_TRUE(qt_backend->Screenshot(main, Picture("SeriesNames")));
+        book.Slots().Slot(book.ActiveSlot()).Modified = false;
         main.Unload();
         session.EndTablesSession();
         EXPECT_FALSE(session.open());

@@ -5,23 +5,18 @@
 #include <string>
 #include <utility>
 
+#include "client/wait_box.h"
 #include "frontend/main/form_appearance.h"
 #include "platform/ui/control.h"
 #include "platform/ui/form.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_app.h"
 
 namespace quorin::tables {
 namespace {
 
-ui::Menu& AddMenu(ui::Form& form, const std::string& name, const std::string& caption,
-                  const std::string& parent = "", const std::string& shortcut = "") {
-    auto& menu = form.Add<ui::Menu>(ui::ControlKind::Menu, name);
-    menu.caption = caption;
-    menu.parent = parent;
-    menu.shortcut = shortcut;
-    return menu;
-}
+using ui::AddMenu;
 
 constexpr ui::Color StatusBlue = 0xFF0000;  // blue in the forms' BGR order
 
@@ -40,6 +35,9 @@ bool TablesSession::StartTablesSession(const std::string& appName) {
         return false;
     }
     session_ = session;
+    // Starting the session started the link layer afresh, which took the wait dialog's poll
+    // out of the transport; the wait starts afresh too, so the next step puts it back.
+    client::ResetBlockingState();
     const int type = GetServerType(session_);
     shares_files_ = type == 0 || type == 4 || type == 8;
     lf_engine_ = (type >= 1 && type <= 3) || (type >= 5 && type <= 7);

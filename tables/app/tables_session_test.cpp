@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "client/wait_box.h"
 #include "dialogs/zolt32d/session.h"
 #include "frontend/session/text_routines.h"
 #include "platform/dde/dde.h"
@@ -51,6 +52,7 @@ class TablesSessionTest : public ::testing::Test {
             [](const std::string& what) { ADD_FAILURE() << "driver: " << what; });
     }
     void TearDown() override {
+        if (!saved_path_.empty()) ::setenv("PATH", saved_path_.c_str(), 1);
         ui::App().UnloadAll();
         driver_.reset();
         ui::App().Reset();
@@ -81,8 +83,34 @@ class TablesSessionTest : public ::testing::Test {
                          [this](ui::Form&) { driver().Advance(dialogs::LogoMilliseconds); });
     }
     ui::UiDriver& driver() { return *driver_; }
+    // A stand-in `lp` first on PATH that keeps each PDF it is handed as jobs/jobN.pdf.
+    void UseStandInPrinter() {
+        fs::create_directories(folder_ / "bin");
+        fs::create_directories(folder_ / "jobs");
+        const fs::path lp = folder_ / "bin" / "lp";
+        std::ofstream(lp) << "#!/bin/sh\n"
+                             "for a in \"$@\"; do last=\"$a\"; done\n"
+                             "n=$(ls \"$LP_JOBS\" | wc -l)\n"
+                             "cp \"$last\" \"$LP_JOBS/job$n.pdf\"\n";
+        fs::permissions(lp, fs::perms::owner_all);
+        saved_path_ = ::getenv("PATH");
+        ::setenv("PATH", ((folder_ / "bin").string() + ":" + saved_path_).c_str(), 1);
+        ::setenv("LP_JOBS", (folder_ / "jobs").c_str(), 1);
+    }
+    // The text of a printed job as pdftotext lays it out; empty when there is no such job.
+    std::string JobText(int job) {
+        const fs::path pdf = folder_ / "jobs" / ("job" + std::to_string(job) + ".pdf");
+        if (!fs::exists(pdf)) return {};
+        const fs::path text = folder_ / "job.txt";
+        const std::string command =
+            "pdftotext -layout '" + pdf.string() + "' '" + text.string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        std::ifstream in(text, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
 
     fs::path folder_, work_, previous_;
+    std::string saved_path_;
 
   private:
     std::unique_ptr<ui::UiDriver> driver_;
@@ -218,6 +246,42 @@ TEST_F(TablesSessionTest, RetrieveFillsTheTableFromTheEngineAndKeepsEnteredTexts
     main.Unload();
 }
 
+TEST_F(TablesSessionTest, RetrieveFillsCodeColumnsWithTheEnginesTexts) {
+    WriteLogin("TABLES", 1);
+    PassTheLogo();
+    TablesSession session;
+    session.RegisterForms();
+    ASSERT_TRUE(session.StartTablesSession(SessionProgramWord));
+    GridBook book(SettingsFileName, "", &session);
+    book.RegisterForms();
+    ui::Form& main = book.Load("");
+    EngineExchange* exchange = book.Exchange();
+    ASSERT_NE(exchange, nullptr);
+    for (const char* command : {"SET FREQ QUARTERLY;", "SET PERIOD 1995Q1 1995Q4;",
+                                "SERIES SALES LABEL 'Sales total' = 10, 20, 30, 40;",
+                                "SERIES COSTS LABEL 'Costs of sales' = 1, 2, 3;"})
+        ASSERT_TRUE(exchange->ExecuteEngineCommand(command).Succeeded()) << command;
+    driver().ChooseMenu(main, "cmdNew");
+    ui::Spread& grid = book.Grid(book.ActiveSlot());
+    // Spread cells are (column, row).
+    grid.SetText(1, 2, "SALES");
+    grid.SetText(1, 3, "COSTS");
+    grid.SetText(2, 1, "$LABEL");
+    grid.SetText(3, 1, "1995Q2");
+    grid.SetText(4, 1, "$DATE");
+    driver().ChooseMenu(main, "cmdRetrieve");
+    const struct {
+        int col, row;
+        const char* text;
+    } cells[] = {{2, 2, "Sales total"}, {2, 3, "Costs of sales"}, {3, 2, "20"},
+                 {3, 3, "2"},           {4, 2, "12/31/95"},       {4, 3, "9/30/95"}};
+    for (const auto& c : cells)
+        EXPECT_EQ(Trimmed(grid.GetText(c.col, c.row)), c.text) << c.col << "," << c.row;
+    // The code texts are the engine's: the table keeps only its definitions.
+    EXPECT_EQ(book.Slots().Slot(book.ActiveSlot()).Table->Column(1, 1).Expression, "$LABEL");
+    main.Unload();
+}
+
 // An engine that does not read our files: it answers Retrieve from a script and keeps its
 // files in memory.
 class RemoteEngine : public EngineLink {
@@ -299,6 +363,68 @@ TEST_F(TablesSessionTest, RetrieveFromAnEngineElsewhereFetchesItsDataAndRemovesO
     main.Unload();
 }
 
+TEST_F(TablesSessionTest, AConfirmedOptionChangeRetrievesOnceUnderAutoRetrieve) {
+    GridBook book(SettingsFileName, "");
+    book.RegisterForms();
+    ui::Form& main = book.Load("");
+    RemoteEngine engine;
+    fs::create_directories(folder_ / "scratch");
+    book.UseEngineLink(engine, {false, true, (folder_ / "scratch").string() + "/"});
+    driver().ChooseMenu(main, "cmdNew");
+    ui::Spread& grid = book.Grid(book.ActiveSlot());
+    grid.SetActiveCell(2, 2);
+    bool confirm = false;
+    int shown = 0;
+    const OptionsDialog dialogs[] = {OptionsDialog::Table, OptionsDialog::Row,
+                                     OptionsDialog::Column, OptionsDialog::FormatDates,
+                                     OptionsDialog::FormatLabels};
+    for (const OptionsDialog which : dialogs)
+        book.InstallOptionsDialog(which, [&] {
+            ++shown;
+            if (confirm) book.NoteOptionsChanged();
+        });
+    const struct {
+        bool autoRetrieve, confirm;
+        std::size_t retrieved;
+    } cases[] = {{false, true, 0}, {true, false, 0}, {true, true, 1}};
+    for (const auto& c : cases)
+        for (const OptionsDialog which : dialogs) {
+            book.settings().AutoRetrieve = c.autoRetrieve;
+            confirm = c.confirm;
+            engine.sent.clear();
+            shown = 0;
+            book.ShowOptionsDialog(which);
+            EXPECT_EQ(shown, 1);
+            ASSERT_EQ(engine.sent.size(), c.retrieved) << c.autoRetrieve << c.confirm;
+            if (c.retrieved == 1) {
+                EXPECT_EQ(engine.sent[0].rfind("TABLES <GO> FSTABLES", 0), 0u);
+            }
+        }
+
+    // The formats of dates and labels are not for the headings themselves; a transposed
+    // table has them the other way round.
+    const struct {
+        bool transposed;
+        int col, row;
+        OptionsDialog which;
+        const char* refusal;
+    } headings[] = {
+        {false, 3, 1, OptionsDialog::FormatDates, "Format Dates cannot be used for Dates."},
+        {false, 1, 3, OptionsDialog::FormatLabels, "Format Labels cannot be used for Labels."},
+        {true, 1, 3, OptionsDialog::FormatDates, "Format Dates cannot be used for Dates."},
+        {true, 3, 1, OptionsDialog::FormatLabels, "Format Labels cannot be used for Labels."},
+    };
+    for (const auto& h : headings) {
+        book.Slots().Slot(book.ActiveSlot()).Table->Options.Transpose = h.transposed ? 1 : 0;
+        grid.SetActiveCell(h.col, h.row);
+        shown = 0;
+        driver().AnswerBox(platform::AnswerOk, h.refusal);
+        book.ShowOptionsDialog(h.which);
+        EXPECT_EQ(shown, 0) << h.refusal;
+    }
+    main.Unload();
+}
+
 TEST_F(TablesSessionTest, TheFrontEndsTableRequestsArriveOverTheSystemTopic) {
     GridBook book(SettingsFileName, "");
     book.RegisterForms();
@@ -324,6 +450,33 @@ TEST_F(TablesSessionTest, TheFrontEndsTableRequestsArriveOverTheSystemTopic) {
                   dde::ErrorRefused);
         EXPECT_TRUE(engine.erased.empty());
         EXPECT_EQ(engine.files.count("/srv/B.PRI"), 1u);
+
+        // A print request whose files arrive: the table is filled from the data, printed and
+        // its window closed; the engine's copies go once both arrived.
+        UseStandInPrinter();
+        TableDocument table;
+        table.Row(1, 1).Expression = "REVENUE";
+        table.Row(1, 1).DateGroup = 1;
+        table.Column(1, 1).Expression = "2001";
+        table.Column(1, 1).LabelGroup = 1;
+        const fs::path written = folder_ / "P.TBL";
+        ASSERT_TRUE(WriteTableFile(table, written.string(), false).ok);
+        std::ifstream in(written, std::ios::binary);
+        engine.files["/srv/P.TBL"] = {std::istreambuf_iterator<char>(in), {}};
+        engine.files["/srv/P.PRI"] = "4321.5\r\n";
+        EXPECT_EQ(front.Execute("102,/srv/P.PRI\t/srv/P.TBL"), 0);
+        EXPECT_EQ(engine.erased, (std::vector<std::string>{"/srv/P.PRI", "/srv/P.TBL"}));
+        const std::string printed = JobText(0);
+        EXPECT_NE(printed.find("REVENUE"), std::string::npos) << printed;
+        EXPECT_NE(printed.find("4321.5"), std::string::npos) << printed;
+        EXPECT_EQ(book.ActiveSlot(), 0);
+
+        // A table file that is no table: refused, no window left behind, nothing printed.
+        engine.files["/srv/Q.TBL"] = "not a table";
+        engine.files["/srv/Q.PRI"] = "1\r\n";
+        EXPECT_EQ(front.Execute("102,/srv/Q.PRI\t/srv/Q.TBL"), dde::ErrorRefused);
+        EXPECT_EQ(book.ActiveSlot(), 0);
+        EXPECT_TRUE(JobText(1).empty());
     }
     dde::Dde().StopServer();
     main.Unload();
@@ -430,6 +583,7 @@ TEST_F(TablesSessionTest, ObeyRunsACommandFileAndListsItsTableRequests) {
     GridBook book(SettingsFileName, "", &session);
     book.RegisterForms();
     ui::Form& main = book.Load("");
+    UseStandInPrinter();
     TableDocument table;
     table.Row(1, 1).Expression = "SALES";
     table.Row(1, 1).DateGroup = 1;
@@ -449,19 +603,158 @@ TEST_F(TablesSessionTest, ObeyRunsACommandFileAndListsItsTableRequests) {
         EXPECT_EQ(form.Get("lblStatus").caption, "No Errors")
             << form.Get<ui::TextBox>("txtOutput").text();
         EXPECT_TRUE(form.Get("lstPrintFailed").visible);
-        // Printing a table comes with the table printer: the request is listed as failed.
-        EXPECT_EQ(form.Get("lblPrintFailed").caption, "Failed 1")
+        // The table the command file prints was filled and printed here.
+        EXPECT_EQ(form.Get("lblPrintLoaded").caption, "Print 1")
             << form.Get<ui::TextBox>("txtOutput").text();
+        EXPECT_EQ(form.Get("lblPrintFailed").caption, "Failed 0");
         EXPECT_EQ(form.Get("lblExcelLoaded").caption, "Excel 0");
-        auto& failed = form.Get<ui::ListBox>("lstPrintFailed");
-        ASSERT_EQ(failed.list_count(), 1);
-        EXPECT_EQ(failed.List(0), "sample");
+        auto& loaded = form.Get<ui::ListBox>("lstPrintLoaded");
+        ASSERT_EQ(loaded.list_count(), 1);
+        EXPECT_EQ(loaded.List(0), "sample");
         EXPECT_NE(form.Get<ui::TextBox>("txtOutput").text().find("SERIES SALES"), std::string::npos)
             << form.Get<ui::TextBox>("txtOutput").text();
         driver().Click(form.Get("btnClose"));
     });
     driver().ChooseMenu(main, "cmdObey");
     EXPECT_EQ(main.window_state(), ui::WindowMinimized);
+    const std::string printed = JobText(0);
+    EXPECT_NE(printed.find("SALES"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("1995Q1"), std::string::npos) << printed;
+    // The print's window is gone again.
+    EXPECT_EQ(book.ActiveSlot(), 0);
+    main.Unload();
+}
+
+TEST_F(TablesSessionTest, TheObjectSelectorPutsSeriesNamesAndListMembersIntoATable) {
+    WriteLogin("TABLES", 1);
+    PassTheLogo();
+    TablesSession session;
+    session.RegisterForms();
+    ASSERT_TRUE(session.StartTablesSession(SessionProgramWord));
+    GridBook book(SettingsFileName, "", &session);
+    book.RegisterForms();
+    ui::Form& main = book.Load("");
+    EngineExchange* exchange = book.Exchange();
+    ASSERT_NE(exchange, nullptr);
+    for (const char* command :
+         {"SERIES GDP = 1, 2;", "SERIES CPI = 3, 4;", "LIST L1 = GDP, 'LOG(GDP)', CPI;"})
+        ASSERT_TRUE(exchange->ExecuteEngineCommand(command).Succeeded()) << command;
+    driver().ChooseMenu(main, "cmdNew");
+    const int slot = book.ActiveSlot();
+    ui::Spread& grid = book.Grid(slot);
+    const auto selected = [](ui::Form& form, const char* combo) {
+        auto& list = form.Get<ui::ListBox>(combo);
+        return list.list_index() < 0 ? std::string() : list.List(list.list_index());
+    };
+
+    // Series: several of them, with their version, from the active row down.
+    grid.SetActiveCell(1, 4);
+    driver().OnModal("ObjSelector", [&](ui::Form& form) {
+        EXPECT_EQ(form.help_context_id, SelectorHelpContext);
+        EXPECT_EQ(selected(form, "cmbType"), "Series");
+        EXPECT_FALSE(form.Get("cmbType").enabled());
+        EXPECT_TRUE(form.Get("lstObject", 1).visible) << "several series may be chosen";
+        EXPECT_EQ(form.Get<ui::CheckBox>("chkBank").value(), 0);
+        EXPECT_EQ(form.Get<ui::CheckBox>("chkVersion").value(), 1);
+        driver().Click(form.Get("btnFind"));
+        EXPECT_EQ(form.Get("lblStatus").caption, "2 Objects found");
+        auto& list = form.Get<ui::ListBox>("lstObject", 1);
+        list.SetSelected(0, true);
+        list.SetSelected(1, true);
+        driver().Click(form.Get("btnOK"));
+    });
+    driver().ChooseMenu(main, "cmdGetNames");
+    EXPECT_EQ(grid.GetText(1, 4), "CPI.A");
+    EXPECT_EQ(grid.GetText(1, 5), "GDP.A");
+    EXPECT_EQ(book.Slots().Slot(slot).Table->Row(1, 3).Expression, "CPI.A");
+    EXPECT_TRUE(book.Slots().Slot(slot).Modified);
+
+    // Cancel changes nothing.
+    grid.SetActiveCell(1, 10);
+    driver().OnModal("ObjSelector", [&](ui::Form& form) { driver().Click(form.Get("btnCancel")); });
+    driver().ChooseMenu(main, "cmdGetNames");
+    EXPECT_EQ(grid.GetText(1, 10), "");
+
+    // A list's members, each without its quotes, from the active row down.
+    grid.SetActiveCell(1, 8);
+    driver().OnModal("ObjSelector", [&](ui::Form& form) {
+        EXPECT_EQ(selected(form, "cmbType"), "List");
+        EXPECT_TRUE(form.Get("lstObject", 0).visible) << "one list";
+        EXPECT_EQ(form.Get<ui::CheckBox>("chkBank").value(), 1);
+        driver().Click(form.Get("btnFind"));
+        EXPECT_EQ(form.Get("lblStatus").caption, "1 Objects found");
+        driver().Click(form.Get("btnOK"));
+    });
+    driver().ChooseMenu(main, "cmdGetList");
+    EXPECT_EQ(grid.GetText(1, 8), "GDP");
+    EXPECT_EQ(grid.GetText(1, 9), "LOG(GDP)");
+    EXPECT_EQ(grid.GetText(1, 10), "CPI");
+    EXPECT_EQ(book.Slots().Slot(slot).Table->Row(1, 8).Expression, "LOG(GDP)");
+
+    // A list gone from the bank by the time its members are asked for is reported.
+    grid.SetActiveCell(1, 20);
+    driver().OnModal("ObjSelector", [&](ui::Form& form) {
+        driver().Click(form.Get("btnFind"));
+        ASSERT_TRUE(exchange->ExecuteEngineCommand("DELETE LIST L1;").Succeeded());
+        driver().Click(form.Get("btnOK"));
+    });
+    driver().AnswerBox(platform::AnswerOk, "Not Found.");
+    driver().ChooseMenu(main, "cmdGetList");
+    EXPECT_EQ(grid.GetText(1, 20), "");
+    ASSERT_TRUE(exchange->ExecuteEngineCommand("LIST L1 = GDP, CPI;").Succeeded());
+
+    // Save List's Index names the list to store into.
+    driver().OnModal(SaveListFormName, [&](ui::Form& form) {
+        EXPECT_TRUE(form.Get("btnIndex").enabled());
+        driver().OnModal("ObjSelector", [&](ui::Form& selector) {
+            driver().Click(selector.Get("btnFind"));
+            driver().Click(selector.Get("btnOK"));
+        });
+        driver().Click(form.Get("btnIndex"));
+        EXPECT_EQ(form.Get<ui::TextBox>("txtList").text().rfind("WORK:L1.", 0), 0u);
+        driver().Click(form.Get("btnCancel"));
+    });
+    driver().ChooseMenu(main, "cmdSaveList");
+    driver().AnswerBox(platform::AnswerNo, "Save?");
+    main.Unload();
+}
+
+// A wait dialog that only counts what the wait asks of it.
+class CountingWait : public client::WaitView {
+  public:
+    bool Open(SrvWindow) override {
+        ++opened;
+        return true;
+    }
+    void Show() override { ++shown; }
+    void Hide() override { ++hidden; }
+    bool Pump() override { return false; }
+    int opened = 0, shown = 0, hidden = 0;
+};
+
+TEST_F(TablesSessionTest, EachEngineStepWaitsUnderTheWaitDialog) {
+    WriteLogin("TABLES", 1);
+    PassTheLogo();
+    TablesSession session;
+    session.RegisterForms();
+    ASSERT_TRUE(session.StartTablesSession(SessionProgramWord));
+    GridBook book(SettingsFileName, "", &session);
+    book.RegisterForms();
+    ui::Form& main = book.Load("");
+    EngineExchange* exchange = book.Exchange();
+    ASSERT_NE(exchange, nullptr);
+    CountingWait wait;
+    client::WaitView* previous = client::SetWaitView(&wait);
+    // A second passes on every look at the clock: a step that waits at all shows the dialog.
+    std::int64_t now = 0;
+    client::SetWaitClock([&now] { return now += 1000; }, 1);
+    const bool done = exchange->ExecuteEngineCommand("SYSTEM 'sleep 0.2';").Succeeded();
+    client::SetWaitClock({}, 0);
+    client::SetWaitView(previous);
+    EXPECT_TRUE(done);
+    EXPECT_GE(wait.opened, 1);
+    EXPECT_GE(wait.shown, 1);
+    EXPECT_EQ(wait.hidden, wait.opened) << "every wait ends with its step";
     main.Unload();
 }
 

@@ -73,6 +73,49 @@ std::string SelectedSeriesNames(const TableDocument& doc, int first, int last, b
     return Names(doc, group, std::max(first, 1), std::min(last, Lines(doc)));
 }
 
+int NamesStart(int active, int selectionFirst) {
+    const int start = active > 0 ? active : selectionFirst;
+    return std::max(start, 2);
+}
+
+void PlaceNames(GridCells& grid, bool transposed, int start,
+                const std::vector<std::string>& names) {
+    const int last = transposed ? GridColumns : GridRows;
+    int at = std::max(start, 1);
+    for (const std::string& name : names) {
+        if (at > last) break;
+        if (transposed)
+            grid.SetText(1, at, name);
+        else
+            grid.SetText(at, 1, name);
+        ++at;
+    }
+}
+
+std::vector<std::string> ChosenNames(std::string_view chosen) {
+    std::vector<std::string> names;
+    if (Trimmed(chosen).empty()) return names;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = chosen.find(',', start);
+        names.emplace_back(
+            chosen.substr(start, comma == chosen.npos ? chosen.npos : comma - start));
+        if (comma == chosen.npos) break;
+        start = comma + 1;
+    }
+    return names;
+}
+
+std::vector<std::string> ListMemberNames(std::string_view members, bool transposed) {
+    const std::size_t most = transposed ? MaxTableColumns : MaxTableRows;
+    std::vector<std::string> names = ChosenNames(members);
+    if (names.size() > most) names.resize(most);
+    for (std::string& name : names) {
+        if (!name.empty() && name.front() == '\'') name.erase(0, 1);
+        if (!name.empty() && name.back() == '\'') name.pop_back();
+    }
+    return names;
+}
+
 std::string SaveListCommand(const std::string& listName, const std::string& names) {
     return "List " + listName + "=" + names + ";";
 }

@@ -100,4 +100,40 @@ void StoreGrid(TableDocument& doc, const GridCells& grid) {
         }
 }
 
+void ShowCellTexts(const TableDocument& doc, GridCells& grid) {
+    for (int r = 1; r <= MaxTableRows; ++r)
+        for (int c = 1; c <= MaxTableColumns; ++c)
+            if (!doc.Cell(r, c).Text.empty()) grid.SetText(r + 1, c + 1, doc.Cell(r, c).Text);
+}
+
+std::vector<std::string> GridTextLines(const GridCells& grid) {
+    int lastRow = 0;
+    int lastColumn = 0;
+    std::vector<std::size_t> widths(GridColumns + 1, 0);
+    for (int r = 1; r <= GridRows; ++r)
+        for (int c = 1; c <= GridColumns; ++c) {
+            const std::string text = Trimmed(grid.Text(r, c));
+            if (text.empty()) continue;
+            lastRow = std::max(lastRow, r);
+            lastColumn = std::max(lastColumn, c);
+            widths[static_cast<std::size_t>(c)] =
+                std::max(widths[static_cast<std::size_t>(c)], text.size());
+        }
+    std::vector<std::string> lines;
+    for (int r = 1; r <= lastRow; ++r) {
+        std::string line;
+        for (int c = 1; c <= lastColumn; ++c) {
+            const std::string text = Trimmed(grid.Text(r, c));
+            const std::size_t width = widths[static_cast<std::size_t>(c)];
+            if (c > 1) line += "  ";
+            const std::string pad(width - text.size(), ' ');
+            line += c == 1 ? text + pad : pad + text;
+        }
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
 }  // namespace quorin::tables

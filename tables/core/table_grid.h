@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tables/core/table_document.h"
 
@@ -35,5 +36,13 @@ void ShowTable(const TableDocument& doc, GridCells& grid);
 // that was current), typed numbers of entry cells and entered texts; values and produced texts
 // from the engine are dropped.
 void StoreGrid(TableDocument& doc, const GridCells& grid);
+
+// Puts every text of the table's cells back into its grid cell, over what the engine sent.
+void ShowCellTexts(const TableDocument& doc, GridCells& grid);
+
+// The grid as lines of plain text, for a printout that needs no grid control: every row and
+// column up to the last holding text, each column as wide as its longest text, labels (grid
+// column 1) to the left and the other columns to the right, two blanks between columns.
+std::vector<std::string> GridTextLines(const GridCells& grid);
 
 }  // namespace quorin::tables

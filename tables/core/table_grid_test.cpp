@@ -96,5 +96,20 @@ TEST(TableGrid, StoreKeepsTypedEntriesAndEnteredTextsAndDropsEngineValues) {
     EXPECT_FALSE(doc.Cell(6, 3).TextEntered);
 }
 
+TEST(TableGrid, APlainPrintoutLinesUpLabelsLeftAndValuesRight) {
+    TextGrid grid;
+    grid.SetText(1, 2, "SALES");
+    grid.SetText(1, 3, "COSTS");
+    grid.SetText(2, 1, "1995Q1");
+    grid.SetText(2, 2, "1235");
+    grid.SetText(2, 3, "  1000 ");
+    grid.SetText(3, 1, "Total");
+    grid.SetText(3, 3, "7");
+    EXPECT_EQ(GridTextLines(grid),
+              (std::vector<std::string>{"        SALES  COSTS", "1995Q1   1235   1000",
+                                        "Total              7"}));
+    EXPECT_TRUE(GridTextLines(TextGrid{}).empty());
+}
+
 }  // namespace
 }  // namespace quorin::tables
