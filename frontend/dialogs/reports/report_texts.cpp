@@ -1,0 +1,212 @@
+// Texts of the index, search, export and import dialogs.
+#include "frontend/dialogs/reports/report_texts.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "frontend/dialogs/common/command_dialog.h"
+#include "frontend/session/text_routines.h"
+
+namespace quorin::frontend::dialogs {
+namespace {
+
+std::string Joined(const std::vector<std::string>& parts, const std::string& separator) {
+    std::string text;
+    for (const std::string& part : parts) {
+        if (!text.empty()) text += separator;
+        text += part;
+    }
+    return text;
+}
+
+}  // namespace
+
+// ---- Index
+
+std::string IndexNamesText(bool version_type, const std::string& version, bool all_banks,
+                           const std::vector<std::string>& banks,
+                           const std::vector<std::string>& selected) {
+    const std::string pattern =
+        version_type ? std::string() : (version.empty() ? "*.*" : "*." + version);
+    if (all_banks) return version_type ? Joined(banks, ",") : pattern;
+    if (selected.empty()) return pattern;
+    std::vector<std::string> parts;
+    for (const std::string& bank : selected)
+        parts.push_back(pattern.empty() ? bank : bank + ":" + pattern);
+    return Joined(parts, ",");
+}
+
+std::string IndexListTokens(const IndexLists& lists) {
+    OptionText options;
+    if (lists.files) options.Add(" FILE");
+    for (std::size_t i = 0; i < lists.names.size(); ++i) {
+        const std::string& name = lists.names[i];
+        if (name.empty() || name == "NULL") continue;
+        options.Add(std::string(" ") + IndexListKeys[i] + name);
+    }
+    return options.text();
+}
+
+std::string IndexArguments(const std::string& type_word, const std::string& names,
+                           const std::string& list, const std::string& label) {
+    std::string arguments;
+    if (!type_word.empty()) arguments += " " + type_word;
+    if (!names.empty()) arguments += " " + names;
+    if (!list.empty()) {
+        arguments += " " + list;
+        if (!label.empty()) arguments += " " + QuoteUserText(label);
+    }
+    return arguments;
+}
+
+std::vector<std::string> MergeVersions(std::vector<std::string> versions) {
+    std::sort(versions.begin(), versions.end());
+    versions.erase(std::unique(versions.begin(), versions.end()), versions.end());
+    return versions;
+}
+
+// ---- Search
+
+std::string SearchCriteria(const std::array<std::string, 5>& keywords) {
+    std::vector<std::string> parts;
+    for (const std::string& keyword : keywords) {
+        const std::string trimmed = Trim(keyword);
+        if (!trimmed.empty()) parts.push_back("($label > " + QuoteUserText(trimmed) + ")");
+    }
+    return Joined(parts, " And ");
+}
+
+std::string SearchOptionText(bool search_data) {
+    OptionText options;
+    options.Add(search_data ? "Data Document No Bank Version" : "Data No Document Bank Version");
+    options.Add(" Maximum " + std::to_string(SearchRows));
+    options.Add(" Respect No");
+    return options.text();
+}
+
+std::string SearchSetCommand(bool search_data, bool with_bank, bool with_version) {
+    OptionText options;
+    options.AddSwitch("Data", search_data);
+    options.AddSwitch(" Bank", with_bank);
+    options.AddSwitch(" Version", with_version);
+    return "Set Search " + options.text() + ";";
+}
+
+bool SplitSearchMember(const std::string& member, SearchRow& row) {
+    const std::size_t colon = member.find(':');
+    const std::size_t dot = member.find('.');
+    if (colon == std::string::npos || dot == std::string::npos || dot < colon) return false;
+    row.bank = member.substr(0, colon);
+    row.name = member.substr(colon + 1, dot - colon - 1);
+    row.version = member.substr(dot + 1);
+    return true;
+}
+
+std::string SearchNamePatterns(const std::vector<SearchRow>& result, const std::string& version,
+                               bool all_banks, const std::vector<std::string>& selected) {
+    std::vector<std::string> parts;
+    if (!result.empty()) {
+        for (const SearchRow& row : result)
+            parts.push_back(row.FullName());
+        return Joined(parts, ",");
+    }
+    const std::string pattern = "*." + (version.empty() ? std::string("*") : version);
+    if (all_banks || selected.empty()) return pattern;
+    for (const std::string& bank : selected)
+        parts.push_back(bank + ":" + pattern);
+    return Joined(parts, ",");
+}
+
+std::string SearchResultStatus(int rows) {
+    return "Search Results, " + std::to_string(rows) + " Object" + (rows >= 2 ? "s" : "");
+}
+
+std::string SearchIdleStatus() {
+    return "Search Banks, Maximum " + std::to_string(SearchRows) + " Objects";
+}
+
+std::string SearchIndexText(const std::string& entry) {
+    std::string text;
+    for (char c : entry) {
+        if (c == '\\') {
+            text += "\r\n";
+        } else {
+            text += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+    }
+    return text;
+}
+
+std::string SearchListName(const SearchRow& row, bool with_bank, bool with_version) {
+    std::string name = with_bank ? row.bank + ":" : std::string();
+    name += row.name;
+    if (with_version) name += "." + row.version;
+    return name;
+}
+
+std::string CopyListText(const std::vector<std::string>& names, bool comma) {
+    if (comma) return Joined(names, ",");
+    std::string text;
+    for (const std::string& name : names)
+        text += name + "\r\n";
+    return text;
+}
+
+std::string SaveListCommand(const std::string& list, const std::string& label,
+                            const std::vector<std::string>& names) {
+    std::string quoted = label;
+    if (quoted.empty() || (quoted.front() != '"' && quoted.front() != '\''))
+        quoted = QuoteUserText(label);
+    return "LIST " + list + " " + quoted + " = " + Joined(names, ",") + ";";
+}
+
+// ---- Export and Import
+
+std::string FormatFilter(const std::string& format, const std::string& all_files) {
+    return format + " Files (*." + format + ")|*." + format + "|" + all_files + " (*.*)|*.*";
+}
+
+bool OrientationEnabled(const std::string& format) {
+    return format == "PRN" || format == "DIF";
+}
+
+bool PrnOptionsEnabled(const std::string& format) {
+    return format == "PRN";
+}
+
+bool MissingEnabled(const std::string& format) {
+    return format == "TSD";
+}
+
+std::string ExportOptionText(const ExportChoice& choice) {
+    OptionText options;
+    options.Add("Format=" + choice.format);
+    if (PrnOptionsEnabled(choice.format) && choice.tabs) options.Add(" Tabs");
+    options.AddSwitch(" Rows", !choice.names_across);
+    options.AddSwitch(" Nodate", choice.no_date);
+    options.AddSwitch(" Noname", choice.no_name);
+    if (MissingEnabled(choice.format) && !choice.missing.empty())
+        options.Add(" Missing=" + choice.missing);
+    return options.text();
+}
+
+bool NamesAcrossFromSetting(int rows_field) {
+    return rows_field != 1;
+}
+
+std::string ExportFileName(const std::string& format, const std::string& file) {
+    // A '.' in a folder's name is no extension.
+    if (format == "XNC" && FileNamePart(file).find('.') == std::string::npos) return file + ".XNC";
+    return file;
+}
+
+std::string ImportOptionText(const ImportChoice& choice) {
+    OptionText options;
+    options.Add(choice.format);
+    if (OrientationEnabled(choice.format)) options.AddSwitch(" Nodate", choice.no_dates);
+    if (MissingEnabled(choice.format) && !choice.missing.empty())
+        options.Add(" Missing=" + choice.missing);
+    return options.text();
+}
+
+}  // namespace quorin::frontend::dialogs

@@ -1,0 +1,152 @@
+// The texts of the index, search, export and import dialogs against their exact forms.
+#include "frontend/dialogs/reports/report_texts.h"
+
+#include <gtest/gtest.h>
+
+#include "client/srv_dialog_words.h"
+
+namespace quorin::frontend::dialogs {
+namespace {
+
+using Names = std::vector<std::string>;
+
+TEST(IndexTexts, NamesFollowBanksVersionAndType) {
+    struct names_case {
+        const char* what;
+        bool version_type;
+        const char* version;
+        bool all;
+        Names selected;
+        const char* names;
+    };
+    const Names banks = {"WORK", "A", "B"};
+    const names_case cases[] = {
+        {"all banks, all versions", false, "", true, {}, "*.*"},
+        {"all banks, one version", false, "V2", true, {}, "*.V2"},
+        {"versions of all banks", true, "V2", true, {}, "WORK,A,B"},
+        {"two banks, one version", false, "V2", false, {"A", "B"}, "A:*.V2,B:*.V2"},
+        {"versions of two banks", true, "", false, {"A", "B"}, "A,B"},
+        {"no bank chosen", false, "", false, {}, "*.*"},
+        {"no bank chosen, versions", true, "", false, {}, ""},
+    };
+    for (const names_case& c : cases)
+        EXPECT_EQ(IndexNamesText(c.version_type, c.version, c.all, banks, c.selected), c.names)
+            << c.what;
+}
+
+TEST(IndexTexts, ListTokensLeaveOutEmptyAndNullNames) {
+    IndexLists lists;
+    EXPECT_EQ(IndexListTokens(lists), "");
+    lists.names = {"sel", "NULL", "", "null", "all"};
+    EXPECT_EQ(IndexListTokens(lists), "SELECT=sel MISSING=null ALL=all");
+    lists.files = true;
+    EXPECT_EQ(IndexListTokens(lists), "FILE SELECT=sel MISSING=null ALL=all");
+}
+
+TEST(IndexTexts, ArgumentsEndWithTheListAndItsQuotedLabel) {
+    EXPECT_EQ(IndexArguments("Series", "*.*", "gdplist", "GDP series"),
+              " Series *.* gdplist 'GDP series'");
+    EXPECT_EQ(IndexArguments("", "*.*", "gdplist", ""), " *.* gdplist");
+    EXPECT_EQ(IndexArguments("Version", "WORK,A", "", "ignored"), " Version WORK,A");
+    // A quote in the label reaches the engine as typed.
+    EXPECT_EQ(IndexArguments("List", "", "l", "Men's"), " List l 'Men~'s'");
+    EXPECT_EQ(MergeVersions({"B", "A", "B", "A2", "A"}), (Names{"A", "A2", "B"}));
+}
+
+TEST(SearchTexts, CriteriaInBoxOrderAndTheEngineWord) {
+    EXPECT_EQ(SearchCriteria({"", " a ", "", "b", ""}), "($label > 'a') And ($label > 'b')");
+    EXPECT_EQ(SearchCriteria({"", "", "", "", ""}), "");
+    // The client's word table gives the engine its own word for the label.
+    EXPECT_EQ(client::ApplyDialogWords("Search ($label > 'a') Series *.* SEARCH.NULL;"),
+              "Search ($CAPTION > 'a') Series *.* SEARCH.NULL;");
+    EXPECT_EQ(SearchOptionText(true), "Data Document No Bank Version Maximum 250 Respect No");
+    EXPECT_EQ(SearchOptionText(false), "Data No Document Bank Version Maximum 250 Respect No");
+    EXPECT_EQ(SearchSetCommand(true, false, true), "Set Search Data Bank No Version;");
+    EXPECT_EQ(SearchSetCommand(false, true, false), "Set Search Data No Bank Version No;");
+}
+
+TEST(SearchTexts, NamePatternsComeFromTheResultOnceThereIsOne) {
+    EXPECT_EQ(SearchNamePatterns({}, "", true, {}), "*.*");
+    EXPECT_EQ(SearchNamePatterns({}, "V2", false, {}), "*.V2");
+    EXPECT_EQ(SearchNamePatterns({}, "", false, {"A", "B"}), "A:*.*,B:*.*");
+    const std::vector<SearchRow> result = {{"WORK", "GDP", "A"}, {"B", "X", "V2"}};
+    EXPECT_EQ(SearchNamePatterns(result, "V9", false, {"A"}), "WORK:GDP.A,B:X.V2");
+}
+
+TEST(SearchTexts, MembersSplitAtTheirFirstColonAndDot) {
+    struct member_case {
+        const char* member;
+        bool split;
+        const char* bank;
+        const char* name;
+        const char* version;
+    };
+    for (const member_case& c :
+         {member_case{"WORK:GDP.A", true, "WORK", "GDP", "A"},
+          member_case{"B:X.V.2", true, "B", "X", "V.2"}, member_case{"GDP.A", false, "", "", ""},
+          member_case{"WORK:GDP", false, "", "", ""}, member_case{"A.B:C", false, "", "", ""}}) {
+        SearchRow row;
+        EXPECT_EQ(SplitSearchMember(c.member, row), c.split) << c.member;
+        if (!c.split) continue;
+        EXPECT_EQ(row.bank, c.bank);
+        EXPECT_EQ(row.name, c.name);
+        EXPECT_EQ(row.version, c.version);
+    }
+}
+
+TEST(SearchTexts, StatusIndexEntryAndListNames) {
+    EXPECT_EQ(SearchIdleStatus(), "Search Banks, Maximum 250 Objects");
+    EXPECT_EQ(SearchResultStatus(1), "Search Results, 1 Object");
+    EXPECT_EQ(SearchResultStatus(2), "Search Results, 2 Objects");
+    EXPECT_EQ(SearchIndexText("series gdp\\ annual"), "SERIES GDP\r\n ANNUAL");
+    const SearchRow row{"WORK", "GDP", "A"};
+    EXPECT_EQ(SearchListName(row, true, true), "WORK:GDP.A");
+    EXPECT_EQ(SearchListName(row, false, true), "GDP.A");
+    EXPECT_EQ(SearchListName(row, true, false), "WORK:GDP");
+    EXPECT_EQ(CopyListText({"A", "B"}, true), "A,B");
+    EXPECT_EQ(CopyListText({"A", "B"}, false), "A\r\nB\r\n");
+    EXPECT_EQ(SaveListCommand("found", "Gross things", {"GDP", "GNP"}),
+              "LIST found 'Gross things' = GDP,GNP;");
+    EXPECT_EQ(SaveListCommand("found", "'typed'", {"GDP"}), "LIST found 'typed' = GDP;");
+    EXPECT_EQ(SaveListCommand("found", "\"typed\"", {"GDP"}), "LIST found \"typed\" = GDP;");
+}
+
+TEST(TransferTexts, ExportAndImportOptionTexts) {
+    ExportChoice prn;
+    prn.format = "PRN";
+    EXPECT_EQ(ExportOptionText(prn), "Format=PRN Rows Nodate No Noname No");
+    prn.names_across = true;
+    prn.tabs = true;
+    prn.no_date = true;
+    prn.missing = "-99";
+    EXPECT_EQ(ExportOptionText(prn), "Format=PRN Tabs Rows No Nodate Noname No");
+    ExportChoice tsd;
+    tsd.format = "TSD";
+    tsd.tabs = true;
+    tsd.missing = "1.0E+15";
+    EXPECT_EQ(ExportOptionText(tsd), "Format=TSD Rows Nodate No Noname No Missing=1.0E+15");
+    ExportChoice none;
+    EXPECT_EQ(ExportOptionText(none), "Format= Rows Nodate No Noname No");
+
+    ImportChoice in;
+    in.format = "PRN";
+    EXPECT_EQ(ImportOptionText(in), "PRN Nodate No");
+    in.format = "TSD";
+    in.no_dates = true;
+    in.missing = "-1";
+    EXPECT_EQ(ImportOptionText(in), "TSD Missing=-1");
+    in.format = "XOF";
+    EXPECT_EQ(ImportOptionText(in), "XOF");
+
+    EXPECT_EQ(ExportFileName("XNC", "out"), "out.XNC");
+    EXPECT_EQ(ExportFileName("XNC", "out.txt"), "out.txt");
+    EXPECT_EQ(ExportFileName("PRN", "out"), "out");
+    EXPECT_EQ(ExportFileName("XNC", "/tmp/a.b/out"), "/tmp/a.b/out.XNC");
+    EXPECT_EQ(FormatFilter("PRN"), "PRN Files (*.PRN)|*.PRN|All files (*.*)|*.*");
+    // ROWS puts the dates along the rows: the setting 1 is "Dates Across".
+    EXPECT_FALSE(NamesAcrossFromSetting(1));
+    EXPECT_TRUE(NamesAcrossFromSetting(0));
+}
+
+}  // namespace
+}  // namespace quorin::frontend::dialogs
