@@ -23,7 +23,7 @@ void PatternForm::Begin() {
 }
 
 OkOutcome PatternForm::Ok(ui::Form& form, const std::string& option_text,
-                          const std::string& arguments) {
+                          const std::string& arguments, bool unload) {
     if (!pattern_) Begin();
     auto* save = dynamic_cast<ui::CheckBox*>(form.Find("chkSaveOpts"));
     bool save_options = save != nullptr && save->value() == 1;
@@ -31,7 +31,7 @@ OkOutcome PatternForm::Ok(ui::Form& form, const std::string& option_text,
     if (save != nullptr && !save_options) save->SetValue(0);
     switch (outcome) {
         case OkOutcome::Done:
-            ui::App().Unload(form);
+            if (unload) ui::App().Unload(form);
             break;
         case OkOutcome::SetFailed:
             if (save != nullptr && save->CanTakeFocus()) form.SetFocus(*save);

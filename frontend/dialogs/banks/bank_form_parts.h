@@ -36,9 +36,11 @@ class PatternForm {
     void Begin();
     void End() { pattern_.reset(); }
     // K1 to K7 after the validations: the option text, the arguments, the Save Command
-    // Options box (cleared after a successful Set). Unloads the window after success; after a
-    // Set failure in a dialog that stops then, the focus goes to the box.
-    OkOutcome Ok(ui::Form& form, const std::string& option_text, const std::string& arguments);
+    // Options box (cleared after a successful Set). Unloads the window after success unless
+    // `unload` is false (a window that stays for further runs); after a Set failure in a
+    // dialog that stops then, the focus goes to the box.
+    OkOutcome Ok(ui::Form& form, const std::string& option_text, const std::string& arguments,
+                 bool unload = true);
     void ShowValidationError(ui::Form& form, const std::string& text, const char* focus) const;
     void ShowGeneralOptions() {
         if (pattern_) pattern_->ShowGeneralOptions();

@@ -390,6 +390,7 @@ void RegisterReportDialogs(DialogEnvironment& env) {
     RegisterIndexForms(env);
     RegisterSearchForm(env);
     RegisterTransferForms(env);
+    RegisterPrintForms(env);
 }
 
 }  // namespace quorin::frontend::dialogs

@@ -461,5 +461,90 @@ TEST_F(ReportDialogsTest, ExportOfXncGetsItsExtension) {
                                 env_->ServerPath(file + ".XNC") + ";"});
 }
 
+// ---- Print
+
+TEST_F(ReportDialogsTest, PrintRunsItsListAndStaysForTheNextReport) {
+    Engine("SERIES GDP = 1, 2, 3;");
+    Engine("SERIES CPI = 4, 5, 6.5;");
+    ui::Form& form = Show(PrintFormName);
+    EXPECT_EQ(form.caption, "Print Series Data");
+    EXPECT_EQ(form.Get("btnOK").caption, "Execute");
+    EXPECT_TRUE(form.Get<ui::OptionButton>("optColumns").value());
+    EXPECT_FALSE(form.Get("txtMargin").enabled());
+    driver_->AnswerBox(platform::AnswerOk, "At least one Print Expression is required.");
+    Click(form, "btnOK");
+    Type(form, "txtExpression", "gdp,cpi");
+    EXPECT_EQ(Items(form, "lstExpression"), (Texts{"gdp,cpi", ""}));
+    driver_->OnModal(PrintDetailFormName, [this](ui::Form& detail) {
+        EXPECT_EQ(BoxText(detail, "txtExpression"), "gdp,cpi");
+        EXPECT_FALSE(detail.Get("btnPrevious").enabled());
+        Type(detail, "txtLabel", "Level");
+        Type(detail, "txtWidth", "12");
+        Type(detail, "txtDecimals", "");
+        Click(detail, "btnClose");
+    });
+    Click(form, "btnDetail");
+    Click(form, "btnOK");
+    const std::string command =
+        "Print <Format=Columns Horizon=8000 Shift No> gdp 'Level' Width=12 Convert=Empty,"
+        "cpi 'Level' Width=12 Convert=Empty;";
+    EXPECT_EQ(Commands(), Texts{command});
+    EXPECT_EQ(FlagsOf(command), ExecuteNoOutput);
+    EXPECT_TRUE(Loaded(PrintFormName)) << "the window stays for the next report";
+    EXPECT_EQ(form.window_state(), ui::WindowMinimized);
+    EXPECT_NE(host_.output.find("Level"), std::string::npos) << host_.output;
+
+    // An empty entry before the last stops the run and is selected.
+    sent_.clear();
+    form.Get<ui::ListBox>("lstExpression").SetListIndex(0);
+    Click(form, "btnInsert");
+    EXPECT_EQ(Items(form, "lstExpression"), (Texts{"", "gdp,cpi", ""}));
+    form.Get<ui::ListBox>("lstExpression").SetListIndex(2);
+    driver_->AnswerBox(platform::AnswerOk, "A Print Expression is required.");
+    Click(form, "btnOK");
+    EXPECT_TRUE(sent_.empty());
+    EXPECT_EQ(form.Get<ui::ListBox>("lstExpression").list_index(), 0);
+    Click(form, "btnDelete");
+    Click(form, "optRows");
+    EXPECT_TRUE(form.Get("txtMargin").enabled());
+    Click(form, "btnCancel");
+    EXPECT_FALSE(Loaded(PrintFormName));
+    EXPECT_FALSE(Loaded(PrintDetailFormName));
+}
+
+TEST_F(ReportDialogsTest, PrintIndexAddsNamesUpToSeventyEntries) {
+    ui::Form& form = Show(PrintFormName);
+    for (int i = 1; i <= 68; ++i) {
+        auto& list = form.Get<ui::ListBox>("lstExpression");
+        list.SetListIndex(list.list_count() - 1);
+        Type(form, "txtExpression", "e" + std::to_string(i));
+    }
+    auto& list = form.Get<ui::ListBox>("lstExpression");
+    EXPECT_EQ(list.list_count(), 69);
+    list.SetListIndex(68);
+    env_->pick = [](SelectorRequest& request) {
+        EXPECT_EQ(request.kind, 2);
+        EXPECT_EQ(request.flags, SelectorWithBank | SelectorWithVersion);
+        request.result = "WORK:A.A,WORK:B.A,WORK:C.A,WORK:D.A,WORK:E.A";
+        return request.result;
+    };
+    driver_->AnswerBox(platform::AnswerOk,
+                       "Maximum of 70 Print Expressions have been entered.  Extra Series "
+                       "selected will be ignored.");
+    Click(form, "btnIndex");
+    EXPECT_EQ(list.list_count(), 70);
+    EXPECT_EQ(list.List(68), "work:a.a");
+    EXPECT_EQ(list.List(69), "work:b.a");
+    // Full now: the selector is asked for one name.
+    env_->pick = [](SelectorRequest& request) {
+        EXPECT_EQ(request.flags, 14);
+        return std::string();
+    };
+    Click(form, "btnIndex");
+    driver_->AnswerBox(platform::AnswerOk, "Maximum of 70 Print Expressions have been entered.");
+    Click(form, "btnInsert");
+    Click(form, "btnCancel");
+}
+
 }  // namespace
 }  // namespace quorin::frontend::dialogs

@@ -227,7 +227,7 @@ void SaveList(ui::Form& form, DialogEnvironment& env, search_state& state) {
 void DesignSearch(ui::Form& form, DialogEnvironment& env) {
     form.caption = "Search Labels";
     form.border_style = 3;
-    form.Resize(9300, 7600);
+    form.Resize(9300, 8140);
     auto state = std::make_shared<search_state>();
 
     auto& banks_frame =
@@ -256,7 +256,7 @@ void DesignSearch(ui::Form& form, DialogEnvironment& env) {
         Place<ui::TextBox>(form, ControlKind::TextBox, "txtKey" + std::to_string(i), 120,
                            270 + (i - 1) * 360, 2460, 330, "", &keywords);
     auto& options =
-        Place<ui::Frame>(form, ControlKind::Frame3D, "fraOpts", 3240, 2220, 2700, 1200, "Options");
+        Place<ui::Frame>(form, ControlKind::Frame3D, "fraOpts", 3240, 2220, 2700, 1740, "Options");
     struct check_row {
         const char* name;
         const char* caption;
@@ -265,9 +265,9 @@ void DesignSearch(ui::Form& form, DialogEnvironment& env) {
     for (const check_row& c : {check_row{"chkData", "Search &Data", 120, 240},
                                check_row{"chkBank", "List B&ank Name", 120, 540},
                                check_row{"chkVers", "L&ist Version Name", 120, 840},
-                               check_row{"chkComma", "Co&mma Delimit List", 1380, 240},
-                               check_row{"chkSave", "Save &Options", 1380, 540}})
-        Place<ui::CheckBox>(form, ControlKind::Check3D, c.name, c.left, c.top, 1260, 300, c.caption,
+                               check_row{"chkComma", "Co&mma Delimit List", 120, 1140},
+                               check_row{"chkSave", "Save &Options", 120, 1440}})
+        Place<ui::CheckBox>(form, ControlKind::Check3D, c.name, c.left, c.top, 2460, 300, c.caption,
                             &options);
 
     int top = 120;
@@ -282,7 +282,7 @@ void DesignSearch(ui::Form& form, DialogEnvironment& env) {
     form.Get<ui::CommandButton>("btnSearch").SetDefault(true);
     form.Get<ui::CommandButton>("btnClose").SetCancel(true);
 
-    auto& results = Place<ui::Frame>(form, ControlKind::Frame3D, "fraResults", 120, 3540, 9000,
+    auto& results = Place<ui::Frame>(form, ControlKind::Frame3D, "fraResults", 120, 4080, 9000,
                                      3600, "Res&ults");
     auto& grid =
         Place<ui::Spread>(form, ControlKind::Spread, "Spread", 120, 270, 4560, 2880, "", &results);
@@ -298,9 +298,9 @@ void DesignSearch(ui::Form& form, DialogEnvironment& env) {
     locked.lock = true;
     grid.SetStyle(-1, -1, locked);
     Place<ui::Label>(form, ControlKind::Label, "pnlStatus", 120, 3210, 4560, 300, "", &results);
-    auto& index_panel = Place<ui::Frame>(form, ControlKind::Panel3D, "pnlIndex", 4800, 270, 4080,
+    auto& index_panel = Place<ui::Frame>(form, ControlKind::Panel3D, "pnlIndex", 4800, 270, 3960,
                                          3240, IndexCaption, &results);
-    auto& index = Place<ui::TextBox>(form, ControlKind::TextBox, "txtIndex", 60, 300, 3960, 2880,
+    auto& index = Place<ui::TextBox>(form, ControlKind::TextBox, "txtIndex", 60, 300, 3840, 2880,
                                      "", &index_panel);
     index.multi_line = true;
     index.locked = true;
