@@ -400,8 +400,9 @@ TEST_F(MainWindowQtTest, IndexSearchAndTransferWindowsAndASearchTypedByXdotool) 
         0, failed);
     ASSERT_FALSE(failed);
     const std::pair<const char*, const char*> windows[] = {
-        {"mnuTransferExport", "Export"},
-        {"mnuTransferImport", "Import"},
+        {"mnuTransferExport", "Export"}, {"mnuTransferImport", "Import"},
+        {"mnuReportTabulate", "Tabulate"}, {"mnuReportWrite", "frmWrite"},
+        {"mnuReportTell", "Tell"},
     };
     for (const auto& [menu, name] : windows) {
         bool shown = false;
@@ -453,7 +454,7 @@ TEST_F(MainWindowQtTest, IndexSearchAndTransferWindowsAndASearchTypedByXdotool) 
               [](ui::Form& form) { qt_backend->SendClick(form.Get("btnClose")); });
     qt_backend->SendClick(print->Get("btnDetail"));
     qt_backend->SendClick(print->Get("btnCancel"));
-    EXPECT_EQ(pictures_saved_, 8);
+    EXPECT_EQ(pictures_saved_, 11);
 }
 
 }  // namespace

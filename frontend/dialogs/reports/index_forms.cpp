@@ -391,6 +391,7 @@ void RegisterReportDialogs(DialogEnvironment& env) {
     RegisterSearchForm(env);
     RegisterTransferForms(env);
     RegisterPrintForms(env);
+    RegisterReportForms(env);
 }
 
 }  // namespace quorin::frontend::dialogs

@@ -1,7 +1,8 @@
 // The index, search, report, export and import dialogs: listing bank objects (frmIndex with
 // its list options frmIndexLists), searching labels (Search, modeless), printed reports
-// (frmPrint, modeless, with its detail window PrintExpressions), and moving series to and from
-// flat files (Export, Import). Each follows the command dialog pattern; this header registers
+// (frmPrint, modeless, with its detail window PrintExpressions), cross-tabulations, formatted
+// writes and messages (Tabulate, frmWrite, Tell), and moving series to and from flat files
+// (Export, Import). Each follows the command dialog pattern; this header registers
 // their designs under the names the main window's menus show.
 #pragma once
 
@@ -25,6 +26,9 @@ inline constexpr const char* ExportFormName = "Export";
 inline constexpr const char* ImportFormName = "Import";
 inline constexpr const char* PrintFormName = "frmPrint";
 inline constexpr const char* PrintDetailFormName = "PrintExpressions";
+inline constexpr const char* TabulateFormName = "Tabulate";
+inline constexpr const char* WriteFormName = "frmWrite";
+inline constexpr const char* TellFormName = "Tell";
 
 inline constexpr const char* AllBanksEntry = "(All Banks)";
 inline constexpr const char* AllVersionsEntry = "(All Versions)";
@@ -35,6 +39,7 @@ void RegisterIndexForms(DialogEnvironment& env);
 void RegisterSearchForm(DialogEnvironment& env);
 void RegisterTransferForms(DialogEnvironment& env);
 void RegisterPrintForms(DialogEnvironment& env);
+void RegisterReportForms(DialogEnvironment& env);
 
 // The bank list: "(All Banks)" (selected) and every open bank; the version list: the versions
 // of those banks, sorted without repeats, "(All Versions)" first and selected. A failing

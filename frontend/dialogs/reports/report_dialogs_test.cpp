@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -544,6 +545,94 @@ TEST_F(ReportDialogsTest, PrintIndexAddsNamesUpToSeventyEntries) {
     driver_->AnswerBox(platform::AnswerOk, "Maximum of 70 Print Expressions have been entered.");
     Click(form, "btnInsert");
     Click(form, "btnCancel");
+}
+
+// ---- Tabulate, Write and Tell
+
+TEST_F(ReportDialogsTest, TellShowsTheMessageInTheOutput) {
+    std::string shown;
+    auto run = env_->ports.run;
+    env_->ports.run = [&shown, run](const std::string& command, int flags, bool& failed) {
+        const std::string output = run(command, flags, failed);
+        shown += output;
+        return output;
+    };
+    ui::Form& form = Show(TellFormName);
+    EXPECT_EQ(form.caption, "Display (Tell) A Message");
+    Type(form, "txtMessage", "Men's work is done");
+    Click(form, "btnOK");
+    EXPECT_EQ(Commands(), Texts{"Tell Indent=0 'Men~'s work is done';"});
+    EXPECT_FALSE(Loaded(TellFormName));
+    EXPECT_NE(shown.find("Men's work is done"), std::string::npos) << shown;
+}
+
+TEST_F(ReportDialogsTest, WriteReachesItsFileAndNeedsNamesOrACompare) {
+    Engine("SERIES GDP = 5, 6, 7;");
+    ui::Form& form = Show(WriteFormName);
+    EXPECT_EQ(SelectedItem(form, "lstObjType"), "Series");
+    EXPECT_EQ(env_->selector.kind, 2);
+    driver_->AnswerBox(platform::AnswerOk,
+                       "A Compare Criterion and/or Names for the Write command must be "
+                       "specified.");
+    Click(form, "btnOK");
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_EQ(form.active_control(), &form.Get("txtNames"));
+    // The engine's own settings: the current period and case respected.
+    EXPECT_TRUE(Checked(form, "chkCurrent"));
+    EXPECT_TRUE(Checked(form, "chkRespect"));
+    Type(form, "txtNames", "gdp");
+    Choose(form, "lstObjType", "List");
+    EXPECT_EQ(BoxText(form, "txtNames"), "") << "another type empties the names";
+    Choose(form, "lstObjType", "Series");
+    Click(form, "chkData");
+    EXPECT_TRUE(Checked(form, "chkDocument")) << "one of data and documentation stays";
+    Click(form, "chkData");
+    Click(form, "chkDocument");
+    Type(form, "txtNames", "g*");
+    const std::string file = (folder_ / "report.lst").string();
+    Type(form, "txtFileName", file);
+    Click(form, "btnOK");
+    ASSERT_EQ(Commands().size(), 1U);
+    EXPECT_EQ(Commands().front(),
+              "Write <Data Document No Eformat No Current Strip No Items=20 Columns=250 Page=1 "
+              "Maximum=25000 Respect Append No> Series g* " +
+                  env_->ServerPath(file) + ";");
+    EXPECT_FALSE(Loaded(WriteFormName));
+    std::ifstream written(file);
+    const std::string text((std::istreambuf_iterator<char>(written)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("7.00"), std::string::npos) << text;
+}
+
+TEST_F(ReportDialogsTest, TabulateChecksItsPartsAndComposesTheTable) {
+    // The command text as composed; the engine is not asked.
+    env_->ports.run = [this](const std::string& command, int flags, bool& failed) {
+        sent_.push_back(command);
+        flags_.push_back(flags);
+        failed = false;
+        return std::string();
+    };
+    ui::Form& form = Show(TabulateFormName);
+    EXPECT_EQ(form.caption, "Print Cross-Tabulation Table");
+    driver_->AnswerBox(platform::AnswerOk, "Enter Fixed part of Series Names.");
+    Click(form, "btnOK");
+    Type(form, "txtName", "CPI_");
+    driver_->AnswerBox(platform::AnswerOk, "Enter the Row-specific part of Series Names.");
+    Click(form, "btnOK");
+    Type(form, "txtRows", "US,UK");
+    driver_->AnswerBox(platform::AnswerOk, "Enter the Column-specific part of Series Names.");
+    Click(form, "btnOK");
+    EXPECT_EQ(form.active_control(), &form.Get("txtColumns"));
+    EXPECT_TRUE(Commands().empty());
+    Type(form, "txtColumns", "A,B");
+    Type(form, "txtHeading", "Prices");
+    Type(form, "txtBaseDate", "1990");
+    Type(form, "txtDeflator", "gdpdef");
+    Type(form, "txtMargin", "");
+    Click(form, "btnOK");
+    EXPECT_EQ(Commands(), Texts{"Tabulate <Convert No> Heading='Prices' CPI_ US,UK By A,B "
+                                "Basedate 1990 Deflator gdpdef;"});
+    EXPECT_FALSE(Loaded(TabulateFormName));
 }
 
 }  // namespace

@@ -160,6 +160,48 @@ std::string SaveListCommand(const std::string& list, const std::string& label,
     return "LIST " + list + " " + quoted + " = " + Joined(names, ",") + ";";
 }
 
+// ---- Tabulate, Write and Tell
+
+std::string TabulateArguments(const TabulateChoice& c) {
+    std::string arguments;
+    if (!c.heading.empty()) arguments += " Heading=" + QuoteUserText(c.heading);
+    arguments += " " + c.name + " " + c.rows + " By " + c.columns;
+    if (!c.footnote.empty()) arguments += " Footnote=" + QuoteUserText(c.footnote);
+    if (!c.base_date.empty()) arguments += " Basedate " + c.base_date;
+    if (!c.deflator.empty()) arguments += " Deflator " + c.deflator;
+    return arguments;
+}
+
+std::string WriteClause(const std::string& text) {
+    const std::string trimmed = Trim(text);
+    if (trimmed.empty()) return "";
+    std::string clause = " ";
+    if (trimmed.front() != '(') clause += "(";
+    clause += trimmed;
+    if (trimmed.back() != ')') clause += ")";
+    return clause;
+}
+
+std::string WriteArguments(const WriteChoice& c) {
+    std::string arguments = WriteClause(c.compare) + " " + c.type_word;
+    if (!c.names.empty()) {
+        arguments += " " + c.names;
+    } else if (!c.file.empty()) {
+        arguments += " *.*";
+    }
+    arguments += WriteClause(c.format) + WriteClause(c.header) + WriteClause(c.footnote);
+    if (!c.file.empty()) arguments += " " + c.file;
+    return arguments;
+}
+
+std::string TellCommand(const TellChoice& c) {
+    std::string command = "Tell";
+    if (c.center) command += " Center";
+    if (!c.indent.empty()) command += " Indent=" + c.indent;
+    if (!c.carriage_return) command += " NOCR";
+    return command + " " + QuoteUserText(c.message) + ";";
+}
+
 // ---- Export and Import
 
 std::string FormatFilter(const std::string& format, const std::string& all_files) {

@@ -74,6 +74,29 @@ std::string CopyListText(const std::vector<std::string>& names, bool comma);
 std::string SaveListCommand(const std::string& list, const std::string& label,
                             const std::vector<std::string>& names);
 
+// ---- Tabulate, Write and Tell
+
+struct TabulateChoice {
+    std::string name, rows, columns, heading, footnote, base_date, deflator;
+};
+std::string TabulateArguments(const TabulateChoice& choice);
+
+// " (text)" of a trimmed text, its own parentheses kept; "" for an empty one.
+std::string WriteClause(const std::string& text);
+struct WriteChoice {
+    std::string type_word, names, compare, format, header, footnote;
+    // The output file as the engine must see it; "" for the output window.
+    std::string file;
+};
+std::string WriteArguments(const WriteChoice& choice);
+
+struct TellChoice {
+    std::string message, indent;
+    bool center = false;
+    bool carriage_return = true;
+};
+std::string TellCommand(const TellChoice& choice);
+
 // ---- Export and Import
 
 // The formats offered, in list order (Import offers the first four).

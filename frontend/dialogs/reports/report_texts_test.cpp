@@ -148,5 +148,49 @@ TEST(TransferTexts, ExportAndImportOptionTexts) {
     EXPECT_TRUE(NamesAcrossFromSetting(0));
 }
 
+TEST(ReportTexts, TabulateWriteAndTell) {
+    TabulateChoice tab{"CPI_", "US,UK", "A,B", "Prices", "", "1990", "gdpdef"};
+    EXPECT_EQ(TabulateArguments(tab),
+              " Heading='Prices' CPI_ US,UK By A,B Basedate 1990 Deflator gdpdef");
+    tab = {"CPI_", "US", "A", "", "Men's note", "", ""};
+    EXPECT_EQ(TabulateArguments(tab), " CPI_ US By A Footnote='Men~'s note'");
+
+    struct clause_case {
+        const char* text;
+        const char* clause;
+    };
+    for (const clause_case& c :
+         {clause_case{"", ""}, clause_case{"  ", ""}, clause_case{"x > 0", " (x > 0)"},
+          clause_case{" (x > 0) ", " (x > 0)"}, clause_case{"(a", " (a)"},
+          clause_case{"a)", " (a)"}})
+        EXPECT_EQ(WriteClause(c.text), c.clause) << c.text;
+    WriteChoice write;
+    write.type_word = "Series";
+    write.names = "gdp*";
+    write.compare = "x > 0";
+    write.format = "F10.2";
+    write.file = "report.lst";
+    EXPECT_EQ(WriteArguments(write), " (x > 0) Series gdp* (F10.2) report.lst");
+    write = WriteChoice{};
+    write.type_word = "List";
+    write.header = "'Head'";
+    write.footnote = "'Foot'";
+    write.file = "out.lst";
+    EXPECT_EQ(WriteArguments(write), " List *.* ('Head') ('Foot') out.lst");
+    write.file.clear();
+    write.compare = "(a";
+    EXPECT_EQ(WriteArguments(write), " (a) List ('Head') ('Foot')");
+
+    TellChoice tell;
+    tell.message = "Done";
+    tell.indent = "0";
+    EXPECT_EQ(TellCommand(tell), "Tell Indent=0 'Done';");
+    tell.indent.clear();
+    tell.center = true;
+    tell.carriage_return = false;
+    tell.message = "Men's";
+    EXPECT_EQ(TellCommand(tell), "Tell Center NOCR 'Men~'s';");
+}
+
 }  // namespace
 }  // namespace quorin::frontend::dialogs
