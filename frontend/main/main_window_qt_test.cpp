@@ -402,7 +402,8 @@ TEST_F(MainWindowQtTest, IndexSearchAndTransferWindowsAndASearchTypedByXdotool) 
     const std::pair<const char*, const char*> windows[] = {
         {"mnuTransferExport", "Export"}, {"mnuTransferImport", "Import"},
         {"mnuReportTabulate", "Tabulate"}, {"mnuReportWrite", "frmWrite"},
-        {"mnuReportTell", "Tell"},
+        {"mnuReportTell", "Tell"}, {"mnuBankStructure", "frmStructure"},
+        {"mnuBankDocument", "frmDocument"},
     };
     for (const auto& [menu, name] : windows) {
         bool shown = false;
@@ -454,7 +455,7 @@ TEST_F(MainWindowQtTest, IndexSearchAndTransferWindowsAndASearchTypedByXdotool) 
               [](ui::Form& form) { qt_backend->SendClick(form.Get("btnClose")); });
     qt_backend->SendClick(print->Get("btnDetail"));
     qt_backend->SendClick(print->Get("btnCancel"));
-    EXPECT_EQ(pictures_saved_, 11);
+    EXPECT_EQ(pictures_saved_, 13);
 }
 
 }  // namespace

@@ -392,6 +392,7 @@ void RegisterReportDialogs(DialogEnvironment& env) {
     RegisterTransferForms(env);
     RegisterPrintForms(env);
     RegisterReportForms(env);
+    RegisterStructureForms(env);
 }
 
 }  // namespace quorin::frontend::dialogs

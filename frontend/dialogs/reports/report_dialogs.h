@@ -1,5 +1,6 @@
-// The index, search, report, export and import dialogs: listing bank objects (frmIndex with
-// its list options frmIndexLists), searching labels (Search, modeless), printed reports
+// The index, search, documentation, report, export and import dialogs: listing bank objects
+// (frmIndex with its list options frmIndexLists), searching labels (Search, modeless),
+// documentation structures and values (frmStructure, frmDocument), printed reports
 // (frmPrint, modeless, with its detail window PrintExpressions), cross-tabulations, formatted
 // writes and messages (Tabulate, frmWrite, Tell), and moving series to and from flat files
 // (Export, Import). Each follows the command dialog pattern; this header registers
@@ -29,6 +30,8 @@ inline constexpr const char* PrintDetailFormName = "PrintExpressions";
 inline constexpr const char* TabulateFormName = "Tabulate";
 inline constexpr const char* WriteFormName = "frmWrite";
 inline constexpr const char* TellFormName = "Tell";
+inline constexpr const char* StructureFormName = "frmStructure";
+inline constexpr const char* DocumentFormName = "frmDocument";
 
 inline constexpr const char* AllBanksEntry = "(All Banks)";
 inline constexpr const char* AllVersionsEntry = "(All Versions)";
@@ -40,6 +43,7 @@ void RegisterSearchForm(DialogEnvironment& env);
 void RegisterTransferForms(DialogEnvironment& env);
 void RegisterPrintForms(DialogEnvironment& env);
 void RegisterReportForms(DialogEnvironment& env);
+void RegisterStructureForms(DialogEnvironment& env);
 
 // The bank list: "(All Banks)" (selected) and every open bank; the version list: the versions
 // of those banks, sorted without repeats, "(All Versions)" first and selected. A failing

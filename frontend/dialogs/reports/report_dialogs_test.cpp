@@ -635,5 +635,101 @@ TEST_F(ReportDialogsTest, TabulateChecksItsPartsAndComposesTheTable) {
     EXPECT_FALSE(Loaded(TabulateFormName));
 }
 
+// ---- Structure and Document
+
+TEST_F(ReportDialogsTest, AStructureDefinedIsReadBackByBothDialogs) {
+    ui::Form& form = Show(StructureFormName);
+    EXPECT_EQ(form.caption, "Create Documentation Structure");
+    EXPECT_EQ(SelectedItem(form, "lstObjType"), "Series");
+    EXPECT_EQ(form.Get<ui::ListBox>("lstNames").list_count(), 33);
+    driver_->AnswerBox(platform::AnswerOk, "SERIES.NULL Documentation Structure Not Found.");
+    Click(form, "btnRetrieve");
+    Type(form, "txtName", "SOURCE");
+    Type(form, "txtLabel", "Data source, national");
+    Choose(form, "lstFormat", "Alphanumeric");
+    Type(form, "txtLength", "40");
+    form.Get<ui::ListBox>("lstNames").SetListIndex(1);
+    Type(form, "txtName", "DECIMALS");
+    Choose(form, "lstFormat", "Integer");
+    Type(form, "txtLength", "9");
+    EXPECT_EQ(form.Get<ui::ListBox>("lstNames").List(1), "DECIMALS");
+    driver_->AnswerBox(platform::AnswerOk, "Maximum Length for Integer Fields is 5.");
+    Click(form, "btnOK");
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_EQ(form.active_control(), &form.Get("txtLength"));
+    Type(form, "txtLength", "0");
+    // Moving DECIMALS up and back again, then inserting before it.
+    Click(form, "btnArrUp");
+    EXPECT_EQ(form.Get<ui::ListBox>("lstNames").List(0), "DECIMALS");
+    Click(form, "btnArrDown");
+    Click(form, "btnInsert");
+    EXPECT_EQ(form.Get<ui::ListBox>("lstNames").List(2), "DECIMALS");
+    Click(form, "btnDelete");
+    Click(form, "btnOK");
+    EXPECT_EQ(Commands(), Texts{"Structure < VERSION=NULL > Series SOURCE 'Data source, "
+                                "national' 40 A,DECIMALS 5 I;"});
+    EXPECT_FALSE(Loaded(StructureFormName));
+
+    ui::Form& again = Show(StructureFormName);
+    Click(again, "btnRetrieve");
+    EXPECT_EQ(again.Get<ui::ListBox>("lstNames").List(0), "SOURCE");
+    EXPECT_EQ(BoxText(again, "txtLabel"), "Data source, national");
+    EXPECT_EQ(BoxText(again, "txtLength"), "40");
+    Click(again, "btnCancel");
+
+    // The document window reads the same structure and documents two series with one command.
+    Engine("SERIES GDP = 1, 2, 3;");
+    Engine("SERIES GNP = 4, 5, 6;");
+    ui::Form& doc = Show(DocumentFormName);
+    EXPECT_EQ(doc.Get("fraDocFields").caption, "Documentation Fields For Series Objects");
+    EXPECT_EQ(Items(doc, "lstFields"), (Texts{"SOURCE", "DECIMALS"}));
+    EXPECT_EQ(doc.Get("lblFieldLabel").caption, "Label: Data source, national");
+    driver_->AnswerBox(platform::AnswerOk, "No Documentation Field Values have been entered.");
+    Type(doc, "txtName", "gdp,gnp");
+    Click(doc, "btnOK");
+    EXPECT_FALSE(doc.Get("btnRetrieve").enabled()) << "two names: nothing to retrieve";
+    Type(doc, "txtValue", "Men's accounts");
+    Choose(doc, "lstFields", "DECIMALS");
+    Type(doc, "txtValue", "1-a");
+    EXPECT_EQ(BoxText(doc, "txtValue"), "1") << "a number field refuses '-' inside and letters";
+    Click(doc, "btnOK");
+    EXPECT_EQ(Commands(), Texts{"Document Series gdp,gnp (SOURCE='Men~'s accounts', DECIMALS=1);"});
+    EXPECT_FALSE(Loaded(DocumentFormName));
+
+    ui::Form& back = Show(DocumentFormName);
+    Type(back, "txtName", "gnp");
+    EXPECT_TRUE(back.Get("btnRetrieve").enabled());
+    Click(back, "btnRetrieve");
+    EXPECT_EQ(BoxText(back, "txtValue"), "Men's accounts");
+    Choose(back, "lstFields", "DECIMALS");
+    EXPECT_EQ(BoxText(back, "txtValue"), "1");
+    Click(back, "btnCancel");
+}
+
+TEST_F(ReportDialogsTest, DocumentWithoutAStructureRefusesToRun) {
+    ui::Form& doc = Show(DocumentFormName);
+    Choose(doc, "lstObjType", "Model");
+    EXPECT_EQ(Items(doc, "lstFields"), Texts{"(no structure)"});
+    EXPECT_FALSE(doc.Get("txtName").enabled());
+    EXPECT_FALSE(doc.Get("txtValue").enabled());
+    driver_->AnswerBox(platform::AnswerOk,
+                       "Documentation Structure must be defined before Objects can be "
+                       "Documented.");
+    Click(doc, "btnOK");
+    EXPECT_TRUE(Commands().empty());
+    // The structure window from here: its OK hides it and the document window reloads.
+    driver_->OnModal(StructureFormName, [this](ui::Form& structure) {
+        EXPECT_EQ(SelectedItem(structure, "lstObjType"), "Model");
+        Type(structure, "txtName", "AUTHOR");
+        Click(structure, "btnOK");
+    });
+    driver_->AnswerBox(platform::AnswerOk, "MODEL.NULL Documentation Structure Not Found.");
+    Click(doc, "btnStructure");
+    EXPECT_FALSE(Loaded(StructureFormName));
+    EXPECT_EQ(Items(doc, "lstFields"), Texts{"AUTHOR"});
+    EXPECT_TRUE(doc.Get("txtValue").enabled());
+    Click(doc, "btnCancel");
+}
+
 }  // namespace
 }  // namespace quorin::frontend::dialogs
