@@ -255,7 +255,7 @@ TEST_F(MainWindowQtTest, DataMenuWindowsAndACopyTypedByXdotool) {
                   .find("=> Copy <Data Document Respect No> Series gdp,cpi As WORK:x*.*;"),
               std::string::npos)
         << qt_backend->WidgetText(main->Get("txtOutput"));
-    EXPECT_EQ(pictures_saved_, 13);
+    EXPECT_EQ(pictures_saved_, 14);
 }
 
 TEST_F(MainWindowQtTest, XdotoolTypesACommandAndTheOutputWindowShowsIt) {
@@ -403,7 +403,7 @@ TEST_F(MainWindowQtTest, IndexSearchAndTransferWindowsAndASearchTypedByXdotool) 
         {"mnuTransferExport", "Export"}, {"mnuTransferImport", "Import"},
         {"mnuReportTabulate", "Tabulate"}, {"mnuReportWrite", "frmWrite"},
         {"mnuReportTell", "Tell"}, {"mnuBankStructure", "frmStructure"},
-        {"mnuBankDocument", "frmDocument"},
+        {"mnuBankDocument", "frmDocument"}, {"mnuToolsMetaShift", "frmMetaShift"},
     };
     for (const auto& [menu, name] : windows) {
         bool shown = false;
@@ -455,7 +455,7 @@ TEST_F(MainWindowQtTest, IndexSearchAndTransferWindowsAndASearchTypedByXdotool) 
               [](ui::Form& form) { qt_backend->SendClick(form.Get("btnClose")); });
     qt_backend->SendClick(print->Get("btnDetail"));
     qt_backend->SendClick(print->Get("btnCancel"));
-    EXPECT_EQ(pictures_saved_, 13);
+    EXPECT_EQ(pictures_saved_, 14);
 }
 
 }  // namespace

@@ -393,6 +393,7 @@ void RegisterReportDialogs(DialogEnvironment& env) {
     RegisterPrintForms(env);
     RegisterReportForms(env);
     RegisterStructureForms(env);
+    RegisterMetaShiftForm(env);
 }
 
 }  // namespace quorin::frontend::dialogs

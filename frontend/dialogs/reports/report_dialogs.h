@@ -2,9 +2,9 @@
 // (frmIndex with its list options frmIndexLists), searching labels (Search, modeless),
 // documentation structures and values (frmStructure, frmDocument), printed reports
 // (frmPrint, modeless, with its detail window PrintExpressions), cross-tabulations, formatted
-// writes and messages (Tabulate, frmWrite, Tell), and moving series to and from flat files
-// (Export, Import). Each follows the command dialog pattern; this header registers
-// their designs under the names the main window's menus show.
+// writes and messages (Tabulate, frmWrite, Tell), moving series to and from flat files
+// (Export, Import), and converting metafiles into pictures (frmMetaShift). Each follows the command
+// dialog pattern; this header registers their designs under the names the main window's menus show.
 #pragma once
 
 #include <string>
@@ -32,6 +32,7 @@ inline constexpr const char* WriteFormName = "frmWrite";
 inline constexpr const char* TellFormName = "Tell";
 inline constexpr const char* StructureFormName = "frmStructure";
 inline constexpr const char* DocumentFormName = "frmDocument";
+inline constexpr const char* MetaShiftFormName = "frmMetaShift";
 
 inline constexpr const char* AllBanksEntry = "(All Banks)";
 inline constexpr const char* AllVersionsEntry = "(All Versions)";
@@ -44,6 +45,7 @@ void RegisterTransferForms(DialogEnvironment& env);
 void RegisterPrintForms(DialogEnvironment& env);
 void RegisterReportForms(DialogEnvironment& env);
 void RegisterStructureForms(DialogEnvironment& env);
+void RegisterMetaShiftForm(DialogEnvironment& env);
 
 // The bank list: "(All Banks)" (selected) and every open bank; the version list: the versions
 // of those banks, sorted without repeats, "(All Versions)" first and selected. A failing

@@ -3,6 +3,7 @@
 // series imported); boxes that stop a run and send nothing.
 #include "frontend/dialogs/reports/report_dialogs.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -729,6 +730,52 @@ TEST_F(ReportDialogsTest, DocumentWithoutAStructureRefusesToRun) {
     EXPECT_EQ(Items(doc, "lstFields"), Texts{"AUTHOR"});
     EXPECT_TRUE(doc.Get("txtValue").enabled());
     Click(doc, "btnCancel");
+}
+
+// ---- Picture conversion
+
+TEST_F(ReportDialogsTest, MetaShiftRunsTheConverterAndRefusesBadSizes) {
+    // A stand-in converter first on PATH: it shows its arguments and fails on a source "bad".
+    const std::filesystem::path bin = folder_ / "bin";
+    std::filesystem::create_directories(bin);
+    {
+        std::ofstream script(bin / "metashift");
+        script << "#!/bin/sh\necho converted: \"$@\"\ncase \"$1\" in bad*) exit 2;; esac\n";
+    }
+    std::filesystem::permissions(bin / "metashift", std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+
+    ui::Form& form = Show(MetaShiftFormName);
+    EXPECT_EQ(form.caption, "Convert EMF to JPG");
+    EXPECT_EQ(SelectedItem(form, "cmbQuality"), "70");
+    driver_->AnswerBox(platform::AnswerOk, "Enter the source file");
+    Click(form, "btnOK");
+    Type(form, "txtSource", "chart");
+    Type(form, "txtWidth", "99");
+    driver_->AnswerBox(platform::AnswerOk, "Enter an integer width between 100 and 1600");
+    Click(form, "btnOK");
+    EXPECT_EQ(form.active_control(), &form.Get("txtWidth"));
+    Type(form, "txtWidth", "640");
+    Type(form, "txtHeight", "1201");
+    driver_->AnswerBox(platform::AnswerOk, "Enter an integer height between 100 and 1200");
+    Click(form, "btnOK");
+    EXPECT_EQ(host_.output.find("converted:"), std::string::npos) << "nothing ran";
+    Type(form, "txtHeight", "");
+    Choose(form, "cmbQuality", "90");
+    Click(form, "btnOK");
+    EXPECT_FALSE(Loaded(MetaShiftFormName));
+    EXPECT_NE(host_.output.find("converted: chart.EMF -m JPG -q 90 -x 640"), std::string::npos)
+        << host_.output;
+
+    ui::Form& again = Show(MetaShiftFormName);
+    Type(again, "txtSource", "bad");
+    driver_->AnswerBox(platform::AnswerOk, "Convert EMF to JPG failed");
+    Click(again, "btnOK");
+    EXPECT_TRUE(Loaded(MetaShiftFormName));
+    EXPECT_EQ(again.tag, "MetaShift \"bad.EMF\" \"\" JPG 70 0 0;");
+    Click(again, "btnCancel");
+    setenv("PATH", path.c_str(), 1);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 
 #include "frontend/dialogs/common/command_dialog.h"
 #include "frontend/session/text_routines.h"
@@ -200,6 +202,54 @@ std::string TellCommand(const TellChoice& c) {
     if (!c.indent.empty()) command += " Indent=" + c.indent;
     if (!c.carriage_return) command += " NOCR";
     return command + " " + QuoteUserText(c.message) + ";";
+}
+
+// ---- Picture conversion
+
+bool MetaShiftSize(const std::string& text, int most, int& size) {
+    const std::string t = Trim(text);
+    size = 0;
+    if (t.empty()) return true;
+    char* end = nullptr;
+    const double value = std::strtod(t.c_str(), &end);
+    if (end == t.c_str() || *end != '\0' || !std::isfinite(value)) return false;
+    const double rounded = std::round(value);
+    if (rounded < 100 || rounded > most) return false;
+    size = static_cast<int>(rounded);
+    return true;
+}
+
+std::string MetaShiftFile(const std::string& file, const std::string& extension) {
+    const std::string t = Trim(file);
+    if (t.empty() || FileNamePart(t).find('.') != std::string::npos) return t;
+    return t + extension;
+}
+
+std::string MetaShiftCommand(const MetaShiftChoice& c) {
+    const auto size = [](const std::string& text) {
+        const std::string t = Trim(text);
+        return t.empty() ? std::string("0") : t;
+    };
+    return "MetaShift \"" + MetaShiftFile(c.source, ".EMF") + "\" \"" +
+           MetaShiftFile(c.target, ".JPG") + "\" JPG " + c.quality + " " + size(c.width) + " " +
+           size(c.height) + ";";
+}
+
+std::vector<std::string> MetaShiftArguments(const MetaShiftChoice& c) {
+    std::vector<std::string> arguments{MetaShiftFile(c.source, ".EMF")};
+    const std::string target = MetaShiftFile(c.target, ".JPG");
+    if (!target.empty()) arguments.push_back(target);
+    arguments.insert(arguments.end(), {"-m", "JPG", "-q", c.quality});
+    int width = 0, height = 0;
+    if (MetaShiftSize(c.width, 1600, width) && width != 0) {
+        arguments.push_back("-x");
+        arguments.push_back(std::to_string(width));
+    }
+    if (MetaShiftSize(c.height, 1200, height) && height != 0) {
+        arguments.push_back("-y");
+        arguments.push_back(std::to_string(height));
+    }
+    return arguments;
 }
 
 // ---- Export and Import

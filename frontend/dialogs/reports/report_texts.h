@@ -97,6 +97,22 @@ struct TellChoice {
 };
 std::string TellCommand(const TellChoice& choice);
 
+// ---- Picture conversion
+
+// A size box: empty is 0; else the text read as a number rounded to a whole one, which must lie
+// between 100 and `most`. False for anything else.
+bool MetaShiftSize(const std::string& text, int most, int& size);
+struct MetaShiftChoice {
+    std::string source, target, quality = "70", width, height;
+};
+// The source or target with ".EMF" or ".JPG" when its name has no '.'.
+std::string MetaShiftFile(const std::string& file, const std::string& extension);
+// "MetaShift "source" "target" JPG quality width height;" (empty sizes as 0).
+std::string MetaShiftCommand(const MetaShiftChoice& choice);
+// The converter's arguments: source, target when given, method, quality, and the sizes that
+// are not 0.
+std::vector<std::string> MetaShiftArguments(const MetaShiftChoice& choice);
+
 // ---- Export and Import
 
 // The formats offered, in list order (Import offers the first four).

@@ -192,5 +192,41 @@ TEST(ReportTexts, TabulateWriteAndTell) {
     EXPECT_EQ(TellCommand(tell), "Tell Center NOCR 'Men~'s';");
 }
 
+TEST(MetaShiftTexts, CommandArgumentsAndSizes) {
+    MetaShiftChoice choice;
+    choice.source = "chart";
+    EXPECT_EQ(MetaShiftCommand(choice), "MetaShift \"chart.EMF\" \"\" JPG 70 0 0;");
+    EXPECT_EQ(MetaShiftArguments(choice),
+              (std::vector<std::string>{"chart.EMF", "-m", "JPG", "-q", "70"}));
+    choice.source = "/tmp/a.b/chart*";
+    choice.target = "out";
+    choice.quality = "90";
+    choice.width = " 640 ";
+    choice.height = "";
+    EXPECT_EQ(MetaShiftCommand(choice),
+              "MetaShift \"/tmp/a.b/chart*.EMF\" \"out.JPG\" JPG 90 640 0;");
+    EXPECT_EQ(MetaShiftArguments(choice),
+              (std::vector<std::string>{"/tmp/a.b/chart*.EMF", "out.JPG", "-m", "JPG", "-q", "90",
+                                        "-x", "640"}));
+    struct size_case {
+        const char* text;
+        int most;
+        bool accepted;
+        int size;
+    };
+    for (const size_case& c :
+         {size_case{"", 1600, true, 0}, size_case{"  ", 1200, true, 0},
+          size_case{"100", 1600, true, 100}, size_case{"1600", 1600, true, 1600},
+          size_case{"99", 1600, false, 0}, size_case{"1601", 1600, false, 0},
+          size_case{"1201", 1200, false, 0}, size_case{"99.6", 1600, true, 100},
+          size_case{"abc", 1600, false, 0}, size_case{"12x", 1600, false, 0}}) {
+        int size = -1;
+        EXPECT_EQ(MetaShiftSize(c.text, c.most, size), c.accepted) << c.text;
+        if (c.accepted) {
+            EXPECT_EQ(size, c.size) << c.text;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quorin::frontend::dialogs
