@@ -422,11 +422,17 @@ TEST_F(MainWindowQtTest, IndexSearchAndTransferWindowsAndASearchTypedByXdotool) 
     });
     main_->ChooseMenu("mnuBankIndex");
 
-    // Search stays open beside the main window; Enter presses Search.
-    main_->ChooseMenu("mnuBankSearch");
-    ui::Form* search = ui::App().FindForm("Search");
-    ASSERT_NE(search, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return qt_backend->WindowId(*search) != 0; }));
+    // Search from the Data menu by its keys; it stays open beside the main window and Enter
+    // presses Search.
+    ASSERT_TRUE(ReapXdotool(StartXdotool({"windowfocus", "--sync",
+                                          std::to_string(qt_backend->WindowId(*main)), "key",
+                                          "--delay", "300", "alt+d", "b", "s"})))
+        << "xdotool failed";
+    ui::Form* search = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        search = ui::App().FindForm("Search");
+        return search != nullptr && qt_backend->WindowId(*search) != 0;
+    })) << "the Data menu did not open Search";
     Snap(*search, "Search");
     int x = 0, y = 0;
     ASSERT_TRUE(qt_backend->ScreenPoint(search->Get("txtKey1"), x, y));
