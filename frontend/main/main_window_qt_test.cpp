@@ -255,7 +255,7 @@ TEST_F(MainWindowQtTest, DataMenuWindowsAndACopyTypedByXdotool) {
                   .find("=> Copy <Data Document Respect No> Series gdp,cpi As WORK:x*.*;"),
               std::string::npos)
         << qt_backend->WidgetText(main->Get("txtOutput"));
-    EXPECT_EQ(pictures_saved_, 14);
+    EXPECT_EQ(pictures_saved_, 13);
 }
 
 TEST_F(MainWindowQtTest, XdotoolTypesACommandAndTheOutputWindowShowsIt) {

@@ -366,6 +366,25 @@ void DesignPrint(ui::Form& form, DialogEnvironment& env) {
         l.SetList(state.list.current(), state.list.current_record().expression);
         state.mirroring = false;
     });
+    // Enter in the expression box inserts; while it or an arrow has the focus, Enter does not
+    // run the report.
+    auto& execute = form.Get<ui::CommandButton>("btnOK");
+    for (ui::Control* c : {static_cast<ui::Control*>(&box), static_cast<ui::Control*>(&up),
+                           static_cast<ui::Control*>(&down)}) {
+        c->events.GotFocus = [&execute] { execute.SetDefault(false); };
+        c->events.LostFocus = [&execute] { execute.SetDefault(true); };
+    }
+    box.events.KeyPress = [&insert](int& ascii) {
+        if (ascii != 13) return;
+        ascii = 0;
+        insert.Raise("Click", insert.events.Click);
+    };
+    list.events.KeyPress = [&form, &box](int& ascii) {
+        if (ascii < 32) return;
+        box.SetText(box.text() + static_cast<char>(ascii));
+        ascii = 0;
+        if (box.CanTakeFocus()) form.SetFocus(box);
+    };
     insert.events.Click = with_state([](ui::Form& f, print_state& state) {
         if (state.list.Insert() == PrintListRefusal::Full) {
             ShowFull(f);
