@@ -507,6 +507,12 @@ TEST_F(ReportDialogsTest, PrintRunsItsListAndStaysForTheNextReport) {
     EXPECT_TRUE(sent_.empty());
     EXPECT_EQ(form.Get<ui::ListBox>("lstExpression").list_index(), 0);
     Click(form, "btnDelete");
+    // Enter in the expression box inserts rather than runs the report.
+    form.Get<ui::ListBox>("lstExpression").SetListIndex(0);
+    driver_->Type(form.Get("txtExpression"), "{ENTER}");
+    EXPECT_EQ(Items(form, "lstExpression"), (Texts{"", "gdp,cpi", ""}));
+    EXPECT_TRUE(sent_.empty());
+    Click(form, "btnDelete");
     Click(form, "optRows");
     EXPECT_TRUE(form.Get("txtMargin").enabled());
     Click(form, "btnCancel");
