@@ -33,11 +33,12 @@ struct print_state {
     bool detail_changed = false;
 };
 
-// frmPrint's list, alive from its Load to its Unload; its detail window works on the same one.
-std::shared_ptr<print_state>& SharedPrintState() {
-    static std::shared_ptr<print_state> state;
-    return state;
-}
+// frmPrint's list, made at its Load and dropped at its Unload; its detail window works on the
+// same one. Both designs hold the link.
+struct print_link {
+    std::shared_ptr<print_state> state;
+};
+using PrintLink = std::shared_ptr<print_link>;
 
 void ShowFull(const ui::Form& form, const std::string& more = "") {
     platform::ShowMessageBox("Maximum of " + std::to_string(PrintMaxEntries) +
@@ -117,7 +118,7 @@ bool DetailEntryAccepted(ui::Form& detail, const print_state& state) {
     return false;
 }
 
-void DesignPrintExpressions(ui::Form& form, DialogEnvironment& env) {
+void DesignPrintExpressions(ui::Form& form, DialogEnvironment& env, PrintLink link) {
     form.caption = "Print Expression Detail";
     form.border_style = 3;
     form.Resize(7200, 5000);
@@ -160,9 +161,9 @@ void DesignPrintExpressions(ui::Form& form, DialogEnvironment& env) {
                     "lstFrequency", "btnPrevious", "btnNext", "btnClose"});
 
     // Every edit goes straight into the current record.
-    auto edit = [&form](const char* box, std::string PrintExpressionRecord::*field) {
-        form.Get(box).events.Change = [&form, box, field] {
-            auto state = SharedPrintState();
+    auto edit = [&form, link](const char* box, std::string PrintExpressionRecord::*field) {
+        form.Get(box).events.Change = [&form, box, field, link] {
+            auto state = link->state;
             if (!state || state->mirroring) return;
             state->list.current_record().*field = BoxText(form, box);
             state->detail_changed = true;
@@ -180,8 +181,8 @@ void DesignPrintExpressions(ui::Form& form, DialogEnvironment& env) {
     edit("txtWidth", &PrintExpressionRecord::width);
     edit("txtDecimals", &PrintExpressionRecord::decimals);
     edit("txtMerge", &PrintExpressionRecord::merge);
-    merge.events.Click = [&form, &merge, &convert] {
-        auto state = SharedPrintState();
+    merge.events.Click = [&form, &merge, &convert, link] {
+        auto state = link->state;
         if (!state || state->mirroring) return;
         const bool on = merge.value() == 1;
         form.Get("txtMerge").SetEnabled(on);
@@ -193,8 +194,8 @@ void DesignPrintExpressions(ui::Form& form, DialogEnvironment& env) {
         }
         state->detail_changed = true;
     };
-    convert.events.Click = [&form, &convert, &merge, &method, &frequency] {
-        auto state = SharedPrintState();
+    convert.events.Click = [&form, &convert, &merge, &method, &frequency, link] {
+        auto state = link->state;
         if (!state || state->mirroring) return;
         PrintExpressionRecord& r = state->list.current_record();
         const bool on = convert.value() == 1;
@@ -214,14 +215,14 @@ void DesignPrintExpressions(ui::Form& form, DialogEnvironment& env) {
         form.Get("lstFrequency").SetEnabled(on);
         state->detail_changed = true;
     };
-    method.events.Click = [&method] {
-        auto state = SharedPrintState();
+    method.events.Click = [&method, link] {
+        auto state = link->state;
         if (!state || state->mirroring || method.list_index() < 0) return;
         state->list.current_record().method = method.list_index();
         state->detail_changed = true;
     };
-    frequency.events.Click = [&frequency] {
-        auto state = SharedPrintState();
+    frequency.events.Click = [&frequency, link] {
+        auto state = link->state;
         if (!state || state->mirroring || frequency.list_index() < 0) return;
         state->list.current_record().frequency = frequency.list_index();
         state->detail_changed = true;
@@ -232,8 +233,8 @@ void DesignPrintExpressions(ui::Form& form, DialogEnvironment& env) {
         env.selector.flags = SelectorWithBank | SelectorWithVersion | SelectorSingle;
         FillNamesFromSelector(form, "txtMerge", env.selector, env.pick);
     };
-    auto step = [&form](int by) {
-        auto state = SharedPrintState();
+    auto step = [&form, link](int by) {
+        auto state = link->state;
         if (!state || !DetailEntryAccepted(form, *state)) return;
         state->list.Select(state->list.current() + by);
         if (ui::Form* print = ui::App().FindForm(PrintFormName)) Mirror(*print, *state);
@@ -241,8 +242,8 @@ void DesignPrintExpressions(ui::Form& form, DialogEnvironment& env) {
     };
     previous.events.Click = [step] { step(-1); };
     next.events.Click = [step] { step(1); };
-    close.events.Click = [&form] {
-        auto state = SharedPrintState();
+    close.events.Click = [&form, link] {
+        auto state = link->state;
         if (state && !DetailEntryAccepted(form, *state)) return;
         form.Hide();
     };
@@ -264,14 +265,14 @@ void DesignPrintExpressions(ui::Form& form, DialogEnvironment& env) {
             form.Get<ui::TextBox>("txtDecimals").SetText(UpperCase(Trim(report.Text(4))));
         }
     };
-    form.events.Activate = [&form] {
-        if (auto state = SharedPrintState()) ShowDetailEntry(form, *state);
+    form.events.Activate = [&form, link] {
+        if (auto state = link->state) ShowDetailEntry(form, *state);
     };
 }
 
 // ---- frmPrint
 
-void DesignPrint(ui::Form& form, DialogEnvironment& env) {
+void DesignPrint(ui::Form& form, DialogEnvironment& env, PrintLink link) {
     form.caption = "Print Series Data";
     form.border_style = 3;
     form.Resize(11100, 5500);
@@ -280,10 +281,10 @@ void DesignPrint(ui::Form& form, DialogEnvironment& env) {
     auto pattern = AddPatternButtons(form, env, setup, 9660, 120);
     form.Get("btnOK").caption = "Execute";
     form.Get("btnCancel").caption = "Close";
-    form.events.Unload = [pattern](bool&) {
+    form.events.Unload = [pattern, link](bool&) {
         if (ui::Form* detail = ui::App().FindForm(PrintDetailFormName); detail && detail->loaded())
             ui::App().Unload(*detail);
-        SharedPrintState().reset();
+        link->state.reset();
         pattern->End();
     };
 
@@ -344,9 +345,9 @@ void DesignPrint(ui::Form& form, DialogEnvironment& env) {
               "txtHorizon",     "chkMixedFreq",  "chkShift",      "txtYearEnd",   "chkShowEnd",
               "chkSaveOpts",    "btnOK",         "btnCancel",     "btnGenOptions"});
 
-    auto with_state = [&form](auto act) {
-        return [&form, act] {
-            if (auto state = SharedPrintState()) act(form, *state);
+    auto with_state = [&form, link](auto act) {
+        return [&form, act, link] {
+            if (auto state = link->state) act(form, *state);
         };
     };
     list.events.Click = with_state([](ui::Form& f, print_state& state) {
@@ -414,8 +415,8 @@ void DesignPrint(ui::Form& form, DialogEnvironment& env) {
         auto& b = f.Get<ui::TextBox>("txtExpression");
         if (b.CanTakeFocus()) f.SetFocus(b);
     });
-    index.events.Click = [&form, &env] {
-        auto state = SharedPrintState();
+    index.events.Click = [&form, &env, link] {
+        auto state = link->state;
         if (!state) return;
         const bool last_taken = state->list.size() == PrintMaxEntries &&
                                 (state->list.current_is_last() ||
@@ -442,8 +443,8 @@ void DesignPrint(ui::Form& form, DialogEnvironment& env) {
         }
         if (b.CanTakeFocus()) form.SetFocus(b);
     };
-    auto show_detail = [&form] {
-        auto state = SharedPrintState();
+    auto show_detail = [&form, link] {
+        auto state = link->state;
         if (!state) return;
         ui::Form& detail_form = ui::App().LoadForm(PrintDetailFormName);
         detail_form.Show(true);
@@ -460,7 +461,7 @@ void DesignPrint(ui::Form& form, DialogEnvironment& env) {
     columns.events.Click = [&form, &columns] { SetDatesAcross(form, !columns.value()); };
     shift.events.Click = [&form, &shift] { SetShift(form, shift.value() == 1); };
 
-    form.events.Load = [&form, &env, pattern, &columns, &rows, &collapse] {
+    form.events.Load = [&form, &env, pattern, &columns, &rows, &collapse, link] {
         env.InitAppearance(form);
         form.help_context_id = PrintHelp;
         pattern->Begin();
@@ -477,13 +478,13 @@ void DesignPrint(ui::Form& form, DialogEnvironment& env) {
         const SettingsList calendar = ReadSettingsList(env.session, "Calendar");
         const int method = calendar.empty() ? -1 : calendar.Integer(6) - 1;
         collapse.SetText(std::to_string(method));
-        SharedPrintState() = std::make_shared<print_state>();
-        SharedPrintState()->list = PrintList(method);
-        Mirror(form, *SharedPrintState());
+        link->state = std::make_shared<print_state>();
+        link->state->list = PrintList(method);
+        Mirror(form, *link->state);
         ui::App().LoadForm(PrintDetailFormName);
     };
-    form.Get("btnOK").events.Click = [&form, pattern] {
-        auto state = SharedPrintState();
+    form.Get("btnOK").events.Click = [&form, pattern, link] {
+        auto state = link->state;
         if (!state) return;
         const PrintList& l = state->list;
         if (l.size() == 1 && l.record(0).expression.empty()) {
@@ -523,8 +524,10 @@ void DesignPrint(ui::Form& form, DialogEnvironment& env) {
 
 void RegisterPrintForms(DialogEnvironment& env) {
     ui::Application& app = ui::App();
-    app.RegisterForm(PrintFormName, [&env](ui::Form& f) { DesignPrint(f, env); });
-    app.RegisterForm(PrintDetailFormName, [&env](ui::Form& f) { DesignPrintExpressions(f, env); });
+    auto link = std::make_shared<print_link>();
+    app.RegisterForm(PrintFormName, [&env, link](ui::Form& f) { DesignPrint(f, env, link); });
+    app.RegisterForm(PrintDetailFormName,
+                     [&env, link](ui::Form& f) { DesignPrintExpressions(f, env, link); });
 }
 
 }  // namespace quorin::frontend::dialogs
