@@ -230,6 +230,11 @@ void DesignStructure(ui::Form& form, DialogEnvironment& env, std::shared_ptr<str
         state->current = other;
         MirrorNames(form, *state);
     };
+    // While an arrow button has the focus, Enter presses it rather than OK.
+    for (ui::CommandButton* arrow : {&up, &down}) {
+        arrow->events.GotFocus = [&ok] { ok.SetDefault(false); };
+        arrow->events.LostFocus = [&ok] { ok.SetDefault(true); };
+    }
     up.events.Click = [swap_with] { swap_with(-1); };
     down.events.Click = [swap_with] { swap_with(1); };
     reset.events.Click = [&form, state] {
