@@ -163,6 +163,41 @@ std::int16_t RunProgram(const std::string& program, const std::vector<std::strin
     return wait_status < 0 ? std::int16_t{-1} : StatusOf(wait_status);
 }
 
+std::int16_t RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                        std::string& output) {
+    output.clear();
+    if (program.empty()) return -1;
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv = ArgumentPointers(words);
+    int ends[2] = {-1, -1};
+    if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
+    FileActions actions;
+    posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(actions.get(), ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(actions.get(), ends[1], STDERR_FILENO);
+    pid_t pid = 0;
+    const int started =
+        ::posix_spawnp(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ);
+    ::close(ends[1]);
+    if (started != 0) {
+        ::close(ends[0]);
+        return -1;
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
+        if (got > 0) {
+            output.append(buffer, static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    ::close(ends[0]);
+    const int wait_status = Reap(pid);
+    return wait_status < 0 ? std::int16_t{-1} : StatusOf(wait_status);
+}
+
 }  // namespace quorin::portlib
 
 using namespace quorin::portlib;

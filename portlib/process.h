@@ -37,5 +37,9 @@ std::vector<std::string> SpawnArguments(const char* program, const char* argumen
 // after it, no shell between, and waits for it. Breaks meanwhile are passed on to it.
 // Gives the status as SysExec does: -1 when it cannot be started.
 std::int16_t RunProgram(const std::string& program, const std::vector<std::string>& arguments);
+// The same, with what the program writes to its standard output and error collected in
+// `output` instead of passed through; its standard input is empty.
+std::int16_t RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                        std::string& output);
 
 }  // namespace quorin::portlib

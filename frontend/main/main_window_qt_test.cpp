@@ -32,6 +32,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt/qt_backend.h"
 #include "platform/ui/qt/real_window_test_util.h"
+#include "platform/ui/spread.h"
 #include "platform/ui/ui_app.h"
 #include "ui_qt_lsan_suppressions.h"
 
@@ -435,6 +436,88 @@ TEST_F(MainWindowQtTest, EveryOptionDialogIsSeenAsARealWindow) {
         EXPECT_EQ(pictures_saved_, expected) << form;
         if (ui::Form* f = ui::App().FindForm(form)) ui::App().Unload(*f);
     }
+}
+
+// The index, search, export and import windows as the user opens them, each saved as a PNG;
+// then xdotool types a keyword into Search, opened from the Data menu, and presses Enter: the
+// result grid fills.
+TEST_F(MainWindowQtTest, IndexSearchAndTransferWindowsAndASearchTypedByXdotool) {
+    IniWriteString(ProfileFileName, "Login", "AutoStart", "-1");
+    IniWriteString(ProfileFileName, "Login", "LocalServer", "-1");
+    IniWriteString(ProfileFileName, "WindowsLogin", "ProgramName", fixture::Engine);
+    IniWriteString(ProfileFileName, "WindowsLogin", "WorkDir", folder_.string());
+    ui::Form* main = main_->Start();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(main_->session().connected);
+    bool failed = false;
+    main_->Execute(
+        "SERIES GDP 'Gross domestic product' = 1, 2, 3; SERIES GNP 'Gross national product' = 4; "
+        "SERIES CPI 'Consumer prices' = 4, 5; OPEN MYBANK;",
+        0, failed);
+    ASSERT_FALSE(failed);
+    const std::pair<const char*, const char*> windows[] = {
+        {"mnuTransferExport", "Export"}, {"mnuTransferImport", "Import"},
+        {"mnuReportTabulate", "Tabulate"}, {"mnuReportWrite", "frmWrite"},
+        {"mnuReportTell", "Tell"}, {"mnuBankStructure", "frmStructure"},
+        {"mnuBankDocument", "frmDocument"}, {"mnuToolsMetaShift", "frmMetaShift"},
+    };
+    for (const auto& [menu, name] : windows) {
+        bool shown = false;
+        WhenShown(name, name, [&shown](ui::Form& form) {
+            shown = true;
+            qt_backend->SendClick(form.Get("btnCancel"));
+        });
+        main_->ChooseMenu(menu);
+        EXPECT_TRUE(shown) << name;
+    }
+    WhenShown("frmIndexLists", "frmIndexLists",
+              [](ui::Form& form) { qt_backend->SendClick(form.Get("btnCancel")); });
+    WhenShown("frmIndex", "frmIndex", [](ui::Form& form) {
+        qt_backend->SendClick(form.Get("btnListOpts"));
+        qt_backend->SendClick(form.Get("btnCancel"));
+    });
+    main_->ChooseMenu("mnuBankIndex");
+
+    // Search from the Data menu by its keys; it stays open beside the main window and Enter
+    // presses Search.
+    ASSERT_TRUE(ReapXdotool(StartXdotool({"windowfocus", "--sync",
+                                          std::to_string(qt_backend->WindowId(*main)), "key",
+                                          "--delay", "300", "alt+d", "b", "s"})))
+        << "xdotool failed";
+    ui::Form* search = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        search = ui::App().FindForm("Search");
+        return search != nullptr && qt_backend->WindowId(*search) != 0;
+    })) << "the Data menu did not open Search";
+    Snap(*search, "Search");
+    int x = 0, y = 0;
+    ASSERT_TRUE(qt_backend->ScreenPoint(search->Get("txtKey1"), x, y));
+    const bool typed = ReapXdotool(StartXdotool(
+                           {"windowfocus", "--sync", std::to_string(qt_backend->WindowId(*search)),
+                            "mousemove", std::to_string(x), std::to_string(y), "click", "1", "type",
+                            "--delay", "20", "--", "gross"})) &&
+                       ReapXdotool(StartXdotool({"key", "Return"}));
+    EXPECT_TRUE(typed) << "xdotool failed";
+    EXPECT_TRUE(PumpUntil([&] {
+        return qt_backend->WidgetText(search->Get("pnlStatus")) == "Search Results, 2 Objects";
+    })) << qt_backend->WidgetText(search->Get("pnlStatus"));
+    EXPECT_EQ(search->Get<ui::Spread>("Spread").GetText(2, 2), "GNP");
+    Snap(*search, "Search_result");
+    qt_backend->SendClick(search->Get("btnClose"));
+    EXPECT_TRUE(PumpUntil([] { return ui::App().FindForm("Search") == nullptr; }));
+
+    // The print window stays beside the main window too; its detail window opens over it.
+    main_->ChooseMenu("mnuReportPrint");
+    ui::Form* print = ui::App().FindForm("frmPrint");
+    ASSERT_NE(print, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return qt_backend->WindowId(*print) != 0; }));
+    print->Get<ui::TextBox>("txtExpression").SetText("gdp,cpi");
+    Snap(*print, "frmPrint");
+    WhenShown("PrintExpressions", "PrintExpressions",
+              [](ui::Form& form) { qt_backend->SendClick(form.Get("btnClose")); });
+    qt_backend->SendClick(print->Get("btnDetail"));
+    qt_backend->SendClick(print->Get("btnCancel"));
+    EXPECT_EQ(pictures_saved_, 14);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ void PatternForm::Begin() {
 }
 
 OkOutcome PatternForm::Ok(ui::Form& form, const std::string& option_text,
-                          const std::string& arguments) {
+                          const std::string& arguments, bool unload) {
     if (!pattern_) Begin();
     auto* save = dynamic_cast<ui::CheckBox*>(form.Find("chkSaveOpts"));
     bool save_options = save != nullptr && save->value() == 1;
@@ -31,7 +31,7 @@ OkOutcome PatternForm::Ok(ui::Form& form, const std::string& option_text,
     if (save != nullptr && !save_options) save->SetValue(0);
     switch (outcome) {
         case OkOutcome::Done:
-            ui::App().Unload(form);
+            if (unload) ui::App().Unload(form);
             break;
         case OkOutcome::SetFailed:
             if (save != nullptr && save->CanTakeFocus()) form.SetFocus(*save);
@@ -86,6 +86,40 @@ void StartTypeList(ui::Form& form, const std::string& name, int& kind, bool on_s
     auto& list = form.Get<ui::ComboBox>(name);
     kind = on_series ? 2 : 30;
     list.SetListIndex(on_series ? list.FindItem("Series") : 0);
+}
+
+ui::TextBox& LabelledBox(ui::Form& form, const std::string& name, const std::string& caption,
+                         int top, int left, int width, ui::Control* container, int label_left) {
+    Place<ui::Label>(form, ui::ControlKind::Label, "lbl" + name.substr(3), label_left, top + 30,
+                     left - label_left - 60, 300, caption, container);
+    return Place<ui::TextBox>(form, ui::ControlKind::TextBox, name, left, top, width, 330, "",
+                              container);
+}
+
+ui::CheckBox& Check(ui::Form& form, const std::string& name, const std::string& caption, int top,
+                    int value, int left, int width) {
+    auto& box =
+        Place<ui::CheckBox>(form, ui::ControlKind::CheckBox, name, left, top, width, 330, caption);
+    box.SetValue(value);
+    return box;
+}
+
+ui::CommandButton& IndexButton(ui::Form& form, int top, const std::string& caption,
+                               const std::string& name, int left, ui::Control* container) {
+    return Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, name, left, top, 1215,
+                                    345, caption, container);
+}
+
+void TypeRow(ui::Form& form, int top, const std::string& all, bool version) {
+    Place<ui::Label>(form, ui::ControlKind::Label, "lblObjType", LabelLeft, top + 30, 1860, 300,
+                     "Object &Type:");
+    AddTypeList(form, "lstObjType", BoxLeft, top, BoxWidth, all, version);
+}
+
+void TabOrder(ui::Form& form, std::initializer_list<const char*> names) {
+    int order = 0;
+    for (const char* name : names)
+        if (ui::Control* c = form.Find(name)) c->SetTabIndex(order++);
 }
 
 std::string SelectedItem(const ui::Form& form, const std::string& list) {

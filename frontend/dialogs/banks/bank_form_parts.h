@@ -4,6 +4,7 @@
 // buttons. Each dialog lays out and wires the rest.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -12,8 +13,12 @@
 #include "frontend/dialogs/common/dialog_environment.h"
 
 namespace quorin::ui {
+class CheckBox;
 class ComboBox;
-}
+class CommandButton;
+class Control;
+class TextBox;
+}  // namespace quorin::ui
 
 namespace quorin::frontend::dialogs {
 
@@ -31,9 +36,11 @@ class PatternForm {
     void Begin();
     void End() { pattern_.reset(); }
     // K1 to K7 after the validations: the option text, the arguments, the Save Command
-    // Options box (cleared after a successful Set). Unloads the window after success; after a
-    // Set failure in a dialog that stops then, the focus goes to the box.
-    OkOutcome Ok(ui::Form& form, const std::string& option_text, const std::string& arguments);
+    // Options box (cleared after a successful Set). Unloads the window after success unless
+    // `unload` is false (a window that stays for further runs); after a Set failure in a
+    // dialog that stops then, the focus goes to the box.
+    OkOutcome Ok(ui::Form& form, const std::string& option_text, const std::string& arguments,
+                 bool unload = true);
     void ShowValidationError(ui::Form& form, const std::string& text, const char* focus) const;
     void ShowGeneralOptions() {
         if (pattern_) pattern_->ShowGeneralOptions();
@@ -65,6 +72,26 @@ std::string SelectedTypeWord(const ui::Form& form, const std::string& name);
 // focus.
 void ChooseFileInto(ui::Form& form, const std::string& box, long flags, const std::string& title,
                     const std::string& filter);
+
+// ---- laying out a row
+
+inline constexpr int LabelLeft = 120;
+inline constexpr int BoxLeft = 2460;
+inline constexpr int BoxWidth = 1980;
+
+// A caption ("lbl" and the box's name without its prefix) and its box on one row.
+ui::TextBox& LabelledBox(ui::Form& form, const std::string& name, const std::string& caption,
+                         int top, int left = BoxLeft, int width = BoxWidth,
+                         ui::Control* container = nullptr, int label_left = LabelLeft);
+ui::CheckBox& Check(ui::Form& form, const std::string& name, const std::string& caption, int top,
+                    int value, int left = LabelLeft, int width = 4300);
+ui::CommandButton& IndexButton(ui::Form& form, int top, const std::string& caption = "&Index...",
+                               const std::string& name = "btnIndex", int left = 4560,
+                               ui::Control* container = nullptr);
+// "Object &Type:" and the type list lstObjType.
+void TypeRow(ui::Form& form, int top, const std::string& all, bool version = false);
+// The tab order of the named controls that the form holds, in the order given.
+void TabOrder(ui::Form& form, std::initializer_list<const char*> names);
 
 // The text of a control's selection ("" for none).
 std::string SelectedItem(const ui::Form& form, const std::string& list);

@@ -21,48 +21,8 @@ namespace {
 
 using ui::ControlKind;
 
-constexpr int LabelLeft = 120;
-constexpr int BoxLeft = 2460;
-constexpr int BoxWidth = 1980;
 constexpr int ButtonLeft = 6000;
 constexpr int Row = 420;
-
-// A caption and its box on one row.
-ui::TextBox& LabelledBox(ui::Form& form, const std::string& name, const std::string& caption,
-                         int top, int left = BoxLeft, int width = BoxWidth,
-                         ui::Control* container = nullptr, int label_left = LabelLeft) {
-    Place<ui::Label>(form, ControlKind::Label, "lbl" + name.substr(3), label_left, top + 30,
-                     left - label_left - 60, 300, caption, container);
-    return Place<ui::TextBox>(form, ControlKind::TextBox, name, left, top, width, 330, "",
-                              container);
-}
-
-ui::CheckBox& Check(ui::Form& form, const std::string& name, const std::string& caption, int top,
-                    int value, int left = LabelLeft, int width = 4300) {
-    auto& box =
-        Place<ui::CheckBox>(form, ControlKind::CheckBox, name, left, top, width, 330, caption);
-    box.SetValue(value);
-    return box;
-}
-
-ui::CommandButton& IndexButton(ui::Form& form, int top, const std::string& caption = "&Index...",
-                               const std::string& name = "btnIndex", int left = 4560,
-                               ui::Control* container = nullptr) {
-    return Place<ui::CommandButton>(form, ControlKind::CommandButton, name, left, top, 1215, 345,
-                                    caption, container);
-}
-
-void TypeRow(ui::Form& form, int top, const std::string& all, bool version = false) {
-    Place<ui::Label>(form, ControlKind::Label, "lblObjType", LabelLeft, top + 30, 1860, 300,
-                     "Object &Type:");
-    AddTypeList(form, "lstObjType", BoxLeft, top, BoxWidth, all, version);
-}
-
-void TabOrder(ui::Form& form, std::initializer_list<const char*> names) {
-    int order = 0;
-    for (const char* name : names)
-        if (ui::Control* c = form.Find(name)) c->SetTabIndex(order++);
-}
 
 void ClearNames(ui::Form& form) {
     form.Get<ui::TextBox>("txtNames").SetText("");
