@@ -24,6 +24,9 @@ struct FormEvents {
     std::function<void(int button, int shift, int x, int y)> MouseDown, MouseUp, MouseMove;
     // A command sent to the form as a link source (the hand-off layer drives it).
     std::function<void(const std::string& command, bool& cancel)> LinkExecute;
+    // Files dropped on the window from the desktop, as local paths; a form without a handler
+    // takes no drops.
+    std::function<void(const std::vector<std::string>& paths)> DropFiles;
 };
 
 enum WindowState : int { WindowNormal = 0, WindowMinimized = 1, WindowMaximized = 2 };

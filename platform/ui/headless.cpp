@@ -367,6 +367,18 @@ void UiDriver::ChooseNode(TreeView& tree, const std::string& key) {
     tree.UserClickNode(key);
 }
 
+void UiDriver::DropFiles(Form& form, const std::vector<std::string>& paths) {
+    if (!form.visible()) {
+        Fail(form.name() + " is not shown: nothing can be dropped on it");
+        return;
+    }
+    if (!form.events.DropFiles) {
+        Fail(form.name() + " takes no dropped files");
+        return;
+    }
+    form.events.DropFiles(paths);
+}
+
 void UiDriver::ChooseMenu(Form& form, const std::string& menu, int index) {
     Control& item = Find(form.name(), menu, index);
     if (item.kind() != ControlKind::Menu) {

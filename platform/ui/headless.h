@@ -81,6 +81,8 @@ class UiDriver {
     void Choose(Control& control, int index, int shift = 0);
     void ChooseNode(TreeView& tree, const std::string& key);
     void ChooseMenu(Form& form, const std::string& menu, int index = -1);
+    // Drops files from the desktop on the form's window.
+    void DropFiles(Form& form, const std::vector<std::string>& paths);
     void ClickCell(Grid& grid, int row, int col, int shift = 0);
     void ClickCell(Spread& sheet, int col, int row, int shift = 0);
     void RightClickCell(Spread& sheet, int col, int row);

@@ -281,6 +281,11 @@ void CommandEditor::Design(ui::Form& form) {
             form_->Get(pane).top = box.height;
     };
     form.events.QueryUnload = [this](bool& cancel, int) { Closing(cancel); };
+    // A dropped file opens as a document of its own without the size check of Open; of
+    // several, the first.
+    form.events.DropFiles = [this](const std::vector<std::string>& paths) {
+        if (!paths.empty() && !OpenDocument(paths.front())) Box("Cannot open file");
+    };
 }
 
 void CommandEditor::DesignGoTo(ui::Form& form) {

@@ -304,5 +304,25 @@ TEST_F(EditorWindowTest, HelpOpensTheTopicOfTheWindowInUse) {
     EXPECT_EQ(EditorHelpKeyword(contexts[1]), "EDIT FIND");
 }
 
+TEST_F(EditorWindowTest, ADroppedFileOpensWithoutTheSizeCheckOfOpen) {
+    const fs::path large = Write("large.cmd", std::string(40001, 'x'));
+    const fs::path small = Write("small.cmd", "PRINT GDP;\n");
+    Start();
+    driver().DropFiles(Main(), {large.string(), small.string()});
+    EXPECT_EQ(editor_->path(), large.string());
+    EXPECT_EQ(Text().text().size(), 40001u);
+    driver().Type(Text(), "y");
+    // A changed document is offered for saving first; Cancel keeps it.
+    driver().AnswerBox(platform::AnswerCancel);
+    driver().DropFiles(Main(), {small.string()});
+    EXPECT_EQ(editor_->path(), large.string());
+    driver().AnswerBox(platform::AnswerNo);
+    driver().DropFiles(Main(), {small.string()});
+    EXPECT_EQ(editor_->path(), small.string());
+    driver().AnswerBox(platform::AnswerOk, "Cannot open file");
+    driver().DropFiles(Main(), {(folder_ / "missing.cmd").string()});
+    EXPECT_EQ(editor_->path(), small.string());
+}
+
 }  // namespace
 }  // namespace quorin::utils

@@ -28,6 +28,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QKeyEvent>
@@ -39,6 +40,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -46,6 +48,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 
 #include "platform/dde/dde.h"
@@ -736,6 +739,48 @@ TEST_F(QtFormTest, GridsShowTheModelsCellsAndReportClicksOnThem) {
     EXPECT_NE(std::find(trace.begin(), trace.end(), "grd:RowColChange"), trace.end());
     std::string path = std::string(QUORIN_UI_QT_OUTPUT) + "/grids.png";
     EXPECT_TRUE(qt_backend->Screenshot(form(), path));
+}
+
+// Files dragged from the desktop reach the form's DropFiles as local paths; a form without a
+// handler, or a drag holding no local file, is left to Qt.
+TEST_F(QtFormTest, FilesDroppedOnAWindowReachItsHandler) {
+    Form& frm = App().NewForm("frmDrop");
+    frm.caption = "Drop";
+    frm.Resize(4000, 3000);
+    auto& text = frm.Add<TextBox>(ControlKind::TextBox, "txtView");
+    text.multi_line = true;
+    text.left = 0, text.top = 0, text.width = 3800, text.height = 2500;
+    std::vector<std::string> dropped;
+    frm.events.DropFiles = [&](const std::vector<std::string>& paths) { dropped = paths; };
+    frm.Show();
+    App().DoEvents();
+    qt_backend->Settle();
+    QWidget* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == "Drop") window = w;
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->acceptDrops());
+    auto* edit = window->findChild<QPlainTextEdit*>();
+    ASSERT_NE(edit, nullptr);
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile("/tmp/a b.cmd"), QUrl("https://example.org/x.cmd"),
+                   QUrl::fromLocalFile("/tmp/c.cmd")});
+    const QPoint at(20, 20);
+    QDragEnterEvent enter(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit->viewport(), &drop);
+    EXPECT_EQ(dropped, (std::vector<std::string>{"/tmp/a b.cmd", "/tmp/c.cmd"}));
+    EXPECT_EQ(text.text(), "");  // the text box did not take the paths as text
+    QMimeData words;
+    words.setText("plain words");
+    QDragEnterEvent text_drag(at, Qt::CopyAction, &words, Qt::LeftButton, Qt::NoModifier);
+    dropped.clear();
+    QDropEvent text_drop(QPointF(at), Qt::CopyAction, &words, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &text_drop);
+    EXPECT_TRUE(dropped.empty());
+    frm.Unload();
 }
 
 // The spreadsheet grid keeps its frozen rows and columns in place while the rest scrolls, draws

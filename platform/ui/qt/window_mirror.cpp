@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLayout>
@@ -12,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -21,6 +23,7 @@
 #include <QTextCursor>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUrl>
 #include <algorithm>
 
 #include "platform/ui/form.h"
@@ -86,6 +89,7 @@ WindowMirror::window_type& WindowMirror::Ensure(Form& form) {
     made->window = std::make_unique<QWidget>();
     made->window->installEventFilter(this);
     made->window->setFocusPolicy(Qt::StrongFocus);
+    if (form.events.DropFiles) made->window->setAcceptDrops(true);
     made->window->move(Pixels(form.left), Pixels(form.top));
     targets_[made->window.get()] = {&form, nullptr};
     window_type& result = *made;
@@ -363,6 +367,10 @@ bool WindowMirror::eventFilter(QObject* object, QEvent* event) {
         case QEvent::ShortcutOverride:
         case QEvent::Close:
             break;
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return DropFiles(*it->second.form, static_cast<QDropEvent&>(*event));
         default:
             return false;
     }
@@ -393,6 +401,22 @@ bool WindowMirror::eventFilter(QObject* object, QEvent* event) {
     SyncAll();
     FreeGraveyard();
     return !qt_too;
+}
+
+bool WindowMirror::DropFiles(Form& form, QDropEvent& event) {
+    if (!form.events.DropFiles || !form.enabled() || !event.mimeData()->hasUrls()) return false;
+    std::vector<std::string> paths;
+    for (const QUrl& url : event.mimeData()->urls())
+        if (url.isLocalFile()) paths.push_back(FromQt(url.toLocalFile()));
+    if (paths.empty()) return false;
+    event.acceptProposedAction();
+    if (event.type() == QEvent::Drop) {
+        auto handler = form.events.DropFiles;
+        handler(paths);
+        SyncAll();
+        FreeGraveyard();
+    }
+    return true;
 }
 
 void WindowMirror::TakeSelection(TextBox& box, QLineEdit* line, QPlainTextEdit* lines) {

@@ -21,6 +21,7 @@
 
 class QAction;
 class QApplication;
+class QDropEvent;
 class QEventLoop;
 class QKeyEvent;
 class QLineEdit;
@@ -121,6 +122,9 @@ class WindowMirror : public QObject, public WidgetHost {
     // What the user did, reported into the model; the window is set again afterwards.
     void Dispatch(QObject* object, const target_type& target, QEvent* event);
     void Key(Form& form, const QKeyEvent& key);
+    // Files dragged from the desktop onto a form that takes them: accepted while dragged, handed
+    // to the form's DropFiles when dropped. False for anything else.
+    bool DropFiles(Form& form, QDropEvent& event);
 
     std::unique_ptr<QApplication> app_;
     QtClipboard clipboard_;
