@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "client/srv_dialog_words.h"
 #include "dialogs/zolt32d/dialog_utils.h"
 #include "dialogs/zolt32d/form_parts.h"
 #include "dialogs/zolt32d/zolt32d.h"
@@ -363,7 +364,8 @@ class IndexDialog {
         version_ = s.version;
         DoMuteCmd(&session_, "DELETE LIST WORK:ZOLTLIB.NULL;");
         bool found = false;
-        if (DoMuteCmd(&session_, s.command.c_str()) == 0) {
+        const std::string sent = client::ApplyDialogWords(s.command);
+        if (DoMuteCmd(&session_, sent.c_str()) == 0) {
             ui::Application& app = ui::App();
             const int pointer = app.mouse_pointer();
             app.SetMousePointer(11);
