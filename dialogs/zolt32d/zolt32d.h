@@ -101,6 +101,8 @@ std::int16_t DoFileOpen(std::int16_t style, const char* caption, const char* des
 std::int16_t DoFileSave(std::int16_t style, const char* caption, const char* description,
                         const char* extension, char* path);
 void DoView(ConnectType* session, const char* file);
+// The modal command console.
+void DoCommands(ConnectType* session);
 void DoStatus(ConnectType* session);
 std::int16_t DoList(ConnectType* session);
 
