@@ -114,6 +114,16 @@ std::int16_t DoIndex(ConnectType* session, std::int16_t mode, std::int16_t multi
                      const char* types, std::int16_t size, char* names, char* type,
                      std::int16_t* count);
 
+// ---- the series grid: the series text is comma-separated names or expressions, or "#" and a
+// list name; column names (comma-separated) and a caption serve the first fill
+
+std::int16_t DoSeries(ConnectType* session, const char* series);
+std::int16_t DoEditSeries(ConnectType* session, const char* series, const char* names,
+                          const char* caption, std::int16_t edit);
+// 0 when the series was saved.
+std::int16_t DoSaveSeries(ConnectType* session, const char* name, const char* label,
+                          const char* source, std::int16_t count, const double* values);
+
 // ---- client utilities
 
 std::int16_t GetAssign(ConnectType* session, const char* query, std::int16_t size, char* text);
