@@ -36,22 +36,24 @@ class CommandsDialog {
           form_(NewDialog(CommandsForm, "QUORIN Commands", 9600, 7200, style_)) {
         ui::Form& f = form_;
         f.help_context_id = HelpContext;
+        // Tool buttons: a short word on the face, the full hint beside the pointer.
         struct tool {
             const char* name;
+            const char* face;
             const char* hint;
         };
-        const tool tools[] = {{"btnClearCommand", "Clear Command"},
-                              {"btnLastCommand", "Last Command"},
-                              {"btnNextCommand", "Next Command"},
-                              {"btnCopy", "Copy Output"},
-                              {"btnPrint", "Print Output"},
-                              {"btnSave", "Save Output "},
-                              {"btnFont", "Set Font"},
-                              {"btnColor", "Background Color"},
-                              {"btnReference", "QUORIN Reference"}};
+        const tool tools[] = {{"btnClearCommand", "Clear", "Clear Command"},
+                              {"btnLastCommand", "Last", "Last Command"},
+                              {"btnNextCommand", "Next", "Next Command"},
+                              {"btnCopy", "Copy", "Copy Output"},
+                              {"btnPrint", "Print", "Print Output"},
+                              {"btnSave", "Save", "Save Output "},
+                              {"btnFont", "Font", "Set Font"},
+                              {"btnColor", "Color", "Background Color"},
+                              {"btnReference", "Reference", "QUORIN Reference"}};
         int x = 120;
         for (const tool& t : tools) {
-            auto& b = AddButton(f, t.name, t.hint, {x, 120, 1000, 375});
+            auto& b = AddButton(f, t.name, t.face, {x, 120, 1000, 375});
             b.tool_tip_text = t.hint;
             x += 1040;
         }
@@ -67,14 +69,14 @@ class CommandsDialog {
 
         auto& menu = ui::AddMenu(f, "mnuOutput", "Output");
         menu.visible = false;
-        const tool items[] = {{"mnuCopy", "&Copy"},
-                              {"mnuPrint", "&Print..."},
-                              {"mnuSave", "Save &As..."},
-                              {"mnuFont", "&Font..."},
-                              {"mnuColor", "&Background Color..."},
-                              {"mnuReference", "QUORIN &Reference"}};
+        const tool items[] = {{"mnuCopy", "&Copy", ""},
+                              {"mnuPrint", "&Print...", ""},
+                              {"mnuSave", "Save &As...", ""},
+                              {"mnuFont", "&Font...", ""},
+                              {"mnuColor", "&Background Color...", ""},
+                              {"mnuReference", "QUORIN &Reference", ""}};
         for (const tool& t : items)
-            ui::AddMenu(f, t.name, t.hint, "mnuOutput");
+            ui::AddMenu(f, t.name, t.face, "mnuOutput");
 
         execute.events.Click = [this] { Execute(); };
         close.events.Click = [this] { CloseWith(form_, ""); };

@@ -182,6 +182,8 @@ class SeriesDialog {
             GetData();
             first_fill_ = false;
             names_in_force_ = false;
+            // The first fill runs while the form opens: its window shows the page it turned to.
+            ui::DoEvents();
         };
     }
 
@@ -275,20 +277,22 @@ class SeriesDialog {
                         DataPage);
         edit_->tool_tip_text = "Edit or select mode";
         edit_->events.Click = [this] { SetEditMode(); };
+        // Tool buttons: a short word on the face, the full hint beside the pointer.
         struct tool {
             const char* name;
+            const char* face;
             const char* hint;
         };
-        const tool tools[] = {{"btnWider", "Increase Column Width"},
-                              {"btnNarrower", "Decrease Column Width"},
-                              {"btnTaller", "Increase Row Height"},
-                              {"btnShorter", "Decrease Row Height"},
-                              {"btnCopy", "Copy to Clipboard"},
-                              {"btnPrint", "Print"},
-                              {"btnSave", "Save to File"}};
+        const tool tools[] = {{"btnWider", "Wider", "Increase Column Width"},
+                              {"btnNarrower", "Narrower", "Decrease Column Width"},
+                              {"btnTaller", "Taller", "Increase Row Height"},
+                              {"btnShorter", "Shorter", "Decrease Row Height"},
+                              {"btnCopy", "Copy", "Copy to Clipboard"},
+                              {"btnPrint", "Print", "Print"},
+                              {"btnSave", "Save", "Save to File"}};
         int x = 2160;
         for (const tool& t : tools) {
-            auto& b = OnPage(AddButton(f, t.name, t.hint, {x, 570, 840, 375}, pages_), DataPage);
+            auto& b = OnPage(AddButton(f, t.name, t.face, {x, 570, 840, 375}, pages_), DataPage);
             b.tool_tip_text = t.hint;
             x += 860;
         }

@@ -291,15 +291,27 @@ std::string ListCommand(const std::string& name, const std::string& label,
 }
 
 std::string AboutText() {
-    struct sysinfo info {};
-    unsigned long long total_kb = 0;
-    int load = 0;
-    if (::sysinfo(&info) == 0 && info.totalram > 0) {
-        const unsigned long long unit = info.mem_unit != 0 ? info.mem_unit : 1;
-        total_kb = info.totalram * unit / 1024;
-        const unsigned long long free = (info.freeram + info.bufferram) * unit / 1024;
-        load = static_cast<int>(100 - std::min<unsigned long long>(100, free * 100 / total_kb));
+    // Memory in use is what the system could not hand out at once (its cache counts as free).
+    unsigned long long total_kb = 0, available_kb = 0;
+    std::ifstream meminfo("/proc/meminfo");
+    for (std::string key; meminfo >> key;) {
+        unsigned long long value = 0;
+        meminfo >> value;
+        if (key == "MemTotal:") total_kb = value;
+        if (key == "MemAvailable:") available_kb = value;
+        meminfo.ignore(64, '\n');
     }
+    if (total_kb == 0) {
+        struct sysinfo info {};
+        if (::sysinfo(&info) == 0) {
+            const unsigned long long unit = info.mem_unit != 0 ? info.mem_unit : 1;
+            total_kb = info.totalram * unit / 1024;
+            available_kb = info.freeram * unit / 1024;
+        }
+    }
+    const int load = total_kb > 0 ? static_cast<int>(100 - std::min<unsigned long long>(
+                                                               100, available_kb * 100 / total_kb))
+                                  : 0;
     return "QUORIN\nEconomic time-series analysis and modelling\n" + std::string(44, '_') +
            "\n\nTotal Memory " + std::to_string(total_kb) + " KB\nMemory Load " +
            std::to_string(load) + "%";
@@ -376,21 +388,22 @@ void DoView(ConnectType* session, const char* file) {
     auto& box = AddMemo(form, "txtView", {120, 600, 8700, 5400});
     ApplyOutputSettings(*session, box);
     box.SetText(ReadBoxText(all.str()));
+    // Tool buttons: a short word on the face, the full hint beside the pointer.
     struct tool {
         const char* name;
+        const char* face;
         const char* hint;
     };
-    const tool tools[] = {{"btnPrint", "Print"},
-                          {"btnCopy", "Copy to Clipboard"},
-                          {"btnSave", "Save to file"},
-                          {"btnFont", "Set font"},
-                          {"btnColor", "Set background color"}};
+    const tool tools[] = {{"btnPrint", "Print", "Print"},
+                          {"btnCopy", "Copy", "Copy to Clipboard"},
+                          {"btnSave", "Save", "Save to file"},
+                          {"btnFont", "Font", "Set font"},
+                          {"btnColor", "Color", "Set background color"}};
     int x = 120;
     for (const tool& t : tools) {
-        auto& b = AddButton(form, t.name, "", {x, 120, 1500, 375});
-        b.caption = t.hint;
+        auto& b = AddButton(form, t.name, t.face, {x, 120, 900, 375});
         b.tool_tip_text = t.hint;
-        x += 1560;
+        x += 960;
     }
     ConnectType& s = *session;
     form.Get("btnPrint").events.Click = [&s, &box] { PrintOutput(s, box); };
