@@ -293,6 +293,40 @@ TEST_F(DialogsQtTest, TheEngineDialogsInRealWindows) {
     EXPECT_TRUE(view && commands && index && editor && grid && save);
 }
 
+TEST_F(DialogsQtTest, InEditModeAValueIsTypedIntoTheGrid) {
+    StartEngine();
+    ASSERT_EQ(DoMuteCmd(session_, "SET FREQ A; SET PERIOD 2001 2003; SERIES E = 1, 2, 3;"), 0);
+    std::string typed;
+    bool saved = false;
+    Script script({
+        [&] {
+            ui::Form* form = ShownForm(SeriesForm);
+            if (form == nullptr || !qt_backend->WidgetShown(form->Get("grdData"))) return false;
+            auto& grid = form->Get<ui::Grid>("grdData");
+            grid.SetRow(2);
+            grid.SetCol(1);
+            form->SetFocus(grid);
+            qt_backend->Settle();
+            qt_backend->SendText(*form, "42");
+            return true;
+        },
+        [&] {
+            ui::Form* form = ShownForm(SeriesForm);
+            if (form == nullptr) return false;
+            typed = form->Get<ui::Grid>("grdData").TextMatrix(2, 1);
+            if (typed != "42") return false;
+            qt_backend->Settle();
+            saved = qt_backend->Screenshot(*form, Picture("series_grid_edit.png"));
+            ClickLater(form->Get("btnClose"));
+            return true;
+        },
+    });
+    DoEditSeries(session_, "E", "", "", 1);
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(typed, "42");
+    EXPECT_TRUE(saved);
+}
+
 }  // namespace
 }  // namespace quorin::dialogs
 

@@ -317,6 +317,7 @@ class SeriesDialog {
 
     void SetEditMode() {
         const bool edit = edit_->value() != 0;
+        grid_->editable = edit;
         grid_->tool_tip_text = edit ? "Double click name to save series" : "";
         if (edit) grid_->SetRow(grid_->row());
     }

@@ -226,8 +226,12 @@ TEST_F(SeriesGridTest, AChangedColumnIsSavedBackToTheBank) {
         form.Get<ui::ListBox>("lstFunctions").SetSelected(9, true);
         GetData(form, "A");
         ui::Grid& grid = Grid(form);
-        grid.SetTextMatrix(2, 1, "  ");
-        grid.SetTextMatrix(3, 1, "55.5");
+        // The user clears one value and types another.
+        driver().ClickCell(grid, 2, 1);
+        driver().Keys(form, "x{BS}");
+        driver().ClickCell(grid, 3, 1);
+        driver().Keys(form, "55.5");
+        EXPECT_EQ(grid.TextMatrix(3, 1), "55.5");
         driver().OnModal(SaveSeriesForm, [&](ui::Form& save) {
             shown_name = save.Get<ui::TextBox>("txtName").text();
             shown_source = save.Get<ui::TextBox>("txtSource").text();
