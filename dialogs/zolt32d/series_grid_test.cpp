@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include "dialogs/zolt32d/dialog_utils.h"
 #include "dialogs/zolt32d/zolt32d_test_util.h"
 #include "platform/ui/clipboard.h"
@@ -14,6 +18,7 @@ namespace quorin::dialogs {
 namespace {
 
 using namespace testing;
+namespace fs = std::filesystem;
 
 TEST(SeriesGridTexts, ExpressionsForSeriesAndFunctions) {
     struct expression_case {
@@ -215,6 +220,43 @@ TEST_F(SeriesGridTest, CopySaveAndSelectionByDoubleClick) {
         driver().Click(form.Get("btnClose"));
     });
     DoSeries(session_, "A");
+}
+
+// Print jobs go to a stand-in `lp` first on PATH that keeps the PDF it was handed, or fails.
+TEST_F(SeriesGridTest, TheGridPrintsItsRowsOrSaysItCannot) {
+    const fs::path bin = folder_ / "bin";
+    const fs::path jobs = folder_ / "jobs";
+    fs::create_directories(bin);
+    fs::create_directories(jobs);
+    std::ofstream(bin / "lp") << "#!/bin/sh\n"
+                                 "for a in \"$@\"; do last=\"$a\"; done\n"
+                                 "cp \"$last\" \"$LP_JOBS/job.pdf\"\n"
+                                 "exit \"${LP_EXIT:-0}\"\n";
+    fs::permissions(bin / "lp", fs::perms::owner_all);
+    const std::string saved_path = ::getenv("PATH");
+    ::setenv("PATH", (bin.string() + ":" + saved_path).c_str(), 1);
+    ::setenv("LP_JOBS", jobs.c_str(), 1);
+    driver().OnModal(SeriesForm, [&](ui::Form& form) {
+        driver().AnswerPrint({});
+        driver().AnswerBox(platform::AnswerOk, "Printing completed.");
+        driver().Click(form.Get("btnPrint"));
+        ::setenv("LP_EXIT", "1", 1);
+        driver().AnswerPrint({});
+        driver().AnswerBox(platform::AnswerOk, "Cannot print.");
+        driver().Click(form.Get("btnPrint"));
+        driver().Click(form.Get("btnClose"));
+    });
+    DoSeries(session_, "A");
+    ::unsetenv("LP_EXIT");
+    ::setenv("PATH", saved_path.c_str(), 1);
+    const std::string command = "pdftotext -layout '" + (jobs / "job.pdf").string() + "' '" +
+                                (folder_ / "job.txt").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string text = ReadAll(folder_ / "job.txt");
+    EXPECT_NE(text.find("Date"), std::string::npos) << text;
+    EXPECT_NE(text.find("2003"), std::string::npos) << text;
+    EXPECT_NE(text.find("4.00"), std::string::npos) << text;
+    EXPECT_LT(text.find("2001"), text.find("2003")) << text;
 }
 
 TEST_F(SeriesGridTest, AChangedColumnIsSavedBackToTheBank) {
