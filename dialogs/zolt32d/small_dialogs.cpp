@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "dialogs/zolt32d/client_utils.h"
+#include "dialogs/zolt32d/command_bridge.h"
 #include "dialogs/zolt32d/dialog_utils.h"
 #include "dialogs/zolt32d/form_parts.h"
 #include "dialogs/zolt32d/output_actions.h"
@@ -240,7 +241,9 @@ class ListEditor {
         if (!NameGiven(name)) return;
         const std::string command =
             ListCommand(name, label_->text(), SplitTextLines(list_->text()));
-        if (command.size() > static_cast<std::size_t>(ListAreaSize)) {
+        // The bridge carries a command of limited length: a longer list is refused whole
+        // rather than stored cut short.
+        if (command.size() > std::min<std::size_t>(ListAreaSize, CommandAreaSize)) {
             InfoBox(style_, "List command failed.");
             return;
         }

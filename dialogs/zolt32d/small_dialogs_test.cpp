@@ -231,6 +231,14 @@ TEST_F(EngineSmallDialogsTest, TheListEditorSavesLoadsAndRefuses) {
         name.SetText("NOSUCHLIST");
         driver().AnswerBox(platform::AnswerOk, "Cannot find list.");
         driver().Click(form.Get("btnLoad"));
+        // A list longer than a command can carry is refused whole, never stored cut short.
+        name.SetText("LONGLIST");
+        std::string many;
+        for (int i = 0; i < 2000; ++i)
+            many += "SERIES" + std::to_string(i) + "\r\n";
+        list.SetText(many);
+        driver().AnswerBox(platform::AnswerOk, "List command failed.");
+        driver().Click(form.Get("btnSave"));
         // A list the engine refuses to store.
         name.SetText("BAD NAME");
         list.SetText("A");
@@ -244,6 +252,7 @@ TEST_F(EngineSmallDialogsTest, TheListEditorSavesLoadsAndRefuses) {
     std::int16_t count = 0;
     ASSERT_EQ(GetList(session_, "MYLIST", sizeof text, text, &count), 0);
     EXPECT_EQ(count, 2);
+    EXPECT_EQ(GetList(session_, "LONGLIST", sizeof text, text, &count), 1);
 }
 
 }  // namespace
