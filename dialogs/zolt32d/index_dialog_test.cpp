@@ -260,6 +260,33 @@ TEST_F(IndexDialogTest, ModeThreeQualifiesAndTheTreeSetsTheMask) {
     EXPECT_EQ(o.count, 1);
 }
 
+TEST_F(IndexDialogTest, EnterOrADoubleClickOnAVersionSearchesIt) {
+    std::vector<std::string> by_enter, by_double_click;
+    bool tree_enabled_after = false;
+    Run(0, 0, "Series", 128, [&](ui::Form& form) {
+        auto& tree = form.Get<ui::TreeView>("tvwBanks");
+        const std::vector<std::string> versions = tree.Children("WORK");
+        ASSERT_FALSE(versions.empty());
+        const std::string annual = "WORK:*.A";
+        ASSERT_TRUE(tree.HasNode(annual));
+        driver().ChooseNode(tree, annual);
+        driver().Focus(tree);
+        driver().Keys(form, "{ENTER}");
+        by_enter = Items(form);
+        driver().Click(form.Get("btnReset"));
+        driver().ChooseNode(tree, "*.*");
+        driver().DoubleClick(tree);
+        by_double_click = Items(form);
+        tree_enabled_after = tree.enabled();
+        driver().Click(form.Get("btnCancel"));
+    });
+    EXPECT_EQ(by_enter, (std::vector<std::string>{"CPI", "GDP", "PPI"}));
+    // Every bank and version: the items carry both.
+    EXPECT_EQ(by_double_click,
+              (std::vector<std::string>{"WORK:CPI.A", "WORK:GDP.A", "WORK:PPI.A"}));
+    EXPECT_TRUE(tree_enabled_after);
+}
+
 TEST_F(IndexDialogTest, NothingFoundABadDateAndCancel) {
     const outcome o = Run(0, 0, "", 128, [&](ui::Form& form) {
         auto& type = form.Get<ui::ComboBox>("cboType");
