@@ -19,6 +19,16 @@ using namespace std::string_view_literals;
 constexpr std::array Rows{
     // Structure searches name the label field by the engine's word for it.
     DialogWordRow{""sv, "$LABEL"sv, "$CAPTION"sv},
+    // The settings queries of the dialogs (answered by the assignment request) name a
+    // class's setting as the engine's CURRENT CMND does, in the class's own words.
+    DialogWordRow{""sv, "CURRENT EQUATION NAME"sv, "CURRENT CMND EQUATION EQNNAME"sv},
+    DialogWordRow{""sv, "CURRENT MODEL NAME"sv, "CURRENT CMND MODEL MODNAME"sv},
+    DialogWordRow{""sv, "CURRENT SOLVE BASELINE"sv, "CURRENT CMND SOLVE BASELINE"sv},
+    DialogWordRow{""sv, "CURRENT SOLVE SOLUTION"sv, "CURRENT CMND SOLVE SOLUTION"sv},
+    DialogWordRow{""sv, "CURRENT DATABANK MODIFY"sv, "CURRENT CMND DATABANK MODIFY"sv},
+    DialogWordRow{""sv, "CURRENT CALENDAR COLLAPSE"sv, "CURRENT CMND CALENDAR COLLAPSE"sv},
+    DialogWordRow{""sv, "CURRENT LINK FILENAME"sv, "CURRENT CMND LINK FILENAME"sv},
+    DialogWordRow{""sv, "CURRENT UNLINK FILENAME"sv, "CURRENT CMND UNLINK FILENAME"sv},
     DialogWordRow{"ANALYZE"sv, ""sv, "ANALYSE"sv},
     DialogWordRow{"SET EQUATION"sv, "NAME"sv, "EQNNAME"sv},
     DialogWordRow{"SET MODEL"sv, "NAME"sv, "MODNAME"sv},

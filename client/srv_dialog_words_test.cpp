@@ -85,6 +85,22 @@ TEST(DialogWords, TranslatesOnlyWholeWordsOutsideQuotesInTheirCommands) {
         {"SERIES <Modsource No> A = 1; PREDICT <Backtrack 3> E; SET MODSOURCE;",
          "SERIES <MOD No> A = 1; PREDICT <BACKCAST 3> E; SET MODSOURCE;"},
         {"SEARCH ($label >= 'price') SERIES *;", "SEARCH ($CAPTION >= 'price') SERIES *;"},
+        // The settings queries, in any case; a quoted query and a longer word stay.
+        {"CURRENT EQUATION NAME", "CURRENT CMND EQUATION EQNNAME"},
+        {"Current Model Name", "CURRENT CMND MODEL MODNAME"},
+        {"current solve baseline", "CURRENT CMND SOLVE BASELINE"},
+        {"Current Solve Solution", "CURRENT CMND SOLVE SOLUTION"},
+        {"Current Databank Modify", "CURRENT CMND DATABANK MODIFY"},
+        {"CURRENT  CALENDAR COLLAPSE", "CURRENT CMND CALENDAR COLLAPSE"},
+        {"CURRENT LINK FILENAME", "CURRENT CMND LINK FILENAME"},
+        {"CURRENT UNLINK FILENAME", "CURRENT CMND UNLINK FILENAME"},
+        {"ASSIGN V CURRENT EQUATION NAME; TELL 'CURRENT MODEL NAME';",
+         "ASSIGN V CURRENT CMND EQUATION EQNNAME; TELL 'CURRENT MODEL NAME';"},
+        {"CURRENT EQUATION NAMES", "CURRENT EQUATION NAMES"},
+        {"CURRENT CMND EQUATION EQNNAME", "CURRENT CMND EQUATION EQNNAME"},
+        // A label search whose keyword holds an apostrophe: the quoted keyword stays.
+        {"SEARCH ($label >= \"Bob's price\") SERIES *;",
+         "SEARCH ($CAPTION >= \"Bob's price\") SERIES *;"},
         // No row's word: the text is sent as it stands.
         {"TELL \"Solve <Useactual>\";", "TELL \"Solve <Useactual>\";"},
         {"Set Savefile Savex Filenames;", "Set Savefile Savex Filenames;"},
@@ -203,6 +219,15 @@ const engine_case EngineCases[] = {
     {"SET FREQUENCY QUARTERLY; SET PERIOD 1980Q1 1983Q4;"
      " SERIES X = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16;",
      "SERIES Y = CAR(X) + SAR(X);"},
+    // The settings queries, each read into a variable as the assignment request reads it.
+    {"SET PERIOD 1980 1990; SET EQUATION AUTOFIT NO;"
+     " SERIES Y = 1, 3, 2, 5, 4, 6, 8, 7, 9, 11, 10;"
+     " SERIES X = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11; EQUATION EQ1 Y = X;"
+     " MODEL <AUTO NO> M = EQ1;",
+     "ASSIGN V1 CURRENT EQUATION NAME; ASSIGN V2 Current Model Name;"
+     " ASSIGN V3 Current Solve Baseline; ASSIGN V4 Current Solve Solution;"
+     " ASSIGN V5 Current Databank Modify; ASSIGN V6 CURRENT CALENDAR COLLAPSE;"
+     " ASSIGN V7 CURRENT LINK FILENAME; ASSIGN V8 CURRENT UNLINK FILENAME;"},
 };
 
 TEST(DialogWords, EveryRowIsShownToRunOnTheEngine) {

@@ -279,6 +279,20 @@ std::string ChooseFile(ConnectType& session, bool save, const std::string& title
 
 }  // namespace
 
+SrvResultCode ExchangeWithEngine(ConnectType& session, const char* command, std::size_t size1,
+                                 char* output, std::size_t size2, char* request,
+                                 std::int16_t* mode) {
+    return Exchange(session, command, size1, output, size2, request, mode);
+}
+
+void ServeTablesRequest(ConnectType& session, int mode, const std::string& text) {
+    TablesRequest(session, mode, text);
+}
+
+std::string ServeInvokeRequest(ConnectType& session, const std::string& text) {
+    return Cut(InvokeRequest(session, text), CommandAreaSize + 1);
+}
+
 exchange_port SetExchangePort(exchange_port port) {
     exchange_port old = std::move(Port());
     Port() = std::move(port);

@@ -47,6 +47,15 @@ bool ServeClientRequest(ConnectType& session, const std::string& text, std::size
 // 1 when every line ran, 0 on a failure or an empty list.
 int RunCommandList(ConnectType& session, const std::vector<std::string>& lines, ui::TextBox& box);
 
+// One exchange with the engine, through the port that tests may set.
+SrvResultCode ExchangeWithEngine(ConnectType& session, const char* command, std::size_t size1,
+                                 char* output, std::size_t size2, char* request,
+                                 std::int16_t* mode);
+// A tables request (modes 100 to 106) served; the next command is empty.
+void ServeTablesRequest(ConnectType& session, int mode, const std::string& text);
+// An invoke request (mode 255) served: the next command.
+std::string ServeInvokeRequest(ConnectType& session, const std::string& text);
+
 // The form name of the prompt box, for scripts.
 inline constexpr const char* PromptForm = "frmQuorinPrompt";
 

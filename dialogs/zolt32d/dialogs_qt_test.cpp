@@ -17,8 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/zolt32d/commands_dialog.h"
 #include "dialogs/zolt32d/dialog_utils.h"
+#include "dialogs/zolt32d/index_dialog.h"
+#include "dialogs/zolt32d/series_grid.h"
+#include "dialogs/zolt32d/small_dialogs.h"
 #include "dialogs/zolt32d/zolt32d_test_util.h"
+#include "platform/ui/grid.h"
 #include "platform/ui/qt/qt_backend.h"
 #include "platform/ui/qt/real_window_test_util.h"
 #include "ui_qt_lsan_suppressions.h"
@@ -193,6 +198,133 @@ TEST_F(DialogsQtTest, BoxesOfBothStyles) {
     EXPECT_EQ(text0, "Cannot start server.");
     EXPECT_EQ(title1, "Information");
     EXPECT_EQ(text1, "List saved.");
+}
+
+// A step that waits for the form and the control `ready`, saves the form's picture and
+// clicks `close`.
+std::function<bool()> Shoot(const char* form_name, const char* ready, const std::string& picture,
+                            const char* close, bool& saved,
+                            std::function<void(ui::Form&)> before = nullptr) {
+    return [=, &saved] {
+        ui::Form* form = ShownForm(form_name);
+        if (form == nullptr || !qt_backend->WidgetShown(form->Get(ready))) return false;
+        if (before) before(*form);
+        qt_backend->Settle();
+        saved = qt_backend->Screenshot(*form, Picture(picture));
+        ClickLater(form->Get(close));
+        return true;
+    };
+}
+
+TEST_F(DialogsQtTest, TheSmallDialogsInRealWindows) {
+    bool about = false, combo = false, list = false, text = false, file = false, status = false;
+    Script script({
+        Shoot(AboutForm, "btnOK", "about.png", "btnOK", about),
+        Shoot(ComboBoxForm, "btnOK", "combo_box.png", "btnOK", combo),
+        Shoot(ListBoxForm, "btnOK", "list_box.png", "btnOK", list),
+        Shoot(TextBoxForm, "txtText", "text_box.png", "btnCancel", text),
+        Shoot(FileOpenForm, "txtName", "file_open.png", "btnCancel", file),
+        Shoot(StatusForm, "btnOK", "status.png", "btnOK", status),
+    });
+    DoAbout(1, "Quorin Tables");
+    std::int16_t index = 1;
+    DoComboBox(1, "Choose a Frequency", "Annual,Quarterly,Monthly", &index);
+    EXPECT_EQ(index, 1);
+    index = 0;
+    DoListBox(1, "Choose a Bank", "WORK,HISTORY,FORECAST", &index);
+    EXPECT_EQ(index, 0);
+    char out[255] = {};
+    EXPECT_EQ(DoTextBox(1, "Series", "Series name:", out), 1);
+    EXPECT_EQ(DoFileOpen(1, "", "Listing", "LST", out), 1);
+    ConnectType s;
+    s.Style = 1;
+    std::snprintf(s.AppName, sizeof s.AppName, "TABLES");
+    std::snprintf(s.ProgramName, sizeof s.ProgramName, "/usr/lib/quorin/squor32");
+    std::snprintf(s.WorkDir, sizeof s.WorkDir, "/home/analyst/data");
+    DoStatus(&s);
+    EXPECT_TRUE(script.finished());
+    EXPECT_TRUE(about && combo && list && text && file && status);
+}
+
+TEST_F(DialogsQtTest, TheEngineDialogsInRealWindows) {
+    StartEngine();
+    ASSERT_EQ(DoMuteCmd(session_,
+                        "SET FREQ Q; SET PERIOD 2001Q1 2002Q4;"
+                        " SERIES GDP 'gross domestic product' = 100, 101, 103, 104, 106, 107, "
+                        "109, 111;"
+                        " SERIES CPI 'consumer price index' = 1, 1.01, 1.02, 1.04, 1.05, 1.05, "
+                        "1.07, 1.08;"
+                        " LIST MAIN = GDP,CPI;"),
+              0);
+    char reply[64] = {};
+    ASSERT_EQ(DialogCmd(session_, "PRINT GDP, CPI;", sizeof reply, reply, 0), 0);
+    bool view = false, commands = false, index = false, editor = false, grid = false, save = false;
+    Script script({
+        Shoot(ViewForm, "txtView", "view.png", "btnClose", view),
+        Shoot(CommandsForm, "txtOutput", "commands.png", "btnClose", commands,
+              [](ui::Form& form) {
+                  form.Get<ui::TextBox>("txtCommand").SetText("PRINT GDP;");
+                  form.Get<ui::TextBox>("txtOutput")
+                      .SetText("\r\n => SERIES X = GDP * 2;\r\n\r\n => TELL 'ready';\r\nready\r\n");
+              }),
+        Shoot(IndexForm, "btnIndex", "index.png", "btnCancel", index,
+              [](ui::Form& form) {
+                  form.Get<ui::TextBox>("txtKeyword1").SetText("product");
+                  form.Get("btnIndex").events.Click();
+              }),
+        Shoot(ListForm, "btnLoad", "list_editor.png", "btnClose", editor,
+              [](ui::Form& form) {
+                  form.Get<ui::TextBox>("txtName").SetText("MAIN");
+                  form.Get("btnLoad").events.Click();
+              }),
+        Shoot(SeriesForm, "grdData", "series_grid.png", "btnClose", grid),
+        Shoot(SaveSeriesForm, "txtName", "save_series.png", "btnCancel", save),
+    });
+    DoView(session_, "");
+    DoCommands(session_);
+    char names[128] = {}, type[16] = {};
+    std::int16_t count = 0;
+    DoIndex(session_, 3, 1, "Series,List", sizeof names, names, type, &count);
+    DoList(session_);
+    DoSeries(session_, "GDP,CPI,pch(GDP)");
+    const double values[3] = {1, 2, 3};
+    DoSaveSeries(session_, "", "", "pch(gdp)", 3, values);
+    EXPECT_TRUE(script.finished());
+    EXPECT_TRUE(view && commands && index && editor && grid && save);
+}
+
+TEST_F(DialogsQtTest, InEditModeAValueIsTypedIntoTheGrid) {
+    StartEngine();
+    ASSERT_EQ(DoMuteCmd(session_, "SET FREQ A; SET PERIOD 2001 2003; SERIES E = 1, 2, 3;"), 0);
+    std::string typed;
+    bool saved = false;
+    Script script({
+        [&] {
+            ui::Form* form = ShownForm(SeriesForm);
+            if (form == nullptr || !qt_backend->WidgetShown(form->Get("grdData"))) return false;
+            auto& grid = form->Get<ui::Grid>("grdData");
+            grid.SetRow(2);
+            grid.SetCol(1);
+            form->SetFocus(grid);
+            qt_backend->Settle();
+            qt_backend->SendText(*form, "42");
+            return true;
+        },
+        [&] {
+            ui::Form* form = ShownForm(SeriesForm);
+            if (form == nullptr) return false;
+            typed = form->Get<ui::Grid>("grdData").TextMatrix(2, 1);
+            if (typed != "42") return false;
+            qt_backend->Settle();
+            saved = qt_backend->Screenshot(*form, Picture("series_grid_edit.png"));
+            ClickLater(form->Get("btnClose"));
+            return true;
+        },
+    });
+    DoEditSeries(session_, "E", "", "", 1);
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(typed, "42");
+    EXPECT_TRUE(saved);
 }
 
 }  // namespace

@@ -27,10 +27,6 @@
 static_assert(offsetof(ConnectType, Handle) == 0,
               "the dialogs pass the record's address as the handle variable's");
 
-// The viewer of the last command's output belongs to the small dialogs; until they are part of
-// the library a failed first query shows nothing.
-extern "C" void DoView(ConnectType* session, const char* file) __attribute__((weak));
-
 namespace quorin::dialogs {
 
 namespace {
@@ -363,7 +359,7 @@ std::int16_t DoStartUp(std::int16_t style, const char* name, ConnectType** sessi
     ReadLoginSettings(s);
     StartSession(s);
     if (!s.Connected) EndSession(s);
-    if (s.Connected && DoMuteCmd(&s, "Query QUORIN;") != 0 && DoView != nullptr) DoView(&s, "");
+    if (s.Connected && DoMuteCmd(&s, "Query QUORIN;") != 0) DoView(&s, "");
     const std::int16_t result = s.Connected ? 0 : 1;
     if (session == nullptr) {
         // Nobody holds the record: it ends here.

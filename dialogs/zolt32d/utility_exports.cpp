@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "client/server_file.h"
+#include "client/srv_dialog_words.h"
 #include "dialogs/zolt32d/client_utils.h"
 #include "dialogs/zolt32d/dialog_utils.h"
 #include "dialogs/zolt32d/zolt32d.h"
@@ -170,8 +171,10 @@ extern "C" {
 std::int16_t GetAssign(ConnectType* session, const char* query, std::int16_t size, char* text) {
     if (!EngineReady(session) || text == nullptr || size < 1) return 1;
     std::int16_t status = 0;
-    const SrvResultCode result = SrvAssign(HandleOf(session), query ? query : "",
-                                           static_cast<std::uint16_t>(size), text, &status);
+    // The dialogs ask in their own words; the engine answers in its.
+    const std::string sent = quorin::client::ApplyDialogWords(query ? query : "");
+    const SrvResultCode result =
+        SrvAssign(HandleOf(session), sent.c_str(), static_cast<std::uint16_t>(size), text, &status);
     return result == 0 && status == 0 ? 0 : 1;
 }
 

@@ -260,6 +260,10 @@ TEST_F(EngineUtilityTest, ListsSeriesAndQueries) {
     EXPECT_EQ(n, 0);
     EXPECT_EQ(GetAssign(session_, "CURRENT FREQUENCY", sizeof text, text), 0);
     EXPECT_STREQ(text, "ANNUAL");
+    // The dialogs' own words for a setting reach the engine in its words.
+    ASSERT_EQ(DoMuteCmd(session_, "SET DATABANK MODIFY REPLACE;"), 0);
+    EXPECT_EQ(GetAssign(session_, "Current Databank Modify", sizeof text, text), 0);
+    EXPECT_STREQ(text, "REPLACE");
     EXPECT_EQ(GetServerType(session_), session_->ServerType);
 }
 

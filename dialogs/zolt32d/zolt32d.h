@@ -90,6 +90,40 @@ std::int16_t DoSetModel(ConnectType* session);
 std::int16_t DoSetPeriod(ConnectType* session);
 std::int16_t DoSmooth(ConnectType* session);
 
+// ---- small dialogs (out texts hold 255 characters)
+
+void DoAbout(std::int16_t style, const char* title);
+void DoComboBox(std::int16_t style, const char* caption, const char* items, std::int16_t* index);
+void DoListBox(std::int16_t style, const char* caption, const char* items, std::int16_t* index);
+std::int16_t DoTextBox(std::int16_t style, const char* caption, const char* prompt, char* text);
+std::int16_t DoFileOpen(std::int16_t style, const char* caption, const char* description,
+                        const char* extension, char* path);
+std::int16_t DoFileSave(std::int16_t style, const char* caption, const char* description,
+                        const char* extension, char* path);
+void DoView(ConnectType* session, const char* file);
+// The modal command console.
+void DoCommands(ConnectType* session);
+void DoStatus(ConnectType* session);
+std::int16_t DoList(ConnectType* session);
+
+// ---- the object picker: 0 on OK with at least one name written (names in lower case,
+// ","-separated, below `size` characters; qualified by `mode`: 0 the name, 1 bank:name,
+// 2 name.version, 3 bank:name.version)
+
+std::int16_t DoIndex(ConnectType* session, std::int16_t mode, std::int16_t multiple,
+                     const char* types, std::int16_t size, char* names, char* type,
+                     std::int16_t* count);
+
+// ---- the series grid: the series text is comma-separated names or expressions, or "#" and a
+// list name; column names (comma-separated) and a caption serve the first fill
+
+std::int16_t DoSeries(ConnectType* session, const char* series);
+std::int16_t DoEditSeries(ConnectType* session, const char* series, const char* names,
+                          const char* caption, std::int16_t edit);
+// 0 when the series was saved.
+std::int16_t DoSaveSeries(ConnectType* session, const char* name, const char* label,
+                          const char* source, std::int16_t count, const double* values);
+
 // ---- client utilities
 
 std::int16_t GetAssign(ConnectType* session, const char* query, std::int16_t size, char* text);

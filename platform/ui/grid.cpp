@@ -82,6 +82,7 @@ void Grid::SetFixedCols(int n) {
 void Grid::MoveTo(int row, int col, int row_sel, int col_sel) {
     bool moved = row != row_ || col != col_;
     bool selection = moved || row_sel != row_sel_ || col_sel != col_sel_;
+    if (moved) typing_in_cell_ = false;
     row_ = row;
     col_ = col;
     row_sel_ = row_sel;
@@ -192,6 +193,20 @@ void Grid::UserClickCell(int row, int col, int button, int shift) {
     form().app().Trace(form(), this, "MouseUp");
     if (events.MouseUp) events.MouseUp(button, shift, 0, 0);
     if (button == LeftButton) Raise("Click", events.Click);
+}
+
+void Grid::HandleChar(int ascii) {
+    if (!editable) return;
+    std::string text = typing_in_cell_ ? TextMatrix(row_, col_) : std::string();
+    if (ascii == KeyBack) {
+        if (!text.empty()) text.pop_back();
+    } else if (ascii >= 32 && ascii != 127) {
+        text += static_cast<char>(ascii);
+    } else {
+        return;
+    }
+    typing_in_cell_ = true;
+    SetTextMatrix(row_, col_, text);
 }
 
 void Grid::HandleKey(int key_code, int shift) {

@@ -59,7 +59,11 @@ class Grid : public Control {
 
     // The user clicks a cell: the current cell moves there (Shift: the selection extends).
     void UserClickCell(int row, int col, int button = LeftButton, int shift = 0);
+    // Cells the user may type into: the first character typed in a cell replaces its text,
+    // the next ones follow it, Backspace takes the last one back.
+    bool editable = false;
     void HandleKey(int key_code, int shift) override;
+    void HandleChar(int ascii) override;
 
   protected:
     bool Property(const std::string& n, const std::string* set, std::string* get) override;
@@ -73,6 +77,7 @@ class Grid : public Control {
 
     int rows_ = 2, cols_ = 2, fixed_rows_ = 1, fixed_cols_ = 1;
     int row_ = 1, col_ = 1, row_sel_ = 1, col_sel_ = 1;
+    bool typing_in_cell_ = false;     // a character was typed since the current cell moved
     std::vector<std::string> cells_;  // row by row
     std::vector<int> col_widths_, row_heights_, col_alignments_;
 };

@@ -83,6 +83,23 @@ TEST_F(GridsTest, ArrowKeysMoveTheCurrentCellAndShiftExtendsTheSelection) {
                         "grd:SelChange", "grd:RowColChange", "grd:SelChange"}));
 }
 
+TEST_F(GridsTest, AnEditableGridTakesTypedTextIntoTheCurrentCell) {
+    Grid& grid = NewGrid(3, 3);
+    grid.SetTextMatrix(1, 1, "old");
+    grid.SetTextMatrix(1, 2, "kept");
+    form().Show();
+    form().SetFocus(grid);
+    driver().Keys(form(), "12");
+    EXPECT_EQ(grid.TextMatrix(1, 1), "old");  // a grid that is not editable takes no text
+    grid.editable = true;
+    driver().Keys(form(), "12{BS}5");
+    EXPECT_EQ(grid.TextMatrix(1, 1), "15");
+    // Moving on starts the next cell afresh; moving back too.
+    driver().Keys(form(), "{RIGHT}{BS}{LEFT}7");
+    EXPECT_EQ(grid.TextMatrix(1, 2), "");
+    EXPECT_EQ(grid.TextMatrix(1, 1), "7");
+}
+
 TEST_F(GridsTest, TheSheetsBlockTextGoesBothWaysAndMinusOneMeansAWholeRowOrColumn) {
     Spread& sheet = NewSheet();
     sheet.SetMaxCols(3);

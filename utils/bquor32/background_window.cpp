@@ -14,11 +14,6 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_app.h"
 
-// The output viewer and the about box belong to the command dialog library's small dialogs; a
-// library without them shows nothing for View Output and About.
-extern "C" void DoView(ConnectType* session, const char* file) __attribute__((weak));
-extern "C" void DoAbout(std::int16_t style, const char* title) __attribute__((weak));
-
 namespace quorin::utils {
 
 namespace {
@@ -137,9 +132,7 @@ void BackgroundWindow::Design(ui::Form& form) {
     };
     form.Get("cmdRun").events.Click = [this] { Run(); };
     form.Get("cmdView").events.Click = [this] { ViewOutput(); };
-    form.Get("cmdAbout").events.Click = [] {
-        if (DoAbout != nullptr) DoAbout(1, BackgroundTitle);
-    };
+    form.Get("cmdAbout").events.Click = [] { DoAbout(1, BackgroundTitle); };
 
     form.events.Resize = [this] {
         if (form_->window_state() == ui::WindowMinimized) return;
@@ -296,7 +289,7 @@ void BackgroundWindow::Run() {
 }
 
 void BackgroundWindow::ViewOutput() {
-    if (DoView != nullptr) DoView(session_, "");
+    DoView(session_, "");
 }
 
 void BackgroundWindow::Closing() {

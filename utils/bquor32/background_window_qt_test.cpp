@@ -1,10 +1,12 @@
 // The background runner's window as a real window: the Qt backend on an X server of the test's
 // own (xvfb-run) with the real engine. A command text is typed through the window system and run
-// in the background; the window is saved as a PNG before and after the run.
+// in the background; the window is saved as a PNG before and after the run, and so is the
+// viewer of its output.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -77,7 +79,25 @@ TEST(BackgroundWindowQt, ATypedTextRunsInTheBackground) {
         EXPECT_EQ(text.text(), "SET FREQUENCY ANNUAL; SET PERIOD 2000 2001;\r\nSERIES QTX = 1, 2;");
         EXPECT_TRUE(window.dirty());
         EXPECT_TRUE(qt_backend->Screenshot(*form, Picture("BQUORIN")));
+        // The run ends in the output viewer, which is closed once its picture is taken.
+        bool viewed = false;
+        QTimer viewer_closer;
+        viewer_closer.setInterval(50);
+        QObject::connect(&viewer_closer, &QTimer::timeout, [&] {
+            ui::Form* view = ui::App().FindForm("frmView");
+            if (viewed || view == nullptr || !view->visible() ||
+                !qt_backend->WidgetShown(view->Get("btnClose")))
+                return;
+            viewed = true;
+            qt_backend->Settle();
+            EXPECT_TRUE(qt_backend->Screenshot(*view, Picture("BQUORIN_output")));
+            ui::Control& close = view->Get("btnClose");
+            QTimer::singleShot(0, [&close] { qt_backend->SendClick(close); });
+        });
+        viewer_closer.start();
         form->Get<ui::Menu>("cmdRun").UserChoose();
+        viewer_closer.stop();
+        EXPECT_TRUE(viewed);
         Settle();
         EXPECT_EQ(form->Get("Status").caption, "Commands succeeded");
         EXPECT_EQ(form->window_state(), ui::WindowNormal);

@@ -55,7 +55,14 @@ TEST_F(BackgroundWindowTest, ATextRunsInTheBackgroundAndItsOutputIsKept) {
     EXPECT_EQ(Main().caption, "Background Quorin");
     EXPECT_EQ(Status(), "Enter Input Commands");
     driver().Type(Text(), "SET FREQUENCY ANNUAL; SET PERIOD 2000 2001;{ENTER}SERIES RUNX = 4, 5;");
+    // The run ends by showing its output in the viewer.
+    std::string viewed;
+    driver().OnModal("frmView", [&](ui::Form& form) {
+        viewed = form.Get<ui::TextBox>("txtView").text();
+        driver().Click(form.Get("btnClose"));
+    });
     Choose("mnuTasks", "cmdRun");
+    EXPECT_NE(viewed.find(" => Obey <Echo> "), std::string::npos) << viewed;
     EXPECT_EQ(Status(), "Commands succeeded");
     EXPECT_EQ(Main().window_state(), ui::WindowNormal);
     EXPECT_FALSE(window_->running());
@@ -64,6 +71,26 @@ TEST_F(BackgroundWindowTest, ATextRunsInTheBackgroundAndItsOutputIsKept) {
     EXPECT_NE(Scratch("BQUORIN.TMP").find(" => Obey <Echo> "), std::string::npos);
     ASSERT_EQ(DoMuteCmd(window_->session(), "PRINT RUNX;"), 0);
     EXPECT_NE(Scratch("BQUORIN.TMP").find("5"), std::string::npos);
+}
+
+TEST_F(BackgroundWindowTest, ViewOutputAndAboutOpenTheLibrarysDialogs) {
+    char reply[64] = {};
+    ASSERT_EQ(DialogCmd(window_->session(), "TELL 'last output';", sizeof reply, reply, 0), 0);
+    driver().Type(Text(), "PRINT A;");
+    std::string viewed, about;
+    driver().OnModal("frmView", [&](ui::Form& form) {
+        viewed = form.Get<ui::TextBox>("txtView").text();
+        driver().Click(form.Get("btnClose"));
+    });
+    Choose("mnuTasks", "cmdView");
+    EXPECT_NE(viewed.find("last output"), std::string::npos) << viewed;
+    driver().OnModal("frmAbout", [&](ui::Form& form) {
+        about = form.caption;
+        driver().Click(form.Get("btnOK"));
+    });
+    driver().ChooseMenu(Main(), "mnuHelp");
+    driver().ChooseMenu(Main(), "cmdAbout");
+    EXPECT_EQ(about, "About Background Quorin");
 }
 
 TEST_F(BackgroundWindowTest, BlanksAloneAskForCommandsAndNothingIsSent) {
