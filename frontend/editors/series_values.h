@@ -65,6 +65,11 @@ ColumnWriteResult PrepareColumnWrite(const std::vector<std::string>& shown,
                                      const std::vector<SeriesCell>& cells, double missing,
                                      ColumnWrite& write, int& bad_period);
 
+// The engine's query of a series' frequency (its attribute word is FREQ).
+inline std::string FrequencyQuery(const std::string& name) {
+    return "From " + name + " FREQ";
+}
+
 // ANNUAL 0 .. DAILY 8, PERIODIC 9, any other text -1 (the whole text, any case).
 int FrequencyIndex(const std::string& text);
 

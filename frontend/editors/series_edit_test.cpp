@@ -1,0 +1,322 @@
+// The series editor headless against the real engine: opening on the names dialog, loading with
+// four-digit labels, NA and M, typing and Update, untouched values written back bit for bit,
+// refused cells, protected banks, truncation, closing and the session's frequency and period
+// set back afterwards.
+#include "frontend/editors/series_edit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/srvlink.h"
+#include "frontend/dialogs/common/dialog_test_util.h"
+#include "frontend/session/server_calls.h"
+#include "platform/ui/clipboard.h"
+#include "platform/ui/message_box.h"
+
+namespace quorin::frontend::editors {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+class SeriesEditTest : public dialogs::DialogTest {
+  protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        if (HasFatalFailure()) return;
+        SeriesEditorPorts ports;
+        ports.show_frequency = [this](const std::string& word) { shown_frequency_ = word; };
+        ports.show_period = [this](const std::string& a, const std::string& b) {
+            shown_period_ = a + " to " + b;
+        };
+        editor_ = RegisterSeriesEditor(*env_, ports);
+    }
+    void TearDown() override {
+        ui::App().UnloadAll();
+        editor_.reset();
+        DialogTest::TearDown();
+    }
+
+    // Opens the editor; the names dialog that appears at once takes the names (none: Cancel).
+    ui::Form& Open(const std::string& names, const std::string& frequency = "",
+                   const std::string& first = "", const std::string& last = "") {
+        driver_->OnModal(SeriesNamesFormName,
+                         [this, names, frequency, first, last](ui::Form& form) {
+                             if (names.empty()) {
+                                 Click(form, "btnCancel");
+                                 return;
+                             }
+                             Type(form, "txtNames", names);
+                             if (!frequency.empty()) Choose(form, "lstFrequency", frequency);
+                             if (!first.empty()) Type(form, "txtFirstPer", first);
+                             if (!last.empty()) Type(form, "txtLastPer", last);
+                             Click(form, "btnOK");
+                         });
+        ui::Form& form = ui::App().LoadForm(SeriesEditFormName);
+        form.Show();
+        return form;
+    }
+    ui::Spread& Grid() { return driver_->Find<ui::Spread>(SeriesEditFormName, "MyGrid"); }
+    // The texts of a grid column from row 3.
+    Texts Column(int col) {
+        Texts texts;
+        for (int p = 1; p <= editor_->period_count(); ++p)
+            texts.push_back(Grid().GetText(col, p + 2));
+        return texts;
+    }
+    // The values the engine holds for a series over the current period.
+    std::vector<double> Values(const std::string& name, int periods) {
+        std::vector<double> values(static_cast<std::size_t>(periods));
+        std::int32_t f = 0, a = 0, b = 0;
+        std::int16_t sc = 0, pc = 0, status = 0;
+        SrvExport(&session_.handle, name.c_str(), 1, 0, 0, 1, periods, values.data(), 0, 0, 0, &f,
+                  &a, &b, &sc, &pc, &status);
+        return values;
+    }
+    std::string Assign(const std::string& text) {
+        std::int16_t status = 0;
+        return ServerAssign(session_, text, status);
+    }
+    void TypeCell(int col, int row, const std::string& keys) {
+        ui::Form& form = driver_->FindForm(SeriesEditFormName);
+        driver_->ClickCell(Grid(), col, row);
+        driver_->Focus(Grid());
+        driver_->Keys(form, keys + "{ENTER}");
+    }
+
+    std::shared_ptr<SeriesEditor> editor_;
+    std::string shown_frequency_, shown_period_;
+};
+
+TEST_F(SeriesEditTest, CancellingTheNamesDialogLeavesThePlaceholder) {
+    Engine("SET FREQUENCY MONTHLY;");
+    Engine("SET PERIOD 1995M1 1995M4;");
+    ui::Form& form = Open("");
+    ui::Spread& g = Grid();
+    EXPECT_EQ(form.caption, "Series Edit And Display");
+    EXPECT_EQ(g.GetText(2, 2), "(UNNAMED)");
+    EXPECT_EQ(g.CellStyle(2, 1).type_text.value_or(""), "(NOBANK):");
+    EXPECT_EQ(g.CellType(2, 1), ui::CellCheckBox);
+    EXPECT_EQ(Column(1), (Texts{"199501", "199502", "199503", "199504"}));
+    EXPECT_EQ(UpperCase(g.GetText(1, 2)).substr(0, 7), "MONTHLY");
+    EXPECT_EQ(form.Get("pnlFreqPer").caption, "MONTHLY 1995M1 to 1995M4");
+    EXPECT_EQ(editor_->columns().size(), 1u);
+    EXPECT_TRUE(editor_->columns()[0].IsPlaceholder());
+    // Decimals cannot change without data.
+    driver_->AnswerBox(platform::AnswerOk, "Decimals cannot be set if there is no data in grid");
+    Choose(form, "cmbDecimals", "4");
+    EXPECT_EQ(form.Get<ui::ComboBox>("cmbDecimals").list_index(), 2);
+}
+
+TEST_F(SeriesEditTest, LabelsHaveFourDigitYearsForEveryFrequency) {
+    struct case_type {
+        const char* frequency;
+        const char* period;
+        Texts labels;
+    };
+    const case_type cases[] = {
+        {"ANNUAL", "1901 1903", {"190101", "190201", "190301"}},
+        {"QUARTERLY", "1999Q4 2000Q1", {"199904", "200001"}},
+        {"MONTHLY", "1905M1 1905M2", {"190501", "190502"}},
+        {"MONTHLY", "2005M12 2006M1", {"200512", "200601"}},
+    };
+    for (const case_type& c : cases) {
+        SCOPED_TRACE(c.period);
+        Engine(std::string("SET FREQUENCY ") + c.frequency + ";");
+        Engine(std::string("SET PERIOD ") + c.period + ";");
+        Open("");
+        EXPECT_EQ(Column(1), c.labels);
+        Click(driver_->FindForm(SeriesEditFormName), "btnClose");
+    }
+}
+
+TEST_F(SeriesEditTest, LoadShowsNaOutsideTheSpanAndMInside) {
+    Engine("SET FREQUENCY ANNUAL;");
+    Engine("SET PERIOD 1992 1997;");
+    Engine("SERIES GDP = 1.23456789, MISSING, 3;");
+    Engine("SET PERIOD 1990 1995;");
+    Open("GDP,NOSUCH");
+    // The series starts two periods after and ends two before the current period.
+    EXPECT_EQ(Column(2), (Texts{"NA", "NA", "1.23", "M", "3.00", "NA"}));
+    EXPECT_EQ(Column(3), (Texts{"", "", "", "", "", ""}));
+    EXPECT_EQ(editor_->columns()[0].name, "GDP");
+    EXPECT_FALSE(editor_->columns()[0].changed);
+    EXPECT_EQ(Grid().GetText(2, 2), "GDP");
+    EXPECT_EQ(Grid().GetText(3, 2), "NOSUCH");
+}
+
+TEST_F(SeriesEditTest, TypedValuesAreWrittenAndUntouchedOnesStayBitForBit) {
+    Engine("SET FREQUENCY QUARTERLY;");
+    Engine("SET PERIOD 2001Q1 2001Q4;");
+    Engine("SERIES S = 0.0000000015, 2.5, 1.23456789, 4;");
+    ui::Form& form = Open("S");
+    EXPECT_EQ(Column(2), (Texts{"0.00", "2.50", "1.23", "4.00"}));
+    // Letters other than M and E never reach a cell.
+    TypeCell(2, 4, "1,5NA00");
+    EXPECT_EQ(Grid().GetText(2, 4), "1,500");
+    EXPECT_TRUE(editor_->columns()[0].changed);
+    driver_->AnswerBox(platform::AnswerOk, "Marked Series were Updated.");
+    Click(form, "btnUpdate");
+    EXPECT_FALSE(editor_->columns()[0].changed);
+    const std::vector<double> v = Values("S", 4);
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_EQ(std::memcmp(&v[0], &editor_->Cell(1, 1).fetched.value(), 8), 0);
+    EXPECT_EQ(v[0], 0.0000000015);
+    EXPECT_EQ(v[1], 1500);
+    EXPECT_EQ(v[2], 1.23456789);
+    EXPECT_EQ(v[3], 4);
+}
+
+TEST_F(SeriesEditTest, ACellThatIsNoNumberKeepsItsSeriesOutOfTheBank) {
+    Engine("SET FREQUENCY ANNUAL;");
+    Engine("SET PERIOD 2001 2003;");
+    Engine("SERIES A = 1, 2, 3;");
+    Engine("SERIES B = 4, 5, 6;");
+    ui::Form& form = Open("A,B");
+    Click(form, "btnSwitchAll");
+    ui::TheClipboard().SetText("x7\r\n");
+    driver_->ClickCell(Grid(), 2, 3);
+    Click(form, "btnGridPaste");
+    TypeCell(3, 5, "9");
+    EXPECT_TRUE(editor_->columns()[0].changed);
+    driver_->AnswerBox(platform::AnswerOk, "Series A, period 2001");
+    driver_->AnswerBox(platform::AnswerOk, "Marked Series were Updated.");
+    Click(form, "btnUpdate");
+    EXPECT_TRUE(editor_->columns()[0].changed);
+    EXPECT_FALSE(editor_->columns()[1].changed);
+    EXPECT_EQ(Values("A", 3), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(Values("B", 3), (std::vector<double>{4, 5, 9}));
+}
+
+TEST_F(SeriesEditTest, UpdateWritesTheSpanWithContentAndMissingInside) {
+    Engine("SET FREQUENCY ANNUAL;");
+    Engine("SET PERIOD 2001 2010;");
+    ui::Form& form = Open("");
+    driver_->OnModal(SeriesDetailFormName, [this](ui::Form& d) {
+        EXPECT_EQ(d.caption, "New Series");
+        Type(d, "txtName", "NEWS");
+        Click(d, "btnOK");
+    });
+    Click(form, "btnNew");
+    EXPECT_EQ(Grid().GetText(2, 2), "NEWS");
+    ui::TheClipboard().SetText("NA\r\n\r\n4\r\n5\r\nM\r\n7\r\n");
+    driver_->ClickCell(Grid(), 2, 3);
+    Grid().SetSelection(2, 3, 2, 8);
+    Click(form, "btnGridPaste");
+    driver_->ClickCell(Grid(), 2, 1);
+    driver_->AnswerBox(platform::AnswerOk, "Marked Series were Updated.");
+    Click(form, "btnUpdate");
+    EXPECT_EQ(Assign("FROM SERIES NEWS PER1"), "2003A1");
+    EXPECT_EQ(Assign("FROM SERIES NEWS PER2"), "2006A1");
+    const std::vector<double> v = Values("NEWS", 10);
+    EXPECT_EQ(v[2], 4);
+    EXPECT_EQ(v[4], MissingWide);
+    EXPECT_EQ(v[5], 7);
+    EXPECT_EQ(v[6], MissingWide);
+    // Nothing changed any more.
+    driver_->AnswerBox(platform::AnswerOk, "No Marked Series have been changed.");
+    Click(form, "btnUpdate");
+}
+
+TEST_F(SeriesEditTest, AProtectedBanksQuestionAndItsNo) {
+    Engine("SET FREQUENCY ANNUAL;");
+    Engine("SET PERIOD 2001 2002;");
+    Engine("OPEN RO;");
+    Engine("SERIES RO:P = 1, 2;");
+    Engine("CLOSE RO;");
+    Engine("OPEN <PROTECT> RO;");
+    ui::Form& form = Open("RO:P");
+    ASSERT_EQ(editor_->columns()[0].bank, "RO");
+    EXPECT_NE(editor_->columns()[0].bank_state, 1);
+    TypeCell(2, 3, "5");
+    driver_->AnswerBox(platform::AnswerNo, "Bank RO is Protected.");
+    driver_->AnswerBox(platform::AnswerOk, "No Marked Series have been changed.");
+    Click(form, "btnUpdate");
+    EXPECT_TRUE(editor_->columns()[0].changed);
+    EXPECT_EQ(Values("RO:P", 2), (std::vector<double>{1, 2}));
+}
+
+TEST_F(SeriesEditTest, ClosingAsksAboutChangesAndSetsTheSessionBack) {
+    Engine("SET FREQUENCY QUARTERLY;");
+    Engine("SET PERIOD 1990Q1 1990Q4;");
+    Engine("SET FREQUENCY ANNUAL;");
+    Engine("SET PERIOD 2001 2003;");
+    Engine("SERIES A = 1, 2, 3;");
+    Engine("SET FREQUENCY QUARTERLY;");
+    Engine("SET PERIOD 1990Q1 1990Q4;");
+    ui::Form& form = Open("A", "Annual", "2001", "2003");
+    EXPECT_EQ(UpperCase(editor_->frequency_text()).substr(0, 6), "ANNUAL");
+    EXPECT_EQ(shown_frequency_, "ANNUAL");
+    TypeCell(2, 3, "8");
+    // Cancel keeps the editor open; No closes it without writing.
+    driver_->AnswerBox(platform::AnswerCancel, "Series changes made without updating Bank.");
+    Click(form, "btnClose");
+    EXPECT_TRUE(Loaded(SeriesEditFormName));
+    driver_->AnswerBox(platform::AnswerNo, "Do you want to Update changed Series?");
+    Click(form, "btnClose");
+    EXPECT_FALSE(Loaded(SeriesEditFormName));
+    EXPECT_EQ(UpperCase(Assign("current frequency")).substr(0, 9), "QUARTERLY");
+    EXPECT_EQ(Assign("current period start"), "90Q1");
+    EXPECT_EQ(Assign("current period end"), "90Q4");
+    EXPECT_EQ(shown_period_, "1990Q1 to 1990Q4");
+    Engine("SET FREQUENCY ANNUAL;");
+    Engine("SET PERIOD 2001 2003;");
+    EXPECT_EQ(Values("A", 3), (std::vector<double>{1, 2, 3}));
+    // Yes writes before closing.
+    Engine("SET FREQUENCY QUARTERLY;");
+    Engine("SET PERIOD 1990Q1 1990Q4;");
+    ui::Form& again = Open("A", "Annual", "2001", "2003");
+    TypeCell(2, 3, "8");
+    driver_->AnswerBox(platform::AnswerYes, "Do you want to Update changed Series?");
+    Click(again, "btnClose");
+    EXPECT_FALSE(Loaded(SeriesEditFormName));
+    Engine("SET FREQUENCY ANNUAL;");
+    Engine("SET PERIOD 2001 2003;");
+    EXPECT_EQ(Values("A", 3), (std::vector<double>{8, 2, 3}));
+}
+
+TEST_F(SeriesEditTest, TooManyPeriodsAndNamesAreTruncated) {
+    Engine("SET FREQUENCY ANNUAL;");
+    Engine("SET PERIOD 2001 2002;");
+    Open("");
+    // The engine itself keeps a period below 8000 periods; the grid cuts a longer one.
+    driver_->AnswerBox(platform::AnswerOk, "Cannot create tables larger than 8000 rows.");
+    editor_->ResetSeriesGrid(8001);
+    EXPECT_EQ(editor_->period_count(), 8000);
+    EXPECT_EQ(Grid().max_rows(), 8002);
+    std::string names;
+    for (int i = 1; i <= 400; ++i)
+        names += (i > 1 ? "," : "") + std::string("N") + std::to_string(i);
+    editor_->BuildPeriodColumn();
+    editor_->pending_names = names;
+    driver_->AnswerBox(platform::AnswerOk, "Cannot create tables larger than 400 columns.");
+    editor_->LoadSeriesIntoGrid();
+    EXPECT_EQ(editor_->series_count(), 399);
+    EXPECT_EQ(Grid().max_cols(), 400);
+    EXPECT_EQ(Grid().GetText(400, 2), "N399");
+    EXPECT_EQ(Grid().GetText(400, 3), "");
+}
+
+TEST_F(SeriesEditTest, ALinkUpdateDuringAnEditLeavesTheEditAndMarksTheColumn) {
+    Engine("SET FREQUENCY ANNUAL;");
+    Engine("SET PERIOD 2001 2003;");
+    Engine("SERIES A = 1, 2, 3;");
+    ui::Form& form = Open("A");
+    auto& client = form.Get<ui::TextBox>("txtGridClient");
+    client.link_mode = 1;  // as a link that is open
+    driver_->ClickCell(Grid(), 2, 3);
+    driver_->Focus(Grid());
+    Grid().SetSelection(2, 3, 2, 5);
+    driver_->Keys(form, "4");  // editing row 3
+    ASSERT_TRUE(Grid().edit_mode());
+    client.SetText("7\r\n8\r\n9\r\n");
+    driver_->Keys(form, "{ENTER}");
+    EXPECT_EQ(Column(2), (Texts{"4", "8", "9"}));
+    EXPECT_TRUE(editor_->columns()[0].changed);
+    client.link_mode = 0;
+}
+
+}  // namespace
+}  // namespace quorin::frontend::editors
