@@ -73,7 +73,7 @@ void SeriesEditor::DesignChartPanel(ui::Form& form, ui::Control& panel) {
         {"btnGraphPrint", "Prin&t", [this] { PrintChart(); }},
         {"btnGraphSetup", " &Setup...",
          [this] {
-             if (ports_.graph_tool != nullptr) ports_.graph_tool->EditGraphSettings(chart_);
+             if (graph_tool_) graph_tool_->EditGraphSettings(chart_);
              if (ui::Form* f = this->form()) f->SetFocus(grid());
          }},
     };
@@ -121,7 +121,11 @@ void SeriesEditor::DesignChartPanel(ui::Form& form, ui::Control& panel) {
 }
 
 void SeriesEditor::PrepareChart() {
-    if (ports_.graph_tool != nullptr) ports_.graph_tool->ApplyGraphSettings(chart_);
+    if (ports_.graph_profile) {
+        graph_tool_ = std::make_unique<GraphTool>(ports_.graph_profile());
+        graph_tool_->Load();
+        graph_tool_->ApplyGraphSettings(chart_);
+    }
     chart_.Reset();
     chart_.SetSetCount(1);
     const int points = std::max(2, period_count_);

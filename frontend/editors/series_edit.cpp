@@ -6,6 +6,7 @@
 
 #include "client/srvlink.h"
 #include "frontend/dialogs/common/selector_forms.h"
+#include "frontend/models/graph_tool.h"
 #include "frontend/session/execute_loop.h"
 #include "frontend/session/server_calls.h"
 #include "frontend/session/session_boxes.h"

@@ -60,8 +60,9 @@ struct SeriesEditorPorts {
     // ShowCurrentPeriod of the main window.
     std::function<void()> show_current_period;
     std::function<bool()> toolbar_visible;
-    // The chart settings (ApplyGraphSettings, EditGraphSettings); none leaves the chart as is.
-    GraphTool* graph_tool = nullptr;
+    // The profile that holds the chart settings (ApplyGraphSettings, EditGraphSettings); none
+    // leaves the chart as it is.
+    std::function<std::string()> graph_profile;
 };
 
 class SeriesEditor {
@@ -190,6 +191,7 @@ class SeriesEditor {
     bool first_show_ = false;
     bool filling_decimals_ = false;
     chart::Chart chart_;
+    std::unique_ptr<GraphTool> graph_tool_;
     // SeriesDetail: the record shown (from 1), its changed and loading flags.
     int detail_k_ = 1;
     bool detail_changed_ = false;

@@ -11,6 +11,7 @@
 #include "client/srv_dialog_words.h"
 #include "frontend/dialogs/banks/bank_dialogs.h"
 #include "frontend/dialogs/common/selector_forms.h"
+#include "frontend/editors/series_edit.h"
 #include "frontend/main/form_appearance.h"
 #include "frontend/main/main_forms.h"
 #include "frontend/main/menu_table.h"
@@ -216,6 +217,28 @@ void MainWindow::RegisterCommandDialogs() {
     env.init_appearance = [](ui::Form& form) { InitFormAppearance(form); };
     dialogs::RegisterSelectorForms(env);
     dialogs::RegisterBankDialogs(env);
+    RegisterSeriesEditor(env);
+}
+
+void MainWindow::RegisterSeriesEditor(dialogs::DialogEnvironment& env) {
+    editors::SeriesEditorPorts ports;
+    ports.show_frequency = [this](const std::string& word) {
+        if (ui::Form* f = form()) f->Get("lblFrequency").caption = word;
+    };
+    ports.show_period = [this](const std::string& first, const std::string& last) {
+        if (ui::Form* f = form()) {
+            f->Get("lblFirstPer").caption = first;
+            f->Get("lblLastPer").caption = last;
+        }
+    };
+    ports.frequency_label = [this] {
+        ui::Form* f = form();
+        return f != nullptr ? f->Get("lblFrequency").caption : std::string();
+    };
+    ports.show_current_period = [this] { ShowCurrentPeriod(); };
+    ports.toolbar_visible = [this] { return toolbar_.visible; };
+    ports.graph_profile = [this] { return profile_path_; };
+    editors::RegisterSeriesEditor(env, std::move(ports));
 }
 
 ui::Form* MainWindow::Start() {
