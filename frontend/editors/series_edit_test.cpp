@@ -318,5 +318,184 @@ TEST_F(SeriesEditTest, ALinkUpdateDuringAnEditLeavesTheEditAndMarksTheColumn) {
     client.link_mode = 0;
 }
 
+// ---- the chart panel
+
+TEST_F(SeriesEditTest, TheChartDrawsTheMarkedSeriesWithTheirLegendsAndBottomTitle) {
+    Engine("SET FREQUENCY MONTHLY;");
+    Engine("SET PERIOD 1995M1 1995M3;");
+    Engine("SERIES LOW = 10, 20, 20;");
+    Engine("SERIES HIGH = 100, 100, 100;");
+    Engine("SERIES MID = 40, 40, 40;");
+    ui::Form& form = Open("LOW,HIGH,MID");
+    Click(form, "btnSwitchAll");
+    EXPECT_EQ(form.Get("btnSwitchAll").caption, "Clear &All");
+    // Area: the column with the largest total first (totals 50, 300, 120).
+    Choose(form, "lstGraphType", "Area");
+    Click(form, "btnGraph");
+    std::string dump = editor_->chart().Dump();
+    EXPECT_NE(dump.find("type area 1"), std::string::npos);
+    const std::size_t high = dump.find("legend HIGH"), mid = dump.find("legend MID"),
+                      low = dump.find("legend LOW");
+    ASSERT_NE(high, std::string::npos);
+    EXPECT_LT(high, mid);
+    EXPECT_LT(mid, low);
+    EXPECT_NE(dump.find("bottom title " + Grid().GetText(1, 2) + "  199501 - 199503"),
+              std::string::npos);
+    // One bar set: every bar in colour 9.
+    Click(form, "btnSwitchAll");
+    driver_->ClickCell(Grid(), 3, 1);
+    EXPECT_EQ(editor_->marked_count(), 1);
+    Choose(form, "lstGraphType", "Bar");
+    Click(form, "btnGraph");
+    dump = editor_->chart().Dump();
+    EXPECT_NE(dump.find("set 1 legend HIGH colour"), std::string::npos);
+    EXPECT_NE(dump.find("values 100/9 100/9 100/9"), std::string::npos);
+    // Copy leaves a PNG on the clipboard.
+    ui::TheClipboard().Clear();
+    driver_->AnswerBox(platform::AnswerOk, "Graph was copied to the Clipboard.");
+    Click(form, "btnGraphCopy");
+    const std::string png = ui::TheClipboard().GetData(ui::ClipPng);
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    // Print to a file gives a PDF.
+    ui::PrintSettings print;
+    print.to_file = true;
+    print.copies = 1;
+    driver_->AnswerPrint(print);
+    const std::string pdf = (folder_ / "chart.pdf").string();
+    driver_->AnswerFile(pdf);
+    Click(form, "btnGraphPrint");
+    EXPECT_EQ(testing::ReadWhole(pdf).substr(0, 5), "%PDF-");
+}
+
+TEST_F(SeriesEditTest, TheChartRefusesTooManyValuesAndASinglePeriod) {
+    Engine("SET FREQUENCY MONTHLY;");
+    Engine("SET PERIOD 1901M1 1984M4;");  // 1000 periods
+    for (const char* name : {"A", "B", "C", "D"})
+        Engine(std::string("SERIES ") + name + " = 1 REPEAT *;");
+    ui::Form& form = Open("A,B,C,D");
+    EXPECT_TRUE(editor_->grid_enlarged());
+    EXPECT_FALSE(form.Get("pnlGraphTool").visible);
+    Click(form, "btnSwitchAll");
+    driver_->AnswerBox(platform::AnswerOk, "Too Many Observations");
+    editor_->DrawSeriesGraph();
+    driver_->ClickCell(Grid(), 5, 1);  // three marked: 3000 values
+    EXPECT_EQ(editor_->marked_count(), 3);
+    editor_->DrawSeriesGraph();
+    EXPECT_EQ(editor_->chart().SetCount(), 3);
+    EXPECT_EQ(editor_->series_count(), 4);
+    Click(form, "btn3dMaxMin");
+    EXPECT_TRUE(form.Get("pnlGraphTool").visible);
+    Click(form, "btnClose");
+
+    Engine("SET PERIOD 1990M1 1990M1;");
+    Engine("SERIES ONE = 5;");
+    ui::Form& single = Open("ONE", "Monthly", "1990M1", "1990M1");
+    ASSERT_EQ(editor_->period_count(), 1);
+    driver_->AnswerBox(platform::AnswerOk, "At least 2 periods are required to graph.");
+    Click(single, "btnGraph");
+    Choose(single, "lstGraphType", "Line");
+    EXPECT_EQ(editor_->chart().Kind(), chart::ChartKind::line);
+}
+
+// ---- the names and detail dialogs
+
+TEST_F(SeriesEditTest, TheNamesDialogExpandsListsAndRefusesBadNames) {
+    Engine("SET FREQUENCY ANNUAL;");
+    Engine("SET PERIOD 2001 2002;");
+    Engine("SERIES GDP = 1, 2;");
+    Engine("SERIES CPI = 3, 4;");
+    Engine("LIST PAIR = GDP, CPI;");
+    Open("");
+    struct case_type {
+        const char* names;
+        const char* box;  // null: accepted
+    };
+    const case_type cases[] = {
+        {"GDP,,CPI", "Invalid series name."},
+        {"GDP;CPI", "Invalid series name."},
+        {"#PAIR", nullptr},
+    };
+    for (const case_type& c : cases) {
+        SCOPED_TRACE(c.names);
+        ui::Form& names = ui::App().LoadForm(SeriesNamesFormName);
+        names.Show();
+        Type(names, "txtNames", c.names);
+        if (c.box != nullptr) driver_->AnswerBox(platform::AnswerOk, c.box);
+        Click(names, "btnOK");
+        if (c.box == nullptr) {
+            EXPECT_FALSE(names.visible());
+            EXPECT_EQ(names.tag, "OK");
+            EXPECT_EQ(names.Get<ui::TextBox>("txtNames").text(), "GDP,CPI");
+        } else {
+            EXPECT_TRUE(names.visible());
+        }
+        ui::App().Unload(names);
+    }
+    // Another frequency chosen and then cancelled sets the engine back.
+    ui::Form& names = ui::App().LoadForm(SeriesNamesFormName);
+    names.Show();
+    Choose(names, "lstFrequency", "Quarterly");
+    EXPECT_EQ(UpperCase(Assign("current frequency")).substr(0, 9), "QUARTERLY");
+    Click(names, "btnCancel");
+    EXPECT_EQ(UpperCase(Assign("current frequency")).substr(0, 6), "ANNUAL");
+    EXPECT_EQ(Assign("current period start"), "2001A1");
+    EXPECT_EQ(names.tag, "");
+}
+
+TEST_F(SeriesEditTest, TheDetailDialogsNameRulesAndItsChanges) {
+    Engine("SET FREQUENCY ANNUAL;");
+    Engine("SET PERIOD 2001 2002;");
+    Engine("SERIES GDP = 1, 2;");
+    ui::Form& form = Open("GDP");
+    driver_->ClickCell(Grid(), 2, 3);
+    driver_->OnModal(SeriesDetailFormName, [this](ui::Form& d) {
+        EXPECT_EQ(d.caption, "Series Detail");
+        EXPECT_EQ(d.Get<ui::TextBox>("txtName").text(), "GDP");
+        EXPECT_FALSE(d.Get("btnAddChanges").enabled());
+        struct case_type {
+            const char* typed;
+            const char* name;
+            const char* version;
+        };
+        const case_type cases[] = {
+            {"GDP.2", "GDP", "2"},
+            {"A B", "AB", ""},
+            {"ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNO", ""},
+        };
+        for (const case_type& c : cases) {
+            SCOPED_TRACE(c.typed);
+            Type(d, "txtVersion", "");
+            Type(d, "txtName", c.typed);
+            driver_->Focus(d.Get("txtLabel"));
+            EXPECT_EQ(d.Get<ui::TextBox>("txtName").text(), c.name);
+            EXPECT_EQ(d.Get<ui::TextBox>("txtVersion").text(), c.version);
+        }
+        EXPECT_TRUE(d.Get("btnAddChanges").enabled());
+        Type(d, "txtName", "REAL");
+        Type(d, "txtVersion", "x.y");
+        driver_->Focus(d.Get("txtLabel"));
+        EXPECT_EQ(d.Get<ui::TextBox>("txtVersion").text(), "x");
+        Type(d, "txtLabel", "Real output");
+        Click(d, "btnAddChanges");
+        EXPECT_FALSE(d.Get("btnAddChanges").enabled());
+        // A blank name is refused.
+        Type(d, "txtName", "");
+        driver_->AnswerBox(platform::AnswerYes, "Add Changes for Series");
+        driver_->AnswerBox(platform::AnswerOk, "A Series Name is required.");
+        Click(d, "btnClose");
+        EXPECT_TRUE(d.visible());
+        Type(d, "txtName", "REAL");
+        Click(d, "btnClose");
+    });
+    Click(form, "btnDetail");
+    const SeriesColumnInfo& r = editor_->columns()[0];
+    EXPECT_EQ(r.name, "REAL");
+    EXPECT_EQ(r.version, "X");
+    EXPECT_EQ(r.label, "Real output");
+    EXPECT_TRUE(r.changed);
+    EXPECT_EQ(Grid().GetText(2, 2), "REAL.X");
+}
+
 }  // namespace
 }  // namespace quorin::frontend::editors
