@@ -480,6 +480,9 @@ void SeriesEditor::SizeSeriesColumns(int count) {
     g.rows_frozen = 0;
     g.SetMaxRows(period_count_ + 2);
     g.SetMaxCols(series_count_ + 1);
+    // Every column's width while the grid is hidden, so that its view takes them with the size.
+    for (int c = 1; c <= series_count_ + 1; ++c)
+        g.SetColWidth(c, ColumnWidth);
     g.visible = true;
 }
 
