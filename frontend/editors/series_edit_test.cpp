@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/srvlink.h"
+#include "engine/banks/bank_fixture_test_util.h"
 #include "frontend/dialogs/common/dialog_test_util.h"
 #include "frontend/session/server_calls.h"
 #include "platform/ui/clipboard.h"
@@ -20,6 +21,35 @@ namespace quorin::frontend::editors {
 namespace {
 
 using Texts = std::vector<std::string>;
+
+// The values of a series record read straight from the bank file by the independent fixture
+// reader: of the records whose key holds the name (and the series type), the one written last
+// (the highest block stamp), since a rewritten series leaves its old record behind.
+std::vector<double> BankValues(const std::string& path, const std::string& name) {
+    const fixture::Bank bank = fixture::Bank::Load(path);
+    const fixture::Key16 key = fixture::Key(name, 2);
+    std::vector<double> newest;
+    std::int32_t newest_stamp = -1;
+    for (int block = 1; block <= bank.Blocks(); ++block) {
+        fixture::RecordReader r(bank, block);
+        r.Byte();  // format
+        r.Byte();  // mark
+        if (!r.ok || r.Key() != key || bank.Stamp(block) <= newest_stamp) continue;
+        r.Text();   // label
+        r.Int32();  // date
+        r.Text();   // source
+        r.Int32();  // frequency
+        const std::int32_t first = r.Int32(), last = r.Int32();
+        r.Byte();  // width
+        std::vector<double> values;
+        for (std::int64_t t = first; t <= last && r.ok && t - first < 100000; ++t)
+            values.push_back(r.Real());
+        if (!r.ok) continue;
+        newest = values;
+        newest_stamp = bank.Stamp(block);
+    }
+    return newest;
+}
 
 class SeriesEditTest : public dialogs::DialogTest {
   protected:
@@ -121,6 +151,8 @@ TEST_F(SeriesEditTest, LabelsHaveFourDigitYearsForEveryFrequency) {
         {"QUARTERLY", "1999Q4 2000Q1", {"199904", "200001"}},
         {"MONTHLY", "1905M1 1905M2", {"190501", "190502"}},
         {"MONTHLY", "2005M12 2006M1", {"200512", "200601"}},
+        {"WEEKLY", "1995W1 1995W2", {"19941231", "19950107"}},
+        {"DAILY", "1999:12:31 2000:1:3", {"19991231", "20000103"}},
     };
     for (const case_type& c : cases) {
         SCOPED_TRACE(c.period);
@@ -167,6 +199,24 @@ TEST_F(SeriesEditTest, TypedValuesAreWrittenAndUntouchedOnesStayBitForBit) {
     EXPECT_EQ(v[1], 1500);
     EXPECT_EQ(v[2], 1.23456789);
     EXPECT_EQ(v[3], 4);
+}
+
+TEST_F(SeriesEditTest, TheBankFileHoldsTheTypedValueAndTheUntouchedOnesBitForBit) {
+    Engine("SET FREQUENCY ANNUAL;");
+    Engine("SET PERIOD 2001 2004;");
+    Engine("OPEN BK;");
+    Engine("SERIES BK:S = 0.0000000015, 0.1, 123456.789012345, 4;");
+    ui::Form& form = Open("BK:S");
+    ASSERT_EQ(editor_->columns()[0].bank_state, 1);
+    TypeCell(2, 6, "-2.5E-3");
+    driver_->AnswerBox(platform::AnswerOk, "Marked Series were Updated.");
+    Click(form, "btnUpdate");
+    Click(form, "btnClose");
+    Engine("CLOSE BK;");
+    const std::vector<double> stored = BankValues((folder_ / "BK.BNK").string(), "S");
+    const std::vector<double> expected = {0.0000000015, 0.1, 123456.789012345, -2.5E-3};
+    ASSERT_EQ(stored.size(), expected.size());
+    EXPECT_EQ(std::memcmp(stored.data(), expected.data(), 8 * expected.size()), 0);
 }
 
 TEST_F(SeriesEditTest, ACellThatIsNoNumberKeepsItsSeriesOutOfTheBank) {
