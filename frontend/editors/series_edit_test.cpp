@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +20,8 @@
 #include "engine/banks/bank_fixture_test_util.h"
 #include "frontend/dialogs/common/dialog_test_util.h"
 #include "frontend/session/server_calls.h"
+#include "platform/dde/dde.h"
+#include "platform/dde/form_links.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/message_box.h"
 
@@ -545,6 +553,108 @@ TEST_F(SeriesEditTest, TheDetailDialogsNameRulesAndItsChanges) {
     EXPECT_EQ(r.label, "Real output");
     EXPECT_TRUE(r.changed);
     EXPECT_EQ(Grid().GetText(2, 2), "REAL.X");
+}
+
+// ---- links with other programs
+
+// The other program: the link test peer, serving its form's GridData under topic "Series".
+pid_t StartPeer(const std::string& service) {
+    int out[2];
+    if (pipe(out) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    char* argv[] = {const_cast<char*>(QUORIN_DDE_PEER), const_cast<char*>("forms"),
+                    const_cast<char*>(service.c_str()), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, QUORIN_DDE_PEER, &actions, nullptr, argv, environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    char buf[16] = {};
+    pollfd p{out[0], POLLIN, 0};
+    if (pid > 0 && (poll(&p, 1, 20000) != 1 || read(out[0], buf, sizeof buf - 1) <= 0)) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    close(out[0]);
+    return pid;
+}
+
+TEST_F(SeriesEditTest, LinkedDataFromAnotherProgramFillsTheLinkedCellsAndEachChangeFollows) {
+    dde::BindFormLinks();
+    const pid_t peer = StartPeer("peerapp");
+    ASSERT_GT(peer, 0);
+    Engine("SET FREQUENCY ANNUAL;");
+    Engine("SET PERIOD 2001 2004;");
+    Engine("SERIES L = 1, 2, 3, 4;");
+    ui::Form& form = Open("L");
+    driver_->ClickCell(Grid(), 2, 4);
+    ui::TheClipboard().Clear();
+    ui::TheClipboard().SetText("5\r\n", ui::ClipText);
+    ui::TheClipboard().SetText("peerapp|Series!GridData", ui::ClipLink);
+    Click(form, "btnGridLink");
+    EXPECT_EQ(form.Get<ui::TextBox>("txtGridClient").link_mode, 1);
+    EXPECT_TRUE(editor_->columns()[0].changed);
+    dde::Conversation peer_control;
+    ASSERT_EQ(peer_control.Open("peerapp", "Series"), 0);
+    ASSERT_EQ(peer_control.Execute("fill 3"), 0);
+    for (int i = 0; i < 200 && Grid().GetText(2, 4) != "row 3"; ++i)
+        dde::Dde().Pump(10);
+    EXPECT_EQ(Column(2), (Texts{"1.00", "row 3", "3.00", "4.00"}));
+    // A cell that is no number now: Update names it and keeps the bank's values.
+    driver_->AnswerBox(platform::AnswerOk, "Series L, period 200201");
+    driver_->AnswerBox(platform::AnswerOk, "No Marked Series have been changed.");
+    Click(form, "btnUpdate");
+    EXPECT_EQ(Values("L", 4), (std::vector<double>{1, 2, 3, 4}));
+    // A program that is not there: the box, never a wait.
+    ui::TheClipboard().SetText("nosuchapp|Series!GridData", ui::ClipLink);
+    driver_->AnswerBox(platform::AnswerOk, "Invalid Link Data on Clipboard.");
+    Click(form, "btnGridLink");
+    peer_control.Close();
+    kill(peer, SIGTERM);
+    waitpid(peer, nullptr, 0);
+    driver_->AnswerBox(platform::AnswerNo, "Do you want to Update changed Series?");
+    Click(form, "btnClose");
+    ui::SetLinkModeHandler({});
+}
+
+TEST_F(SeriesEditTest, TheCopiedBlockIsOfferedAsGridDataAndEachEditInsideItReachesTheClient) {
+    std::string error;
+    ASSERT_TRUE(dde::Dde().StartServer("edsource", error)) << error;
+    Engine("SET FREQUENCY ANNUAL;");
+    Engine("SET PERIOD 2001 2003;");
+    Engine("SERIES C = 1, 2, 3;");
+    ui::Form& form = Open("C");
+    driver_->ClickCell(Grid(), 2, 3);
+    Grid().SetSelection(2, 3, 2, 4);
+    driver_->AnswerBox(platform::AnswerOk, "Selected area was copied to the Clipboard.");
+    Click(form, "btnGridCopy");
+    EXPECT_EQ(ui::TheClipboard().GetText(ui::ClipLink), OwnProgramName() + "|Series!GridData");
+    dde::Conversation client;
+    ASSERT_EQ(client.Open("edsource", "Series"), 0);
+    std::vector<std::string> received;
+    client.on_update = [&received](const std::string&, const std::string& data, bool) {
+        received.push_back(data);
+    };
+    std::string first;
+    ASSERT_EQ(client.Advise("GridData", dde::LinkKind::Automatic, &first), 0);
+    EXPECT_EQ(first, "1.00\r\n2.00\r\n");
+    // An edit inside the copied block reaches the client; one outside does not.
+    TypeCell(2, 4, "9");
+    for (int i = 0; i < 100 && received.empty(); ++i)
+        dde::Dde().Pump(10);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], "1.00\r\n9\r\n");
+    TypeCell(2, 5, "7");
+    for (int i = 0; i < 20; ++i)
+        dde::Dde().Pump(10);
+    EXPECT_EQ(received.size(), 1u);
+    client.Close();
+    driver_->AnswerBox(platform::AnswerNo, "Do you want to Update changed Series?");
+    Click(form, "btnClose");
+    dde::Dde().StopServer();
 }
 
 }  // namespace
