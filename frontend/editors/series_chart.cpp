@@ -74,7 +74,7 @@ void SeriesEditor::DesignChartPanel(ui::Form& form, ui::Control& panel) {
         {"btnGraphSetup", " &Setup...",
          [this] {
              if (graph_tool_) graph_tool_->EditGraphSettings(chart_);
-             if (ui::Form* f = this->form()) f->SetFocus(grid());
+             FocusGrid();
          }},
     };
     int top = 1200;
@@ -217,7 +217,7 @@ void SeriesEditor::CopyChart() {
     const ui::Control& picture = f->Get("MyGraph");
     const bool copied = chart_.CopyTo(ui::TheClipboard(), picture.width / 15, picture.height / 15);
     chart_.Draw();
-    f->SetFocus(grid());
+    FocusGrid();
     if (copied) {
         Box("Graph was copied to the Clipboard.", platform::BoxOk | platform::BoxIconInformation);
     } else {
@@ -233,7 +233,7 @@ void SeriesEditor::PrintChart() {
     dialog.flags = ui::PrintNoPageNums;
     dialog.ShowPrinter();
     if (dialog.cancelled()) {
-        f->SetFocus(grid());
+        FocusGrid();
         return;
     }
     gfx::PrintDestination destination;
@@ -245,7 +245,7 @@ void SeriesEditor::PrintChart() {
         save.flags = ui::FileOverwritePrompt | ui::FilePathMustExist;
         save.ShowSave();
         if (save.cancelled() || save.file_name.empty()) {
-            f->SetFocus(grid());
+            FocusGrid();
             return;
         }
         destination.file = save.file_name;
@@ -253,7 +253,7 @@ void SeriesEditor::PrintChart() {
         destination.queue = dialog.print.destination;
     }
     const bool printed = chart_.Print(destination, SeriesEditCaption);
-    f->SetFocus(grid());
+    FocusGrid();
     if (!printed)
         Box("Cannot print the graph.\r\n" + chart_.Error(),
             platform::BoxOk | platform::BoxIconWarning);

@@ -408,7 +408,7 @@ void SeriesEditor::NewSeries() {
         loaded_names_ += (loaded_names_.empty() ? "" : ",") + shown;
     }
     RefreshMarkButtons();
-    form()->SetFocus(g);
+    FocusGrid();
 }
 
 // ---- SeriesNames

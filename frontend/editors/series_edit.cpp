@@ -74,6 +74,13 @@ ui::Spread& SeriesEditor::grid() const {
     return form()->Get<ui::Spread>("MyGrid");
 }
 
+void SeriesEditor::FocusGrid() {
+    ui::Form* f = form();
+    if (f == nullptr || !f->visible()) return;
+    ui::Spread& g = grid();
+    if (g.CanTakeFocus()) f->SetFocus(g);
+}
+
 int SeriesEditor::Box(const std::string& text, std::uint32_t style) const {
     return platform::ShowMessageBox(text, SeriesEditCaption, style);
 }
@@ -284,7 +291,7 @@ void SeriesEditor::DesignEditor(ui::Form& ed) {
     ed.events.Unload = [this, &ed](bool& cancel) {
         if (!ConfirmSeriesUpdate()) {
             cancel = true;
-            ed.SetFocus(grid());
+            FocusGrid();
             return;
         }
         DeleteComputeScratch();
@@ -490,11 +497,11 @@ void SeriesEditor::LoadSeriesIntoGrid() {
     loaded_names_ = pending_names;
     ui::Spread& g = grid();
     if (Trim(loaded_names_).empty()) {
-        form()->SetFocus(g);
+        FocusGrid();
         return;
     }
     if (!redisplay_ && !ConfirmSeriesUpdate()) {
-        form()->SetFocus(g);
+        FocusGrid();
         return;
     }
     ui::App().SetMousePointer(ui::PointerHourglass);
@@ -532,7 +539,9 @@ void SeriesEditor::LoadSeriesIntoGrid() {
                 if (!wide) v = static_cast<double>(static_cast<float>(v));
                 shown = DisplayText(v, decimals_);
                 cell.fetched = v;
-                cell.text = wide ? FullPrecisionText(v) : shown;
+                // The full-precision text of a fetched value is made from it when the cell is
+                // edited; with 4-byte reals the cell keeps the text it shows.
+                if (!wide) cell.text = shown;
             } else {
                 shown = exists ? "M" : "";
                 cell.text = shown;
@@ -581,7 +590,7 @@ void SeriesEditor::LoadSeriesIntoGrid() {
     for (int k = 1; k <= n; ++k)
         if (g.GetText(k + 1, 1) == "1") ++marked_count_;
     RefreshMarkButtons();
-    form()->SetFocus(g);
+    FocusGrid();
 }
 
 bool SeriesEditor::QuerySeriesSpan(const std::string& name, int& leading, int& trailing) {
@@ -614,6 +623,13 @@ void SeriesEditor::ColourBlock(int c1, int r1, int c2, int r2, bool changed) {
     if (c1 > c2 || r1 > r2) return;
     ui::SpreadStyle style;
     style.fore_color = changed ? changed_colour_ : normal_colour_;
+    // The normal colour over whole columns is a setting of each column, which also clears what
+    // its cells said; a style a cell would cost a map entry for each of millions of cells.
+    if (!changed && r1 <= 3 && r2 >= g.max_rows()) {
+        for (int c = c1; c <= c2; ++c)
+            g.SetStyle(c, -1, style);
+        return;
+    }
     g.SetBlockStyle(c1, r1, c2, r2, style);
 }
 
@@ -764,7 +780,7 @@ void SeriesEditor::ToggleGridSize() {
     area.height = tool.height - bar.height - area.top - 80;
     ui::Spread& g = grid();
     g.height = area.height;
-    if (g.visible) f.SetFocus(g);
+    FocusGrid();
 }
 
 // ---- choosing series
@@ -916,7 +932,7 @@ bool SeriesEditor::UpdateChangedSeries(int mode) {
         }
         DetailLayout(detail);
         if (!named) {
-            form()->SetFocus(g);
+            FocusGrid();
             return false;
         }
     }

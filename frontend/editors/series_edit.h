@@ -121,6 +121,8 @@ class SeriesEditor {
     ui::Form* form() const;
     ui::Spread& grid() const;
     int Box(const std::string& text, std::uint32_t style) const;
+    // The grid gets the focus when it can (the form shown, the grid visible and enabled).
+    void FocusGrid();
     void DesignEditor(ui::Form& form);
     void DesignDetail(ui::Form& form);
     void DesignNames(ui::Form& form);

@@ -197,9 +197,14 @@ TEST_F(SeriesEditTest, TypedValuesAreWrittenAndUntouchedOnesStayBitForBit) {
     TypeCell(2, 4, "1,5NA00");
     EXPECT_EQ(Grid().GetText(2, 4), "1,500");
     EXPECT_TRUE(editor_->columns()[0].changed);
+    // The changed cell is drawn red; the others keep the grid's own colour.
+    EXPECT_EQ(Grid().CellStyle(2, 4).fore_color, ui::Rgb(255, 0, 0));
+    const auto normal = Grid().CellStyle(2, 5).fore_color;
+    EXPECT_NE(normal, ui::Rgb(255, 0, 0));
     driver_->AnswerBox(platform::AnswerOk, "Marked Series were Updated.");
     Click(form, "btnUpdate");
     EXPECT_FALSE(editor_->columns()[0].changed);
+    EXPECT_EQ(Grid().CellStyle(2, 4).fore_color, normal);
     const std::vector<double> v = Values("S", 4);
     ASSERT_EQ(v.size(), 4u);
     EXPECT_EQ(std::memcmp(&v[0], &editor_->Cell(1, 1).fetched.value(), 8), 0);
