@@ -662,5 +662,45 @@ TEST_F(SeriesEditTest, TheCopiedBlockIsOfferedAsGridDataAndEachEditInsideItReach
     dde::Dde().StopServer();
 }
 
+TEST_F(SeriesEditTest, EditingShowsFullPrecisionEscRestoresAndDecimalsRefetch) {
+    Engine("SET FREQUENCY ANNUAL;");
+    Engine("SET PERIOD 2001 2002;");
+    Engine("SERIES P = 1.23456789, 2;");
+    ui::Form& form = Open("P");
+    driver_->ClickCell(Grid(), 2, 3);
+    driver_->Focus(Grid());
+    driver_->Keys(form, "5");
+    ASSERT_TRUE(Grid().edit_mode());
+    EXPECT_EQ(Grid().GetText(2, 3), "1.23456789");
+    driver_->Keys(form, "{ESC}");
+    EXPECT_EQ(Grid().GetText(2, 3), "1.23");
+    EXPECT_FALSE(editor_->columns()[0].changed);
+    // Other decimals fetch the same series again in their format.
+    Choose(form, "cmbDecimals", "4");
+    EXPECT_EQ(editor_->decimals(), 4);
+    EXPECT_EQ(Column(2), (Texts{"1.2346", "2.0000"}));
+    EXPECT_EQ(Grid().GetText(2, 1), "1");  // the mark stays as it was
+}
+
+TEST_F(SeriesEditTest, AnEngineWithFourByteRealsShowsAndKeepsRoundedValues) {
+    Engine("SET FREQUENCY ANNUAL;");
+    Engine("SET PERIOD 2001 2003;");
+    Engine("SERIES F = 0.1, MISSING, 16777217;");
+    session_.wide_real = false;
+    Open("F");
+    EXPECT_EQ(Column(2), (Texts{"0.10", "M", "16777216.00"}));
+    EXPECT_EQ(editor_->Cell(1, 1).fetched.value(), static_cast<double>(0.1f));
+    EXPECT_EQ(editor_->Cell(1, 1).text, "0.10");
+    EXPECT_FALSE(editor_->Cell(2, 1).fetched.has_value());
+    ColumnWrite write;
+    int bad = 0;
+    std::vector<SeriesCell> cells = {editor_->Cell(1, 1), editor_->Cell(2, 1), editor_->Cell(3, 1)};
+    ASSERT_EQ(PrepareColumnWrite(Column(2), cells, MissingNarrow, write, bad),
+              ColumnWriteResult::ready);
+    EXPECT_EQ(write.values,
+              (std::vector<double>{static_cast<double>(0.1f), MissingNarrow, 16777216.0}));
+    session_.wide_real = true;
+}
+
 }  // namespace
 }  // namespace quorin::frontend::editors
