@@ -702,5 +702,37 @@ TEST_F(SeriesEditTest, AnEngineWithFourByteRealsShowsAndKeepsRoundedValues) {
     session_.wide_real = true;
 }
 
+TEST_F(SeriesEditTest, CtrlVPastesAndNewAddsAColumnBesideLoadedSeries) {
+    Engine("SET FREQUENCY ANNUAL;");
+    Engine("SET PERIOD 2001 2002;");
+    Engine("SERIES A = 1, 2;");
+    ui::Form& form = Open("A");
+    // Paste into the names row is refused.
+    driver_->ClickCell(Grid(), 2, 2);
+    driver_->Focus(Grid());
+    ui::TheClipboard().SetText("6\r\n");
+    driver_->AnswerBox(platform::AnswerOk, "Invalid Paste Target");
+    driver_->Keys(form, "^v");
+    driver_->ClickCell(Grid(), 2, 4);
+    driver_->Keys(form, "^v");
+    EXPECT_EQ(Column(2), (Texts{"1.00", "6"}));
+    EXPECT_TRUE(editor_->columns()[0].changed);
+    driver_->OnModal(SeriesDetailFormName, [this](ui::Form& d) {
+        Type(d, "txtName", "B.V1");
+        driver_->Focus(d.Get("txtLabel"));
+        Click(d, "btnOK");
+    });
+    Click(form, "btnNew");
+    ASSERT_EQ(editor_->series_count(), 2);
+    EXPECT_EQ(Grid().GetText(3, 2), "B.V1");
+    EXPECT_EQ(editor_->columns()[1].version, "V1");
+    EXPECT_EQ(editor_->loaded_names(), "A,B.V1");
+    EXPECT_EQ(editor_->marked_count(), 0);
+    EXPECT_EQ(form.Get("btnSwitchAll").caption, "Mark &All");
+    EXPECT_FALSE(form.Get("btnUpdate").enabled());
+    driver_->AnswerBox(platform::AnswerNo, "Do you want to Update changed Series?");
+    Click(form, "btnClose");
+}
+
 }  // namespace
 }  // namespace quorin::frontend::editors
