@@ -12,6 +12,7 @@
 #include "frontend/dialogs/banks/bank_dialogs.h"
 #include "frontend/dialogs/common/selector_forms.h"
 #include "frontend/dialogs/reports/report_dialogs.h"
+#include "frontend/editors/series_edit.h"
 #include "frontend/main/form_appearance.h"
 #include "frontend/main/main_forms.h"
 #include "frontend/main/menu_table.h"
@@ -218,6 +219,28 @@ void MainWindow::RegisterCommandDialogs() {
     dialogs::RegisterSelectorForms(env);
     dialogs::RegisterBankDialogs(env);
     dialogs::RegisterReportDialogs(env);
+    RegisterSeriesEditor(env);
+}
+
+void MainWindow::RegisterSeriesEditor(dialogs::DialogEnvironment& env) {
+    editors::SeriesEditorPorts ports;
+    ports.show_frequency = [this](const std::string& word) {
+        if (ui::Form* f = form()) f->Get("lblFrequency").caption = word;
+    };
+    ports.show_period = [this](const std::string& first, const std::string& last) {
+        if (ui::Form* f = form()) {
+            f->Get("lblFirstPer").caption = first;
+            f->Get("lblLastPer").caption = last;
+        }
+    };
+    ports.frequency_label = [this] {
+        ui::Form* f = form();
+        return f != nullptr ? f->Get("lblFrequency").caption : std::string();
+    };
+    ports.show_current_period = [this] { ShowCurrentPeriod(); };
+    ports.toolbar_visible = [this] { return toolbar_.visible; };
+    ports.graph_profile = [this] { return profile_path_; };
+    editors::RegisterSeriesEditor(env, std::move(ports));
 }
 
 ui::Form* MainWindow::Start() {

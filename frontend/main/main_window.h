@@ -108,6 +108,7 @@ class MainWindow : public SessionHost {
 
   private:
     void RegisterCommandDialogs();
+    void RegisterSeriesEditor(dialogs::DialogEnvironment& env);
     void DesignMainForm(ui::Form& form);
     void DesignMenus(ui::Form& form);
     void DesignStatusBar(ui::Form& form);

@@ -126,7 +126,7 @@ TEST_F(MainWindowTest, MenuStatesDisconnectedAndConnected) {
         {"mnuTransferExcelExport", true, true, false, true, true, false},
         {"mnuTransferExcelImport", true, true, false, true, true, false},
         {"mnuBankOpen", true, true, false, true, true, false},
-        {"mnuSeriesEdit", false, true, false, false, true, false},
+        {"mnuSeriesEdit", true, true, false, true, true, false},
         {"mnuEcon", false, true, false, true, true, false},
         {"mnuReport", false, true, false, true, true, false},
         {"mnuTools", false, true, false, true, true, false},
@@ -278,12 +278,26 @@ TEST_F(MainWindowTest, ToolbarKeysRunTheirCommands) {
                 shown = true;
                 driver_->Click(form.Get("btnCancel"));
             });
+        // Series opens the series editor, which asks for its names at once.
+        bool editor_shown = false;
+        if (std::string(c.key) == "Series") {
+            driver_->OnModal("SeriesNames",
+                             [&](ui::Form& form) { driver_->Click(form.Get("btnCancel")); });
+            driver_->OnModal("SeriesEdit", [&](ui::Form& form) {
+                editor_shown = true;
+                EXPECT_EQ(form.Get("pnlFreqPer").caption.substr(0, 6), "ANNUAL");
+                driver_->Click(form.Get("btnClose"));
+            });
+        }
         // With no bank to close, Close only says so.
         if (std::string(c.key) == "Close")
             driver_->AnswerBox(platform::AnswerOk, "No Closeable Banks are open.");
         main_->DispatchToolbar(c.key);
         if (c.modal_form != nullptr) {
             EXPECT_TRUE(shown) << c.key;
+        }
+        if (std::string(c.key) == "Series") {
+            EXPECT_TRUE(editor_shown);
         }
         if (c.output != nullptr) {
             EXPECT_NE(Output().find(c.output), std::string::npos) << c.key;

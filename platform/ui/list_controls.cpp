@@ -500,9 +500,12 @@ void PictureBox::SetPixels(int w, int h, const std::vector<std::uint32_t>& rgb) 
         Refuse(ErrorInvalidValue, "Picture", "pixels do not fill the size given");
     picture.width = w;
     picture.height = h;
-    picture.pixels.resize(rgb.size());
+    // A new buffer while the old one still lives: a view that knows a picture by its buffer
+    // sees a redrawn picture of the same size as another one.
+    std::vector<std::uint32_t> pixels(rgb.size());
     for (std::size_t i = 0; i < rgb.size(); ++i)
-        picture.pixels[i] = 0xff000000u | (rgb[i] & 0xffffffu);
+        pixels[i] = 0xff000000u | (rgb[i] & 0xffffffu);
+    picture.pixels.swap(pixels);
 }
 
 }  // namespace quorin::ui
