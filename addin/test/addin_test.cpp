@@ -460,6 +460,19 @@ TEST_F(AddIn, WorksheetFunctionsShowTheirValues) {
     EXPECT_EQ(Shown("D4"), "=QuorinData(\"x\")");
 }
 
+TEST_F(AddIn, LinksPointAtTheInstalledAddIn) {
+    Open();
+    NewBook();
+    Formula("A1", "=QuorinComment(\"no link\")");
+    ASSERT_TRUE(book_.RunMacro("FF_Links").ok());
+    EXPECT_EQ(T(Cell("A1"), "Formula"), "=QuorinComment(\"no link\")");
+    Formula("A2", "='/old/place/FF.XLA'!QuorinData(\"x\")");
+    Formula("A3", "='/elsewhere/Other.xls'!Total(1)");
+    ASSERT_TRUE(book_.RunMacro("FF_Links").ok());
+    EXPECT_EQ(T(Cell("A2"), "Formula"), "='/OPT/ADDIN/QUORINXLS.XLA'!QuorinData(\"x\")");
+    EXPECT_EQ(T(Cell("A3"), "Formula"), "='/elsewhere/Other.xls'!Total(1)");
+}
+
 TEST_F(AddIn, OpeningAWorkbookReadsItsSettingsButNotAnAddIn) {
     Open();
     const DispatchPtr book = NewBook();

@@ -897,6 +897,20 @@ CallResult SaveBookAs(const Dispatch& self, HostWorkbook& book, Args a) {
 
 CallResult BookOf(const std::shared_ptr<HostApp>& app, const std::shared_ptr<HostWorkbook>& book);
 
+// The file a formula links to: the text before its first "!", quotes removed; "" for none.
+std::string LinkOfFormula(const std::string& formula) {
+    if (formula.size() < 2 || formula[0] != '=') return "";
+    const std::size_t bang = formula.find('!');
+    if (bang == std::string::npos) return "";
+    std::string link = formula.substr(1, bang - 1);
+    if (link.size() >= 2 && link.front() == '\'' && link.back() == '\'')
+        link = link.substr(1, link.size() - 2);
+    if (link.find_first_of("/\\") == std::string::npos &&
+        Upper(link).find(".XLA") == std::string::npos)
+        return "";  // a sheet of the same workbook
+    return link;
+}
+
 const MemberTable& SheetObject::Members() const {
     static const MemberTable table(
         "Excel.Worksheet",
@@ -1198,6 +1212,56 @@ const MemberTable& WorkbookObject::Members() const {
              {{VarType::Bool}},
              [](Dispatch& self, Args a) {
                  BookSelf(self).book->saved = a[0].Target().bool_value();
+                 return Nothing();
+             }},
+            // Links to other workbooks: the files that formulas name before a "!", as in
+            // ='/addins/FF.XLA'!QuorinData(...). Kind 1 (workbooks) only.
+            {11,
+             "LinkSources",
+             kMethod,
+             {kOptional},
+             [](Dispatch& self, Args) {
+                 WorkbookObject& o = BookSelf(self);
+                 if (o.book->closed()) return HostFail(self, "The workbook is closed");
+                 std::vector<std::string> links;
+                 for (std::size_t i = 0; i < o.book->sheet_count(); ++i)
+                     for (const auto& [at, formula] : o.book->sheet(i).formulas()) {
+                         const std::string link = LinkOfFormula(formula);
+                         if (!link.empty() &&
+                             std::find(links.begin(), links.end(), link) == links.end())
+                             links.push_back(link);
+                     }
+                 if (links.empty()) return Nothing();
+                 auto array = com::SafeArray::Make({{1, static_cast<std::int32_t>(links.size())}});
+                 for (std::size_t i = 0; i < links.size(); ++i)
+                     array->elements[i] = Variant::Str(links[i]);
+                 return Value(Variant::Array(array));
+             }},
+            {12,
+             "ChangeLink",
+             kMethod,
+             {{VarType::Str}, {VarType::Str}, kOptional},
+             [](Dispatch& self, Args a) {
+                 WorkbookObject& o = BookSelf(self);
+                 if (o.book->closed()) return HostFail(self, "The workbook is closed");
+                 const std::string from = Upper(a[0].Target().text());
+                 const std::string to = a[1].Target().text();
+                 bool changed = false;
+                 for (std::size_t i = 0; i < o.book->sheet_count(); ++i) {
+                     HostSheet& sheet = o.book->sheet(i);
+                     std::vector<std::pair<std::pair<int, int>, std::string>> renamed;
+                     for (const auto& [at, formula] : sheet.formulas()) {
+                         const std::string link = LinkOfFormula(formula);
+                         if (link.empty() || Upper(link) != from) continue;
+                         const std::size_t bang = formula.find('!');
+                         renamed.push_back({at, "='" + to + "'" + formula.substr(bang)});
+                     }
+                     for (auto& [at, formula] : renamed) {
+                         sheet.SetFormula(at.first, at.second, formula);
+                         changed = true;
+                     }
+                 }
+                 if (!changed) return HostFail(self, "Method 'ChangeLink' failed");
                  return Nothing();
              }},
             {10,
