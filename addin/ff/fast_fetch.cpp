@@ -12,6 +12,7 @@
 #include "lite/password_scrambler.h"
 #include "platform/com/registry.h"
 #include "platform/profile/private_folder.h"
+#include "platform/ui/message_box.h"
 
 extern char** environ;
 
@@ -576,6 +577,7 @@ void FastFetch::CellError(const DispatchPtr& cell, const std::string& message) {
     ++status_fail;
     SetProp(Obj(cell, "Font"), "Color", I(kErrorColour));
     error_seen = true;
+    if (show_messages) quorin::platform::ShowMessageBox(message, edition.title, 0);
 }
 
 void FastFetch::RunError(const std::string& message) {

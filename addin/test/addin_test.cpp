@@ -400,6 +400,25 @@ TEST_F(AddIn, SettingsPassesReadEveryKindOfMarker) {
     EXPECT_EQ(Shown("A11", "Sheet1"), "Gross Domestic Product");
 }
 
+TEST_F(AddIn, ExportMarkerOpensItsFileOnlyOnce) {
+    Open();
+    NewBook();
+    Formula("A2", "=QuorinExport(\"series\", 4)");
+    ff_->Call("SettingsPasses", {Variant::Bool(true)});
+    EXPECT_EQ(Opt("OptionExportFile"), "series.cmd");
+    EXPECT_EQ(Opt("OptionExportDecimals"), "4");
+    EXPECT_TRUE(fs::exists(root_ / "work" / "series.cmd"));
+    EXPECT_EQ(N(ff_, "StatusFail"), 0);
+    // Without the export step (every operation but an update) the marker is left alone.
+    Formula("A3", "=QuorinExport(\"other\")");
+    ff_->Call("ResetOptions");
+    ff_->Call("SettingsPasses");
+    EXPECT_EQ(Opt("OptionExportFile"), "");
+    ff_->Call("SettingsPasses", {Variant::Bool(true)});
+    EXPECT_NE(Opt("StatusText").find("** Error: Only one Export is allowed"), std::string::npos);
+    EXPECT_FALSE(fs::exists(root_ / "work" / "other.cmd"));
+}
+
 TEST_F(AddIn, MarkerArgumentsFromTextsNumbersCellsAndParameters) {
     Open();
     NewBook();
