@@ -243,7 +243,8 @@ TEST_F(AddIn, StatusShowsTheLogWithTheUsersViewerOnly) {
     ASSERT_TRUE(book_.RunMacro("FF_Status").ok());
     const fs::path log = root_ / "run" / "veltran-tmp" / "run.txt";
     EXPECT_EQ(Slurp(log), "line one\r\n\r\n");
-    for (int i = 0; i < 200 && !fs::exists(seen); ++i)
+    // The viewer's shell makes the file before it writes the line.
+    for (int i = 0; i < 1000 && Slurp(seen).find('\n') == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(Slurp(seen), log.string() + "\n");
     EXPECT_FALSE(fs::exists(planted));

@@ -272,6 +272,7 @@ const MemberTable& BarObject::Members() const {
              {{VarType::Bool}},
              [](Dispatch& self, Args a) {
                  BarSelf(self).bar->visible = a[0].Target().bool_value();
+                 BarSelf(self).app->ShowCommandBars();
                  return Nothing();
              }},
             {3,
@@ -298,6 +299,7 @@ const MemberTable& BarObject::Members() const {
                  BarObject& o = BarSelf(self);
                  if (o.bar->built_in) return self.Fail(kHostError, "A built-in bar stays");
                  std::erase(o.app->command_bars, o.bar);
+                 o.app->ShowCommandBars();
                  return Nothing();
              }},
             {6,

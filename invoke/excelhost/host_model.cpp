@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "invoke/excelhost/host_commands.h"
 #include "platform/ui/common_dialog.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
@@ -409,7 +410,56 @@ void HostApp::CloseAll() {
     books_.clear();
 }
 
+void HostWorkbook::ShowBarButtons(const std::vector<std::shared_ptr<CommandControl>>& buttons) {
+    if (!form_) return;
+    constexpr int kBarTop = 60, kBarHeight = 360, kGridTop = 60, kGridBottom = 5640;
+    int left = 60;
+    const std::size_t elements = std::max(buttons.size(), form_->Array("cmdBar").size());
+    for (std::size_t i = 0; i < elements; ++i) {
+        const int index = static_cast<int>(i);
+        ui::Control* button = form_->Find("cmdBar", index);
+        if (button == nullptr)
+            button = &form_->Add(ui::ControlKind::CommandButton, "cmdBar", index);
+        if (i >= buttons.size()) {
+            button->visible = false;
+            continue;
+        }
+        const std::weak_ptr<CommandControl> control = buttons[i];
+        button->caption = buttons[i]->caption;
+        button->tool_tip_text = buttons[i]->tooltip;
+        button->left = left;
+        button->top = kBarTop;
+        button->height = kBarHeight;
+        button->width =
+            std::max(900, ui::App().backend().TextWidth(button->font, button->caption) + 360);
+        button->visible = true;
+        left += button->width + 30;
+        HostApp* app = owner;
+        button->events.Click = [app, control] {
+            const auto c = control.lock();
+            if (app != nullptr && c) RunMacro(*app, c->on_action);
+        };
+    }
+    const int top = buttons.empty() ? kGridTop : kBarTop + kBarHeight + 60;
+    for (const auto& sheet : sheets_) {
+        sheet->grid().top = top;
+        sheet->grid().height = kGridBottom - top;
+    }
+    if (form_->visible()) ui::App().backend().FormChanged(*form_);
+}
+
+void HostApp::ShowCommandBars() {
+    std::vector<std::shared_ptr<CommandControl>> buttons;
+    for (const auto& bar : command_bars)
+        if (!bar->built_in && bar->visible)
+            for (const auto& control : bar->controls)
+                if (control->visible && control->type == 1) buttons.push_back(control);
+    for (const auto& book : books_)
+        book->ShowBarButtons(buttons);
+}
+
 void HostApp::ShowWindows() {
+    ShowCommandBars();
     const std::shared_ptr<HostWorkbook> active = active_book();
     for (const auto& book : books_)
         book->ShowWindow(visible && book == active, window_state);

@@ -24,6 +24,7 @@ inline constexpr int kWindowNormal = -4143;
 
 class HostWorkbook;
 class HostApp;
+struct CommandControl;
 
 class HostSheet {
   public:
@@ -106,6 +107,9 @@ class HostWorkbook {
     bool is_addin = false;
     bool saved = true;
     HostApp* owner = nullptr;
+    // The buttons of the shown command bars across the top of the window; a click runs the
+    // button's macro.
+    void ShowBarButtons(const std::vector<std::shared_ptr<CommandControl>>& buttons);
 
   private:
     HostSheet& NewSheet(const std::string& name, std::size_t at);
@@ -178,6 +182,8 @@ class HostApp : public std::enable_shared_from_this<HostApp> {
     HostSheet* caller_sheet = nullptr;
     int caller_row = 0, caller_col = 0;
     std::shared_ptr<CommandBar> FindBar(const std::string& name) const;
+    // Shows the visible command bars of the add-ins on every workbook window.
+    void ShowCommandBars();
     // Calculates every formula of the open workbooks (of `only` when given) whose function is
     // one of the add-in code's members, with the caller set to its cell.
     void Calculate(HostWorkbook* only = nullptr);
