@@ -480,6 +480,24 @@ TEST_F(AddIn, WorksheetFunctionsShowTheirValues) {
     EXPECT_EQ(Shown("D4"), "=QuorinData(\"x\")");
 }
 
+TEST_F(AddIn, TheWebEditionReadsNoSettingsMarkers) {
+    Open(true);
+    EXPECT_EQ(Opt("Title"), "Veltran FastFetch XLS");
+    ASSERT_NE(Bar(), nullptr);
+    EXPECT_EQ(T(O(O(host_, "CommandBars", {S("Cell")}), "Controls", {I(1)}), "Caption"),
+              "Veltran FastFetch XLS");
+    NewBook();
+    Formula("A2", "=QuorinOption(\"Direction\", \"Down\")");
+    Formula("A3", "=QuorinBank(\"BANK1\")");
+    ff_->Call("SettingsPasses");
+    EXPECT_EQ(Opt("OptionDirection"), "Across");
+    EXPECT_EQ(Opt("OptionLocalBanks"), "");
+    EXPECT_EQ(Shown("A2"), "=QuorinOption(\"Direction\", \"Down\")");
+    // A new workbook is marked as saved, so that closing it asks nothing.
+    const DispatchPtr fresh = NewBook();
+    EXPECT_EQ(T(fresh, "Saved"), "True");
+}
+
 TEST_F(AddIn, LinksPointAtTheInstalledAddIn) {
     Open();
     NewBook();
