@@ -729,8 +729,18 @@ std::string FastFetch::AddinHelpPath() {
 }
 
 void FastFetch::Help() {
-    // Help files open in the desktop's viewer.
-    StartProgram({"xdg-open", AddinHelpPath()});
+    // Help is HTML here: the page of the help file's name beside it, opened in the desktop's
+    // viewer; without one the help file itself is handed to the viewer.
+    std::string page = AddinHelpPath();
+    const std::size_t dot = page.rfind('.');
+    if (dot != std::string::npos && SameText(page.substr(dot), ".chm")) {
+        for (const char* ext : {".html", ".htm", ".HTML", ".HTM"})
+            if (FileExists(page.substr(0, dot) + ext)) {
+                page = page.substr(0, dot) + ext;
+                break;
+            }
+    }
+    StartProgram({"xdg-open", page});
 }
 
 void FastFetch::Links() {

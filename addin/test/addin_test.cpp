@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -248,6 +249,39 @@ TEST_F(AddIn, StatusShowsTheLogWithTheUsersViewerOnly) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(Slurp(seen), log.string() + "\n");
     EXPECT_FALSE(fs::exists(planted));
+}
+
+TEST_F(AddIn, StatusAndHelpOpenInTheDesktopsViewer) {
+    // The desktop's opener, as the user's PATH finds it, records what it was asked to open.
+    const fs::path bin = root_ / "bin";
+    fs::create_directories(bin);
+    const fs::path seen = root_ / "opened.txt";
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\necho \"$@\" >> '" << seen.string() << "'\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    Open();
+    auto wait_lines = [&](std::size_t lines) {
+        for (int i = 0; i < 1000; ++i) {
+            const std::string text = Slurp(seen);
+            if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= lines)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    // The default status file is a bare name: it is written in the scratch folder.
+    ASSERT_TRUE(book_.RunMacro("FF_Status").ok());
+    wait_lines(1);
+    const fs::path log = root_ / "run" / "veltran-tmp" / "QUORINXLS.txt";
+    EXPECT_TRUE(fs::exists(log));
+    // Help: the HTML page beside the help file found in the working folder.
+    std::ofstream(root_ / "work" / "QUORINXLS.chm") << "chm";
+    std::ofstream(root_ / "work" / "QUORINXLS.html") << "<html></html>";
+    ASSERT_TRUE(book_.RunMacro("FF_Help").ok());
+    wait_lines(2);
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(Slurp(seen),
+              log.string() + "\n" + (root_ / "work" / "QUORINXLS.html").string() + "\n");
 }
 
 TEST_F(AddIn, CommandBarCellMenuAndKeys) {
