@@ -2,8 +2,8 @@
 // settings passes (every settings marker read, its arguments evaluated, options set) and the
 // marker search that takes the snapshot of shown values. The setup checks that the passes set
 // what the markers say.
-// Recorded on the shared 8-core build machine, Release, medians of three repetitions (real
-// time): settings passes 0.66 ms, marker search 0.28 ms.
+// Recorded on the shared 8-core build machine under a load average of 20, Release, medians of
+// three repetitions (real time): settings passes 0.66 ms, marker search 0.28 ms.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>

@@ -35,10 +35,17 @@ std::map<TipHandle, std::unique_ptr<Tip>>& Tips() {
     return tips;
 }
 
+// The tip of a handle whose window is still loaded; a tip whose window went with its forms
+// run time is forgotten.
 Tip* Find(TipHandle handle) {
     if (handle == 0) return nullptr;
     const auto found = Tips().find(handle);
-    return found == Tips().end() ? nullptr : found->second.get();
+    if (found == Tips().end()) return nullptr;
+    if (ui::App().FindForm("frmTip" + std::to_string(handle)) != found->second->form) {
+        Tips().erase(found);
+        return nullptr;
+    }
+    return found->second.get();
 }
 
 // The text's lines, each broken at blanks so that none is wider than `limit` twips (a word

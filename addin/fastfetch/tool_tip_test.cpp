@@ -82,6 +82,15 @@ TEST_F(ToolTip, WidthLimitWrapsAndMinusOneKeepsOneLine) {
     DestroyTip(tip);
 }
 
+TEST_F(ToolTip, ATipWhoseWindowWentIsForgotten) {
+    const TipHandle tip = CreateTrackingTip(*list_);
+    ASSERT_NE(TipWindow(tip), nullptr);
+    ui::App().Unload(*TipWindow(tip));
+    EXPECT_EQ(TipWindow(tip), nullptr);
+    ShowTipText(*list_, tip, "x");
+    EXPECT_EQ(DestroyTip(tip), 0);
+}
+
 TEST_F(ToolTip, HandleZeroDoesNothing) {
     EXPECT_EQ(SetTipMaxWidth(0, 100), 0);
     EXPECT_EQ(SetTipBackColor(0, 0), 0);
