@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <thread>
 
 #include "lite/password_scrambler.h"
 #include "platform/com/registry.h"
@@ -122,8 +123,10 @@ bool StartProgram(const std::vector<std::string>& argv) {
     pid_t pid = 0;
     if (::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
     // The viewer runs on its own; its end is collected so that it leaves no zombie.
-    int status = 0;
-    ::waitpid(pid, &status, WNOHANG);
+    std::thread([pid] {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }).detach();
     return true;
 }
 
