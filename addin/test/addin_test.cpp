@@ -226,6 +226,17 @@ TEST_F(AddIn, StatusFileStaysInTheScratchFolderAndIsNeverEmptied) {
         EXPECT_EQ(Opt("OptionStatus"), (scratch / "kept.log").string());
     }
     EXPECT_EQ(Slurp(profile), "export PATH=/usr/bin\n");
+
+    // The same from a workbook's marker, read when the workbook opens.
+    NewBook();
+    Formula("A2", "=QuorinOption(\"Status\", \"" + profile.string() + "\")");
+    const std::string path = (root_ / "work" / "status.xlsx").string();
+    ASSERT_TRUE(O(host_, "ActiveSheet")->Call("SaveAs", {S(path)}).ok());
+    ASSERT_NE(O(O(host_, "Workbooks"), "Open", {S(path)}), nullptr);
+    EXPECT_EQ(Opt("OptionStatus"), "QUORINXLS.txt");
+    EXPECT_NE(Opt("StatusText").find("** Error: Cannot set Status to " + profile.string()),
+              std::string::npos);
+    EXPECT_EQ(Slurp(profile), "export PATH=/usr/bin\n");
 }
 
 TEST_F(AddIn, StatusShowsTheLogWithTheUsersViewerOnly) {
