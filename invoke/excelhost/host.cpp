@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "invoke/excelhost/host_commands.h"
 #include "invoke/excelhost/host_model.h"
 #include "platform/com/registry.h"
 
@@ -428,6 +429,100 @@ bool CellOfVariant(const Variant& given, CellValue& cell) {
     }
 }
 
+CallResult RangeOf(Block b);
+CallResult RangeSheet(const Dispatch& self, const Block& b);
+
+// A formula of the add-in code's functions is kept and, while calculation is automatic,
+// calculated at once; any other text is the cell's value.
+CallResult PutFormula(const Dispatch& self, const Block& b, Args a) {
+    if (!b.live()) return HostFail(self, "The workbook is closed");
+    if (b.cells() != 1) return HostFail(self, "Formulas go into one cell at a time");
+    const std::string text = a[0].Target().text();
+    if (text.size() > 1 && text[0] == '=') {
+        b.sheet->SetFormula(b.row1, b.col1, text);
+        b.sheet->SetValue(b.row1, b.col1, CellValue::Text(""));
+        HostApp* app = b.book->owner;
+        if (app != nullptr && app->calculation == kCalculationAutomatic &&
+            b.sheet->enable_calculation)
+            app->CalculateCell(b.book, *b.sheet, b.row1, b.col1);
+        return Nothing();
+    }
+    b.sheet->SetFormula(b.row1, b.col1, "");
+    char* end = nullptr;
+    const double number = std::strtod(text.c_str(), &end);
+    if (!text.empty() && *end == '\0' && std::isfinite(number))
+        b.sheet->SetValue(b.row1, b.col1, CellValue::Number(number));
+    else
+        b.sheet->SetValue(b.row1, b.col1, text.empty() ? CellValue() : CellValue::Text(text));
+    return Nothing();
+}
+
+// Address(RowAbsolute, ColumnAbsolute, ReferenceStyle): A1 form with "$" signs by default,
+// R1C1 form for style -4150.
+CallResult RangeAddress(const Dispatch& self, const Block& b, Args a) {
+    bool row_absolute = true, col_absolute = true;
+    int style = 1;
+    if (!a.empty() && !a[0].Target().is_missing() && !ToBool(a[0], row_absolute))
+        return self.Fail(com::hr::TypeMismatch);
+    if (a.size() > 1 && !a[1].Target().is_missing() && !ToBool(a[1], col_absolute))
+        return self.Fail(com::hr::TypeMismatch);
+    if (a.size() > 2 && !a[2].Target().is_missing() && !ToInt(a[2], style))
+        return self.Fail(com::hr::TypeMismatch);
+    auto cell = [&](int row, int col) {
+        if (style == -4150) return "R" + std::to_string(row) + "C" + std::to_string(col);
+        return std::string(col_absolute ? "$" : "") + ColumnName(col) + (row_absolute ? "$" : "") +
+               std::to_string(row);
+    };
+    std::string text = cell(b.row1, b.col1);
+    if (b.row2 != b.row1 || b.col2 != b.col1) text += ":" + cell(b.row2, b.col2);
+    return Value(Variant::Str(text));
+}
+
+// The After argument of a find: a cell of the same sheet.
+bool AfterCell(const Variant& given, const Block& b, int& row, int& col);
+
+// The next cell of the block after (row, col), by rows, coming round to the start, whose
+// formula (or shown text) holds `what` in any case; nothing when none does.
+CallResult FindAfter(const Block& b, const std::string& what, int row, int col) {
+    std::map<std::pair<int, int>, std::string> texts;
+    b.sheet->grid().ForEachText([&](int c, int r, const std::string& text) {
+        if (r >= b.row1 && r <= b.row2 && c >= b.col1 && c <= b.col2) texts[{r, c}] = text;
+    });
+    for (const auto& [at, formula] : b.sheet->formulas())
+        if (at.first >= b.row1 && at.first <= b.row2 && at.second >= b.col1 && at.second <= b.col2)
+            texts[at] = formula;
+    const std::string wanted = Upper(what);
+    auto holds = [&](const std::string& text) {
+        return Upper(text).find(wanted) != std::string::npos;
+    };
+    const std::pair<int, int> after{row, col};
+    for (auto it = texts.upper_bound(after); it != texts.end(); ++it)
+        if (holds(it->second)) {
+            Block found = b;
+            found.row1 = found.row2 = it->first.first;
+            found.col1 = found.col2 = it->first.second;
+            return RangeOf(found);
+        }
+    for (auto it = texts.begin(); it != texts.end() && it->first <= after; ++it)
+        if (holds(it->second)) {
+            Block found = b;
+            found.row1 = found.row2 = it->first.first;
+            found.col1 = found.col2 = it->first.second;
+            return RangeOf(found);
+        }
+    return Nothing();
+}
+
+CallResult ActivateCell(const Dispatch& self, const Block& b) {
+    if (!b.live()) return HostFail(self, "The workbook is closed");
+    b.sheet->active_row = b.row1;
+    b.sheet->active_col = b.col1;
+    for (std::size_t i = 0; i < b.book->sheet_count(); ++i)
+        if (&b.book->sheet(i) == b.sheet) b.book->ActivateSheet(i);
+    if (b.book->owner != nullptr) b.book->owner->ActivateBook(b.book);
+    return Nothing();
+}
+
 class RangeObject : public Dispatch {
   public:
     explicit RangeObject(Block b) : block(std::move(b)) {}
@@ -441,6 +536,17 @@ RangeObject& RangeSelf(Dispatch& d) {
 
 CallResult RangeOf(Block b) {
     return Value(Variant::Object(std::make_shared<RangeObject>(std::move(b))));
+}
+
+bool AfterCell(const Variant& given, const Block& b, int& row, int& col) {
+    const Variant& v = given.Target();
+    if (v.is_missing() || v.is_empty()) return true;
+    if (v.type() != VarType::Object || !v.object()) return false;
+    auto* range = dynamic_cast<RangeObject*>(v.object().get());
+    if (range == nullptr || range->block.sheet != b.sheet) return false;
+    row = range->block.row1;
+    col = range->block.col1;
+    return true;
 }
 
 int AlignOfHost(int align) {
@@ -581,6 +687,86 @@ const MemberTable& RangeObject::Members() const {
                      b.sheet->SetRowHeight(r, height);
                  return Nothing();
              }},
+            {7,
+             "Formula",
+             kGet,
+             {},
+             [](Dispatch& self, Args) {
+                 const Block& b = RangeSelf(self).block;
+                 if (!b.live()) return HostFail(self, "The workbook is closed");
+                 const std::string formula = b.sheet->Formula(b.row1, b.col1);
+                 if (!formula.empty()) return Value(Variant::Str(formula));
+                 const CellValue v = b.sheet->Value(b.row1, b.col1);
+                 return Value(Variant::Str(v.kind == CellValue::Kind::Empty ? "" : ShownText(v)));
+             }},
+            {7,
+             "Formula",
+             kPut,
+             {{VarType::Str}},
+             [](Dispatch& self, Args a) { return PutFormula(self, RangeSelf(self).block, a); }},
+            {8,
+             "Address",
+             kGet | kMethod,
+             {kOptional, kOptional, kOptional},
+             [](Dispatch& self, Args a) { return RangeAddress(self, RangeSelf(self).block, a); }},
+            {9,
+             "Find",
+             kMethod,
+             {kAny, kOptional, kOptional, kOptional, kOptional, kOptional, kOptional},
+             [](Dispatch& self, Args a) {
+                 Block& b = RangeSelf(self).block;
+                 if (!b.live()) return HostFail(self, "The workbook is closed");
+                 std::string what;
+                 if (!ToText(a[0], what)) return self.Fail(com::hr::TypeMismatch);
+                 b.sheet->last_find = what;
+                 b.sheet->find_row1 = b.row1, b.sheet->find_col1 = b.col1;
+                 b.sheet->find_row2 = b.row2, b.sheet->find_col2 = b.col2;
+                 int after_row = b.row1, after_col = b.col1;
+                 if (a.size() > 1 && !AfterCell(a[1], b, after_row, after_col))
+                     return self.Fail(com::hr::TypeMismatch);
+                 return FindAfter(b, what, after_row, after_col);
+             }},
+            {10,
+             "FindNext",
+             kMethod,
+             {kOptional},
+             [](Dispatch& self, Args a) {
+                 Block b = RangeSelf(self).block;
+                 if (!b.live()) return HostFail(self, "The workbook is closed");
+                 HostSheet& sheet = *b.sheet;
+                 if (sheet.last_find.empty()) return Nothing();
+                 int after_row = b.row1, after_col = b.col1;
+                 if (!a.empty() && !AfterCell(a[0], b, after_row, after_col))
+                     return self.Fail(com::hr::TypeMismatch);
+                 b.row1 = sheet.find_row1, b.col1 = sheet.find_col1;
+                 b.row2 = sheet.find_row2, b.col2 = sheet.find_col2;
+                 return FindAfter(b, sheet.last_find, after_row, after_col);
+             }},
+            {11,
+             "Activate",
+             kMethod,
+             {},
+             [](Dispatch& self, Args) { return ActivateCell(self, RangeSelf(self).block); }},
+            {12,
+             "Select",
+             kMethod,
+             {},
+             [](Dispatch& self, Args) { return ActivateCell(self, RangeSelf(self).block); }},
+            {13,
+             "Row",
+             kGet,
+             {},
+             [](Dispatch& self, Args) { return Value(Variant::I4(RangeSelf(self).block.row1)); }},
+            {14,
+             "Column",
+             kGet,
+             {},
+             [](Dispatch& self, Args) { return Value(Variant::I4(RangeSelf(self).block.col1)); }},
+            {15,
+             "Worksheet",
+             kGet,
+             {},
+             [](Dispatch& self, Args) { return RangeSheet(self, RangeSelf(self).block); }},
         });
     return table;
 }
@@ -709,6 +895,22 @@ CallResult SaveBookAs(const Dispatch& self, HostWorkbook& book, Args a) {
     return Nothing();
 }
 
+CallResult BookOf(const std::shared_ptr<HostApp>& app, const std::shared_ptr<HostWorkbook>& book);
+
+// The file a formula links to: the text before its first "!", quotes removed; "" for none.
+std::string LinkOfFormula(const std::string& formula) {
+    if (formula.size() < 2 || formula[0] != '=') return "";
+    const std::size_t bang = formula.find('!');
+    if (bang == std::string::npos) return "";
+    std::string link = formula.substr(1, bang - 1);
+    if (link.size() >= 2 && link.front() == '\'' && link.back() == '\'')
+        link = link.substr(1, link.size() - 2);
+    if (link.find_first_of("/\\") == std::string::npos &&
+        Upper(link).find(".XLA") == std::string::npos)
+        return "";  // a sheet of the same workbook
+    return link;
+}
+
 const MemberTable& SheetObject::Members() const {
     static const MemberTable table(
         "Excel.Worksheet",
@@ -779,6 +981,50 @@ const MemberTable& SheetObject::Members() const {
              [](Dispatch& self, Args a) {
                  return SheetLines(self, SheetSelf(self).book, SheetSelf(self).sheet, a, false);
              }},
+            {8,
+             "EnableCalculation",
+             kGet,
+             {},
+             [](Dispatch& self, Args) {
+                 return Value(Variant::Bool(SheetSelf(self).sheet->enable_calculation));
+             }},
+            {8,
+             "EnableCalculation",
+             kPut,
+             {{VarType::Bool}},
+             [](Dispatch& self, Args a) {
+                 SheetObject& o = SheetSelf(self);
+                 const bool was = o.sheet->enable_calculation;
+                 o.sheet->enable_calculation = a[0].Target().bool_value();
+                 // Switching calculation back on calculates the sheet.
+                 if (!was && o.sheet->enable_calculation && !o.book->closed()) {
+                     std::vector<std::pair<int, int>> cells;
+                     for (const auto& [cell, formula] : o.sheet->formulas())
+                         cells.push_back(cell);
+                     for (const auto& [row, col] : cells)
+                         o.app->CalculateCell(o.book, *o.sheet, row, col);
+                 }
+                 return Nothing();
+             }},
+            {9,
+             "Index",
+             kGet,
+             {},
+             [](Dispatch& self, Args) {
+                 SheetObject& o = SheetSelf(self);
+                 for (std::size_t i = 0; i < o.book->sheet_count(); ++i)
+                     if (&o.book->sheet(i) == o.sheet)
+                         return Value(Variant::I4(static_cast<std::int32_t>(i + 1)));
+                 return Value(Variant::I4(0));
+             }},
+            {10,
+             "Parent",
+             kGet,
+             {},
+             [](Dispatch& self, Args) {
+                 SheetObject& o = SheetSelf(self);
+                 return BookOf(o.app, o.book);
+             }},
         });
     return table;
 }
@@ -786,6 +1032,12 @@ const MemberTable& SheetObject::Members() const {
 CallResult SheetOf(const std::shared_ptr<HostApp>& app, const std::shared_ptr<HostWorkbook>& book,
                    std::size_t index) {
     return Value(Variant::Object(std::make_shared<SheetObject>(app, book, &book->sheet(index))));
+}
+
+CallResult RangeSheet(const Dispatch& self, const Block& b) {
+    if (!b.live() || b.book->owner == nullptr) return HostFail(self, "The workbook is closed");
+    return Value(Variant::Object(
+        std::make_shared<SheetObject>(b.book->owner->shared_from_this(), b.book, b.sheet)));
 }
 
 // ---- Sheets of a workbook
@@ -934,6 +1186,95 @@ const MemberTable& WorkbookObject::Members() const {
                  o.app->CloseBook(o.book);
                  return Nothing();
              }},
+            {8,
+             "IsAddin",
+             kGet,
+             {},
+             [](Dispatch& self, Args) {
+                 return Value(Variant::Bool(BookSelf(self).book->is_addin));
+             }},
+            {8,
+             "IsAddin",
+             kPut,
+             {{VarType::Bool}},
+             [](Dispatch& self, Args a) {
+                 BookSelf(self).book->is_addin = a[0].Target().bool_value();
+                 return Nothing();
+             }},
+            {9,
+             "Saved",
+             kGet,
+             {},
+             [](Dispatch& self, Args) { return Value(Variant::Bool(BookSelf(self).book->saved)); }},
+            {9,
+             "Saved",
+             kPut,
+             {{VarType::Bool}},
+             [](Dispatch& self, Args a) {
+                 BookSelf(self).book->saved = a[0].Target().bool_value();
+                 return Nothing();
+             }},
+            // Links to other workbooks: the files that formulas name before a "!", as in
+            // ='/addins/FF.XLA'!QuorinData(...). Kind 1 (workbooks) only.
+            {11,
+             "LinkSources",
+             kMethod,
+             {kOptional},
+             [](Dispatch& self, Args) {
+                 WorkbookObject& o = BookSelf(self);
+                 if (o.book->closed()) return HostFail(self, "The workbook is closed");
+                 std::vector<std::string> links;
+                 for (std::size_t i = 0; i < o.book->sheet_count(); ++i)
+                     for (const auto& [at, formula] : o.book->sheet(i).formulas()) {
+                         const std::string link = LinkOfFormula(formula);
+                         if (!link.empty() &&
+                             std::find(links.begin(), links.end(), link) == links.end())
+                             links.push_back(link);
+                     }
+                 if (links.empty()) return Nothing();
+                 auto array = com::SafeArray::Make({{1, static_cast<std::int32_t>(links.size())}});
+                 for (std::size_t i = 0; i < links.size(); ++i)
+                     array->elements[i] = Variant::Str(links[i]);
+                 return Value(Variant::Array(array));
+             }},
+            {12,
+             "ChangeLink",
+             kMethod,
+             {{VarType::Str}, {VarType::Str}, kOptional},
+             [](Dispatch& self, Args a) {
+                 WorkbookObject& o = BookSelf(self);
+                 if (o.book->closed()) return HostFail(self, "The workbook is closed");
+                 const std::string from = Upper(a[0].Target().text());
+                 const std::string to = a[1].Target().text();
+                 bool changed = false;
+                 for (std::size_t i = 0; i < o.book->sheet_count(); ++i) {
+                     HostSheet& sheet = o.book->sheet(i);
+                     std::vector<std::pair<std::pair<int, int>, std::string>> renamed;
+                     for (const auto& [at, formula] : sheet.formulas()) {
+                         const std::string link = LinkOfFormula(formula);
+                         if (link.empty() || Upper(link) != from) continue;
+                         const std::size_t bang = formula.find('!');
+                         renamed.push_back({at, "='" + to + "'" + formula.substr(bang)});
+                     }
+                     for (auto& [at, formula] : renamed) {
+                         sheet.SetFormula(at.first, at.second, formula);
+                         changed = true;
+                     }
+                 }
+                 if (!changed) return HostFail(self, "Method 'ChangeLink' failed");
+                 return Nothing();
+             }},
+            {10,
+             "Worksheets",
+             kGet | kMethod,
+             {kOptional},
+             [](Dispatch& self, Args a) {
+                 WorkbookObject& o = BookSelf(self);
+                 if (o.book->closed()) return HostFail(self, "The workbook is closed");
+                 CallResult sheets = SheetsOf(o.app, o.book);
+                 if (a.empty() || a[0].Target().is_missing()) return sheets;
+                 return sheets.value.object()->Call("Item", {a[0].Target()});
+             }},
         });
     return table;
 }
@@ -993,7 +1334,9 @@ const MemberTable& WorkbooksObject::Members() const {
                                 {kOptional},
                                 [](Dispatch& self, Args) {
                                     auto& app = BooksApp(self);
-                                    return BookOf(app, app->AddBook());
+                                    CallResult book = BookOf(app, app->AddBook());
+                                    app->events.Fire("NewWorkbook", {book.value});
+                                    return book;
                                 }},
                                {3,
                                 "Open",
@@ -1007,7 +1350,9 @@ const MemberTable& WorkbooksObject::Members() const {
                                     std::string error;
                                     std::shared_ptr<HostWorkbook> book = app->OpenBook(path, error);
                                     if (!book) return HostFail(self, error);
-                                    return BookOf(app, book);
+                                    CallResult opened = BookOf(app, book);
+                                    app->events.Fire("WorkbookOpen", {opened.value});
+                                    return opened;
                                 }},
                            });
     return table;
@@ -1038,6 +1383,58 @@ bool ActiveSheet(Dispatch& self, std::shared_ptr<HostWorkbook>& book, HostSheet*
 
 CallResult NoWorkbook(const Dispatch& self) {
     return HostFail(self, "No workbook is open");
+}
+
+// Evaluate: error names, numbers, TRUE and FALSE, quoted texts, and references to cells of
+// the active workbook (a block gives an array by rows and columns); any other name is
+// undefined (#NAME?).
+CallResult Evaluate(Dispatch& self, std::string text) {
+    while (!text.empty() && text.front() == ' ')
+        text.erase(0, 1);
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    if (!text.empty() && text.front() == '=') text.erase(0, 1);
+    if (const int code = ErrorCode(text); code != 0) return Value(Variant::Error(code));
+    char* end = nullptr;
+    const double number = std::strtod(text.c_str(), &end);
+    if (!text.empty() && *end == '\0' && std::isfinite(number)) return Value(Variant::R8(number));
+    if (Upper(text) == "TRUE" || Upper(text) == "FALSE")
+        return Value(Variant::Bool(Upper(text) == "TRUE"));
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+        std::string inner;
+        for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+            inner += text[i];
+            if (text[i] == '"' && text[i + 1] == '"') ++i;
+        }
+        return Value(Variant::Str(inner));
+    }
+    constexpr std::int32_t kNameError = 2029;
+    std::shared_ptr<HostWorkbook> book = AppSelf(self).app->active_book();
+    if (!book) return Value(Variant::Error(kNameError));
+    HostSheet* sheet = &book->sheet(book->active_sheet());
+    std::string address = text;
+    if (const std::size_t bang = text.rfind('!'); bang != std::string::npos) {
+        std::string name = text.substr(0, bang);
+        if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'')
+            name = name.substr(1, name.size() - 2);
+        const int index = book->FindSheet(name);
+        if (index < 0) return Value(Variant::Error(2023));  // #REF!
+        sheet = &book->sheet(static_cast<std::size_t>(index));
+        address = text.substr(bang + 1);
+    }
+    address.erase(std::remove(address.begin(), address.end(), '$'), address.end());
+    Block b{book, sheet};
+    if (address.find_first_of("0123456789") == std::string::npos || !ParseAddress(address, b))
+        return Value(Variant::Error(kNameError));
+    if (b.cells() == 1) return CellValueVariant(sheet->Value(b.row1, b.col1));
+    if (b.cells() > kMaxCellsAtOnce) return HostFail(self, "The range is too large");
+    const int rows = b.row2 - b.row1 + 1, cols = b.col2 - b.col1 + 1;
+    auto array = com::SafeArray::Make({{1, rows}, {1, cols}});
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            *array->At({r + 1, c + 1}) =
+                CellValueVariant(sheet->Value(b.row1 + r, b.col1 + c)).value;
+    return Value(Variant::Array(array));
 }
 
 const MemberTable& AppObject::Members() const {
@@ -1167,17 +1564,7 @@ const MemberTable& AppObject::Members() const {
              "Evaluate",
              kMethod,
              {{VarType::Str}},
-             [](Dispatch& self, Args a) {
-                 const std::string text = a[0].Target().text();
-                 if (const int code = ErrorCode(text); code != 0)
-                     return Value(Variant::Error(code));
-                 double number = 0;
-                 char* end = nullptr;
-                 number = std::strtod(text.c_str(), &end);
-                 if (!text.empty() && *end == '\0' && std::isfinite(number))
-                     return Value(Variant::R8(number));
-                 return HostFail(self, "Cannot evaluate " + text);
-             }},
+             [](Dispatch& self, Args a) { return Evaluate(self, a[0].Target().text()); }},
             {16,
              "Quit",
              kMethod,
@@ -1190,6 +1577,178 @@ const MemberTable& AppObject::Members() const {
                      o.cookie = 0;
                      com::RevokeActiveObject(cookie);
                  }
+                 return Nothing();
+             }},
+            {17,
+             "StatusBar",
+             kGet,
+             {},
+             [](Dispatch& self, Args) {
+                 const std::string& text = AppSelf(self).app->status_bar;
+                 if (text.empty()) return Value(Variant::Bool(false));
+                 return Value(Variant::Str(text));
+             }},
+            {17,
+             "StatusBar",
+             kPut,
+             {kAny},
+             [](Dispatch& self, Args a) {
+                 // False gives the bar back to the host.
+                 const Variant& v = a[0].Target();
+                 std::string text;
+                 if (v.type() == VarType::Bool && !v.bool_value())
+                     text.clear();
+                 else if (!ToText(v, text))
+                     return self.Fail(com::hr::TypeMismatch);
+                 AppSelf(self).app->status_bar = text;
+                 return Nothing();
+             }},
+            {18,
+             "DisplayStatusBar",
+             kGet,
+             {},
+             [](Dispatch& self, Args) {
+                 return Value(Variant::Bool(AppSelf(self).app->display_status_bar));
+             }},
+            {18,
+             "DisplayStatusBar",
+             kPut,
+             {{VarType::Bool}},
+             [](Dispatch& self, Args a) {
+                 AppSelf(self).app->display_status_bar = a[0].Target().bool_value();
+                 return Nothing();
+             }},
+            {19,
+             "Calculation",
+             kGet,
+             {},
+             [](Dispatch& self, Args) {
+                 return Value(Variant::I4(AppSelf(self).app->calculation));
+             }},
+            {19,
+             "Calculation",
+             kPut,
+             {{VarType::I4}},
+             [](Dispatch& self, Args a) {
+                 const int mode = a[0].Target().int_value();
+                 if (mode != kCalculationAutomatic && mode != kCalculationManual)
+                     return HostFail(self, "Unable to set the Calculation property");
+                 AppSelf(self).app->calculation = mode;
+                 if (mode == kCalculationAutomatic) AppSelf(self).app->Calculate();
+                 return Nothing();
+             }},
+            {20,
+             "Calculate",
+             kMethod,
+             {},
+             [](Dispatch& self, Args) {
+                 AppSelf(self).app->Calculate();
+                 return Nothing();
+             }},
+            {21,
+             "OnKey",
+             kMethod,
+             {{VarType::Str}, {VarType::Str, true}},
+             [](Dispatch& self, Args a) {
+                 auto& keys = AppSelf(self).app->keys;
+                 const std::string key = a[0].Target().text();
+                 std::erase_if(keys, [&](const auto& k) { return Upper(k.first) == Upper(key); });
+                 if (a.size() > 1 && !a[1].Target().is_missing())
+                     keys.emplace_back(key, a[1].Target().text());
+                 return Nothing();
+             }},
+            {22,
+             "Run",
+             kMethod,
+             {{VarType::Str}},
+             [](Dispatch& self, Args a) {
+                 return RunMacro(*AppSelf(self).app, a[0].Target().text());
+             }},
+            {23,
+             "CommandBars",
+             kGet | kMethod,
+             {kOptional},
+             [](Dispatch& self, Args a) {
+                 com::DispatchPtr bars = CommandBarsObjectOf(AppSelf(self).app);
+                 if (a.empty() || a[0].Target().is_missing()) return Value(Variant::Object(bars));
+                 return bars->Call("Item", {a[0].Target()});
+             }},
+            {24,
+             "AddIns",
+             kGet | kMethod,
+             {kOptional},
+             [](Dispatch& self, Args a) {
+                 com::DispatchPtr list = AddInsObjectOf(AppSelf(self).app);
+                 if (a.empty() || a[0].Target().is_missing()) return Value(Variant::Object(list));
+                 return list->Call("Item", {a[0].Target()});
+             }},
+            {25,
+             "Caller",
+             kGet,
+             {},
+             [](Dispatch& self, Args) {
+                 HostApp& app = *AppSelf(self).app;
+                 if (app.caller_sheet == nullptr) return Value(Variant::Error(2015));
+                 Block b{app.caller_book, app.caller_sheet, app.caller_row,
+                         app.caller_col,  app.caller_row,   app.caller_col};
+                 return RangeOf(b);
+             }},
+            {26,
+             "ActiveCell",
+             kGet,
+             {},
+             [](Dispatch& self, Args) {
+                 std::shared_ptr<HostWorkbook> book;
+                 HostSheet* sheet = nullptr;
+                 if (!ActiveSheet(self, book, sheet)) return Nothing();
+                 Block b{book,
+                         sheet,
+                         sheet->active_row,
+                         sheet->active_col,
+                         sheet->active_row,
+                         sheet->active_col};
+                 return RangeOf(b);
+             }},
+            // The stand-in's own: the macros and worksheet functions of the add-in workbooks,
+            // one object whose members carry their names.
+            {27,
+             "AddInCode",
+             kPut,
+             {kAny},
+             [](Dispatch& self, Args a) {
+                 const Variant& v = a[0].Target();
+                 AppSelf(self).app->code = v.type() == VarType::Object ? v.object() : nullptr;
+                 return Nothing();
+             }},
+            // Connecting a sink to the application's events, and disconnecting it.
+            {28,
+             "ConnectEvents",
+             kMethod,
+             {kAny},
+             [](Dispatch& self, Args a) {
+                 const Variant& v = a[0].Target();
+                 if (v.type() != VarType::Object || !v.object())
+                     return self.Fail(com::hr::TypeMismatch);
+                 return Value(Variant::I4(AppSelf(self).app->events.Advise(v.object())));
+             }},
+            {29,
+             "DisconnectEvents",
+             kMethod,
+             {{VarType::I4}},
+             [](Dispatch& self, Args a) {
+                 AppSelf(self).app->events.Unadvise(a[0].Target().int_value());
+                 return Nothing();
+             }},
+            // A key pressed in the host's window: the macro OnKey gave it runs.
+            {30,
+             "PressKey",
+             kMethod,
+             {{VarType::Str}},
+             [](Dispatch& self, Args a) {
+                 HostApp& app = *AppSelf(self).app;
+                 const std::string key = Upper(a[0].Target().text());
+                 for (const auto& [k, macro] : app.keys)
+                     if (Upper(k) == key) return RunMacro(app, macro);
                  return Nothing();
              }},
         });

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "invoke/excelhost/host_commands.h"
 #include "platform/ui/common_dialog.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
@@ -89,6 +90,18 @@ CellValue HostSheet::Value(int row, int col) const {
     return CellValue::Text(std::move(text));
 }
 
+std::string HostSheet::Formula(int row, int col) const {
+    const auto found = formulas_.find({row, col});
+    return found == formulas_.end() ? std::string() : found->second;
+}
+
+void HostSheet::SetFormula(int row, int col, std::string formula) {
+    if (formula.empty())
+        formulas_.erase({row, col});
+    else
+        formulas_[{row, col}] = std::move(formula);
+}
+
 void HostSheet::SetValue(int row, int col, const CellValue& value) {
     Reach(row, col);
     grid_.SetText(col, row, ShownText(value));
@@ -159,6 +172,8 @@ SheetImage HostSheet::Image() const {
         // The alignment the grid gives numbers and error values by itself is not a format.
         if (cell.style.h_align == AutomaticAlignment(value)) cell.style.h_align.reset();
     }
+    for (const auto& [at, formula] : formulas_)
+        image.cells[at].formula = formula;
     return image;
 }
 
@@ -174,6 +189,7 @@ void HostSheet::Load(const SheetImage& image) {
             style.border_sides)
             grid_.SetStyle(at.second, at.first, style);
         SetValue(at.first, at.second, cell.value);
+        if (!cell.formula.empty()) SetFormula(at.first, at.second, cell.formula);
     }
 }
 
@@ -332,7 +348,13 @@ void HostWorkbook::ShowWindow(bool visible, int window_state) {
 
 // ---- the application
 
-HostApp::HostApp() = default;
+HostApp::HostApp() {
+    auto cell = std::make_shared<CommandBar>();
+    cell->name = "Cell";
+    cell->built_in = true;
+    cell->Reset();
+    command_bars.push_back(cell);
+}
 
 std::shared_ptr<HostWorkbook> HostApp::active_book() const {
     std::shared_ptr<HostWorkbook> book = active_.lock();
@@ -347,6 +369,7 @@ void HostApp::ActivateBook(const std::shared_ptr<HostWorkbook>& book) {
 
 std::shared_ptr<HostWorkbook> HostApp::AddBook() {
     auto book = std::make_shared<HostWorkbook>("Book" + std::to_string(next_book_++), ++serial_);
+    book->owner = this;
     books_.push_back(book);
     ActivateBook(book);
     return book;
@@ -366,6 +389,10 @@ std::shared_ptr<HostWorkbook> HostApp::OpenBook(const std::string& name, std::st
         return nullptr;
     }
     auto book = std::make_shared<HostWorkbook>("Book", ++serial_, &image, path, format);
+    book->owner = this;
+    // A workbook saved as an add-in opens as one.
+    const std::string ext = Upper(path.substr(path.find_last_of('.') + 1));
+    book->is_addin = path.find('.') != std::string::npos && (ext == "XLA" || ext == "XLAM");
     books_.push_back(book);
     ActivateBook(book);
     return book;
@@ -383,10 +410,153 @@ void HostApp::CloseAll() {
     books_.clear();
 }
 
+void HostWorkbook::ShowBarButtons(const std::vector<std::shared_ptr<CommandControl>>& buttons) {
+    if (!form_) return;
+    constexpr int kBarTop = 60, kBarHeight = 360, kGridTop = 60, kGridBottom = 5640;
+    int left = 60;
+    const std::size_t elements = std::max(buttons.size(), form_->Array("cmdBar").size());
+    for (std::size_t i = 0; i < elements; ++i) {
+        const int index = static_cast<int>(i);
+        ui::Control* button = form_->Find("cmdBar", index);
+        if (button == nullptr)
+            button = &form_->Add(ui::ControlKind::CommandButton, "cmdBar", index);
+        if (i >= buttons.size()) {
+            button->visible = false;
+            continue;
+        }
+        const std::weak_ptr<CommandControl> control = buttons[i];
+        button->caption = buttons[i]->caption;
+        button->tool_tip_text = buttons[i]->tooltip;
+        button->left = left;
+        button->top = kBarTop;
+        button->height = kBarHeight;
+        button->width =
+            std::max(900, ui::App().backend().TextWidth(button->font, button->caption) + 360);
+        button->visible = true;
+        left += button->width + 30;
+        HostApp* app = owner;
+        button->events.Click = [app, control] {
+            const auto c = control.lock();
+            if (app != nullptr && c) RunMacro(*app, c->on_action);
+        };
+    }
+    const int top = buttons.empty() ? kGridTop : kBarTop + kBarHeight + 60;
+    for (const auto& sheet : sheets_) {
+        sheet->grid().top = top;
+        sheet->grid().height = kGridBottom - top;
+    }
+    if (form_->visible()) ui::App().backend().FormChanged(*form_);
+}
+
+void HostApp::ShowCommandBars() {
+    std::vector<std::shared_ptr<CommandControl>> buttons;
+    for (const auto& bar : command_bars)
+        if (!bar->built_in && bar->visible)
+            for (const auto& control : bar->controls)
+                if (control->visible && control->type == 1) buttons.push_back(control);
+    for (const auto& book : books_)
+        book->ShowBarButtons(buttons);
+}
+
 void HostApp::ShowWindows() {
+    ShowCommandBars();
     const std::shared_ptr<HostWorkbook> active = active_book();
     for (const auto& book : books_)
         book->ShowWindow(visible && book == active, window_state);
+}
+
+// ---- command bars and calculation
+
+void CommandBar::Reset() {
+    controls.clear();
+    if (!built_in) return;
+    // The built-in cell menu's own entries.
+    for (const char* caption : {"Cu&t", "&Copy", "&Paste", "&Insert...", "&Delete...",
+                                "Clear Co&ntents", "&Format Cells..."}) {
+        auto control = std::make_shared<CommandControl>();
+        control->caption = caption;
+        control->built_in = true;
+        controls.push_back(control);
+    }
+}
+
+std::shared_ptr<CommandBar> HostApp::FindBar(const std::string& name) const {
+    for (const auto& bar : command_bars)
+        if (Upper(bar->name) == Upper(name)) return bar;
+    return nullptr;
+}
+
+namespace {
+
+// The function a formula calls first: "=Name(" gives Name; "" for any other formula.
+std::string FunctionOfFormula(const std::string& formula) {
+    if (formula.size() < 2 || formula[0] != '=') return "";
+    const std::size_t open = formula.find('(');
+    if (open == std::string::npos) return "";
+    std::string name = formula.substr(1, open - 1);
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return "";
+    return name;
+}
+
+}  // namespace
+
+void HostApp::CalculateCell(const std::shared_ptr<HostWorkbook>& book, HostSheet& sheet, int row,
+                            int col) {
+    const std::string function = FunctionOfFormula(sheet.Formula(row, col));
+    com::DispId id = 0;
+    if (function.empty() || !code || !code->IdOfName(function, id)) return;
+    caller_book = book;
+    caller_sheet = &sheet;
+    caller_row = row;
+    caller_col = col;
+    const com::CallResult result = code->Call(function);
+    caller_book.reset();
+    caller_sheet = nullptr;
+    CellValue value = CellValue::Error(2015);  // #VALUE!
+    if (result.ok()) {
+        const com::Variant& v = result.value.Target();
+        switch (v.type()) {
+            case com::VarType::Empty:
+                value = CellValue::Text("");
+                break;
+            case com::VarType::I2:
+            case com::VarType::I4:
+            case com::VarType::Bool:
+                value = CellValue::Number(v.int_value());
+                break;
+            case com::VarType::R8:
+                value = CellValue::Number(v.real_value());
+                break;
+            case com::VarType::Date:
+                value = CellValue::Date(v.real_value());
+                break;
+            case com::VarType::Error:
+                value = CellValue::Error(v.int_value());
+                break;
+            case com::VarType::Str:
+                value = CellValue::Text(v.text());
+                break;
+            default:
+                break;
+        }
+    }
+    sheet.SetValue(row, col, value);
+}
+
+void HostApp::Calculate(HostWorkbook* only) {
+    for (const auto& book : std::vector<std::shared_ptr<HostWorkbook>>(books_)) {
+        if (book->closed() || (only != nullptr && book.get() != only)) continue;
+        for (std::size_t i = 0; i < book->sheet_count(); ++i) {
+            HostSheet& sheet = book->sheet(i);
+            if (!sheet.enable_calculation) continue;
+            std::vector<std::pair<int, int>> cells;
+            for (const auto& [cell, formula] : sheet.formulas())
+                cells.push_back(cell);
+            for (const auto& [row, col] : cells)
+                CalculateCell(book, sheet, row, col);
+        }
+    }
 }
 
 }  // namespace quorin::excelhost

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "invoke/excelhost/sheet_files.h"
+#include "platform/com/events.h"
 #include "platform/ui/form.h"
 #include "platform/ui/spread.h"
 
@@ -22,6 +23,8 @@ inline constexpr int kWindowMinimized = -4140;
 inline constexpr int kWindowNormal = -4143;
 
 class HostWorkbook;
+class HostApp;
+struct CommandControl;
 
 class HostSheet {
   public:
@@ -45,8 +48,21 @@ class HostSheet {
     SheetImage Image() const;
     void Load(const SheetImage& image);
 
+    // Formula texts by (row, column), in the order a search by rows meets them; the value
+    // beside a formula is what it gave when last calculated.
+    const std::map<std::pair<int, int>, std::string>& formulas() const { return formulas_; }
+    std::string Formula(int row, int col) const;
+    // An empty text removes the formula and keeps the value.
+    void SetFormula(int row, int col, std::string formula);
+    bool enable_calculation = true;
+    int active_row = 1, active_col = 1;
+    // What the last Find of a range of this sheet looked for, for FindNext.
+    std::string last_find;
+    int find_row1 = 1, find_col1 = 1, find_row2 = 1, find_col2 = 1;
+
   private:
     void Reach(int row, int col);
+    std::map<std::pair<int, int>, std::string> formulas_;
     HostWorkbook& book_;
     ui::Spread& grid_;
     std::string name_;
@@ -88,6 +104,13 @@ class HostWorkbook {
     void ShowWindow(bool visible, int window_state);
     void RefreshTabs();
 
+    bool is_addin = false;
+    bool saved = true;
+    HostApp* owner = nullptr;
+    // The buttons of the shown command bars across the top of the window; a click runs the
+    // button's macro.
+    void ShowBarButtons(const std::vector<std::shared_ptr<CommandControl>>& buttons);
+
   private:
     HostSheet& NewSheet(const std::string& name, std::size_t at);
     WorkbookImage Image() const;
@@ -100,8 +123,35 @@ class HostWorkbook {
     int grids_made_ = 0;
 };
 
+// Calculation modes.
+inline constexpr int kCalculationAutomatic = -4105;
+inline constexpr int kCalculationManual = -4135;
+
+// A control of a command bar: a button (type 1) or a pop-up (type 10) holding controls.
+struct CommandControl {
+    int type = 1;
+    std::string caption, on_action, tooltip;
+    int face_id = 0, style = 0, state = 0;
+    bool begin_group = false, visible = true, built_in = false;
+    std::vector<std::shared_ptr<CommandControl>> controls;
+};
+
+struct CommandBar {
+    std::string name;
+    bool visible = false, built_in = false;
+    int position = 0;
+    std::vector<std::shared_ptr<CommandControl>> controls;
+    // Back to the built-in controls (a bar of the user's own loses all).
+    void Reset();
+};
+
+struct AddInEntry {
+    std::string title, full_name;
+    bool installed = false;
+};
+
 // The application: its workbooks in the order they were opened, the active one, its settings.
-class HostApp {
+class HostApp : public std::enable_shared_from_this<HostApp> {
   public:
     HostApp();
 
@@ -118,6 +168,27 @@ class HostApp {
     bool prompt_for_summary_info = true;
     int window_state = kWindowNormal;
     std::string caption = "Microsoft Excel";
+    std::string status_bar;  // empty: the host's own text
+    bool display_status_bar = true;
+    int calculation = kCalculationAutomatic;
+    std::vector<std::pair<std::string, std::string>> keys;  // key text, macro
+    std::vector<std::shared_ptr<CommandBar>> command_bars;
+    std::vector<std::shared_ptr<AddInEntry>> add_ins;
+    // The macros and worksheet functions of the add-in workbooks, members by name.
+    com::DispatchPtr code;
+    com::EventSource events;
+    // The cell whose formula is being calculated.
+    std::shared_ptr<HostWorkbook> caller_book;
+    HostSheet* caller_sheet = nullptr;
+    int caller_row = 0, caller_col = 0;
+    std::shared_ptr<CommandBar> FindBar(const std::string& name) const;
+    // Shows the visible command bars of the add-ins on every workbook window.
+    void ShowCommandBars();
+    // Calculates every formula of the open workbooks (of `only` when given) whose function is
+    // one of the add-in code's members, with the caller set to its cell.
+    void Calculate(HostWorkbook* only = nullptr);
+    void CalculateCell(const std::shared_ptr<HostWorkbook>& book, HostSheet& sheet, int row,
+                       int col);
     // Shows the active workbook's window as the settings ask, hides the others.
     void ShowWindows();
 

@@ -479,9 +479,11 @@ bool ReadSheet(const std::string& data, const std::vector<std::string>& strings,
         } else if (formula == "NA()") {
             cell = CellValue::Error(com::ErrorNotAvailable);
         }
-        if (cell.kind == CellValue::Kind::Empty && style < 0) return;
+        const bool own_formula = !formula.empty() && formula != "NA()";
+        if (cell.kind == CellValue::Kind::Empty && style < 0 && !own_formula) return;
         SheetCell& slot = sheet.cells[{row, col}];
         slot.value = std::move(cell);
+        if (own_formula) slot.formula = "=" + formula;
         if (style >= 0) slot.style = formats.styles[static_cast<std::size_t>(style)];
     };
     if (!WalkXml(data, walk)) fail("A sheet of the workbook is not well-formed");
@@ -543,6 +545,10 @@ FileOutcome WriteOpenXml(const WorkbookImage& book, const std::string& path) {
                             : worksheet_write_string(ws, r, c, ShownText(v).c_str(), format);
                     break;
             }
+            // A formula of the workbook's own functions is kept with the value it last gave.
+            if (e == LXW_NO_ERROR && !cell.formula.empty())
+                e = worksheet_write_formula_str(ws, r, c, cell.formula.c_str(), format,
+                                                ShownText(v).c_str());
             if (e != LXW_NO_ERROR) ok = false;
         }
     }

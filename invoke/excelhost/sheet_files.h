@@ -64,6 +64,7 @@ int ErrorCode(const std::string& name);
 struct SheetCell {
     CellValue value;
     ui::SpreadStyle style;
+    std::string formula;  // "=..." of a workbook's own functions; empty for a plain value
 };
 
 // One sheet; cells by (row, column), both from 1.

@@ -87,6 +87,10 @@ WindowMirror::window_type& WindowMirror::Ensure(Form& form) {
     auto made = std::make_unique<window_type>();
     made->form = &form;
     made->window = std::make_unique<QWidget>();
+    // A form without a border is a tip: a frameless window that takes no focus.
+    if (form.border_style == 0)
+        made->window->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint |
+                                     Qt::WindowDoesNotAcceptFocus);
     made->window->installEventFilter(this);
     made->window->setFocusPolicy(Qt::StrongFocus);
     if (form.events.DropFiles) made->window->setAcceptDrops(true);
