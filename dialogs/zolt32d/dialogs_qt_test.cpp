@@ -41,24 +41,6 @@ std::string Picture(const std::string& name) {
     return std::string(QUORIN_DIALOGS_QT_OUTPUT) + "/" + name;
 }
 
-// Steps run in order from a timer inside the modal loops; each answers true when it is done.
-class Script {
-  public:
-    explicit Script(std::vector<std::function<bool()>> steps) : steps_(std::move(steps)) {
-        timer_.setInterval(50);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (next_ < steps_.size() && steps_[next_]()) ++next_;
-        });
-        timer_.start();
-    }
-    bool finished() const { return next_ == steps_.size(); }
-
-  private:
-    QTimer timer_;
-    std::vector<std::function<bool()>> steps_;
-    std::size_t next_ = 0;
-};
-
 // The message box on screen, if any.
 QMessageBox* ShownBox() {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -89,9 +71,7 @@ void ClickLater(ui::Control& control) {
 }
 
 ui::Form* ShownForm(const char* name) {
-    ui::Form* form = ui::App().FindForm(name);
-    if (form == nullptr || !form->visible() || qt_backend->WindowId(*form) == 0) return nullptr;
-    return form;
+    return ui::testing::ShownForm(*qt_backend, name);
 }
 
 class DialogsQtTest : public testing::DialogsTest {
@@ -111,7 +91,7 @@ TEST_F(DialogsQtTest, TheConnectDialogRefusesAMissingProgramAndCancels) {
     WriteLogin("BQUORIN", 0, 3, (work_ / "no-such-engine").string());
     std::string program_shown, timeout_shown, box_title, box_text;
     bool saved = false;
-    Script script({
+    ui::testing::StepScript script({
         [&] {
             ui::Form* form = ShownForm(ConnectForm);
             if (form == nullptr || !qt_backend->WidgetShown(form->Get("btnOK"))) return false;
@@ -145,7 +125,7 @@ TEST_F(DialogsQtTest, ThePromptBoxTakesWhatIsTyped) {
     std::snprintf(session.AppName, sizeof session.AppName, "PROMPTS");
     std::string prompt_shown;
     bool saved = false;
-    Script script({
+    ui::testing::StepScript script({
         [&] {
             ui::Form* form = ShownForm(PromptForm);
             if (form == nullptr || !qt_backend->WidgetShown(form->Get("txtValue"))) return false;
@@ -174,7 +154,7 @@ TEST_F(DialogsQtTest, ThePromptBoxTakesWhatIsTyped) {
 TEST_F(DialogsQtTest, TheLogoShowsAtAStartAndClosesItself) {
     WriteLogin("TABLES", 1);
     bool saved = false;
-    Script script({[&] {
+    ui::testing::StepScript script({[&] {
         ui::Form* form = ShownForm(LogoForm);
         if (form == nullptr || !qt_backend->WidgetShown(form->Get("lblProduct"))) return false;
         qt_backend->Settle();
@@ -189,8 +169,8 @@ TEST_F(DialogsQtTest, TheLogoShowsAtAStartAndClosesItself) {
 
 TEST_F(DialogsQtTest, BoxesOfBothStyles) {
     std::string title0, text0, title1, text1;
-    Script script({AnswerShownBox("error_box_plain.png", title0, text0),
-                   AnswerShownBox("information_box_3d.png", title1, text1)});
+    ui::testing::StepScript script({AnswerShownBox("error_box_plain.png", title0, text0),
+                                    AnswerShownBox("information_box_3d.png", title1, text1)});
     ErrorBox(false, "Cannot start server.");
     InfoBox(true, "List saved.");
     EXPECT_TRUE(script.finished());
@@ -218,7 +198,7 @@ std::function<bool()> Shoot(const char* form_name, const char* ready, const std:
 
 TEST_F(DialogsQtTest, TheSmallDialogsInRealWindows) {
     bool about = false, combo = false, list = false, text = false, file = false, status = false;
-    Script script({
+    ui::testing::StepScript script({
         Shoot(AboutForm, "btnOK", "about.png", "btnOK", about),
         Shoot(ComboBoxForm, "btnOK", "combo_box.png", "btnOK", combo),
         Shoot(ListBoxForm, "btnOK", "list_box.png", "btnOK", list),
@@ -259,7 +239,7 @@ TEST_F(DialogsQtTest, TheEngineDialogsInRealWindows) {
     char reply[64] = {};
     ASSERT_EQ(DialogCmd(session_, "PRINT GDP, CPI;", sizeof reply, reply, 0), 0);
     bool view = false, commands = false, index = false, editor = false, grid = false, save = false;
-    Script script({
+    ui::testing::StepScript script({
         Shoot(ViewForm, "txtView", "view.png", "btnClose", view),
         Shoot(CommandsForm, "txtOutput", "commands.png", "btnClose", commands,
               [](ui::Form& form) {
@@ -298,7 +278,7 @@ TEST_F(DialogsQtTest, InEditModeAValueIsTypedIntoTheGrid) {
     ASSERT_EQ(DoMuteCmd(session_, "SET FREQ A; SET PERIOD 2001 2003; SERIES E = 1, 2, 3;"), 0);
     std::string typed;
     bool saved = false;
-    Script script({
+    ui::testing::StepScript script({
         [&] {
             ui::Form* form = ShownForm(SeriesForm);
             if (form == nullptr || !qt_backend->WidgetShown(form->Get("grdData"))) return false;

@@ -41,9 +41,7 @@ std::string Picture(const std::string& name) {
 }
 
 void Settle() {
-    for (int i = 0; i < 20; ++i)
-        qt_backend->Pump();
-    qt_backend->Settle();
+    ui::testing::PumpAndSettle(*qt_backend);
 }
 
 TEST(GridBookQt, TheMainWindowWithTwoTablesTakesTypingAndSaves) {
