@@ -2,6 +2,7 @@
 
 #include "client/srv_dialog_words.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstddef>
@@ -64,6 +65,33 @@ constexpr std::array Rows{
     DialogWordRow{"SET SAVEFILE"sv, "SAVE"sv, "OFFLINE"sv},
     DialogWordRow{"SET SAVEFILE"sv, "FILENAME"sv, "TRANSPUT"sv},
     DialogWordRow{"SET SAVEFILE"sv, "ERRORS"sv, "ERROR"sv},
+    // The print dialogs' words: the report's heading is the engine's first quoted text, with no
+    // word before it; a conversion's frequency follows the engine's FREQ.
+    DialogWordRow{"PRINT"sv, "HEADING="sv, ""sv},
+    DialogWordRow{"PRINT"sv, "SUBHEADING="sv, "SUBHEAD="sv},
+    DialogWordRow{"PRINT"sv, "DECIMAL="sv, "PLACES="sv},
+    DialogWordRow{"PRINT"sv, "FOOTNOTE="sv, "FOOTING="sv},
+    DialogWordRow{"PRINT"sv, "MIXED"sv, "INTERLACE"sv},
+    DialogWordRow{"SET PRINT"sv, "MIXED"sv, "INTERLACE"sv},
+    DialogWordRow{"PRINT"sv, "CONVERT=TOTAL"sv, "CONVERT=TOTAL FREQ="sv},
+    DialogWordRow{"PRINT"sv, "CONVERT=AVERAGE"sv, "CONVERT=AVERAGE FREQ="sv},
+    DialogWordRow{"PRINT"sv, "CONVERT=MINIMUM"sv, "CONVERT=MINIMUM FREQ="sv},
+    DialogWordRow{"PRINT"sv, "CONVERT=MAXIMUM"sv, "CONVERT=MAXIMUM FREQ="sv},
+    DialogWordRow{"PRINT"sv, "CONVERT=FIRST"sv, "CONVERT=FIRST FREQ="sv},
+    DialogWordRow{"PRINT"sv, "CONVERT=LAST"sv, "CONVERT=LAST FREQ="sv},
+    DialogWordRow{"PRINT"sv, "CONVERT=RANGE"sv, "CONVERT=RANGE FREQ="sv},
+    DialogWordRow{"PRINT"sv, "CONVERT=SPREAD"sv, "CONVERT=SPREAD FREQ="sv},
+    DialogWordRow{"PRINT"sv, "TEN DAY"sv, "TENDAY"sv},
+    // The cross-tabulation's one value a cell is the engine's SPAN; its rows and columns
+    // follow each other with no word between.
+    DialogWordRow{"TABULATE"sv, "CONVERT"sv, "SPAN"sv},
+    DialogWordRow{"SET TABULATE"sv, "CONVERT"sv, "SPAN"sv},
+    DialogWordRow{"TABULATE"sv, "HEADING="sv, ""sv},
+    DialogWordRow{"TABULATE"sv, "FOOTNOTE="sv, "FOOTING="sv},
+    DialogWordRow{"TABULATE"sv, "BY"sv, ""sv},
+    // The index dialog lists the versions of whole banks: the engine takes the versions' own
+    // names, so each bank's every version.
+    DialogWordRow{"INDEX VERSION"sv, ""sv, ":*"sv, false, false, true},
     DialogWordRow{"PREDICT"sv, "BACKTRACK"sv, "BACKCAST"sv},
     DialogWordRow{"SERIES"sv, "MODSOURCE"sv, "MOD"sv},
     DialogWordRow{"SERIES"sv, "TEXTSOURCE"sv, "TEXT"sv},
@@ -203,6 +231,27 @@ void InsertBeforeVersionedName(std::string& command, std::size_t from, std::stri
     command.insert(start, std::string(engine) + ' ');
 }
 
+// The engine word after each comma-separated item from `from` on that is a bare bank name
+// (no bank, object or version mark in it).
+void AppendToBankItems(std::string& command, std::size_t from, std::string_view engine) {
+    std::size_t i = from;
+    while (i < command.size()) {
+        while (i < command.size() && (IsBlank(command[i]) || command[i] == ','))
+            ++i;
+        std::size_t end = i;
+        while (end < command.size() && !IsBlank(command[end]) && command[end] != ',')
+            ++end;
+        if (end == i) return;
+        const std::string_view item = std::string_view(command).substr(i, end - i);
+        if (std::all_of(item.begin(), item.end(), IsWordChar) &&
+            item.find_first_of(":.") == std::string_view::npos) {
+            command.insert(end, engine);
+            end += engine.size();
+        }
+        i = end;
+    }
+}
+
 // One command (its ";" excluded) with one row applied.
 void ApplyRow(std::string& command, const DialogWordRow& row) {
     std::size_t from = 0;
@@ -211,6 +260,10 @@ void ApplyRow(std::string& command, const DialogWordRow& row) {
         if (from == std::string_view::npos) return;
         if (row.before_version) {
             InsertBeforeVersionedName(command, from, row.engine);
+            return;
+        }
+        if (row.bank_items) {
+            AppendToBankItems(command, from, row.engine);
             return;
         }
         if (row.phrase.empty()) {
