@@ -94,8 +94,8 @@ TEST(DialogWords, TranslatesOnlyWholeWordsOutsideQuotesInTheirCommands) {
         {"Tabulate <Margin=20 Convert No> Heading='By' CPI_ US,UK By A,B Footnote='N';",
          "Tabulate <Margin=20 SPAN No> 'By' CPI_ US,UK  A,B FOOTING='N';"},
         {"Set Tabulate Convert;", "Set Tabulate SPAN;"},
-        {"Index <Bank No> Version WORK,MYBANK:V*, B ;",
-         "Index <Bank No> Version WORK:*,MYBANK:V*, B:* ;"},
+        {"Index <Bank No> Version WORK,MYBANK:V*, B ,A.V;",
+         "Index <Bank No> Version WORK:*,MYBANK:V*, B:* ,A.V;"},
         {"Index Series WORK,MYBANK;", "Index Series WORK,MYBANK;"},
         // No row's word: the text is sent as it stands.
         {"TELL \"Solve <Useactual>\";", "TELL \"Solve <Useactual>\";"},
