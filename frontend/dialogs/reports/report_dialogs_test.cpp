@@ -651,6 +651,29 @@ TEST_F(ReportDialogsTest, WriteReachesItsFileAndNeedsNamesOrACompare) {
     EXPECT_NE(text.find("7.00"), std::string::npos) << text;
 }
 
+// The format, header and footnote boxes hold the engine's own layout items ($ words, fields,
+// quoted texts, nT, nX and "/"), which reach it as typed.
+TEST_F(ReportDialogsTest, WriteLaysObjectsOutInTheFormatItsBoxesHold) {
+    Engine("SET PERIOD 1990 1992;");
+    Engine("SERIES GDP 'Gross product' = 5, 6, 7.25;");
+    ui::Form& form = Show(WriteFormName);
+    Type(form, "txtNames", "gdp");
+    Type(form, "txtCompare", "$CAPTION = 'Gross product'");
+    Type(form, "txtFormat", "$NAME, 10T, $CAPTION, /, $DATA");
+    Type(form, "txtHeader", "'Our list'");
+    if (Checked(form, "chkDocument")) Click(form, "chkDocument");
+    Click(form, "btnOK");
+    ASSERT_EQ(Commands().size(), 1U);
+    EXPECT_NE(Commands().front().find("> ($CAPTION = 'Gross product') Series gdp "
+                                      "($NAME, 10T, $CAPTION, /, $DATA) ('Our list');"),
+              std::string::npos)
+        << Commands().front();
+    EXPECT_FALSE(Loaded(WriteFormName));
+    for (const char* shown : {"Our list", "GDP      Gross product", "7.25"})
+        EXPECT_NE(host_.echoed.find(shown), std::string::npos) << shown << "\n" << host_.echoed;
+    EXPECT_EQ(host_.echoed.find(" ** "), std::string::npos) << host_.echoed;
+}
+
 TEST_F(ReportDialogsTest, TabulateChecksItsPartsAndComposesTheTable) {
     // The command text as composed; the engine is not asked.
     env_->ports.run = [this](const std::string& command, int flags, bool& failed) {
