@@ -252,6 +252,27 @@ void AppendToBankItems(std::string& command, std::size_t from, std::string_view 
     }
 }
 
+// Whether the text after a match at `end` already holds the word that the row adds after its
+// phrase (its engine text being the phrase and more): a text in the engine's own words, as
+// "CONVERT=AVERAGE FREQ=ANNUAL", stays as it is.
+bool AlreadyFollowed(std::string_view command, std::size_t end, const DialogWordRow& row) {
+    const std::string_view phrase = row.phrase;
+    const std::string_view engine = row.engine;
+    if (engine.size() <= phrase.size() || MatchPhrase(engine, 0, phrase) != phrase.size())
+        return false;
+    std::size_t w = phrase.size();
+    while (w < engine.size() && IsBlank(engine[w]))
+        ++w;
+    std::size_t w_end = w;
+    while (w_end < engine.size() && IsWordChar(engine[w_end]))
+        ++w_end;
+    if (w_end == w) return false;
+    std::size_t at = end;
+    while (at < command.size() && IsBlank(command[at]))
+        ++at;
+    return MatchPhrase(command, at, engine.substr(w, w_end - w)) != std::string_view::npos;
+}
+
 // One command (its ";" excluded) with one row applied.
 void ApplyRow(std::string& command, const DialogWordRow& row) {
     std::size_t from = 0;
@@ -284,7 +305,8 @@ void ApplyRow(std::string& command, const DialogWordRow& row) {
         const std::size_t end =
             starts_word ? MatchPhrase(command, i, row.phrase) : std::string_view::npos;
         if (end == std::string_view::npos ||
-            (row.call && (end >= command.size() || command[end] != '('))) {
+            (row.call && (end >= command.size() || command[end] != '(')) ||
+            AlreadyFollowed(command, end, row)) {
             ++i;
             continue;
         }

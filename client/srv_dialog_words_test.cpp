@@ -91,6 +91,9 @@ TEST(DialogWords, TranslatesOnlyWholeWordsOutsideQuotesInTheirCommands) {
          "Print <Format=Rows INTERLACE Shift No> 'Mixed Heading=' SUBHEAD=\"Q\" q PLACES=3 "
          "CONVERT=AVERAGE FREQ= TENDAY,r Convert=Empty FOOTING='Decimal=';"},
         {"Set Print Format=Rows Mixed No;", "Set Print Format=Rows INTERLACE No;"},
+        // Already in the engine's words: the frequency keeps its one FREQ.
+        {"PRINT x CONVERT = AVERAGE FREQ=ANNUAL, y CONVERT=LAST freq QUARTERLY;",
+         "PRINT x CONVERT = AVERAGE FREQ=ANNUAL, y CONVERT=LAST freq QUARTERLY;"},
         {"Tabulate <Margin=20 Convert No> Heading='By' CPI_ US,UK By A,B Footnote='N';",
          "Tabulate <Margin=20 SPAN No> 'By' CPI_ US,UK  A,B FOOTING='N';"},
         {"Set Tabulate Convert;", "Set Tabulate SPAN;"},
