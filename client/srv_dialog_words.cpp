@@ -2,6 +2,7 @@
 
 #include "client/srv_dialog_words.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstddef>
@@ -74,6 +75,33 @@ constexpr std::array Rows{
     DialogWordRow{"SET SAVEFILE"sv, "SAVE"sv, "OFFLINE"sv},
     DialogWordRow{"SET SAVEFILE"sv, "FILENAME"sv, "TRANSPUT"sv},
     DialogWordRow{"SET SAVEFILE"sv, "ERRORS"sv, "ERROR"sv},
+    // The print dialogs' words: the report's heading is the engine's first quoted text, with no
+    // word before it; a conversion's frequency follows the engine's FREQ.
+    DialogWordRow{"PRINT"sv, "HEADING="sv, ""sv},
+    DialogWordRow{"PRINT"sv, "SUBHEADING="sv, "SUBHEAD="sv},
+    DialogWordRow{"PRINT"sv, "DECIMAL="sv, "PLACES="sv},
+    DialogWordRow{"PRINT"sv, "FOOTNOTE="sv, "FOOTING="sv},
+    DialogWordRow{"PRINT"sv, "MIXED"sv, "INTERLACE"sv},
+    DialogWordRow{"SET PRINT"sv, "MIXED"sv, "INTERLACE"sv},
+    DialogWordRow{"PRINT"sv, "CONVERT=TOTAL"sv, "CONVERT=TOTAL FREQ="sv},
+    DialogWordRow{"PRINT"sv, "CONVERT=AVERAGE"sv, "CONVERT=AVERAGE FREQ="sv},
+    DialogWordRow{"PRINT"sv, "CONVERT=MINIMUM"sv, "CONVERT=MINIMUM FREQ="sv},
+    DialogWordRow{"PRINT"sv, "CONVERT=MAXIMUM"sv, "CONVERT=MAXIMUM FREQ="sv},
+    DialogWordRow{"PRINT"sv, "CONVERT=FIRST"sv, "CONVERT=FIRST FREQ="sv},
+    DialogWordRow{"PRINT"sv, "CONVERT=LAST"sv, "CONVERT=LAST FREQ="sv},
+    DialogWordRow{"PRINT"sv, "CONVERT=RANGE"sv, "CONVERT=RANGE FREQ="sv},
+    DialogWordRow{"PRINT"sv, "CONVERT=SPREAD"sv, "CONVERT=SPREAD FREQ="sv},
+    DialogWordRow{"PRINT"sv, "TEN DAY"sv, "TENDAY"sv},
+    // The cross-tabulation's one value a cell is the engine's SPAN; its rows and columns
+    // follow each other with no word between.
+    DialogWordRow{"TABULATE"sv, "CONVERT"sv, "SPAN"sv},
+    DialogWordRow{"SET TABULATE"sv, "CONVERT"sv, "SPAN"sv},
+    DialogWordRow{"TABULATE"sv, "HEADING="sv, ""sv},
+    DialogWordRow{"TABULATE"sv, "FOOTNOTE="sv, "FOOTING="sv},
+    DialogWordRow{"TABULATE"sv, "BY"sv, ""sv},
+    // The index dialog lists the versions of whole banks: the engine takes the versions' own
+    // names, so each bank's every version.
+    DialogWordRow{"INDEX VERSION"sv, ""sv, ":*"sv, false, false, true},
     DialogWordRow{"PREDICT"sv, "BACKTRACK"sv, "BACKCAST"sv},
     DialogWordRow{"SERIES"sv, "MODSOURCE"sv, "MOD"sv},
     DialogWordRow{"SERIES"sv, "TEXTSOURCE"sv, "TEXT"sv},
@@ -213,6 +241,48 @@ void InsertBeforeVersionedName(std::string& command, std::size_t from, std::stri
     command.insert(start, std::string(engine) + ' ');
 }
 
+// The engine word after each comma-separated item from `from` on that is a bare bank name
+// (no bank, object or version mark in it).
+void AppendToBankItems(std::string& command, std::size_t from, std::string_view engine) {
+    std::size_t i = from;
+    while (i < command.size()) {
+        while (i < command.size() && (IsBlank(command[i]) || command[i] == ','))
+            ++i;
+        std::size_t end = i;
+        while (end < command.size() && !IsBlank(command[end]) && command[end] != ',')
+            ++end;
+        if (end == i) return;
+        const std::string_view item = std::string_view(command).substr(i, end - i);
+        if (std::all_of(item.begin(), item.end(), IsWordChar) &&
+            item.find_first_of(":.") == std::string_view::npos) {
+            command.insert(end, engine);
+            end += engine.size();
+        }
+        i = end;
+    }
+}
+
+// Whether the text after a match at `end` already holds the word that the row adds after its
+// phrase (its engine text being the phrase and more): a text in the engine's own words, as
+// "CONVERT=AVERAGE FREQ=ANNUAL", stays as it is.
+bool AlreadyFollowed(std::string_view command, std::size_t end, const DialogWordRow& row) {
+    const std::string_view phrase = row.phrase;
+    const std::string_view engine = row.engine;
+    if (engine.size() <= phrase.size() || MatchPhrase(engine, 0, phrase) != phrase.size())
+        return false;
+    std::size_t w = phrase.size();
+    while (w < engine.size() && IsBlank(engine[w]))
+        ++w;
+    std::size_t w_end = w;
+    while (w_end < engine.size() && IsWordChar(engine[w_end]))
+        ++w_end;
+    if (w_end == w) return false;
+    std::size_t at = end;
+    while (at < command.size() && IsBlank(command[at]))
+        ++at;
+    return MatchPhrase(command, at, engine.substr(w, w_end - w)) != std::string_view::npos;
+}
+
 // One command (its ";" excluded) with one row applied.
 void ApplyRow(std::string& command, const DialogWordRow& row) {
     std::size_t from = 0;
@@ -221,6 +291,10 @@ void ApplyRow(std::string& command, const DialogWordRow& row) {
         if (from == std::string_view::npos) return;
         if (row.before_version) {
             InsertBeforeVersionedName(command, from, row.engine);
+            return;
+        }
+        if (row.bank_items) {
+            AppendToBankItems(command, from, row.engine);
             return;
         }
         if (row.phrase.empty()) {
@@ -241,7 +315,8 @@ void ApplyRow(std::string& command, const DialogWordRow& row) {
         const std::size_t end =
             starts_word ? MatchPhrase(command, i, row.phrase) : std::string_view::npos;
         if (end == std::string_view::npos ||
-            (row.call && (end >= command.size() || command[end] != '('))) {
+            (row.call && (end >= command.size() || command[end] != '(')) ||
+            AlreadyFollowed(command, end, row)) {
             ++i;
             continue;
         }

@@ -17,13 +17,16 @@ namespace quorin::client {
 // in the command are passed over. With `call` the phrase must be followed by "(": it names
 // a function. With `before_version` the row has no phrase: `engine` is put before the one
 // item that follows the command words when that item is a name with a version (NAME.V),
-// which no option word is.
+// which no option word is. With `bank_items` the row has no phrase either: the items after the
+// command words are bank names, and `engine` is put after each one that names no more than
+// its bank (holds no ":").
 struct DialogWordRow {
     std::string_view command;
     std::string_view phrase;
     std::string_view engine;
     bool call = false;
     bool before_version = false;
+    bool bank_items = false;
 };
 
 // The table, in the order its rows are tried.

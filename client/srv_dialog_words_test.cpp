@@ -101,6 +101,21 @@ TEST(DialogWords, TranslatesOnlyWholeWordsOutsideQuotesInTheirCommands) {
         // A label search whose keyword holds an apostrophe: the quoted keyword stays.
         {"SEARCH ($label >= \"Bob's price\") SERIES *;",
          "SEARCH ($CAPTION >= \"Bob's price\") SERIES *;"},
+        // The report dialogs' words; a caption or heading that holds them stays.
+        {"Print <Format=Rows Mixed Shift No> Heading='Mixed Heading=' Subheading=\"Q\" q "
+         "Decimal=3 Convert=Average Ten Day,r Convert=Empty Footnote='Decimal=';",
+         "Print <Format=Rows INTERLACE Shift No> 'Mixed Heading=' SUBHEAD=\"Q\" q PLACES=3 "
+         "CONVERT=AVERAGE FREQ= TENDAY,r Convert=Empty FOOTING='Decimal=';"},
+        {"Set Print Format=Rows Mixed No;", "Set Print Format=Rows INTERLACE No;"},
+        // Already in the engine's words: the frequency keeps its one FREQ.
+        {"PRINT x CONVERT = AVERAGE FREQ=ANNUAL, y CONVERT=LAST freq QUARTERLY;",
+         "PRINT x CONVERT = AVERAGE FREQ=ANNUAL, y CONVERT=LAST freq QUARTERLY;"},
+        {"Tabulate <Margin=20 Convert No> Heading='By' CPI_ US,UK By A,B Footnote='N';",
+         "Tabulate <Margin=20 SPAN No> 'By' CPI_ US,UK  A,B FOOTING='N';"},
+        {"Set Tabulate Convert;", "Set Tabulate SPAN;"},
+        {"Index <Bank No> Version WORK,MYBANK:V*, B ,A.V;",
+         "Index <Bank No> Version WORK:*,MYBANK:V*, B:* ,A.V;"},
+        {"Index Series WORK,MYBANK;", "Index Series WORK,MYBANK;"},
         // No row's word: the text is sent as it stands.
         {"TELL \"Solve <Useactual>\";", "TELL \"Solve <Useactual>\";"},
         {"Set Savefile Savex Filenames;", "Set Savefile Savex Filenames;"},
@@ -212,6 +227,22 @@ const engine_case EngineCases[] = {
      " SET FREQUENCY ANNUAL; SET PERIOD 1980 1983;",
      "Collapse <Calculations Missing 1> QA = Q.Q AVERAGE;"},
     {"", "ASSIGN <LEVEL=GLOBAL> V DIRECT 1; UNASSIGN <LEVEL=GLOBAL> V;"},
+    {"SET FREQUENCY MONTHLY; SET PERIOD 1990M1 1990M12;"
+     " SERIES M = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12;",
+     "Print <Format=Rows Mixed Shift No> Heading='Months' Subheading=\"Sums\" m Decimal=3 "
+     "Convert=Total Quarterly,m Convert=Average Annual,m Convert=Minimum Annual,"
+     "m Convert=Maximum Annual,m Convert=First Annual,m Convert=Last Annual,"
+     "m Convert=Range Annual,m Convert=Spread Annual Footnote='Source';"
+     " Set Print Mixed No;"},
+    {"SET FREQUENCY DAILY; SET PERIOD 1990:1:1 1990:1:20; SERIES D = 1, 2, 3, 4, 5, 6, 7, 8, 9, "
+     "10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20;",
+     "Print d Convert=Total Ten Day;"},
+    {"SET PERIOD 1990 1992; SERIES CPI_USA = 1, 2, 3; SERIES CPI_USB = 4, 5, 6;"
+     " SERIES CPI_UKA = 7, 8, 9; SERIES CPI_UKB = 10, 11, 12; SERIES GDPDEF = 1, 2, 4;",
+     "Tabulate <Margin=20 Convert No> Heading='Prices' CPI_ US,UK By A,B "
+     "Footnote='Men~'s note' Basedate 1990 Deflator gdpdef; Set Tabulate Convert;"},
+    {"SERIES GDP = 1; OPEN MYBANK; SERIES MYBANK:GDP.V2 = 1;",
+     "Index <Current No Bank No Version No> Version WORK,MYBANK;"},
     {"SERIES A = 1, 2, 3;",
      "Copy <Databank Modify=Update> Series A AS B; Set Databank Overwrite Modify Update;"},
     {"SET PERIOD 1980 1990; SERIES X = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11;",

@@ -100,6 +100,7 @@ TEST_F(ReportDialogsTest, IndexListsObjectsAndSavesTheirNamesInAList) {
 TEST_F(ReportDialogsTest, IndexVersionListingNamesEveryBank) {
     Engine("SERIES GDP = 1;");
     Engine("OPEN MYBANK;");
+    Engine("SERIES MYBANK:GDP.V2 = 1;");
     ui::Form& form = Show(IndexFormName);
     Type(form, "txtSince", "99:1:1");
     EXPECT_TRUE(Checked(form, "chkSince")) << "typing a date checks Changed Since";
@@ -111,6 +112,11 @@ TEST_F(ReportDialogsTest, IndexVersionListingNamesEveryBank) {
     Click(form, "btnOK");
     EXPECT_EQ(Commands(),
               Texts{"Index <Current No Since 99:1:1 Bank No Version No> Version WORK,MYBANK;"});
+    // The engine lists the versions of both banks.
+    EXPECT_FALSE(Loaded(IndexFormName));
+    EXPECT_NE(host_.echoed.find("MYBANK:V2"), std::string::npos) << host_.echoed;
+    EXPECT_NE(host_.echoed.find("VERSION   A"), std::string::npos) << host_.echoed;
+    EXPECT_EQ(host_.echoed.find(" ** "), std::string::npos) << host_.echoed;
 
     // Back from Version to a type: the label, the button and a names pattern again.
     ui::Form& again = Show(IndexFormName);
@@ -520,6 +526,40 @@ TEST_F(ReportDialogsTest, PrintRunsItsListAndStaysForTheNextReport) {
     EXPECT_FALSE(Loaded(PrintDetailFormName));
 }
 
+TEST_F(ReportDialogsTest, PrintOfDatesAcrossWithEveryTextRunsOnTheEngine) {
+    Engine("SET FREQUENCY QUARTERLY;");
+    Engine("SET PERIOD 1990Q1 1991Q4;");
+    Engine("SERIES GDP = 1, 2, 3, 4, 5, 6, 7, 8;");
+    ui::Form& form = Show(PrintFormName);
+    Click(form, "optRows");
+    Click(form, "chkMixedFreq");
+    Type(form, "txtHeading", "Men's table");
+    Type(form, "txtConvHeading", "Years");
+    Type(form, "txtFootnote", "Source: office");
+    Type(form, "txtExpression", "gdp");
+    driver_->OnModal(PrintDetailFormName, [this](ui::Form& detail) {
+        Type(detail, "txtSubHeading", "Quarters");
+        Type(detail, "txtDecimals", "3");
+        if (!Checked(detail, "chkConvert")) Click(detail, "chkConvert");
+        Choose(detail, "lstMethod", "Average");
+        Choose(detail, "lstFrequency", "Annual");
+        Click(detail, "btnClose");
+    });
+    Click(form, "btnDetail");
+    Click(form, "btnOK");
+    ASSERT_EQ(Commands().size(), 1U);
+    EXPECT_EQ(Commands().front(),
+              "Print <Format=Rows Horizon=8000 Margin=20 Mixed Shift No> Heading='Men~'s table' "
+              "Subheading=\"Quarters\" gdp Decimal=3 Convert=Average Annual "
+              "Convhead='Years' Footnote='Source: office';");
+    // Every text in its place, the yearly averages among the quarters, three decimals.
+    for (const char* shown :
+         {"Men's table", "Quarters", "Years", "Source: office", "4.000", "2.500", "6.500"})
+        EXPECT_NE(host_.echoed.find(shown), std::string::npos) << shown << "\n" << host_.echoed;
+    EXPECT_EQ(host_.echoed.find(" ** "), std::string::npos) << host_.echoed;
+    Click(form, "btnCancel");
+}
+
 TEST_F(ReportDialogsTest, PrintIndexAddsNamesUpToSeventyEntries) {
     ui::Form& form = Show(PrintFormName);
     for (int i = 1; i <= 68; ++i) {
@@ -611,6 +651,29 @@ TEST_F(ReportDialogsTest, WriteReachesItsFileAndNeedsNamesOrACompare) {
     EXPECT_NE(text.find("7.00"), std::string::npos) << text;
 }
 
+// The format, header and footnote boxes hold the engine's own layout items ($ words, fields,
+// quoted texts, nT, nX and "/"), which reach it as typed.
+TEST_F(ReportDialogsTest, WriteLaysObjectsOutInTheFormatItsBoxesHold) {
+    Engine("SET PERIOD 1990 1992;");
+    Engine("SERIES GDP 'Gross product' = 5, 6, 7.25;");
+    ui::Form& form = Show(WriteFormName);
+    Type(form, "txtNames", "gdp");
+    Type(form, "txtCompare", "$CAPTION = 'Gross product'");
+    Type(form, "txtFormat", "$NAME, 10T, $CAPTION, /, $DATA");
+    Type(form, "txtHeader", "'Our list'");
+    if (Checked(form, "chkDocument")) Click(form, "chkDocument");
+    Click(form, "btnOK");
+    ASSERT_EQ(Commands().size(), 1U);
+    EXPECT_NE(Commands().front().find("> ($CAPTION = 'Gross product') Series gdp "
+                                      "($NAME, 10T, $CAPTION, /, $DATA) ('Our list');"),
+              std::string::npos)
+        << Commands().front();
+    EXPECT_FALSE(Loaded(WriteFormName));
+    for (const char* shown : {"Our list", "GDP      Gross product", "7.25"})
+        EXPECT_NE(host_.echoed.find(shown), std::string::npos) << shown << "\n" << host_.echoed;
+    EXPECT_EQ(host_.echoed.find(" ** "), std::string::npos) << host_.echoed;
+}
+
 TEST_F(ReportDialogsTest, TabulateChecksItsPartsAndComposesTheTable) {
     // The command text as composed; the engine is not asked.
     env_->ports.run = [this](const std::string& command, int flags, bool& failed) {
@@ -640,6 +703,28 @@ TEST_F(ReportDialogsTest, TabulateChecksItsPartsAndComposesTheTable) {
     EXPECT_EQ(Commands(), Texts{"Tabulate <Convert No> Heading='Prices' CPI_ US,UK By A,B "
                                 "Basedate 1990 Deflator gdpdef;"});
     EXPECT_FALSE(Loaded(TabulateFormName));
+}
+
+TEST_F(ReportDialogsTest, TabulateTableComesFromTheEngine) {
+    Engine("SET PERIOD 1990 1992;");
+    Engine("SERIES CPI_USA = 1, 2, 3; SERIES CPI_USB = 4, 5, 6;");
+    Engine("SERIES CPI_UKA = 7, 8, 9; SERIES CPI_UKB = 10, 11, 12;");
+    ui::Form& form = Show(TabulateFormName);
+    Type(form, "txtName", "CPI_");
+    Type(form, "txtRows", "US,UK");
+    Type(form, "txtColumns", "A,B");
+    Type(form, "txtHeading", "Prices");
+    Type(form, "txtFootnote", "Men's note");
+    Type(form, "txtMargin", "20");
+    // One value a cell: the average over the period.
+    if (!Checked(form, "chkConvert")) Click(form, "chkConvert");
+    Click(form, "btnOK");
+    EXPECT_EQ(Commands(), Texts{"Tabulate <Margin=20 Convert> Heading='Prices' CPI_ US,UK By A,B "
+                                "Footnote='Men~'s note';"});
+    EXPECT_FALSE(Loaded(TabulateFormName));
+    for (const char* shown : {"Prices", "Men's note", "2.00", "5.00", "8.00", "11.00"})
+        EXPECT_NE(host_.echoed.find(shown), std::string::npos) << shown << "\n" << host_.echoed;
+    EXPECT_EQ(host_.echoed.find(" ** "), std::string::npos) << host_.echoed;
 }
 
 // ---- Structure and Document
