@@ -277,6 +277,69 @@ void RestrictCommand(std::string& command) {
     }
 }
 
+// One EQUATION command (its ";" excluded) with the dialogs' lag lists "AR=1,4" and "MA=2" in
+// the engine's words: each listed lag a range of its own, the later ones after ARLAGS YES or
+// MALAGS YES. A list that is not whole numbers and commas is left for the engine to refuse.
+void EquationLagListCommand(std::string& command) {
+    const std::size_t after_word = MatchLeadingWords(command, "EQUATION");
+    if (after_word == std::string_view::npos) return;
+    std::size_t i = after_word;
+    while (i < command.size()) {
+        if (IsQuote(command[i])) {
+            i = SkipQuoted(command, i);
+            continue;
+        }
+        const bool starts_word = i == 0 || !IsWordChar(command[i - 1]);
+        const bool ar = starts_word && MatchPhrase(command, i, "AR") != std::string_view::npos;
+        const bool ma = starts_word && MatchPhrase(command, i, "MA") != std::string_view::npos;
+        if (!ar && !ma) {
+            ++i;
+            continue;
+        }
+        std::size_t at = i + 2;
+        while (at < command.size() && IsBlank(command[at]))
+            ++at;
+        if (at >= command.size() || command[at] != '=') {
+            ++i;
+            continue;
+        }
+        ++at;
+        while (at < command.size() && IsBlank(command[at]))
+            ++at;
+        const std::size_t end = ItemEnd(command, at);
+        const std::string list = command.substr(at, end - at);
+        std::vector<std::string> lags;
+        std::string lag;
+        bool whole = !list.empty();
+        for (const char c : list + ",") {
+            if (c == ',') {
+                if (lag.empty()) whole = false;
+                lags.push_back(lag);
+                lag.clear();
+            } else if (std::isdigit(static_cast<unsigned char>(c)) != 0) {
+                lag += c;
+            } else {
+                whole = false;
+            }
+        }
+        if (!whole) {
+            i = end;
+            continue;
+        }
+        std::string words;
+        for (std::size_t k = 0; k < lags.size(); ++k) {
+            if (k > 0) words += ar ? " ARLAGS YES" : " MALAGS YES";
+            words += k == 0 ? (ar ? "AR" : "MA") : "";
+            words += ar ? " FROM " : " MAFROM ";
+            words += lags[k];
+            words += ar ? " TO " : " MATO ";
+            words += lags[k];
+        }
+        command.replace(i, end - i, words);
+        i += words.size();
+    }
+}
+
 // The option classes an option block names before their options, as SET names them: in a
 // block, a clause runs from its class word to the next class word or the block's end.
 constexpr std::array<std::string_view, 11> ClassWords = {
@@ -378,6 +441,7 @@ std::string ApplyDialogWords(std::string_view text, std::span<const DialogWordRo
         for (const DialogWordRow& row : rows)
             ApplyRow(command, row);
         ApplyRowsInBlocks(command, rows);
+        EquationLagListCommand(command);
     });
 }
 

@@ -325,6 +325,22 @@ TEST(DialogWords, RestrictionsGetTheirSum) {
         EXPECT_EQ(RestrictionWords(c.dialog), c.engine) << c.dialog;
 }
 
+TEST(DialogWords, EquationLagListsBecomeLagRanges) {
+    const translation_case cases[] = {
+        {"EQUATION <CONSTANT=YES> EQ1 'x' LOG(CONS) = LOG(INC),R AR=1;",
+         "EQUATION <CONSTANT=YES> EQ1 'x' LOG(CONS) = LOG(INC),R AR FROM 1 TO 1;"},
+        {"EQUATION E Y = X AR=1,4 MA=2;",
+         "EQUATION E Y = X AR FROM 1 TO 1 ARLAGS YES FROM 4 TO 4 MA MAFROM 2 MATO 2;"},
+        {"EQUATION E Y, MA=1,3;", "EQUATION E Y, MA MAFROM 1 MATO 1 MALAGS YES MAFROM 3 MATO 3;"},
+        // Not a lag list, another command, or inside the label: as it stands.
+        {"EQUATION E 'AR=1' Y = LOG(X), MA;", "EQUATION E 'AR=1' Y = LOG(X), MA;"},
+        {"EQUATION E Y = X AR=A;", "EQUATION E Y = X AR=A;"},
+        {"FIT AR=1;", "FIT AR=1;"},
+    };
+    for (const translation_case& c : cases)
+        EXPECT_EQ(ApplyDialogWords(c.dialog), c.engine) << c.dialog;
+}
+
 TEST(DialogWords, RestrictionsRestrictOnTheEngine) {
     const std::string setup =
         "SET PERIOD 1980 1990; SET EQUATION AUTOFIT NO;\n"
