@@ -1,0 +1,285 @@
+// The equation dialogs headless against the real engine: for each window what the user does,
+// the exact command texts it composes (the engine's words, where they differ, beside them),
+// and the equation read back from the engine afterwards.
+#include "frontend/dialogs/equations/equation_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frontend/dialogs/common/dialog_test_util.h"
+#include "frontend/dialogs/equations/equation_form_parts.h"
+#include "frontend/dialogs/equations/equation_text.h"
+#include "frontend/session/server_calls.h"
+#include "platform/ui/list_controls.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/spread.h"
+#include "platform/ui/ui_app.h"
+
+namespace quorin::frontend::dialogs {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+// Quarterly data, 1980Q1 to 1985Q4, with no exact fit.
+constexpr const char* Data[] = {
+    "SET FREQUENCY QUARTERLY;",
+    "SET PERIOD 1980Q1 1985Q4;",
+    "SERIES CONS = 10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31,32,33;",
+    "SERIES INC = 12,13,15,15,17,18,18,20,21,23,22,25,26,26,28,29,31,31,33,34,35,37,37,39;",
+    "SERIES R = 5,4,6,5,7,6,5,4,6,5,7,8,6,5,4,6,5,7,6,5,4,6,5,6;",
+    "SERIES Z = 1,3,2,4,3,5,4,6,5,7,6,8,7,9,8,10,9,11,10,12,11,13,12,14;",
+};
+
+class EquationDialogsTest : public DialogTest {
+  protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        if (HasFatalFailure()) return;
+        RegisterEquationDialogs(*env_);
+        EquationState() = EquationDialogState{};
+        for (const char* command : Data)
+            Engine(command);
+    }
+    ui::Form& Builder(int kind) {
+        sent_.clear();
+        EquationState().EquationKind = kind;
+        ui::Form& form = ui::App().LoadForm(EquationFormName);
+        form.Show();
+        return form;
+    }
+    void Term(ui::Form& form, int row, const std::string& text) {
+        form.Get<ui::Spread>("grdInd").SetText(1, row, text);
+    }
+    std::string TermAt(ui::Form& form, int row) {
+        return form.Get<ui::Spread>("grdInd").GetText(1, row);
+    }
+    EquationDefinition Read(const std::string& name) {
+        EquationDefinition def;
+        EXPECT_TRUE(ReadEquationDefinition(session_, env_->ports.run, name, def)) << name;
+        return def;
+    }
+    void Check(ui::Form& form, const std::string& box, bool on) {
+        form.Get<ui::CheckBox>(box).SetValue(on ? 1 : 0);
+    }
+};
+
+TEST_F(EquationDialogsTest, BuilderDefinesNormalizesFitsAndReadsBackAnOlsEquation) {
+    ui::Form& form = Builder(KindOls);
+    EXPECT_EQ(form.caption, "Ordinary Least Squares Equation");
+    EXPECT_TRUE(EquationState().EquationBuilderOpen);
+    Type(form, "txtDependent", "log(mybank:cons)");
+    form.Get("txtDependent").events.LostFocus();
+    EXPECT_EQ(Text(form, "txtName"), "CONS") << "the name from the dependent's base";
+    EXPECT_EQ(Text(form, "txtNormalize"), "CONS=EXP(?\?)");
+    Type(form, "txtDependent", "LOG(CONS)");
+    Type(form, "txtLabel", "Consumption");
+    SetText(form, "txtName", "EQ1");
+    Term(form, 1, "LOG(INC)");
+    Term(form, 3, "r");
+    driver_->Spin(form.Get<ui::SpinButton>("spnCorrection", 0), true);
+    EXPECT_EQ(Text(form, "txtCorrection", 0), "1");
+    Check(form, "chkConstant", true);
+    Check(form, "chkAutoFit", true);
+    Click(form, "btnExecute");
+    EXPECT_EQ(Commands(), (Texts{"EQUATION <CONSTANT=YES SEASONAL=NO AUTOFIT=NO VERSION=NULL>  "
+                                 "EQ1 'Consumption' LOG(CONS) = LOG(INC),R AR=1;",
+                                 "NORMALIZE CONS=EXP(?\?)", "FIT;"}));
+    EXPECT_TRUE(driver_->boxes().empty()) << driver_->boxes().front().text;
+    EXPECT_EQ(form.window_state(), ui::WindowMinimized);
+    EXPECT_FALSE(EquationState().EquationBuilderOpen);
+
+    const EquationDefinition def = Read("EQ1");
+    EXPECT_EQ(def.Method, 2);
+    EXPECT_EQ(def.Lhs, "LOG(CONS)");
+    EXPECT_EQ(def.RhsList, "LOG(INC);R");
+    EXPECT_EQ(def.Ar, "1");
+    EXPECT_TRUE(def.Constant);
+    EXPECT_EQ(def.CoefficientCount, 4);
+
+    // Retrieve fills a fresh window from the engine's dump.
+    ui::App().Unload(form);
+    ui::Form& again = Builder(KindOls);
+    Click(again, "btnNew");
+    SetText(again, "txtName", "eq1");
+    Click(again, "btnRetrieve");
+    EXPECT_EQ(Text(again, "txtName"), "EQ1.NULL");
+    EXPECT_EQ(Text(again, "txtLabel"), "Consumption");
+    EXPECT_EQ(Text(again, "txtDependent"), "LOG(CONS)");
+    EXPECT_EQ(Text(again, "txtNormalize"), "CONS=EXP(?\?)");
+    EXPECT_EQ(TermAt(again, 1), "LOG(INC)");
+    EXPECT_EQ(TermAt(again, 2), "R");
+    EXPECT_EQ(Text(again, "txtCorrection", 0), "1");
+    EXPECT_EQ(Text(again, "txtCorrection", 1), "");
+    EXPECT_EQ(again.caption, "Ordinary Least Squares Equation (QUARTERLY From " + def.Period1 +
+                                 " to " + def.Period2 + ")");
+}
+
+TEST_F(EquationDialogsTest, BuilderRefusalsAndEdgeTexts) {
+    ui::Form& form = Builder(KindOls);
+    Click(form, "btnNew");
+    // No name, no dependent, no terms: a box each, nothing sent.
+    driver_->AnswerBox(platform::AnswerOk, "Specify an equation name.");
+    Click(form, "btnExecute");
+    SetText(form, "txtName", "E2");
+    driver_->AnswerBox(platform::AnswerOk, "Specify a Dependent variable or expression.");
+    Click(form, "btnExecute");
+    Type(form, "txtDependent", "CONS");
+    driver_->AnswerBox(platform::AnswerOk,
+                       "Specify independent variable(s) and/or special functions.");
+    Click(form, "btnExecute");
+    EXPECT_TRUE(Commands().empty());
+
+    // AR terms only: a comma after the dependent; AR "0,1" adds no AR clause; Trend alone.
+    struct edge_case {
+        const char* ar;
+        bool trend;
+        const char* command;
+    };
+    const edge_case cases[] = {
+        {"1", false,
+         "EQUATION <CONSTANT=NO SEASONAL=NO AUTOFIT=NO VERSION=NULL>  E2 '' CONS, AR=1;"},
+        {"0,1", true,
+         "EQUATION <CONSTANT=NO SEASONAL=NO AUTOFIT=NO VERSION=NULL>  E2 '' CONS = TREND;"},
+    };
+    const std::size_t boxes = driver_->boxes().size();
+    for (const edge_case& c : cases) {
+        sent_.clear();
+        Check(form, "chkConstant", false);
+        Check(form, "chkAutoFit", false);
+        Check(form, "chkTrend", c.trend);
+        SetText(form, "txtName", "E2");
+        Type(form, "txtDependent", "CONS");
+        SetText(form, "txtCorrection", c.ar, 0);
+        Click(form, "btnExecute");
+        EXPECT_EQ(Commands(), Texts{c.command}) << c.ar;
+        EXPECT_EQ(driver_->boxes().size(), boxes) << "the engine took " << c.command;
+    }
+    // A term the engine refuses: its box, and the equation stored before stays as it was.
+    const std::string before = Read("E2").RhsList;
+    form.SetWindowState(ui::WindowNormal);
+    sent_.clear();
+    Term(form, 1, "NOSUCH(Z)");
+    driver_->AnswerBox(platform::AnswerOk, "Could not create specified equation.");
+    Click(form, "btnExecute");
+    EXPECT_EQ(Read("E2").RhsList, before);
+    EXPECT_NE(form.window_state(), ui::WindowMinimized) << "a stop leaves the window open";
+}
+
+TEST_F(EquationDialogsTest, TransformationMenuOnTermsAndTheDependent) {
+    ui::Form& form = Builder(KindOls);
+    Click(form, "btnNew");
+    Term(form, 1, "INC FROM 1 TO 4");
+    driver_->AnswerPopup("cmdFunctions", 2);  // DLOG
+    driver_->RightClickCell(form.Get<ui::Spread>("grdInd"), 1, 1);
+    EXPECT_EQ(TermAt(form, 1), "DLOG(INC)");
+    // LAGS cancelled keeps the term; LAGS answered replaces it.
+    driver_->OnModal(LagsFormName, [](ui::Form& lags) {
+        EXPECT_EQ(lags.caption, "Lags For INC");
+        lags.Get("btnCancel").events.Click();
+    });
+    driver_->AnswerPopup("cmdFunctions", 13);
+    driver_->RightClickCell(form.Get<ui::Spread>("grdInd"), 1, 1);
+    EXPECT_EQ(TermAt(form, 1), "DLOG(INC)");
+    driver_->OnModal(LagsFormName, [](ui::Form& lags) {
+        SetText(lags, "txtFrom", "0");
+        SetText(lags, "txtTo", "2");
+        lags.Get("btnOK").events.Click();
+    });
+    driver_->AnswerPopup("cmdFunctions", 13);
+    driver_->RightClickCell(form.Get<ui::Spread>("grdInd"), 1, 1);
+    EXPECT_EQ(TermAt(form, 1), "INC FROM 0 TO 2");
+    // A dismissed menu and an empty cell change nothing.
+    driver_->AnswerPopup("mnuFunctions");
+    driver_->RightClickCell(form.Get<ui::Spread>("grdInd"), 1, 1);
+    EXPECT_EQ(TermAt(form, 1), "INC FROM 0 TO 2");
+    driver_->RightClickCell(form.Get<ui::Spread>("grdInd"), 1, 5);
+
+    // The dependent box offers the five level words only.
+    Type(form, "txtDependent", "cons");
+    driver_->AnswerPopup("cmdFunctions", 4);  // PCH
+    driver_->Mouse(form.Get("txtDependent"), 2, 0, 10, 10);
+    EXPECT_EQ(Text(form, "txtDependent"), "PCH(CONS)");
+    EXPECT_EQ(Text(form, "txtNormalize"), "CONS=(1 + (?\?) / 100) * CONS.1");
+    EXPECT_FALSE(form.Get("cmdFunctions", 5).visible) << "CAR is no level transformation";
+    // Escape clears the selected cells only.
+    auto& grid = form.Get<ui::Spread>("grdInd");
+    Term(form, 2, "R");
+    grid.SetSelection(1, 2, 1, 2);
+    int key = 27;
+    grid.events.KeyDown(key, 0);
+    EXPECT_EQ(TermAt(form, 2), "");
+    EXPECT_EQ(TermAt(form, 1), "INC FROM 0 TO 2");
+
+    SetText(form, "txtName", "EQT");
+    Check(form, "chkAutoFit", true);
+    Click(form, "btnExecute");
+    EXPECT_TRUE(driver_->boxes().empty()) << driver_->boxes().back().text;
+    EXPECT_EQ(Read("EQT").RhsList, "INC FROM 0 TO 2");
+}
+
+TEST_F(EquationDialogsTest, TwoStageBuilderSetsTheMetricAndDropsArTerms) {
+    Engine("METRIC M1 = INC, Z;");
+    Engine("EQUATION <AUTOFIT=NO> ARX CONS = INC AR FROM 1 TO 1;");
+    ui::Form& form = Builder(KindTwoStage);
+    EXPECT_EQ(form.caption, "Two-Stage Least Squares Equation");
+    EXPECT_FALSE(form.Get("fraAdditionalFunctions").enabled());
+    EXPECT_TRUE(form.Get("fraTwoStageInputs").visible);
+    EXPECT_FALSE(form.Get("fraGridSearch").visible);
+    SetText(form, "txtName", "ARX");
+    Click(form, "btnRetrieve");
+    EXPECT_TRUE(form.Get("lblARMAMessage").visible);
+    EXPECT_EQ(Text(form, "txtCorrection", 0), "");
+    SetText(form, "txtName", "TS1");
+    driver_->Choose(form.Get("tbEquation"), 1);
+    Type(form, "txtMetric", "m1");
+    Type(form, "txtRidge", "");
+    Check(form, "chkConstant", true);
+    Check(form, "chkAutoFit", true);
+    sent_.clear();
+    Click(form, "btnExecute");
+    EXPECT_EQ(Commands(), (Texts{"EQUATION <CONSTANT=YES SEASONAL=NO AUTOFIT=NO VERSION=NULL>  "
+                                 "TS1 '' CONS = INC;",
+                                 "SET METRIC NAME M1;", "FIT;"}));
+    EXPECT_TRUE(driver_->boxes().empty()) << driver_->boxes().back().text;
+    EXPECT_EQ(Read("TS1").Method, 2);
+}
+
+TEST_F(EquationDialogsTest, NonlinearBuilderSendsIncludeAndGridSearch) {
+    ui::Form& form = Builder(KindNonlinear);
+    EXPECT_EQ(form.caption, "Nonlinear Least Squares Equation");
+    EXPECT_TRUE(form.Get("fraInclude").visible);
+    Click(form, "btnNew");
+    SetText(form, "txtName", "NL1");
+    Type(form, "txtDependent", "CONS");
+    Term(form, 1, "INC");
+    SetText(form, "txtCorrection", "1,4", 0);
+    driver_->Choose(form.Get("tbEquation"), 1);
+    Type(form, "txtARMatrix", "ga1,ga4");
+    Type(form, "txtInclude", "est");
+    Check(form, "chkConstant", false);
+    Check(form, "chkAutoFit", false);
+    Click(form, "btnExecute");
+    EXPECT_EQ(Commands(), (Texts{"EQUATION <CONSTANT=NO SEASONAL=NO AUTOFIT=NO VERSION=NULL>  "
+                                 "NL1 '' CONS = INC AR=1,4;"}));
+    EXPECT_EQ(Read("NL1").Ar, "1,4");
+}
+
+TEST_F(EquationDialogsTest, PeriodsPerYearFollowsTheFrequency) {
+    struct frequency_case {
+        const char* frequency;
+        int periods;
+    };
+    for (const frequency_case& c : {frequency_case{"ANNUAL", 1}, frequency_case{"QUARTERLY", 4},
+                                    frequency_case{"MONTHLY", 12}}) {
+        Engine(std::string("SET FREQUENCY ") + c.frequency + ";");
+        EXPECT_EQ(PeriodsPerYear(session_, env_->ports.run), c.periods) << c.frequency;
+        std::int16_t status = 0;
+        ServerAssign(session_, "#__NOBS__", status);
+        EXPECT_NE(status, 0) << "the local variables are removed";
+    }
+}
+
+}  // namespace
+}  // namespace quorin::frontend::dialogs
