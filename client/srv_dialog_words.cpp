@@ -65,6 +65,12 @@ constexpr std::array Rows{
     DialogWordRow{"SET SAVEFILE"sv, "FILENAME"sv, "TRANSPUT"sv},
     DialogWordRow{"SET SAVEFILE"sv, "ERRORS"sv, "ERROR"sv},
     DialogWordRow{"PREDICT"sv, "BACKTRACK"sv, "BACKCAST"sv},
+    // The show and test dialogs' plural and long words.
+    DialogWordRow{"SHOW"sv, "RESIDUALS"sv, "RESIDUAL"sv},
+    DialogWordRow{"SHOW"sv, "COVARIANCE"sv, "COVAR"sv},
+    DialogWordRow{"SET SHOW"sv, "RESIDUALS"sv, "RESIDUAL"sv},
+    DialogWordRow{"SET SHOW"sv, "COVARIANCE"sv, "COVAR"sv},
+    DialogWordRow{"TEST"sv, "INFO"sv, "CRITERIA"sv},
     DialogWordRow{"SERIES"sv, "MODSOURCE"sv, "MOD"sv},
     DialogWordRow{"SERIES"sv, "TEXTSOURCE"sv, "TEXT"sv},
     DialogWordRow{""sv, "CALCULATIONS MISSING"sv, "CALCULATE G_MAX"sv},
@@ -340,6 +346,45 @@ void EquationLagListCommand(std::string& command) {
     }
 }
 
+// One TEST command with the dialog's "ARLM=4" and "ARSIGN=2": the tests at every lag from
+// 1 to the number, in the engine's FROM and TO.
+void TestLagCommand(std::string& command) {
+    const std::size_t after_word = MatchLeadingWords(command, "TEST");
+    if (after_word == std::string_view::npos) return;
+    std::size_t i = after_word;
+    while (i < command.size()) {
+        if (IsQuote(command[i])) {
+            i = SkipQuoted(command, i);
+            continue;
+        }
+        const bool starts_word = i == 0 || !IsWordChar(command[i - 1]);
+        std::size_t end = std::string_view::npos;
+        std::string_view word;
+        for (std::string_view w : {"ARLM="sv, "ARSIGN="sv}) {
+            if (starts_word) end = MatchPhrase(command, i, w);
+            if (end != std::string_view::npos) {
+                word = w.substr(0, w.size() - 1);
+                break;
+            }
+        }
+        if (end == std::string_view::npos) {
+            ++i;
+            continue;
+        }
+        const std::size_t number_end = ItemEnd(command, end);
+        const std::string number = command.substr(end, number_end - end);
+        const bool whole =
+            !number.empty() && number.find_first_not_of("0123456789") == std::string::npos;
+        if (!whole) {
+            i = number_end;
+            continue;
+        }
+        const std::string words = std::string(word) + " FROM 1 TO " + number;
+        command.replace(i, number_end - i, words);
+        i += words.size();
+    }
+}
+
 // The option classes an option block names before their options, as SET names them: in a
 // block, a clause runs from its class word to the next class word or the block's end.
 constexpr std::array<std::string_view, 11> ClassWords = {
@@ -442,6 +487,7 @@ std::string ApplyDialogWords(std::string_view text, std::span<const DialogWordRo
             ApplyRow(command, row);
         ApplyRowsInBlocks(command, rows);
         EquationLagListCommand(command);
+        TestLagCommand(command);
     });
 }
 

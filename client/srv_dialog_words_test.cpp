@@ -203,6 +203,13 @@ const engine_case EngineCases[] = {
     {"SET FREQUENCY QUARTERLY; SET PERIOD 1980Q1 1983Q4;"
      " SERIES X = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16;",
      "SERIES Y = CAR(X) + SAR(X);"},
+    {"SET PERIOD 1970 1990; SET EQUATION AUTOFIT NO;"
+     " SERIES Y = 1, 3, 2, 5, 4, 6, 8, 7, 9, 11, 10, 12, 11, 14, 13, 15, 17, 16, 18, 20, 19;"
+     " SERIES X = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21;"
+     " EQUATION EQ1 Y = X; FIT;",
+     "Show <Equation No Residuals No ACF No Covariance No Lags No Summary No>;"
+     " Show <Residuals Covariance>;"
+     " Test <Zero No Freedom=5> ARLM=4 ARSIGN=2 CHOW=1980 JBERA=Yes INFO=Yes BPG=No ARCH=No;"},
 };
 
 TEST(DialogWords, EveryRowIsShownToRunOnTheEngine) {
@@ -336,6 +343,9 @@ TEST(DialogWords, EquationLagListsBecomeLagRanges) {
         {"EQUATION E 'AR=1' Y = LOG(X), MA;", "EQUATION E 'AR=1' Y = LOG(X), MA;"},
         {"EQUATION E Y = X AR=A;", "EQUATION E Y = X AR=A;"},
         {"FIT AR=1;", "FIT AR=1;"},
+        {"Test ARLM=4 ARSIGN = 2 JBERA=Yes;",
+         "Test ARLM FROM 1 TO 4 ARSIGN FROM 1 TO 2 JBERA=Yes;"},
+        {"Test ARLM=A;", "Test ARLM=A;"},
     };
     for (const translation_case& c : cases)
         EXPECT_EQ(ApplyDialogWords(c.dialog), c.engine) << c.dialog;
