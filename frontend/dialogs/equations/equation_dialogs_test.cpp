@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "client/srv_dialog_words.h"
 #include "frontend/dialogs/common/dialog_test_util.h"
 #include "frontend/dialogs/equations/equation_form_parts.h"
 #include "frontend/dialogs/equations/equation_text.h"
+#include "frontend/session/execute_loop.h"
 #include "frontend/session/server_calls.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
@@ -264,6 +266,190 @@ TEST_F(EquationDialogsTest, NonlinearBuilderSendsIncludeAndGridSearch) {
     EXPECT_EQ(Commands(), (Texts{"EQUATION <CONSTANT=NO SEASONAL=NO AUTOFIT=NO VERSION=NULL>  "
                                  "NL1 '' CONS = INC AR=1,4;"}));
     EXPECT_EQ(Read("NL1").Ar, "1,4");
+}
+
+// ---- constraints
+
+// Coefficients of a dumped equation as numbers.
+std::vector<double> Values(const std::vector<std::string>& texts) {
+    std::vector<double> values;
+    for (const std::string& t : texts)
+        values.push_back(LeadingValue(t));
+    return values;
+}
+
+TEST_F(EquationDialogsTest, RestrictEqualAndSumRefitAsTheSubstitutedRegression) {
+    Engine("EQUATION <AUTOFIT=NO> E1 'restricted' CONS = INC, R, Z;");
+    Engine("FIT;");
+    Engine("SET EQUATION EQNNAME E1;");
+    // Reference: testdata/restricted_fits.py (the restriction substituted, solved exactly).
+    struct restrict_case {
+        const char* action;
+        std::vector<int> rows;
+        const char* sum;
+        const char* tightness;
+        const char* dialog_text;  // as the dialog composes it
+        std::vector<double> coefficients;
+    };
+    const restrict_case cases[] = {
+        {"Equal Coefficients",
+         {0, 1},
+         "0",
+         "0",
+         "IMPOSE; IMPOSE  1,-1,M,M; Fit;",
+         {0.57803546, 0.57803546, 0.61032832, -0.85205286}},
+        {"Sum Coefficients",
+         {0},
+         "1",
+         "0",
+         "IMPOSE; IMPOSE  1,M,M,M 1; Fit;",
+         {1, -0.016216441, -0.30460331, -1.3339424}},
+    };
+    for (const restrict_case& c : cases) {
+        ui::Form& form = Show(RestrictFormName);
+        EXPECT_EQ(Text(form, "txtName"), "E1.NULL");
+        auto& rows = form.Get<ui::ListBox>("lstRHS");
+        ASSERT_EQ(rows.list_count(), 4) << c.action;
+        EXPECT_EQ(rows.List(3), "CONSTANT");
+        EXPECT_EQ(form.Get("fraEquation").caption, "&Equation Is Stochastic");
+        Choose(form, "cmbAction", c.action);
+        EXPECT_EQ(form.Get("txtSum").visible, std::string(c.action) == "Sum Coefficients");
+        for (int r : c.rows)
+            rows.SetSelected(r, true);
+        SetText(form, "txtSum", c.sum);
+        SetText(form, "txtTightness", c.tightness);
+        sent_.clear();
+        Click(form, "btnOK");
+        ASSERT_EQ(Commands(), Texts{client::RestrictionWords(c.dialog_text)}) << c.action;
+        EXPECT_EQ(flags_.back(), ExecuteNoOutput);
+        EXPECT_FALSE(Loaded(RestrictFormName)) << c.action << ": success unloads";
+        const EquationDefinition def = Read("E1");
+        std::vector<double> got = Values(def.RhsCoefficients);
+        got.push_back(LeadingValue(def.ConstantCoefficient));
+        ASSERT_EQ(got.size(), c.coefficients.size());
+        // The dump keeps five decimals.
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], c.coefficients[i], 6e-6) << c.action << " coefficient " << i;
+    }
+    EXPECT_EQ(client::RestrictionWords("IMPOSE; IMPOSE  1,-1,M,M; Fit;"),
+              "IMPOSE; IMPOSE  1,-1,M,M SUM=0; Fit;");
+}
+
+TEST_F(EquationDialogsTest, RestrictRefusesArRowsAndBadTightness) {
+    Engine("EQUATION <AUTOFIT=NO> E1 CONS = INC, R AR FROM 1 TO 1;");
+    Engine("FIT;");
+    Engine("SET EQUATION EQNNAME E1;");
+    ui::Form& form = Show(RestrictFormName);
+    auto& rows = form.Get<ui::ListBox>("lstRHS");
+    ASSERT_EQ(rows.list_count(), 4);
+    EXPECT_EQ(rows.List(3), "AR 1");
+    Choose(form, "cmbAction", "Sum Coefficients");
+    rows.SetSelected(3, true);
+    driver_->AnswerBox(platform::AnswerOk, "Cannot restrict AR or MA term.");
+    Click(form, "btnOK");
+    rows.SetSelected(3, false);
+    rows.SetSelected(0, true);
+    for (const char* tightness : {"-1", "abc"}) {
+        SetText(form, "txtTightness", tightness);
+        driver_->AnswerBox(platform::AnswerOk, "Tightness must be greater than zero.");
+        Click(form, "btnOK");
+    }
+    Choose(form, "cmbAction", "Equal Coefficients");
+    SetText(form, "txtTightness", "0");
+    driver_->AnswerBox(platform::AnswerOk, "Select two independent variables.");
+    Click(form, "btnOK");
+    for (const std::string& c : Commands())
+        EXPECT_EQ(c.find("IMPOSE"), std::string::npos) << c;
+    EXPECT_TRUE(Loaded(RestrictFormName));
+}
+
+TEST_F(EquationDialogsTest, ImposeFixesEveryCoefficientOrRefuses) {
+    Engine("EQUATION <AUTOFIT=NO> E1 CONS = INC FROM 0 TO 1, R;");
+    Engine("FIT;");
+    Engine("SET EQUATION EQNNAME E1;");
+    ui::Form& form = Show(ImposeFormName);
+    auto& grid = form.Get<ui::Spread>("grdInd");
+    ASSERT_EQ(grid.max_rows(), 4);
+    EXPECT_EQ(grid.GetText(1, 1), "INC");
+    EXPECT_EQ(grid.GetText(1, 2), "INC.1");
+    EXPECT_EQ(grid.GetText(1, 3), "R");
+    EXPECT_EQ(grid.GetText(1, 4), "CONSTANT");
+    EXPECT_TRUE(grid.IsLocked(1, 1));
+    // One cell empty: refused, the window stays, nothing imposed.
+    grid.SetText(2, 3, "");
+    sent_.clear();
+    driver_->AnswerBox(platform::AnswerOk,
+                       "A coefficient must be specified for each term in the equation.");
+    Click(form, "btnOK");
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_TRUE(Loaded(ImposeFormName));
+    grid.SetText(2, 1, "1.50000");
+    grid.SetText(2, 2, "M");
+    grid.SetText(2, 3, "0.25");
+    grid.SetText(2, 4, "-2");
+    Click(form, "btnOK");
+    EXPECT_EQ(Commands(), (Texts{"IMPOSE;", "IMPOSE 1.5,M,.25,-2;"}));
+    EXPECT_FALSE(Loaded(ImposeFormName));
+    const EquationDefinition def = Read("E1");
+    EXPECT_EQ(def.Method, 3);
+    EXPECT_EQ(def.RhsCoefficients, (Texts{"1.50000", "M", "0.25000"}));
+    EXPECT_EQ(def.ConstantCoefficient, "-2.00000");
+}
+
+TEST_F(EquationDialogsTest, IdentityIsDefinedAndShowsAsSuchInRestrict) {
+    ui::Form& form = Show(IdentityFormName);
+    Type(form, "txtDependent", "cons");
+    form.Get("txtDependent").events.LostFocus();
+    EXPECT_EQ(Text(form, "txtName"), "CONS");
+    SetText(form, "txtName", "GDPID");
+    Type(form, "txtLabel", "GDP identity");
+    driver_->Choose(form.Get("tbIdentity"), 1);
+    Choose(form, "cmbDelimiter", "/");
+    EXPECT_EQ(form.Get("lblDelimiter").caption, "Divide Ele&ments:");
+    SetText(form, "txtExpression", "INC + R - Z");
+    Choose(form, "cmbDelimiter", "+");
+    EXPECT_EQ(Text(form, "txtExpression"), "INC + R + Z");
+    SetText(form, "txtExpression", "A ** B");
+    Choose(form, "cmbDelimiter", "*");
+    Choose(form, "cmbDelimiter", "+");
+    EXPECT_EQ(Text(form, "txtExpression"), "A + B");
+    SetText(form, "txtExpression", "INC + R + Z");
+    sent_.clear();
+    driver_->AnswerBox(platform::AnswerOk, "Identity GDPID created successfully!");
+    Click(form, "btnExecute");
+    EXPECT_EQ(Commands(), (Texts{"EQUATION  <CONSTANT=NO SEASONAL=NO AUTOFIT=NO VERSION=NULL>  "
+                                 "GDPID 'GDP identity' CONS = INC + R + Z;"}));
+    EXPECT_TRUE(Loaded(IdentityFormName)) << "several identities in a row";
+    EXPECT_EQ(Read("GDPID").Method, 1);
+    ui::App().Unload(form);
+
+    Engine("SET EQUATION EQNNAME GDPID;");
+    ui::Form& restrict = Show(RestrictFormName);
+    EXPECT_EQ(restrict.Get("fraEquation").caption, "&Equation Is An Identity");
+    EXPECT_EQ(restrict.Get("fraEquation").fore_color, 0x0000FFu);
+    EXPECT_EQ(restrict.Get<ui::ListBox>("lstRHS").list_count(), 0);
+}
+
+TEST_F(EquationDialogsTest, MetricIsDefinedAndReadBack) {
+    driver_->AnswerBox(platform::AnswerOk, "No metric set to current.");
+    ui::Form& form = Show(MetricFormName);
+    SetText(form, "txtName", "M1");
+    SetText(form, "txtLabel", "Instruments");
+    SetText(form, "txtRHSVars", "INC, Z");
+    form.Get<ui::CheckBox>("chkFit").SetValue(0);
+    form.Get<ui::CheckBox>("chkConstant").SetValue(1);
+    form.Get<ui::CheckBox>("chkSeasonal").SetValue(0);
+    SetText(form, "txtVersion", "NULL");
+    Click(form, "btnOK");
+    EXPECT_EQ(Commands(),
+              (Texts{"Metric <Autofit No Constant Seasonal No Version=NULL> M1 'Instruments' = "
+                     "INC, Z;"}));
+    EXPECT_FALSE(Loaded(MetricFormName));
+    Engine("SET METRIC NAME M1;");
+    ui::Form& again = Show(MetricFormName);
+    EXPECT_EQ(Text(again, "txtName"), "M1.NULL");
+    EXPECT_EQ(Text(again, "txtLabel"), "Instruments");
+    EXPECT_EQ(Text(again, "txtRHSVars"), "INC, Z");
 }
 
 TEST_F(EquationDialogsTest, PeriodsPerYearFollowsTheFrequency) {

@@ -739,8 +739,9 @@ void ParseEquationDump(const std::string& file_text, EquationDefinition& def) {
     const auto entry = [&def, estimated](const std::string& field) {
         ++def.CoefficientCount;
         if (!estimated) return std::string("M");
-        // An NA coefficient dumps as MISSING: it has no value.
-        if (UpperCase(Trim(field)) == "MISSING") return std::string("M");
+        // An NA coefficient dumps as MISSING or as nothing: it has no value.
+        const std::string f = UpperCase(Trim(field));
+        if (f == "MISSING" || f.empty()) return std::string("M");
         char buffer[64];
         std::snprintf(buffer, sizeof buffer, "%.5f", LeadingValue(field));
         return std::string(buffer);
