@@ -71,6 +71,11 @@ constexpr std::array Rows{
     DialogWordRow{"SET SHOW"sv, "RESIDUALS"sv, "RESIDUAL"sv},
     DialogWordRow{"SET SHOW"sv, "COVARIANCE"sv, "COVAR"sv},
     DialogWordRow{"TEST"sv, "INFO"sv, "CRITERIA"sv},
+    // The fit dialog's long option words.
+    DialogWordRow{"FIT"sv, "DELTARHO"sv, "DELRHO"sv},
+    DialogWordRow{"FIT"sv, "BACKTRACK"sv, "BACKTRAK"sv},
+    DialogWordRow{"SET FIT"sv, "DELTARHO"sv, "DELRHO"sv},
+    DialogWordRow{"SET FIT"sv, "BACKTRACK"sv, "BACKTRAK"sv},
     DialogWordRow{"SERIES"sv, "MODSOURCE"sv, "MOD"sv},
     DialogWordRow{"SERIES"sv, "TEXTSOURCE"sv, "TEXT"sv},
     DialogWordRow{""sv, "CALCULATIONS MISSING"sv, "CALCULATE G_MAX"sv},
