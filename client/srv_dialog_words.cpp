@@ -71,6 +71,8 @@ constexpr std::array Rows{
     DialogWordRow{"SET SHOW"sv, "RESIDUALS"sv, "RESIDUAL"sv},
     DialogWordRow{"SET SHOW"sv, "COVARIANCE"sv, "COVAR"sv},
     DialogWordRow{"TEST"sv, "INFO"sv, "CRITERIA"sv},
+    // The dialogs ask for the current equation by the name the SET rows translate.
+    DialogWordRow{""sv, "CURRENT EQUATION NAME"sv, "CURRENT EQUATION EQNNAME"sv},
     // The fit dialog's long option words.
     DialogWordRow{"FIT"sv, "DELTARHO"sv, "DELRHO"sv},
     DialogWordRow{"FIT"sv, "BACKTRACK"sv, "BACKTRAK"sv},

@@ -214,7 +214,8 @@ const engine_case EngineCases[] = {
      " SERIES Y = 1, 3, 2, 5, 4, 6, 8, 7, 9, 11, 10, 12, 11, 14, 13, 15, 17, 16, 18, 20, 19;"
      " SERIES X = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21;"
      " EQUATION EQ1 Y = X;",
-     "SET FIT OLS=NO ENDO=NULL WEIGHT=NULL DELTARHO=.001 BACKTRACK=5;"
+     "ASSIGN A current equation name; SET FIT OLS=NO ENDO=NULL WEIGHT=NULL DELTARHO=.001 "
+     "BACKTRACK=5;"
      " FIT <OLS=NO ENDO=NULL WEIGHT=NULL DELTARHO=.001 BACKTRACK=5 NONLINEAR TRACE=NO>;"},
 };
 

@@ -68,7 +68,7 @@ ui::Spread& Grid(ui::Form& form) {
 
 std::string ServerText(DialogEnvironment& env, const std::string& what) {
     std::int16_t status = 0;
-    return UpperCase(Trim(ServerAssign(env.session, what, status)));
+    return UpperCase(AskEngine(env, what, status));
 }
 
 // The dependent-variable rule: a name from the dependent's base when none is given, and the

@@ -452,6 +452,165 @@ TEST_F(EquationDialogsTest, MetricIsDefinedAndReadBack) {
     EXPECT_EQ(Text(again, "txtRHSVars"), "INC, Z");
 }
 
+// ---- show, test, predict and fit
+
+TEST_F(EquationDialogsTest, ShowRunsOnTheCurrentEquationOrMakesTheTypedOneCurrent) {
+    Engine("EQUATION <AUTOFIT=NO> E1 CONS = INC, R;");
+    Engine("FIT;");
+    Engine("EQUATION <AUTOFIT=NO> E2 CONS = INC;");
+    Engine("SET EQUATION EQNNAME E1;");
+    ui::Form& form = Show(EqnShowFormName);
+    EXPECT_EQ(form.caption, "Show Equation Information");
+    EXPECT_EQ(Text(form, "txtEqnName"), "E1.NULL");
+    for (const char* box :
+         {"chkEquation", "chkResiduals", "chkACF", "chkCovariance", "chkLags", "chkSummary"})
+        Check(form, box, false);
+    sent_.clear();
+    Click(form, "btnOK");
+    EXPECT_EQ(Commands(),
+              Texts{"Show <Equation No Residuals No ACF No Covariance No Lags No Summary No>;"});
+    EXPECT_FALSE(Loaded(EqnShowFormName));
+    // Another name is made current first.
+    ui::Form& again = Show(EqnShowFormName);
+    SetText(again, "txtEqnName", "E2");
+    Check(again, "chkEquation", true);
+    Click(again, "btnOK");
+    ASSERT_EQ(Commands().size(), 2u);
+    EXPECT_EQ(Commands()[0], "Set Equation Name E2;");
+    EXPECT_EQ(Commands()[1].rfind("Show <Equation Residuals", 0), 0u) << Commands()[1];
+    ui::Form& empty = Show(EqnShowFormName);
+    EXPECT_EQ(Text(empty, "txtEqnName"), "E2.NULL");
+    SetText(empty, "txtEqnName", "");
+    driver_->AnswerBox(platform::AnswerOk, "Enter an Equation Name to Show information for.");
+    Click(empty, "btnOK");
+    EXPECT_TRUE(Commands().empty());
+}
+
+TEST_F(EquationDialogsTest, TestSendsTheChosenTests) {
+    Engine("EQUATION <AUTOFIT=NO> E1 CONS = INC, R;");
+    Engine("FIT;");
+    Engine("SET EQUATION EQNNAME E1;");
+    ui::Form& form = Show(EqnTestFormName);
+    EXPECT_EQ(Text(form, "txtFreedom"), "5");
+    driver_->AnswerBox(platform::AnswerOk, "No Test parameters have been entered.");
+    Click(form, "btnOK");
+    EXPECT_TRUE(Commands().empty());
+    Check(form, "chkARCH", true);
+    Click(form, "btnOK");
+    EXPECT_EQ(Commands(), Texts{"Test <Zero No Freedom=5> JBERA=No INFO=No BPG=No ARCH=Yes;"});
+    EXPECT_FALSE(Loaded(EqnTestFormName));
+    ui::Form& again = Show(EqnTestFormName);
+    SetText(again, "txtARLagrange", "4");
+    SetText(again, "txtChow", "1983Q1");
+    Check(again, "chkJBERA", true);
+    Click(again, "btnOK");
+    EXPECT_EQ(Commands(), Texts{"Test <Zero No Freedom=5> ARLM=4 CHOW=1983Q1 JBERA=Yes INFO=No "
+                                "BPG=No ARCH=No;"});
+    EXPECT_FALSE(Loaded(EqnTestFormName)) << "the engine ran the tests";
+}
+
+TEST_F(EquationDialogsTest, PredictChecksTheBackcastOnlyWithCorrections) {
+    Engine("EQUATION <AUTOFIT=NO> E1 CONS = INC MA MAFROM 1 MATO 1;");
+    Engine("FIT;");
+    Engine("EQUATION <AUTOFIT=NO> E2 CONS = R;");
+    Engine("FIT;");
+    ui::Form& form = Show(PredictFormName);
+    EXPECT_TRUE(IsChecked(form, "chkCorrect"));
+    EXPECT_EQ(Text(form, "txtVersion"), "FORECAST") << "the engine's setting";
+    driver_->AnswerBox(platform::AnswerOk, "Enter Equation Name(s) to Predict.");
+    Click(form, "btnOK");
+    Type(form, "txtNames", "e1,e2");
+    Type(form, "txtBacktrack", "1x00");
+    EXPECT_EQ(Text(form, "txtBacktrack"), "100") << "only digits pass";
+    driver_->AnswerBox(platform::AnswerOk, "Value for Backcast periods too large.");
+    Click(form, "btnOK");
+    EXPECT_TRUE(Commands().empty());
+    SetText(form, "txtBacktrack", "12");
+    Click(form, "btnOK");
+    EXPECT_EQ(Commands(),
+              Texts{"Predict <Correct Static No Version=FORECAST Backtrack=12> e1,e2;"});
+    EXPECT_FALSE(Loaded(PredictFormName));
+    EXPECT_NE(Objects("WORK", 2, "FORECAST").find("E1"), std::string::npos);
+
+    ui::Form& again = Show(PredictFormName);
+    Click(again, "chkCorrect");
+    EXPECT_FALSE(again.Get("txtBacktrack").enabled());
+    SetText(again, "txtBacktrack", "500");
+    Type(again, "txtNames", "e2");
+    Click(again, "btnOK");
+    EXPECT_EQ(Commands(), Texts{"Predict <Correct No Static No Version=FORECAST> e2;"});
+}
+
+TEST_F(EquationDialogsTest, FitReturnsItsOptionsToABuilderOrFitsFromTheMainWindow) {
+    Engine("EQUATION <AUTOFIT=NO> E1 CONS = INC, R;");
+    Engine("SET EQUATION EQNNAME E1;");
+    // From a builder: the option text comes back in the Tag, nothing runs.
+    EquationState().EquationBuilderOpen = true;
+    ui::Form& form = Show(FitFormName);
+    EXPECT_EQ(form.caption, "Fit Options");
+    auto& general = form.Get<ui::ListBox>("lstGeneralCalculations");
+    ASSERT_EQ(general.list_count(), 6);
+    driver_->Choose(form.Get("tbFitOptions"), 1);
+    Choose(form, "lstGeneralCalculations", "Endogenous Variables List");
+    EXPECT_TRUE(form.Get("btnIndex").visible);
+    Type(form, "txtGeneralValue", "");
+    Choose(form, "lstGeneralCalculations", "Convergence Criteria For AR");
+    EXPECT_FALSE(form.Get("btnIndex").visible);
+    Type(form, "txtGeneralValue", ".01");
+    Choose(form, "lstNonlinearCalculations", "Maximum Lambda Value");
+    const std::string max_lambda = Text(form, "txtNonlinearValue");
+    Type(form, "txtNonlinearValue", "");
+    Choose(form, "lstNonlinearCalculations", "Lambda Starting Value");
+    Choose(form, "lstNonlinearCalculations", "Maximum Lambda Value");
+    EXPECT_EQ(Text(form, "txtNonlinearValue"), max_lambda) << "a cleared value keeps the slot's";
+    Click(form, "btnOK");
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_FALSE(form.visible());
+    EXPECT_NE(form.tag.find("ENDO=NULL"), std::string::npos) << form.tag;
+    EXPECT_NE(form.tag.find("DELTARHO=.01"), std::string::npos) << form.tag;
+    EXPECT_NE(form.tag.find(" NONLINEAR TRACE="), std::string::npos) << form.tag;
+    ui::App().Unload(form);
+
+    // From the main window: FIT with the options runs on the current equation.
+    EquationState().EquationBuilderOpen = false;
+    sent_.clear();
+    std::string caption;
+    driver_->OnModal(FitFormName, [&caption](ui::Form& fit) {
+        caption = fit.caption;
+        fit.Get("btnOK").events.Click();
+    });
+    ShowFitFromMainWindow();
+    EXPECT_EQ(caption, "Fit Equation");
+    ui::Form* fit = ui::App().FindForm(FitFormName);
+    ASSERT_NE(fit, nullptr);
+    ASSERT_EQ(Commands().size(), 1u);
+    EXPECT_EQ(Commands()[0].rfind("FIT <OLS=NO ENDO=NULL WEIGHT=NULL", 0), 0u) << Commands()[0];
+    EXPECT_TRUE(driver_->boxes().empty()) << driver_->boxes().back().text;
+    EXPECT_TRUE(fit->loaded()) << "hidden, not unloaded";
+    EXPECT_EQ(Read("E1").Method, 2);
+}
+
+TEST_F(EquationDialogsTest, BuilderTakesTheFitOptionsIntoItsFit) {
+    ui::Form& form = Builder(KindOls);
+    Click(form, "btnNew");
+    SetText(form, "txtName", "FO1");
+    Type(form, "txtDependent", "CONS");
+    Term(form, 1, "INC");
+    driver_->OnModal(FitFormName, [](ui::Form& fit) {
+        fit.Get<ui::CheckBox>("chkAutoShow").SetValue(0);
+        fit.Get("btnOK").events.Click();
+    });
+    driver_->Choose(form.Get("tbEquation"), 1);
+    Click(form, "btnFitOptions");
+    Check(form, "chkAutoFit", true);
+    sent_.clear();
+    Click(form, "btnExecute");
+    ASSERT_EQ(Commands().size(), 2u);
+    EXPECT_EQ(Commands()[1].rfind("FIT<OLS=NO ENDO=NULL", 0), 0u) << Commands()[1];
+    EXPECT_TRUE(driver_->boxes().empty()) << driver_->boxes().back().text;
+    EXPECT_EQ(Read("FO1").Method, 2);
+}
+
 TEST_F(EquationDialogsTest, PeriodsPerYearFollowsTheFrequency) {
     struct frequency_case {
         const char* frequency;

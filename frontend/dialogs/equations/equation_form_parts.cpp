@@ -1,6 +1,8 @@
 // Layout helpers, boxes and term rows of the equation dialogs.
 #include "frontend/dialogs/equations/equation_form_parts.h"
 
+#include "client/srv_dialog_words.h"
+#include "frontend/session/server_calls.h"
 #include "frontend/session/text_routines.h"
 #include "platform/ui/message_box.h"
 
@@ -64,6 +66,11 @@ bool Run(DialogEnvironment& env, const std::string& command, int flags, std::str
     const std::string out = env.ports.run(command, flags, failed);
     if (output != nullptr) *output = out;
     return !failed;
+}
+
+std::string AskEngine(DialogEnvironment& env, const std::string& text, std::int16_t& status) {
+    status = 0;
+    return Trim(ServerAssign(env.session, client::ApplyDialogWords(text), status));
 }
 
 std::vector<TermRow> DefinitionRows(const EquationDefinition& def, int& restrictable) {

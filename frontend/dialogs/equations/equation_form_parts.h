@@ -36,6 +36,10 @@ int Box(const std::string& text, const std::string& title, std::uint32_t icon);
 bool Run(DialogEnvironment& env, const std::string& command, int flags,
          std::string* output = nullptr);
 
+// An engine value asked in the dialogs' words ("current equation name"), trimmed; `status`
+// non-zero when the engine could not answer.
+std::string AskEngine(DialogEnvironment& env, const std::string& text, std::int16_t& status);
+
 // The term rows of a retrieved equation with their coefficient texts: one row a lag of a lag
 // term, then CONSTANT, SEASONAL 2 ..., AR 1 ..., MA 1 ...; `restrictable` the rows before the
 // AR and MA rows.

@@ -63,6 +63,8 @@ void AddFlag(std::string& out, const char* token, bool on) {
 }
 
 void AddValue(std::string& out, const char* token, const std::string& value) {
+    // The engine refuses a token without its value; left out, the engine's value holds.
+    if (Trim(value).empty()) return;
     out += ' ';
     out += token;
     out += value;
@@ -611,9 +613,12 @@ bool ReadFitSettings(ServerSession& session, FitSettings& s) {
 
 bool ReadNonlinearSettings(ServerSession& session, NonlinearSettings& s) {
     const bool found = ParseNonlinearSettings(GetOptionSetting(session, "NONLINEAR"), s);
-    if (found && s.MaxLam.empty()) {
+    // A value too wide for the list's field shows as "*": it is asked on its own, and when the
+    // engine cannot give it as a number either, it stays empty so the engine keeps its own.
+    if (found && !IsNumberText(s.MaxLam)) {
         std::int16_t status = 0;
         s.MaxLam = Clean(ServerAssign(session, "CURRENT NONLINEAR MAXLAM", status));
+        if (status != 0 || !IsNumberText(s.MaxLam)) s.MaxLam.clear();
     }
     return found;
 }

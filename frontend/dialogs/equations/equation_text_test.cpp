@@ -186,6 +186,10 @@ TEST(EquationText, SettingsReadersLeaveWhatTheListDoesNotReach) {
               "CONVERGE=.001 JRATIO=1E-6 JMIN=0 NU=10 MAXLAM=1000 CONSTLAM=NO STARTLAM=.01 "
               "TRANSTAT=YES PW=NO");
 
+    // An empty value is left out: the engine refuses a token without one and keeps its own.
+    n.MaxLam.clear();
+    EXPECT_EQ(BuildNonlinearOptions(n).find("MAXLAM"), std::string::npos);
+
     VarSettings v;
     EXPECT_TRUE(ParseVarSettings("1;.2;1;;2", v));
     EXPECT_TRUE(v.Bayesian);
