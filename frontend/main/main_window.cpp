@@ -11,6 +11,7 @@
 #include "client/srv_dialog_words.h"
 #include "frontend/dialogs/banks/bank_dialogs.h"
 #include "frontend/dialogs/common/selector_forms.h"
+#include "frontend/dialogs/equations/equation_dialogs.h"
 #include "frontend/main/form_appearance.h"
 #include "frontend/main/main_forms.h"
 #include "frontend/main/menu_table.h"
@@ -216,6 +217,7 @@ void MainWindow::RegisterCommandDialogs() {
     env.init_appearance = [](ui::Form& form) { InitFormAppearance(form); };
     dialogs::RegisterSelectorForms(env);
     dialogs::RegisterBankDialogs(env);
+    dialogs::RegisterEquationDialogs(env);
 }
 
 ui::Form* MainWindow::Start() {
@@ -289,6 +291,7 @@ void MainWindow::DesignMainForm(ui::Form& form) {
     dde.visible = false;
     DesignStatusBar(form);
     DesignMenus(form);
+    dialogs::WireEquationMenus(form);
 
     form.events.Load = [this, &form] { Load(form); };
     form.events.Resize = [this, &form] {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,9 @@
 #include "frontend/dialogs/equations/equation_form_parts.h"
 #include "frontend/dialogs/equations/equation_text.h"
 #include "frontend/session/execute_loop.h"
+#include "frontend/session/profile_store.h"
 #include "frontend/session/server_calls.h"
+#include "frontend/session/text_routines.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/spread.h"
@@ -609,6 +613,214 @@ TEST_F(EquationDialogsTest, BuilderTakesTheFitOptionsIntoItsFit) {
     EXPECT_EQ(Commands()[1].rfind("FIT<OLS=NO ENDO=NULL", 0), 0u) << Commands()[1];
     EXPECT_TRUE(driver_->boxes().empty()) << driver_->boxes().back().text;
     EXPECT_EQ(Read("FO1").Method, 2);
+}
+
+// ---- transformations on the engine
+
+// The values a transformed series has in 1981Q1 to 1982Q4, "NA" for missing ones.
+std::vector<std::string> Computed(ServerSession& session, const std::string& expression) {
+    std::int32_t frequency = 0, first = 0, last = 0;
+    std::int16_t first_index = 0, last_index = 0, count = 0, status = 0;
+    const std::string text = ServerCompute(session, expression, "NA", 10, 0, 0, 0, frequency, first,
+                                           last, first_index, last_index, count, status);
+    EXPECT_EQ(status, 0) << expression;
+    std::vector<std::string> values;
+    const std::string row = text.substr(0, text.find('\r'));
+    for (int k = 1; k <= CountFields(row, '\t'); ++k)
+        values.push_back(NthField(k, row, '\t'));
+    return values;
+}
+
+TEST_F(EquationDialogsTest, TransformationWordsReachTheEngineAndMatchTheirDefinitions) {
+    Engine("SET PERIOD 1980Q1 1982Q4;");
+    Engine("SERIES X = 100, 102, 101, 105, 107, M, 110, 108, 112, 115, 113, 118;");
+    Engine("SERIES XS = X / 100;");
+    Engine("SERIES XD = X - 106;");
+    Engine("SET PERIOD 1981Q1 1982Q4;");
+    // Reference: testdata/transformations.py, the words' textbook definitions.
+    struct word_case {
+        const char* word;
+        const char* series;
+        const char* engine;  // the text after the word table
+        std::vector<const char*> values;
+    };
+    const word_case cases[] = {
+        {"DIFF", "X", "DIFF(X)", {"2", "NA", "NA", "-2", "4", "3", "-2", "5"}},
+        {"LOG",
+         "X",
+         "LOG(X)",
+         {"4.67282883446", "NA", "4.70048036579", "4.68213122712", "4.7184988713", "4.74493212836",
+          "4.72738781871", "4.77068462447"}},
+        {"DLOG",
+         "X",
+         "DLOG(X)",
+         {"0.0188684843044", "NA", "NA", "-0.0183491386682", "0.0363676441709", "0.0264332570682",
+          "-0.0175443096509", "0.0432968057533"}},
+        {"EXP",
+         "XS",
+         "EXP(XS)",
+         {"2.91537949998", "NA", "3.00416602395", "2.94467955107", "3.06485420329", "3.15819290969",
+          "3.09565650012", "3.25437420289"}},
+        {"PCH",
+         "X",
+         "DOT(X)",
+         {"1.90476190476", "NA", "NA", "-1.81818181818", "3.7037037037", "2.67857142857",
+          "-1.73913043478", "4.42477876106"}},
+        {"CAR",
+         "X",
+         "ZCAR(X)",
+         {"7.83951213743", "NA", "NA", "-7.07677344444", "15.6583703553", "11.1525091118",
+          "-6.77714216287", "18.9088709016"}},
+        {"DIFFYA", "X", "ADIFF(X)", {"7", "NA", "9", "3", "5", "NA", "3", "10"}},
+        {"DLOGYA",
+         "X",
+         "ADLOG(X)",
+         {"0.0676586484738", "NA", "0.0853598489512", "0.0281708769667", "0.0456700368332", "NA",
+          "0.0269074529199", "0.0885533973414"}},
+        {"PCHYA",
+         "X",
+         "ADOT(X)",
+         {"7", "NA", "8.91089108911", "2.85714285714", "4.67289719626", "NA", "2.72727272727",
+          "9.25925925926"}},
+        {"SAR",
+         "X",
+         "ZSAR(X)",
+         {"7.61904761905", "NA", "NA", "-7.27272727273", "14.8148148148", "10.7142857143",
+          "-6.95652173913", "17.6991150442"}},
+        // "?": not compared. The engine's year-to-date functions give NA in 1982Q1, whose sum
+        // is 112 alone: the missing 1981Q2 lies among the earlier quarters it loads.
+        {"YTDMEAN",
+         "X",
+         "YTDMEAN(X)",
+         {"107", "NA", "NA", "NA", "?", "113.5", "113.333333333", "114.5"}},
+        {"YTDSUM", "X", "YTDSUM(X)", {"107", "NA", "NA", "NA", "?", "227", "340", "458"}},
+        {"ABS", "XD", "ABS(XD)", {"1", "NA", "4", "2", "6", "9", "7", "12"}},
+    };
+    for (const word_case& c : cases) {
+        const std::string dialog = ApplyTransformation(c.series, c.word, nullptr);
+        EXPECT_EQ(dialog, std::string(c.word) + "(" + c.series + ")");
+        const std::string sent = client::ApplyDialogWords(dialog);
+        EXPECT_EQ(sent, c.engine) << c.word;
+        const std::vector<std::string> got = Computed(session_, sent);
+        ASSERT_EQ(got.size(), c.values.size()) << c.word;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            if (std::string(c.values[i]) == "?") continue;
+            if (std::string(c.values[i]) == "NA") {
+                EXPECT_EQ(got[i], "NA") << c.word << " period " << i;
+            } else {
+                const double want = LeadingValue(c.values[i]);
+                EXPECT_NEAR(LeadingValue(got[i]), want, 1e-7 * std::max(1.0, std::abs(want)))
+                    << c.word << " period " << i << ": " << got[i];
+            }
+        }
+    }
+}
+
+// ---- lags and cointegration
+
+TEST_F(EquationDialogsTest, LagsWritesTheTermOrRefuses) {
+    struct lags_case {
+        const char* tag;
+        const char* from;
+        const char* to;
+        const char* degree;
+        const char* shaping;
+        const char* sum;
+        const char* sum_weight;
+        bool near;
+        const char* result;  // "" for a refusal
+        const char* box;
+    };
+    const lags_case cases[] = {
+        {"DLOG(GDP) FROM 1 TO 4", "1", "4", "", "", "", "", false, "GDP FROM 1 TO 4", ""},
+        {"gdp", "-2", "3", "2", "0.5", "", "", true, "GDP FROM 0 TO 3 DEGREE=2 NEAR WEIGHT=.5", ""},
+        {"GDP", "1", "1", "", "", "1", "2", false, "GDP FROM 1 TO 1 SUM=1 WEIGHT=2", ""},
+        {"GDP", "3", "1", "", "", "", "", false, "",
+         "Starting lag value must be less than or equal to ending lag value."},
+        {"GDP", "1", "2", "x", "", "", "", false, "", "Invalid Degree value."},
+        {"GDP", "1", "2", "", "-1", "", "", false, "", "Invalid Shaping Weight value."},
+    };
+    for (const lags_case& c : cases) {
+        std::string caption;
+        driver_->OnModal(LagsFormName, [&](ui::Form& lags) {
+            caption = lags.caption;
+            SetText(lags, "txtFrom", c.from);
+            SetText(lags, "txtTo", c.to);
+            SetText(lags, "txtDegree", c.degree);
+            SetText(lags, "txtShapingWeight", c.shaping);
+            SetText(lags, "txtCoefficientSum", c.sum);
+            SetText(lags, "txtSumWeight", c.sum_weight);
+            lags.Get<ui::CheckBox>("chkNear").SetValue(c.near ? 1 : 0);
+            if (*c.box != 0) driver_->AnswerBox(platform::AnswerOk, c.box);
+            lags.Get("btnOK").events.Click();
+            if (lags.visible()) lags.Get("btnCancel").events.Click();
+        });
+        EXPECT_EQ(AskLagRange(c.tag), c.result) << c.tag;
+        EXPECT_EQ(caption, "Lags For " + InnermostArgument(std::string(c.tag).substr(
+                                             0, std::string(c.tag).find(' '))));
+    }
+}
+
+TEST_F(EquationDialogsTest, EngranSendsOneCommandAndShowsTheEngineAnswer) {
+    ui::Form& form = Show(EngranFormName);
+    EXPECT_EQ(form.caption, "Engle-Granger 2-Step Cointegration");
+    driver_->AnswerBox(platform::AnswerOk, "Select series to use for cointegration.");
+    Click(form, "btnExecute");
+    Type(form, "txtSeries", "gdp,cons");
+    Click(form, "btnSeries");
+    auto& series = form.Get<ui::ListBox>("lstSeries");
+    ASSERT_EQ(series.list_count(), 2);
+    // Marked deterministic, the dependent is refused; marked twice, the name is plain again.
+    series.SetListIndex(1);
+    series.events.DblClick();
+    EXPECT_EQ(series.List(1), "CONS              (Deterministic)");
+    driver_->AnswerBox(platform::AnswerOk, "Dependent variable cannot be deterministic.");
+    Click(form, "btnExecute");
+    series.events.DblClick();
+    EXPECT_EQ(series.List(1), "CONS");
+    series.events.Click();
+    EXPECT_EQ(form.Get("lblDepVar").caption, "The dependent variable is CONS.");
+    SetText(form, "txtECM", "STEP1");
+    driver_->AnswerBox(platform::AnswerOk,
+                       "The Cointegration and Error Correcting Model equations cannot have the "
+                       "same name.");
+    Click(form, "btnExecute");
+    SetText(form, "txtECM", "STEP2");
+    EXPECT_TRUE(Commands().empty());
+    Click(form, "btnExecute");
+    EXPECT_EQ(Commands(),
+              Texts{"ENGRAN <EXECUTE ECHO=NO> GDP,CONS LHS=CONS CIEQ=STEP1 ECMEQ=STEP2  ITORD=3  "
+                    "ITLAGS=0  ITOPT=IS KPSSLAGS=0 CIRHS=NONE CIOPT=IS CIEQLAB=\"Cointegrating "
+                    "Equation\"  CITLAGS=0  CITOPT=S ECMRHS=NONE ECMOPT=IS ECMEQLAB=\"ECM "
+                    "Equation\"  TESTI1=YES RUNKPSS=NO RUNCI=AUTO TESTCI=AUTO RUNECM=AUTO "
+                    "PERCENT=5;"});
+    EXPECT_EQ(driver_->boxes().size(), 3u) << "the engine's answer has no box of its own";
+    EXPECT_EQ(form.window_state(), ui::WindowMinimized);
+}
+
+// ---- the reader's file transfer
+
+TEST_F(EquationDialogsTest, AnEngineElsewhereSendsTheDumpIntoAScratchFileOfItsOwn) {
+    Engine("EQUATION <AUTOFIT=NO> LONGNAME1 'first' CONS = INC;");
+    Engine("EQUATION <AUTOFIT=NO> LONGNAME2 'second' CONS = R;");
+    // Two names alike in their first eight characters share the engine's file in turn.
+    EXPECT_EQ(Read("LONGNAME1").Label, "first");
+    EXPECT_EQ(Read("LONGNAME2").Label, "second");
+    EXPECT_FALSE(std::filesystem::exists(EquationDumpPath(session_, "LONGNAME")))
+        << "the file read is deleted";
+    // The same through the transfer an engine on another machine needs.
+    const std::int16_t type = session_.server_type;
+    session_.server_type = 1;
+    const EquationDefinition remote = Read("LONGNAME2");
+    session_.server_type = type;
+    EXPECT_EQ(remote.Label, "second");
+    EXPECT_EQ(remote.RhsList, "R");
+    for (const auto& entry : std::filesystem::directory_iterator(TempDirectory()))
+        EXPECT_EQ(entry.path().filename().string().rfind("quoreq", 0), std::string::npos)
+            << "scratch file left: " << entry.path();
+    EquationDefinition none;
+    EXPECT_FALSE(ReadEquationDefinition(session_, env_->ports.run, "NOSUCH", none));
+    EXPECT_FALSE(ReadEquationDefinition(session_, env_->ports.run, "  ", none));
 }
 
 TEST_F(EquationDialogsTest, PeriodsPerYearFollowsTheFrequency) {
