@@ -2,6 +2,8 @@
 // (xvfb-run) against a real engine. Every window is shown as the program shows it and saved as
 // a PNG; in the builder a right click on a term opens the Functions menu, and the key of
 // "Natural Logarithmic Diffe&rence" applies DLOG to the term.
+// The command dialogs' option slots are a member named "slots": Qt's keyword macros stay off.
+#define QT_NO_KEYWORDS
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 #include "frontend/dialogs/equations/equation_dialogs.h"
 #include "frontend/dialogs/equations/equation_text.h"
 #include "frontend/session/execute_loop.h"
+#include "platform/ui/list_controls.h"
 #include "platform/ui/qt/qt_backend.h"
 #include "platform/ui/qt/real_window_test_util.h"
 #include "platform/ui/spread.h"
