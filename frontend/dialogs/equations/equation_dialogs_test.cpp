@@ -823,6 +823,40 @@ TEST_F(EquationDialogsTest, AnEngineElsewhereSendsTheDumpIntoAScratchFileOfItsOw
     EXPECT_FALSE(ReadEquationDefinition(session_, env_->ports.run, "  ", none));
 }
 
+TEST_F(EquationDialogsTest, AChangeOfKindReloadsTheBuilder) {
+    ShowEquationBuilder(KindOls);
+    ui::Form* form = ui::App().FindForm(EquationFormName);
+    ASSERT_NE(form, nullptr);
+    SetText(*form, "txtLabel", "kept");
+    form->SetWindowState(ui::WindowMinimized);
+    ShowEquationBuilder(KindOls);
+    EXPECT_EQ(Text(*form, "txtLabel"), "kept") << "the same kind restores the window";
+    EXPECT_EQ(form->window_state(), ui::WindowNormal);
+    ShowEquationBuilder(KindTwoStage);
+    form = ui::App().FindForm(EquationFormName);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->caption, "Two-Stage Least Squares Equation");
+    EXPECT_EQ(Text(*form, "txtLabel"), "") << "another kind starts afresh";
+    ui::App().Unload(*form);
+    EXPECT_FALSE(EquationState().EquationBuilderOpen);
+}
+
+TEST_F(EquationDialogsTest, RestrictWithTightnessIsAcceptedByTheEngine) {
+    Engine("EQUATION <AUTOFIT=NO> E1 CONS = INC, R;");
+    Engine("FIT;");
+    Engine("SET EQUATION EQNNAME E1;");
+    ui::Form& form = Show(RestrictFormName);
+    Choose(form, "cmbAction", "Sum Coefficients");
+    form.Get<ui::ListBox>("lstRHS").SetSelected(0, true);
+    SetText(form, "txtSum", "1");
+    SetText(form, "txtTightness", "5");
+    sent_.clear();
+    Click(form, "btnOK");
+    // As composed: «IMPOSE; IMPOSE 1,M,M 1 Tightness 5; Fit;».
+    EXPECT_EQ(Commands(), Texts{"IMPOSE; IMPOSE  1,M,M SUM=1 Tightness 5; Fit;"});
+    EXPECT_FALSE(Loaded(RestrictFormName)) << "the engine took it";
+}
+
 TEST_F(EquationDialogsTest, PeriodsPerYearFollowsTheFrequency) {
     struct frequency_case {
         const char* frequency;
