@@ -1,11 +1,14 @@
-// The equation reader against a real engine: a fitted equation of 15 right-hand-side terms
-// dumped by the engine into its key file, the file read and parsed into the definition the
-// equation dialogs show; beside it the parse alone of the same file's text.
+// The equation reader against a real engine: a fitted equation of 15 terms (the left side and
+// 14 right-hand-side terms, the most an equation holds) dumped by the engine into its key
+// file, the file read and parsed into the definition the equation dialogs show; beside it the
+// parse alone of the same file's text. Recorded (Release, shared machine): the whole read
+// 0.35 ms (0.12 ms of it in this process), the parse alone 11 us.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "bench_util.h"
 #include "client/srv_dialog_words.h"
@@ -37,17 +40,21 @@ class EquationBench {
         run_ = [this](const std::string& command, int flags, bool& failed) {
             return Run(session_, command, flags, failed);
         };
-        std::string setup = "SET FREQUENCY QUARTERLY; SET PERIOD 1960Q1 1999Q4;";
+        std::vector<std::string> setup = {"SET FREQUENCY QUARTERLY;", "SET PERIOD 1960Q1 1999Q4;"};
         std::string terms;
-        for (int i = 1; i <= 15; ++i) {
-            setup += " SERIES X" + std::to_string(i) + " = NORMAL(0, 1);";
+        for (int i = 1; i <= 14; ++i) {
+            setup.push_back("SERIES X" + std::to_string(i) + " = RANDU(" + std::to_string(i) +
+                            ");");
             terms += (i > 1 ? ", X" : "X") + std::to_string(i);
         }
-        setup +=
-            " SERIES Y = NORMAL(0, 1); EQUATION <AUTOFIT=NO> BENCHEQ15 'fifteen' Y = " + terms +
-            " AR FROM 1 TO 1; FIT;";
+        setup.push_back("SERIES Y = RANDU(99);");
+        setup.push_back("EQUATION <AUTOFIT=NO> BENCHEQ15 'fifteen' Y = " + terms + ";");
+        setup.push_back("FIT;");
         bool failed = false;
-        Run(session_, setup, frontend::ExecuteNoEcho | frontend::ExecuteNoHistory, failed);
+        for (const std::string& command : setup) {
+            Run(session_, command, frontend::ExecuteNoEcho | frontend::ExecuteNoHistory, failed);
+            if (failed) break;
+        }
         ready_ = !failed;
     }
     bool ready() const { return ready_; }
@@ -75,7 +82,7 @@ void BM_ReadEquationDefinition15Terms(benchmark::State& state) {
     for (auto _ : state) {
         frontend::dialogs::EquationDefinition def;
         if (!frontend::dialogs::ReadEquationDefinition(b.session(), b.run(), "BENCHEQ15", def) ||
-            def.Nrhs != 15) {
+            def.Nrhs != 14) {
             state.SkipWithError("not read");
             return;
         }
