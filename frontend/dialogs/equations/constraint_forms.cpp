@@ -156,9 +156,9 @@ void IdentityExecute(ui::Form& form, DialogEnvironment& env) {
     const std::string block = env.ports.slots != nullptr
                                   ? BuildOptionBlock(options, *env.ports.slots)
                                   : " <" + options + ">";
-    const std::string command = "EQUATION " + block + " " + " " + name + " " + "'" +
-                                Trim(Text(form, "txtLabel")) + "'" + " " + dependent + " =" + " " +
-                                expression + ";";
+    const std::string command = "EQUATION " + block + " " + " " + name + " " +
+                                QuoteUserText(Trim(Text(form, "txtLabel"))) + " " + dependent +
+                                " =" + " " + expression + ";";
     if (Run(env, command, 0)) {
         Box("Identity " + name + " created successfully!", IdentityTitle,
             platform::BoxIconInformation);

@@ -216,7 +216,8 @@ void Execute(ui::Form& form, DialogEnvironment& env, BuilderState& state) {
     };
     if (s.Name.empty()) return stop("Specify an equation name.", "txtName");
     std::string options = BuildEquationOptions(s);
-    std::string text = " " + s.Name + " '" + Trim(Text(form, "txtLabel")) + "'";
+    // The label between quotes as the engine reads it back ("Men's wages" stays whole).
+    std::string text = " " + s.Name + " " + QuoteUserText(Trim(Text(form, "txtLabel")));
     if (Trim(Text(form, "txtDependent")).empty())
         return stop("Specify a Dependent variable or expression.", "txtDependent");
     text += " " + Text(form, "txtDependent");

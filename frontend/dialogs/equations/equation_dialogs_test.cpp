@@ -66,6 +66,10 @@ class EquationDialogsTest : public DialogTest {
         EXPECT_TRUE(ReadEquationDefinition(session_, env_->ports.run, name, def)) << name;
         return def;
     }
+    std::string AskEngineForTest(const std::string& text) {
+        std::int16_t status = 0;
+        return AskEngine(*env_, text, status);
+    }
     void Check(ui::Form& form, const std::string& box, bool on) {
         form.Get<ui::CheckBox>(box).SetValue(on ? 1 : 0);
     }
@@ -259,6 +263,7 @@ TEST_F(EquationDialogsTest, NonlinearBuilderSendsIncludeAndGridSearch) {
     Click(form, "btnNew");
     SetText(form, "txtName", "NL1");
     Type(form, "txtDependent", "CONS");
+    Type(form, "txtLabel", "Men's wages");
     Term(form, 1, "INC");
     SetText(form, "txtCorrection", "1,4", 0);
     driver_->Choose(form.Get("tbEquation"), 1);
@@ -268,8 +273,10 @@ TEST_F(EquationDialogsTest, NonlinearBuilderSendsIncludeAndGridSearch) {
     Check(form, "chkAutoFit", false);
     Click(form, "btnExecute");
     EXPECT_EQ(Commands(), (Texts{"EQUATION <CONSTANT=NO SEASONAL=NO AUTOFIT=NO VERSION=NULL>  "
-                                 "NL1 '' CONS = INC AR=1,4;"}));
+                                 "NL1 " +
+                                 QuoteUserText("Men's wages") + " CONS = INC AR=1,4;"}));
     EXPECT_EQ(Read("NL1").Ar, "1,4");
+    EXPECT_EQ(Read("NL1").Label, "Men's wages") << "the label reads back as typed";
 }
 
 // ---- constraints
@@ -855,6 +862,56 @@ TEST_F(EquationDialogsTest, RestrictWithTightnessIsAcceptedByTheEngine) {
     // As composed: «IMPOSE; IMPOSE 1,M,M 1 Tightness 5; Fit;».
     EXPECT_EQ(Commands(), Texts{"IMPOSE; IMPOSE  1,M,M SUM=1 Tightness 5; Fit;"});
     EXPECT_FALSE(Loaded(RestrictFormName)) << "the engine took it";
+}
+
+TEST_F(EquationDialogsTest, IndexButtonsPutTheChosenNamesInPlace) {
+    std::vector<SelectorRequest> asked;
+    std::string answer;
+    env_->pick = [&](SelectorRequest& request) {
+        asked.push_back(request);
+        return answer;
+    };
+    ui::Form& form = Builder(KindOls);
+    Click(form, "btnNew");
+    // Terms: the bank dropped, a version kept only when it is not the current one.
+    answer =
+        "mybank:inc.v1,r,WORK:Z." + UpperCase(Trim(AskEngineForTest("current series version")));
+    Term(form, 2, "OLD");
+    Click(form, "btnIndependent");
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().kind, 2);
+    EXPECT_EQ(asked.back().flags, SelectorWithBank | SelectorWithVersion);
+    EXPECT_EQ(TermAt(form, 1), "INC.V1");
+    EXPECT_EQ(TermAt(form, 2), "R");
+    EXPECT_EQ(TermAt(form, 3), "Z");
+    // The dependent: bank dropped, version kept, then the dependent-variable rule.
+    answer = "mybank:cons.v2";
+    Click(form, "btnDependent");
+    EXPECT_EQ(asked.back().flags, SelectorWithBank | SelectorWithVersion | SelectorSingle);
+    EXPECT_EQ(Text(form, "txtDependent"), "CONS.V2");
+    EXPECT_EQ(Text(form, "txtName"), "CONS");
+    ui::App().Unload(form);
+
+    ui::Form& identity = Show(IdentityFormName);
+    driver_->Choose(identity.Get("tbIdentity"), 1);
+    Choose(identity, "cmbDelimiter", "/");
+    answer = "b:gdp.v,cons,inv";
+    Click(identity, "btnExpression");
+    EXPECT_EQ(Text(identity, "txtExpression"), "GDP / CONS / INV");
+    SetText(identity, "txtExpression", "A -");
+    Click(identity, "chkAppendElements");
+    Choose(identity, "cmbDelimiter", "+");
+    SetText(identity, "txtExpression", "A -");
+    answer = "x";
+    Click(identity, "btnExpression");
+    EXPECT_EQ(Text(identity, "txtExpression"), "A - X") << "after an operator only a blank";
+    ui::App().Unload(identity);
+
+    ui::Form& predict = Show(PredictFormName);
+    answer = "MYBANK:EQ1.V,EQ2";
+    Click(predict, "btnIndex");
+    EXPECT_EQ(asked.back().flags, 6);
+    EXPECT_EQ(Text(predict, "txtNames"), "mybank:eq1.v,eq2");
 }
 
 TEST_F(EquationDialogsTest, PeriodsPerYearFollowsTheFrequency) {
