@@ -103,6 +103,19 @@ constexpr std::array Rows{
     // names, so each bank's every version.
     DialogWordRow{"INDEX VERSION"sv, ""sv, ":*"sv, false, false, true},
     DialogWordRow{"PREDICT"sv, "BACKTRACK"sv, "BACKCAST"sv},
+    // The show and test dialogs' plural and long words.
+    DialogWordRow{"SHOW"sv, "RESIDUALS"sv, "RESIDUAL"sv},
+    DialogWordRow{"SHOW"sv, "COVARIANCE"sv, "COVAR"sv},
+    DialogWordRow{"SET SHOW"sv, "RESIDUALS"sv, "RESIDUAL"sv},
+    DialogWordRow{"SET SHOW"sv, "COVARIANCE"sv, "COVAR"sv},
+    DialogWordRow{"TEST"sv, "INFO"sv, "CRITERIA"sv},
+    // The dialogs ask for the current equation by the name the SET rows translate.
+    DialogWordRow{""sv, "CURRENT EQUATION NAME"sv, "CURRENT EQUATION EQNNAME"sv},
+    // The fit dialog's long option words.
+    DialogWordRow{"FIT"sv, "DELTARHO"sv, "DELRHO"sv},
+    DialogWordRow{"FIT"sv, "BACKTRACK"sv, "BACKTRAK"sv},
+    DialogWordRow{"SET FIT"sv, "DELTARHO"sv, "DELRHO"sv},
+    DialogWordRow{"SET FIT"sv, "BACKTRACK"sv, "BACKTRAK"sv},
     DialogWordRow{"SERIES"sv, "MODSOURCE"sv, "MOD"sv},
     DialogWordRow{"SERIES"sv, "TEXTSOURCE"sv, "TEXT"sv},
     DialogWordRow{""sv, "CALCULATIONS MISSING"sv, "CALCULATE G_MAX"sv},
@@ -362,6 +375,108 @@ void RestrictCommand(std::string& command) {
     }
 }
 
+// One EQUATION command (its ";" excluded) with the dialogs' lag lists "AR=1,4" and "MA=2" in
+// the engine's words: each listed lag a range of its own, the later ones after ARLAGS YES or
+// MALAGS YES. A list that is not whole numbers and commas is left for the engine to refuse.
+void EquationLagListCommand(std::string& command) {
+    const std::size_t after_word = MatchLeadingWords(command, "EQUATION");
+    if (after_word == std::string_view::npos) return;
+    std::size_t i = after_word;
+    while (i < command.size()) {
+        if (IsQuote(command[i])) {
+            i = SkipQuoted(command, i);
+            continue;
+        }
+        const bool starts_word = i == 0 || !IsWordChar(command[i - 1]);
+        const bool ar = starts_word && MatchPhrase(command, i, "AR") != std::string_view::npos;
+        const bool ma = starts_word && MatchPhrase(command, i, "MA") != std::string_view::npos;
+        if (!ar && !ma) {
+            ++i;
+            continue;
+        }
+        std::size_t at = i + 2;
+        while (at < command.size() && IsBlank(command[at]))
+            ++at;
+        if (at >= command.size() || command[at] != '=') {
+            ++i;
+            continue;
+        }
+        ++at;
+        while (at < command.size() && IsBlank(command[at]))
+            ++at;
+        const std::size_t end = ItemEnd(command, at);
+        const std::string list = command.substr(at, end - at);
+        std::vector<std::string> lags;
+        std::string lag;
+        bool whole = !list.empty();
+        for (const char c : list + ",") {
+            if (c == ',') {
+                if (lag.empty()) whole = false;
+                lags.push_back(lag);
+                lag.clear();
+            } else if (std::isdigit(static_cast<unsigned char>(c)) != 0) {
+                lag += c;
+            } else {
+                whole = false;
+            }
+        }
+        if (!whole) {
+            i = end;
+            continue;
+        }
+        std::string words;
+        for (std::size_t k = 0; k < lags.size(); ++k) {
+            if (k > 0) words += ar ? " ARLAGS YES" : " MALAGS YES";
+            words += k == 0 ? (ar ? "AR" : "MA") : "";
+            words += ar ? " FROM " : " MAFROM ";
+            words += lags[k];
+            words += ar ? " TO " : " MATO ";
+            words += lags[k];
+        }
+        command.replace(i, end - i, words);
+        i += words.size();
+    }
+}
+
+// One TEST command with the dialog's "ARLM=4" and "ARSIGN=2": the tests at every lag from
+// 1 to the number, in the engine's FROM and TO.
+void TestLagCommand(std::string& command) {
+    const std::size_t after_word = MatchLeadingWords(command, "TEST");
+    if (after_word == std::string_view::npos) return;
+    std::size_t i = after_word;
+    while (i < command.size()) {
+        if (IsQuote(command[i])) {
+            i = SkipQuoted(command, i);
+            continue;
+        }
+        const bool starts_word = i == 0 || !IsWordChar(command[i - 1]);
+        std::size_t end = std::string_view::npos;
+        std::string_view word;
+        for (std::string_view w : {"ARLM="sv, "ARSIGN="sv}) {
+            if (starts_word) end = MatchPhrase(command, i, w);
+            if (end != std::string_view::npos) {
+                word = w.substr(0, w.size() - 1);
+                break;
+            }
+        }
+        if (end == std::string_view::npos) {
+            ++i;
+            continue;
+        }
+        const std::size_t number_end = ItemEnd(command, end);
+        const std::string number = command.substr(end, number_end - end);
+        const bool whole =
+            !number.empty() && number.find_first_not_of("0123456789") == std::string::npos;
+        if (!whole) {
+            i = number_end;
+            continue;
+        }
+        const std::string words = std::string(word) + " FROM 1 TO " + number;
+        command.replace(i, number_end - i, words);
+        i += words.size();
+    }
+}
+
 // The option classes an option block names before their options, as SET names them: in a
 // block, a clause runs from its class word to the next class word or the block's end.
 constexpr std::array<std::string_view, 11> ClassWords = {
@@ -463,6 +578,8 @@ std::string ApplyDialogWords(std::string_view text, std::span<const DialogWordRo
         for (const DialogWordRow& row : rows)
             ApplyRow(command, row);
         ApplyRowsInBlocks(command, rows);
+        EquationLagListCommand(command);
+        TestLagCommand(command);
     });
 }
 

@@ -32,7 +32,9 @@ struct DialogWordRow {
 // The table, in the order its rows are tried.
 std::span<const DialogWordRow> DialogWords();
 
-// The command text with every row applied. Each command of a text holding several (";"
+// The command text with every row applied; an EQUATION command's lag lists "AR=1,4" and
+// "MA=2" become the engine's lag ranges, a TEST command's "ARLM=4" and "ARSIGN=2" the tests
+// from lag 1 to the number. Each command of a text holding several (";"
 // outside quotes ends one) is matched on its own. A text no row matches comes back as it is.
 std::string ApplyDialogWords(std::string_view command);
 // The same with the given rows in place of the table (a test shows what one row does).

@@ -259,6 +259,20 @@ const engine_case EngineCases[] = {
      " ASSIGN V3 Current Solve Baseline; ASSIGN V4 Current Solve Solution;"
      " ASSIGN V5 Current Databank Modify; ASSIGN V6 CURRENT CALENDAR COLLAPSE;"
      " ASSIGN V7 CURRENT LINK FILENAME; ASSIGN V8 CURRENT UNLINK FILENAME;"},
+    {"SET PERIOD 1970 1990; SET EQUATION AUTOFIT NO;"
+     " SERIES Y = 1, 3, 2, 5, 4, 6, 8, 7, 9, 11, 10, 12, 11, 14, 13, 15, 17, 16, 18, 20, 19;"
+     " SERIES X = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21;"
+     " EQUATION EQ1 Y = X; FIT;",
+     "Show <Equation No Residuals No ACF No Covariance No Lags No Summary No>;"
+     " Show <Residuals Covariance>;"
+     " Test <Zero No Freedom=5> ARLM=4 ARSIGN=2 CHOW=1980 JBERA=Yes INFO=Yes BPG=No ARCH=No;"},
+    {"SET PERIOD 1970 1990; SET EQUATION AUTOFIT NO;"
+     " SERIES Y = 1, 3, 2, 5, 4, 6, 8, 7, 9, 11, 10, 12, 11, 14, 13, 15, 17, 16, 18, 20, 19;"
+     " SERIES X = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21;"
+     " EQUATION EQ1 Y = X;",
+     "ASSIGN A current equation name; SET FIT OLS=NO ENDO=NULL WEIGHT=NULL DELTARHO=.001 "
+     "BACKTRACK=5;"
+     " FIT <OLS=NO ENDO=NULL WEIGHT=NULL DELTARHO=.001 BACKTRACK=5 NONLINEAR TRACE=NO>;"},
 };
 
 TEST(DialogWords, EveryRowIsShownToRunOnTheEngine) {
@@ -379,6 +393,25 @@ TEST(DialogWords, RestrictionsGetTheirSum) {
     };
     for (const translation_case& c : cases)
         EXPECT_EQ(RestrictionWords(c.dialog), c.engine) << c.dialog;
+}
+
+TEST(DialogWords, EquationLagListsBecomeLagRanges) {
+    const translation_case cases[] = {
+        {"EQUATION <CONSTANT=YES> EQ1 'x' LOG(CONS) = LOG(INC),R AR=1;",
+         "EQUATION <CONSTANT=YES> EQ1 'x' LOG(CONS) = LOG(INC),R AR FROM 1 TO 1;"},
+        {"EQUATION E Y = X AR=1,4 MA=2;",
+         "EQUATION E Y = X AR FROM 1 TO 1 ARLAGS YES FROM 4 TO 4 MA MAFROM 2 MATO 2;"},
+        {"EQUATION E Y, MA=1,3;", "EQUATION E Y, MA MAFROM 1 MATO 1 MALAGS YES MAFROM 3 MATO 3;"},
+        // Not a lag list, another command, or inside the label: as it stands.
+        {"EQUATION E 'AR=1' Y = LOG(X), MA;", "EQUATION E 'AR=1' Y = LOG(X), MA;"},
+        {"EQUATION E Y = X AR=A;", "EQUATION E Y = X AR=A;"},
+        {"FIT AR=1;", "FIT AR=1;"},
+        {"Test ARLM=4 ARSIGN = 2 JBERA=Yes;",
+         "Test ARLM FROM 1 TO 4 ARSIGN FROM 1 TO 2 JBERA=Yes;"},
+        {"Test ARLM=A;", "Test ARLM=A;"},
+    };
+    for (const translation_case& c : cases)
+        EXPECT_EQ(ApplyDialogWords(c.dialog), c.engine) << c.dialog;
 }
 
 TEST(DialogWords, RestrictionsRestrictOnTheEngine) {

@@ -12,8 +12,9 @@ fit_unit_type FitUnit;
 void DefineFitOptions(settings_request_type& request) {
     fit_options_type& o = FitUnit.fit;
     SettingBool(request, MakeKey8("OLS"), o.OLS, false);
-    SettingName16(request, MakeKey8("ENDO"), o.ENDO, MakeName16(""));
-    SettingName16(request, MakeKey8("WEIGHT"), o.WEIGHT, MakeName16(""));
+    // NULL names no list and no weight, so a list or weight once set can be dropped again.
+    SettingNameOrNull(request, MakeKey8("ENDO"), o.ENDO, MakeName16(""));
+    SettingNameOrNull(request, MakeKey8("WEIGHT"), o.WEIGHT, MakeName16(""));
     SettingInteger(request, MakeKey8("RETAIN"), o.RETAIN, 0, 0, 99);
     SettingInteger(request, MakeKey8("LIMIT"), o.LIMIT, 99, 0, 32767);
     SettingInteger(request, MakeKey8("ACCURACY"), o.ACCURACY, 6, 0, 8);

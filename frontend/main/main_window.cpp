@@ -13,6 +13,7 @@
 #include "frontend/dialogs/common/selector_forms.h"
 #include "frontend/dialogs/reports/report_dialogs.h"
 #include "frontend/editors/series_edit.h"
+#include "frontend/dialogs/equations/equation_dialogs.h"
 #include "frontend/main/form_appearance.h"
 #include "frontend/main/main_forms.h"
 #include "frontend/main/menu_table.h"
@@ -219,6 +220,7 @@ void MainWindow::RegisterCommandDialogs() {
     dialogs::RegisterSelectorForms(env);
     dialogs::RegisterBankDialogs(env);
     dialogs::RegisterReportDialogs(env);
+    dialogs::RegisterEquationDialogs(env);
     RegisterSeriesEditor(env);
 }
 
@@ -314,6 +316,7 @@ void MainWindow::DesignMainForm(ui::Form& form) {
     dde.visible = false;
     DesignStatusBar(form);
     DesignMenus(form);
+    dialogs::WireEquationMenus(form);
 
     form.events.Load = [this, &form] { Load(form); };
     form.events.Resize = [this, &form] {
