@@ -3,7 +3,9 @@
 
 #include <unistd.h>
 
+#include "client/srv_dialog_words.h"
 #include "client/wq_session.h"
+#include "frontend/dialogs/common/selector_forms.h"
 #include "frontend/session/connect_forms.h"
 #include "frontend/session/execute_loop.h"
 #include "frontend/session/profile_store.h"
@@ -28,6 +30,16 @@ DriverProgram::DriverProgram(std::string settings_file)
         ui::App().LoadForm(SorryFormName).Show(true);
     };
     window_.on_exit = [this] { SaveLoginAndDisconnect(); };
+    dialogs_.ports.run = [this](const std::string& command, int flags, bool& failed) {
+        std::string text = client::ApplyDialogWords(command);
+        std::int16_t mode = 0;
+        std::string answer = frontend::ExecuteCommand(session_, text, flags, mode);
+        failed = mode != 0;
+        return answer;
+    };
+    dialogs_.ports.slots = &option_slots_;
+    frontend::dialogs::RegisterSelectorForms(dialogs_);
+    window_.dialogs = &dialogs_;
     window_.RegisterForms();
     frontend::RegisterConnectForms(session_);
     frontend::RegisterPromptForm();

@@ -1,6 +1,7 @@
 // The main window: layout, menus, typed commands, the user menu, and the presenter's boxes.
 // The dialogs' designs are in driver_dialogs.cpp.
 #include "modeldrv/app/driver_window.h"
+#include "modeldrv/app/form_layout.h"
 
 #include <spawn.h>
 #include <sys/stat.h>
@@ -37,17 +38,6 @@ constexpr int StatusBarHeight = 330;
 constexpr int FrameWidth = 0;
 constexpr int FrameHeight = 330;
 constexpr ui::Color Blue = ui::Rgb(0, 0, 255);
-
-template <typename T>
-T& Place(ui::Form& form, ui::ControlKind kind, const std::string& name, int left, int top,
-         int width, int height, ui::Control* container = nullptr, int index = -1) {
-    auto& control = form.Add<T>(kind, name, index, container);
-    control.left = left;
-    control.top = top;
-    control.width = width;
-    control.height = height;
-    return control;
-}
 
 using ui::AddMenu;
 
@@ -364,6 +354,8 @@ void DriverWindow::RegisterForms() {
                            [this](ui::Form& form) { DesignSelectEquations(form); });
     ui::App().RegisterForm(SaveForecastFormName,
                            [this](ui::Form& form) { DesignSaveForecast(form); });
+    ui::App().RegisterForm(SelectSingleFormName,
+                           [this](ui::Form& form) { DesignSelectSingle(form); });
 }
 
 void DriverWindow::DesignMainForm(ui::Form& form) {

@@ -14,12 +14,16 @@
 #include "modeldrv/core/main_window_text.h"
 #include "modeldrv/core/model_register.h"
 #include "modeldrv/core/model_session.h"
+#include "modeldrv/core/pick_lists.h"
 #include "modeldrv/core/session_options.h"
 #include "modeldrv/core/solve_commands.h"
 #include "modeldrv/core/user_menu.h"
 
 namespace quorin::ui {
 class Form;
+}
+namespace quorin::frontend::dialogs {
+struct DialogEnvironment;
 }
 
 namespace quorin::modeldrv {
@@ -40,6 +44,7 @@ inline constexpr const char* ModelInfoFormName = "frmModel";
 inline constexpr const char* OptionsFormName = "frmOptions";
 inline constexpr const char* ExcludeFormName = "frmExclude";
 inline constexpr const char* SelectEquationsFormName = "frmSelectEquations";
+inline constexpr const char* SelectSingleFormName = "frmSelectSingle";
 inline constexpr const char* EditorProgram = "wqedit";
 
 class DriverWindow : public DriverPresenter {
@@ -66,6 +71,9 @@ class DriverWindow : public DriverPresenter {
     // Set while the open dialog picks a system for editing; the pick lands in edit_model_id.
     bool for_editing = false;
     std::string edit_model_id;
+    // The front end's shared dialogs (the object selector, Save List), lent by the program;
+    // without them the buttons that open them are disabled.
+    frontend::dialogs::DialogEnvironment* dialogs = nullptr;
     // Runs when the main window unloads (options saved, session closed).
     std::function<void()> on_exit;
 
@@ -86,6 +94,12 @@ class DriverWindow : public DriverPresenter {
     void RestoreStartFolder() const;
     // The settings file of the open system, else the driver's.
     std::string UserMenuSettingsFile() const;
+
+    // ---- the tools' shared routines
+    // Asks for a list name and label in Save List and stores the names as an engine list.
+    void SaveNameList(const std::string& names);
+    // The single-series pick list for a model list: the chosen series, "" when cancelled.
+    std::string PickSingleSeries(const std::string& list_name);
 
     // ---- DriverPresenter
     void ShowInfo(const std::string& text, const std::string& title) override;
@@ -116,6 +130,7 @@ class DriverWindow : public DriverPresenter {
     void DesignOptions(ui::Form& form);
     void DesignEquationSwitch(ui::Form& form, bool include);
     void DesignSelectEquations(ui::Form& form);
+    void DesignSelectSingle(ui::Form& form);
     void WireMenus(ui::Form& form);
 
     void FileMenuOpened();
@@ -178,6 +193,9 @@ class DriverWindow : public DriverPresenter {
     std::string options_bank_;
     std::string options_folder_;
     int select_code_ = 0;
+    // The list the single-series pick list offers, and what it read at load.
+    std::string pick_list_name_;
+    pick_list_type pick_list_;
 };
 
 }  // namespace quorin::modeldrv

@@ -62,4 +62,10 @@ bool SessionEngine::ModelEquations(const std::string& model, int code, std::stri
     return status == 0;
 }
 
+bool SessionEngine::ReadIndex(const std::string& object, std::string& text) {
+    std::int16_t status = 0;
+    text = frontend::ServerIndex(session_, object, status);
+    return status == 0;
+}
+
 }  // namespace quorin::modeldrv

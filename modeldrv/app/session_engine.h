@@ -20,6 +20,7 @@ class SessionEngine : public DriverEngine {
                   std::string& names) override;
     bool ModelEquations(const std::string& model, int code, std::string& names,
                         int& count) override;
+    bool ReadIndex(const std::string& object, std::string& text) override;
     bool Busy() const override { return session_.busy; }
 
   private:

@@ -56,6 +56,9 @@ class DriverEngine {
                                 int& /*count*/) {
         return false;
     }
+    // The engine's index text of an object ("BANK:NAME.FREQ"), its lines separated by "\";
+    // false when it cannot be read.
+    virtual bool ReadIndex(const std::string& /*object*/, std::string& /*text*/) { return false; }
     // True while an exchange runs (a user menu item then does nothing).
     virtual bool Busy() const = 0;
 };

@@ -1,0 +1,111 @@
+// The Display Series and Compare Series requests: the record the display, compare, graph and
+// change tools share, the list names and series lists they expand, the function table, and the
+// command texts and export names each request sends. The request dialogs hold only the boxes.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "modeldrv/core/driver_ports.h"
+
+namespace quorin::modeldrv {
+
+// Chart types the display window knows.
+inline constexpr int GraphTypeBar2D = 3;
+inline constexpr int GraphTypeBar3D = 4;
+inline constexpr int GraphTypeLine = 6;
+inline constexpr int GraphTypeArea = 8;
+inline constexpr int GraphTypeHighLowClose = 11;
+
+// The view of a series the display, compare, graph and change tools share for the run.
+struct series_view_state_type {
+    std::string XAxisLabels;  // comma list set in Edit Graph; each request empties it
+    std::string LegendTexts;  // comma list: the expressions shown, or "Forecast, Baseline"
+    int GraphStyle = 0;
+    int GraphType = GraphTypeLine;
+    std::string ModelFrequency;  // #MODFREQ at the last fetch
+    std::string FirstPeriod;     // labels of the first and last data rows
+    std::string LastPeriod;
+    bool GraphLevels = true;  // the change tool's graph shows levels
+    std::string SolutionSeries;
+    std::string ChangeKind;
+    std::string ViewFrequency;  // the letter the data are shown in
+    std::string SeriesName;     // the compared series; empty after a Display request
+};
+
+// Which tools run: a list name without a bank is read from the tool's list bank.
+struct tool_flags_type {
+    bool change = false;
+    bool display = false;
+};
+
+// The name upper-cased and trimmed; without ":" it takes DPLISTS: while the display tools run,
+// else CHLISTS: while the change tool runs.
+std::string QualifyListName(const std::string& name, tool_flags_type tools);
+// The ","-separated items, an item beginning with "#" replaced by the members of that list;
+// empty items dropped.
+std::string ExpandSeriesList(DriverEngine& engine, const std::string& text, tool_flags_type tools);
+// The name without its bank and version, upper-cased.
+std::string BareSeriesName(const std::string& text);
+
+// The Display Series dialog's functions: the caption shown and the template whose "#" stands
+// for the series.
+struct display_function_type {
+    const char* caption;
+    const char* pattern;
+};
+inline constexpr std::array<display_function_type, 16> DisplayFunctions = {{
+    {"Series value itself", "#"},
+    {"Absolute values", "ABS(#)"},
+    {"Compound Annual Growth", "CAR(#)"},
+    {"Simple Difference", "DIFF(#)"},
+    {"Annual Difference", "DIFFYA(#)"},
+    {"Logarithmic Difference", "DLOG(#)"},
+    {"Annual logarithmic difference", "DLOGYA(#)"},
+    {"Exponential base E", "EXP(#)"},
+    {"Natural Logarithm", "LOG(#)"},
+    {"Percent Change", "PCH(#)"},
+    {"Percent Change year ago", "PCHYA(#)"},
+    {"Round to nearest integer", "ROUND(#)"},
+    {"Simple annual growth rate", "SAR(#)"},
+    {"Square Root", "SQRT(#)"},
+    {"Year-to-Date average", "YTDMEAN(#)"},
+    {"Year-to-Date sum of series", "YTDSUM(#)"},
+}};
+
+// Every item with every selected function (positions in the table, in list order), item by
+// item; the list itself when none is selected.
+std::string ApplyDisplayFunctions(const std::string& list, const std::vector<int>& selected);
+// "LIST WORK:OWNLIST = 'a','b';": each non-empty item quoted unless it begins with "'".
+std::string OwnListCommand(const std::string& list);
+// The letter the data are shown in: annual unless #CHANNUAL is 1 or the model is annual.
+std::string ViewFrequencyOf(const std::string& model_frequency, const std::string& channual);
+// The series DPVVARS made for `count` expressions, at the view frequency.
+std::string DisplayExportNames(int count, const std::string& view_frequency);
+
+// What a compare of one series needs from the engine.
+struct compare_setting_type {
+    std::string series;  // bare, upper-cased
+    std::string bank;    // #DPBANK
+    std::string frequency;
+    std::string conversion;  // #DPCONV
+    std::string first_year;  // #DPFY and #DPLY, read for an annual view
+    std::string last_year;
+    bool annual = false;
+};
+// True when the text holds none of ( ) + - * \ /.
+bool HasExpressionChars(const std::string& text);
+// The one command text that puts forecast, baseline, difference and % difference in WORK.
+std::string CompareCommand(const compare_setting_type& setting);
+// The four series the compare fetches.
+std::string CompareExportNames(bool annual, const std::string& frequency);
+// What the failed compare sends to put the banks back.
+std::string CompareReopenCommand(const std::string& bank);
+inline constexpr const char* CompareHeadings = "Forecast, Baseline, Difference, % Difference";
+
+// A period label as the chart's bottom title shows it: year, view letter, period (200103 in a
+// quarterly view reads 2001Q03).
+std::string ChartPeriodLabel(const std::string& label, const std::string& view_frequency);
+
+}  // namespace quorin::modeldrv

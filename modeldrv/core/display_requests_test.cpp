@@ -1,0 +1,133 @@
+// The display and compare requests' lists and command texts, byte for byte.
+
+#include "modeldrv/core/display_requests.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client/srv_dialog_words.h"
+#include "modeldrv/core/driver_test_util.h"
+
+namespace quorin::modeldrv {
+namespace {
+
+using testing::ScriptedEngine;
+
+TEST(DisplayLists, ListNamesAreQualifiedForTheRunningTool) {
+    struct qualify_case {
+        const char* name;
+        tool_flags_type tools;
+        const char* qualified;
+    };
+    const qualify_case cases[] = {
+        {" gdplist ", {false, true}, "DPLISTS:GDPLIST"},
+        {"gdplist", {true, false}, "CHLISTS:GDPLIST"},
+        {"gdplist", {true, true}, "DPLISTS:GDPLIST"},  // the display tools win
+        {"gdplist", {false, false}, "GDPLIST"},
+        {"mybank:gdplist", {false, true}, "MYBANK:GDPLIST"},
+    };
+    for (const qualify_case& c : cases)
+        EXPECT_EQ(QualifyListName(c.name, c.tools), c.qualified) << c.name;
+}
+
+TEST(DisplayLists, ListItemsAreExpandedWhereTheyBeginWithAHash) {
+    ScriptedEngine engine;
+    engine.lists["DPLISTS:GDPLIST"] = "GDP,CONS";
+    engine.lists["MYBANK:GDPLIST"] = "INV";
+    const tool_flags_type display{false, true};
+    EXPECT_EQ(ExpandSeriesList(engine, "A,#gdplist,B", display), "A,GDP,CONS,B");
+    EXPECT_EQ(ExpandSeriesList(engine, "#MYBANK:GDPLIST", display), "INV");
+    // A blank before the "#" keeps the item as it stands.
+    EXPECT_EQ(ExpandSeriesList(engine, "A, #GDPLIST", display), "A, #GDPLIST");
+    // An unknown list and empty items stand for nothing.
+    EXPECT_EQ(ExpandSeriesList(engine, "A,,#NOLIST,B", display), "A,B");
+    EXPECT_EQ(ExpandSeriesList(engine, "", display), "");
+}
+
+TEST(DisplayLists, BareNamesLoseBankAndVersion) {
+    EXPECT_EQ(BareSeriesName(" mysim:gdp.q "), "GDP");
+    EXPECT_EQ(BareSeriesName("gdp"), "GDP");
+    EXPECT_EQ(BareSeriesName("a:b:c.q.x"), "B:C");
+}
+
+TEST(DisplayRequest, FunctionsWrapEachItemInListOrder) {
+    EXPECT_EQ(DisplayFunctions.size(), 16u);
+    // Percent Change is entry 9, Simple Difference entry 3; the list's order rules.
+    EXPECT_EQ(ApplyDisplayFunctions("A,B", {3, 9}), "DIFF(A),PCH(A),DIFF(B),PCH(B)");
+    EXPECT_EQ(ApplyDisplayFunctions("A,B", {}), "A,B");
+    EXPECT_EQ(ApplyDisplayFunctions("GDP", {0, 15}), "GDP,YTDSUM(GDP)");
+    EXPECT_EQ(OwnListCommand("PCH(A),'B',,C"), "LIST WORK:OWNLIST = 'PCH(A)','B','C';");
+}
+
+TEST(DisplayRequest, ViewAndExportNamesFollowTheAnnualSwitch) {
+    EXPECT_EQ(ViewFrequencyOf("Q", "1"), "Q");
+    EXPECT_EQ(ViewFrequencyOf("Q", "2"), "A");
+    EXPECT_EQ(ViewFrequencyOf("A", "2"), "A");
+    EXPECT_EQ(DisplayExportNames(1, "Q"), "WORK:MYSIM1.Q");
+    EXPECT_EQ(DisplayExportNames(3, "A"), "WORK:MYSIM1.A,WORK:MYSIM2.A,WORK:MYSIM3.A");
+    EXPECT_EQ(CompareExportNames(false, "Q"), "WORK:X1.Q, WORK:X2.Q,WORK:DIFF.Q,WORK:PCTD.Q");
+    EXPECT_EQ(CompareExportNames(true, "Q"), "WORK:SOLU.A,WORK:BASE.A,WORK:DIFF.A,WORK:PCTD.A");
+    EXPECT_EQ(ChartPeriodLabel("200103", "Q"), "2001Q03");
+}
+
+TEST(CompareRequest, TheFourCommandTextsAsWritten) {
+    EXPECT_TRUE(HasExpressionChars("GDP/POP"));
+    EXPECT_FALSE(HasExpressionChars("GDP"));
+    compare_setting_type plain{"GDP", "BASE", "Q", "AVERAGE", "", "", false};
+    EXPECT_EQ(CompareCommand(plain),
+              "Delete Series WORK:*.*;Compress WORK;Series WORK:X1.Q = MYSIM:GDP.Q;Close "
+              "MYSIM;Close BASE;Open <Auto=Yes Pri=No Protect=No Multiple=No Path=''> BASE;Series "
+              "WORK:X2.Q = BASE:GDP.Q;Close BASE;Open <Auto=No Pri=No Protect=No Multiple=No "
+              "Path=''> BASE;Open <Auto=Yes Pri=Yes Protect=No Multiple=No Path=''> MYSIM;Series  "
+              "<DATABANK MODIFY REPLACE> WORK:DIFF.Q = WORK:X1.Q - WORK:X2.Q;Close MYSIM;Series  "
+              "<DATABANK MODIFY REPLACE> WORK:PCTD.Q = 100.0 * ((WORK:DIFF.Q) / WORK:X2.Q);Open "
+              "<Auto=Yes Pri=Yes Protect=No Multiple=No Path=''> MYSIM;");
+    compare_setting_type expression = plain;
+    expression.series = "GDP/POP";
+    EXPECT_EQ(CompareCommand(expression),
+              "Delete Series WORK:*.*;Compress WORK;Series WORK:X1.Q = GDP/POP;Close "
+              "MYSIM;Close BASE;Open <Auto=Yes Pri=No Protect=No Multiple=No Path=''> BASE;Series "
+              "WORK:X2.Q = GDP/POP;Close BASE;Open <Auto=No Pri=No Protect=No Multiple=No "
+              "Path=''> BASE;Open <Auto=Yes Pri=Yes Protect=No Multiple=No Path=''> MYSIM;Series  "
+              "<DATABANK MODIFY REPLACE> WORK:DIFF.Q = WORK:X1.Q - WORK:X2.Q;Close MYSIM;Series  "
+              "<DATABANK MODIFY REPLACE> WORK:PCTD.Q = 100.0 * ((WORK:DIFF.Q) / WORK:X2.Q);Open "
+              "<Auto=Yes Pri=Yes Protect=No Multiple=No Path=''> MYSIM;");
+    compare_setting_type annual{"GDP", "BASE", "M", "AVERAGE", "2001", "2010", true};
+    const std::string tail_monthly =
+        "Series    <ANNUAL 2001 2010 DATABANK MODIFY REPLACE> WORK:DIFF.A = WORK:SOLU.A - "
+        "WORK:BASE.A;Series    <ANNUAL 2001 2010 DATABANK MODIFY REPLACE> WORK:PCTD.A = 100.0 * "
+        "((WORK:DIFF.A) / WORK:BASE.A);";
+    EXPECT_EQ(CompareCommand(annual),
+              "Delete Series WORK:*.*;Compress WORK;Collapse  <ANNUAL 2001 2010 CALCULATIONS "
+              "MISSING 11 DATABANK MODIFY REPLACE PARTIAL> WORK:SOLU.A = MYSIM:GDP.M "
+              "AVERAGE;Collapse  <ANNUAL 2001 2010 CALCULATIONS MISSING 11 DATABANK MODIFY "
+              "REPLACE PARTIAL> WORK:BASE.A = BASE:GDP.M AVERAGE;" +
+                  tail_monthly);
+    compare_setting_type annual_expression = annual;
+    annual_expression.series = "GDP/POP";
+    annual_expression.frequency = "Q";
+    EXPECT_EQ(
+        CompareCommand(annual_expression),
+        "Delete Series WORK:*.*;Compress WORK;Open <Auto=Yes Pri=Yes Protect=No Multiple=No "
+        "Path=''> MYSIM;Open <Auto=No Pri=No Protect=No Multiple=No Path=''> BASE;Series "
+        "<Number=No Modsource=No Textsource=Yes Version=Q> WORK:X1.Q = GDP/POP;Close MYSIM;Close "
+        "BASE;Open <Auto=Yes Pri=No Protect=No Multiple=No Path=''> BASE;Series <Number=No "
+        "Modsource=No Textsource=Yes Version=Q> WORK:X2.Q = GDP/POP;Open <Auto=Yes Pri=Yes "
+        "Protect=No Multiple=No Path=''> MYSIM;Close BASE;Open <Auto=No Pri=No Protect=No "
+        "Multiple=No Path=''> BASE;Collapse  <ANNUAL 2001 2010 CALCULATIONS MISSING 3 DATABANK "
+        "MODIFY REPLACE PARTIAL> WORK:SOLU.A = WORK:X1.Q AVERAGE;Collapse  <ANNUAL 2001 2010 "
+        "CALCULATIONS MISSING 3 DATABANK MODIFY REPLACE PARTIAL> WORK:BASE.A = WORK:X2.Q "
+        "AVERAGE;" +
+            tail_monthly);
+    // The SERIES options reach the engine in its words.
+    const std::string sent = client::ApplyDialogWords(CompareCommand(annual_expression));
+    EXPECT_NE(sent.find("<Number=No MOD=No TEXT=Yes Version=Q>"), std::string::npos) << sent;
+    EXPECT_EQ(CompareReopenCommand("BASE"),
+              "Open <Auto=Yes Pri=Yes Protect=No Multiple=No Path=''> MYSIM;Open <Auto=No Pri=No "
+              "Protect=No Multiple=No Path=''> BASE;");
+}
+
+}  // namespace
+}  // namespace quorin::modeldrv
