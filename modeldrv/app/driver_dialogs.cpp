@@ -13,6 +13,7 @@
 #include "modeldrv/app/form_layout.h"
 #include "modeldrv/core/equation_switch.h"
 #include "modeldrv/core/model_info.h"
+#include "modeldrv/core/panel_file.h"
 #include "modeldrv/core/save_forecast.h"
 #include "modeldrv/core/session_options.h"
 #include "platform/ui/clipboard.h"
@@ -866,7 +867,8 @@ void DriverWindow::DesignGoal(ui::Form& form) {
     auto& cancel = Button(form, "btnCancel", "Cancel", 6000, 660);
     form.SetCancelButton(&cancel);
     auto& more = Button(form, "btnOptions", "Option&s...", 6000, 1140);
-    Button(form, "btnPanel", "&Panel...", 6000, 1620).SetEnabled(false);
+    auto& panel = Button(form, "btnPanel", "&Panel...", 6000, 1620);
+    panel.events.Click = [this, &form] { ShowPanels(form, GoalPanelId); };
 
     form.events.Load = [this, &form] {
         CenterForm(form);

@@ -1,11 +1,18 @@
 // The tools' shared windows: the single-series pick list of the goal search and the list
 // saving through the front end's Save List dialog.
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
 #include "frontend/dialogs/common/dialog_environment.h"
 #include "frontend/dialogs/common/selector_forms.h"
 #include "frontend/session/text_routines.h"
 #include "modeldrv/app/driver_window.h"
 #include "modeldrv/app/form_layout.h"
+#include "modeldrv/core/panel_file.h"
 #include "modeldrv/core/tool_routines.h"
+#include "platform/ui/common_dialog.h"
 #include "platform/ui/form.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/ui_app.h"
@@ -109,6 +116,250 @@ void DriverWindow::SaveNameList(const std::string& names) {
     form.with_version = shown->Get<ui::CheckBox>("chkVers").value() == 1;
     ui::App().Unload(*shown);
     RunSaveNameList(engine_, *this, form, names, tool_flags_type{});
+}
+
+// ---- frmPanels
+
+namespace {
+
+bool IsCheck(ui::ControlKind kind) {
+    return kind == ui::ControlKind::CheckBox || kind == ui::ControlKind::Check3D;
+}
+bool IsOption(ui::ControlKind kind) {
+    return kind == ui::ControlKind::OptionButton || kind == ui::ControlKind::Option3D;
+}
+
+// The owner's controls a panel keeps, in collection order, with their tab places.
+std::vector<ui::Control*> PanelControls(ui::Form& owner) {
+    std::vector<ui::Control*> kept;
+    for (ui::Control* control : owner.Controls()) {
+        const ui::ControlKind kind = control->kind();
+        if (control->tab_index() < 0) continue;
+        if (kind == ui::ControlKind::TextBox || kind == ui::ControlKind::ListBox ||
+            kind == ui::ControlKind::ComboBox || IsCheck(kind) || IsOption(kind))
+            kept.push_back(control);
+    }
+    return kept;
+}
+
+panel_entry_type PanelEntryOf(ui::Control& control) {
+    panel_entry_type entry;
+    entry.tab_index = control.tab_index();
+    entry.name = control.name();
+    const ui::ControlKind kind = control.kind();
+    if (kind == ui::ControlKind::TextBox) {
+        entry.value = static_cast<ui::TextBox&>(control).text();
+    } else if (kind == ui::ControlKind::ListBox) {
+        const auto& list = static_cast<ui::ListBox&>(control);
+        panel_list_value value;
+        for (int k = 0; k < list.list_count(); ++k) {
+            value.items.push_back(list.List(k));
+            value.selected.push_back(list.Selected(k));
+        }
+        entry.value = EncodeList(value);
+        entry.parts = value.items;
+    } else if (kind == ui::ControlKind::ComboBox) {
+        const auto& combo = static_cast<ui::ComboBox&>(control);
+        panel_combo_value value;
+        for (int k = 0; k < combo.list_count(); ++k)
+            value.items.push_back(combo.List(k));
+        value.list_index = combo.list_index();
+        value.text = combo.text();
+        entry.value = EncodeCombo(value);
+        entry.parts = value.items;
+        entry.parts.push_back(value.text);
+    } else if (IsCheck(kind)) {
+        entry.value = std::to_string(static_cast<ui::CheckBox&>(control).value());
+    } else {
+        entry.value = EncodeFlag(static_cast<ui::OptionButton&>(control).value());
+    }
+    return entry;
+}
+
+void ApplyPanelValue(ui::Control& control, const std::string& text) {
+    const bool missing = text == PanelKeyMissing;
+    const ui::ControlKind kind = control.kind();
+    if (kind == ui::ControlKind::TextBox) {
+        static_cast<ui::TextBox&>(control).SetText(missing ? "" : text);
+    } else if (kind == ui::ControlKind::ListBox) {
+        panel_list_value value;
+        if (missing || !DecodeList(text, value)) return;
+        auto& list = static_cast<ui::ListBox&>(control);
+        list.Clear();
+        for (const std::string& item : value.items)
+            list.AddItem(item);
+        for (std::size_t k = 0; k < value.items.size(); ++k) {
+            if (!value.selected[k]) continue;
+            list.SetSelected(static_cast<int>(k), true);
+            list.SetListIndex(static_cast<int>(k));
+        }
+    } else if (kind == ui::ControlKind::ComboBox) {
+        panel_combo_value value;
+        if (missing || !DecodeCombo(text, value)) return;
+        auto& combo = static_cast<ui::ComboBox&>(control);
+        combo.Clear();
+        for (const std::string& item : value.items)
+            combo.AddItem(item);
+        if (value.list_index >= 0 && value.list_index < combo.list_count()) {
+            combo.SetListIndex(value.list_index);
+        } else {
+            combo.SetListIndex(-1);
+            if (combo.style != 2) combo.SetText(value.text);
+        }
+    } else if (IsCheck(kind)) {
+        static_cast<ui::CheckBox&>(control).SetValue(missing ? 0 : std::atoi(text.c_str()));
+    } else if (IsOption(kind)) {
+        static_cast<ui::OptionButton&>(control).SetValue(!missing && ConvertOldBool(text));
+    }
+}
+
+}  // namespace
+
+void DriverWindow::DesignPanels(ui::Form& form) {
+    form.caption = PanelsCaption;
+    form.border_style = 3;
+    form.help_context_id = 2100;
+    form.Resize(6120, 4200);
+    auto& file_label =
+        Place<ui::Label>(form, ui::ControlKind::Label, "lblFile", 120, 180, 1095, 255);
+    file_label.caption = "&Panel File:";
+    Place<ui::TextBox>(form, ui::ControlKind::TextBox, "txtPanelFile", 1260, 120, 3255, 315);
+    auto& files = Button(form, "btnFiles", "&Files...", 4680, 90);
+    Place<ui::Label>(form, ui::ControlKind::Label, "lblMsg", 120, 570, 5700, 255);
+    auto& frame = Place<ui::Frame>(form, ui::ControlKind::Frame, "fraPanels", 120, 900, 5775, 2595);
+    frame.caption = "P&anels in File";
+    auto& panels = Place<ui::ComboBox>(form, ui::ControlKind::ComboBox, "cmbPanels", 120, 300, 4215,
+                                       2175, &frame);
+    panels.style = 1;
+    auto& save = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnSave", 4500,
+                                          300, 1095, 375, &frame);
+    save.caption = "&Save";
+    auto& load = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnLoad", 4500,
+                                          780, 1095, 375, &frame);
+    load.caption = "&Load";
+    auto& remove = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnDelete", 4500,
+                                            1260, 1095, 375, &frame);
+    remove.caption = "&Delete";
+    for (ui::CommandButton* button : {&save, &load, &remove})
+        button->SetEnabled(false);
+    form.SetDefaultButton(&load);
+    auto& close = Button(form, "btnClose", "Close", 4800, 3660);
+    form.SetCancelButton(&close);
+
+    const auto file_path = [this, &form] {
+        return PanelFilePath(form.Get<ui::TextBox>("txtPanelFile").text(), panel_folder_);
+    };
+    const auto update_buttons = [&form] {
+        const bool on = !Trim(form.Get<ui::TextBox>("txtPanelFile").text()).empty() &&
+                        !Trim(form.Get<ui::ComboBox>("cmbPanels").text()).empty();
+        for (const char* name : {"btnSave", "btnLoad", "btnDelete"})
+            form.Get(name).SetEnabled(on);
+    };
+    const auto list_panels = [this, &form, file_path, update_buttons] {
+        auto& list = form.Get<ui::ComboBox>("cmbPanels");
+        list.Clear();
+        list.SetText("");
+        auto& message = form.Get<ui::Label>("lblMsg");
+        const panel_listing_type listing = ListPanels(file_path(), *this);
+        if (!listing.exists) {
+            message.caption = "";
+        } else if (!listing.valid) {
+            message.caption = "File is corrupt or not a panel file";
+        } else {
+            for (const std::string& name : listing.names)
+                list.AddItem(name);
+            if (list.list_count() > 0) list.SetListIndex(0);
+            message.caption = "Panel file opened.";
+        }
+        update_buttons();
+    };
+    const auto file_entered = [&form, file_path, list_panels, update_buttons] {
+        if (Trim(form.Get<ui::TextBox>("txtPanelFile").text()).empty()) return;
+        if (std::filesystem::exists(file_path())) {
+            list_panels();
+        } else {
+            form.Get<ui::Label>("lblMsg").caption = "New Panel File";
+            form.Get<ui::ComboBox>("cmbPanels").Clear();
+        }
+        update_buttons();
+    };
+    form.events.Load = [this, &form] {
+        CenterForm(form);
+        std::error_code ignored;
+        panel_folder_ = std::filesystem::current_path(ignored).string();
+    };
+    auto& file_box = form.Get<ui::TextBox>("txtPanelFile");
+    file_box.events.Change = update_buttons;
+    // While the file box has the focus, Enter opens the file rather than loading a panel.
+    file_box.events.GotFocus = [&form] { form.SetDefaultButton(nullptr); };
+    file_box.events.LostFocus = [&form, &load, file_entered] {
+        form.SetDefaultButton(&load);
+        file_entered();
+    };
+    file_box.events.KeyPress = [file_entered](int& ascii) {
+        if (ascii != 13) return;
+        file_entered();
+        ascii = 0;
+    };
+    panels.events.Click = update_buttons;
+    panels.events.Change = update_buttons;
+    files.events.Click = [this, &form, list_panels] {
+        ui::CommonDialog dialog;
+        dialog.dialog_title = "Open Panel File";
+        dialog.filter = "Panel Files (*.pnl) |*.pnl|All Files (*.*)|*.*";
+        dialog.filter_index = 1;
+        dialog.init_dir = panel_folder_;
+        try {
+            dialog.ShowOpen();
+        } catch (const std::exception&) {
+            return;
+        }
+        const std::string chosen = Trim(dialog.file_name);
+        if (dialog.cancelled() || chosen.empty()) return;
+        form.Get<ui::TextBox>("txtPanelFile").SetText(chosen);
+        panel_folder_ = std::filesystem::path(chosen).parent_path().string();
+        list_panels();
+    };
+    save.events.Click = [this, &form, file_path, list_panels] {
+        if (panel_owner_ == nullptr) return;
+        const std::string name = Trim(form.Get<ui::ComboBox>("cmbPanels").text());
+        std::vector<panel_entry_type> entries;
+        for (ui::Control* control : PanelControls(*panel_owner_))
+            entries.push_back(PanelEntryOf(*control));
+        if (SavePanel(file_path(), name, panel_id_, entries, *this))
+            ShowInfo("Panel is saved as\r" + name + " in " +
+                         form.Get<ui::TextBox>("txtPanelFile").text(),
+                     PanelsCaption);
+        list_panels();
+    };
+    const auto load_panel = [this, &form, file_path] {
+        if (panel_owner_ == nullptr) return;
+        const std::string name = Trim(form.Get<ui::ComboBox>("cmbPanels").text());
+        const std::vector<ui::Control*> controls = PanelControls(*panel_owner_);
+        std::vector<int> places;
+        for (ui::Control* control : controls)
+            places.push_back(control->tab_index());
+        std::map<int, std::string> values;
+        if (!LoadPanel(file_path(), name, panel_id_, places, values, *this)) return;
+        for (ui::Control* control : controls)
+            ApplyPanelValue(*control, values[control->tab_index()]);
+        form.Unload();
+    };
+    load.events.Click = load_panel;
+    panels.events.DblClick = load_panel;
+    remove.events.Click = [this, &form, file_path, list_panels] {
+        DeletePanel(file_path(), Trim(form.Get<ui::ComboBox>("cmbPanels").text()), *this);
+        list_panels();
+    };
+    close.events.Click = [&form] { form.Unload(); };
+}
+
+void DriverWindow::ShowPanels(ui::Form& owner, const std::string& id) {
+    panel_owner_ = &owner;
+    panel_id_ = id;
+    ui::App().LoadForm(PanelsFormName).Show(true);
+    if (ui::Form* form = ui::App().FindForm(PanelsFormName)) ui::App().Unload(*form);
+    panel_owner_ = nullptr;
 }
 
 }  // namespace quorin::modeldrv

@@ -356,6 +356,7 @@ void DriverWindow::RegisterForms() {
                            [this](ui::Form& form) { DesignSaveForecast(form); });
     ui::App().RegisterForm(SelectSingleFormName,
                            [this](ui::Form& form) { DesignSelectSingle(form); });
+    ui::App().RegisterForm(PanelsFormName, [this](ui::Form& form) { DesignPanels(form); });
 }
 
 void DriverWindow::DesignMainForm(ui::Form& form) {

@@ -45,6 +45,7 @@ inline constexpr const char* OptionsFormName = "frmOptions";
 inline constexpr const char* ExcludeFormName = "frmExclude";
 inline constexpr const char* SelectEquationsFormName = "frmSelectEquations";
 inline constexpr const char* SelectSingleFormName = "frmSelectSingle";
+inline constexpr const char* PanelsFormName = "frmPanels";
 inline constexpr const char* EditorProgram = "wqedit";
 
 class DriverWindow : public DriverPresenter {
@@ -100,6 +101,8 @@ class DriverWindow : public DriverPresenter {
     void SaveNameList(const std::string& names);
     // The single-series pick list for a model list: the chosen series, "" when cancelled.
     std::string PickSingleSeries(const std::string& list_name);
+    // The panel dialog for an owner dialog and its identifier, modally.
+    void ShowPanels(ui::Form& owner, const std::string& id);
 
     // ---- DriverPresenter
     void ShowInfo(const std::string& text, const std::string& title) override;
@@ -131,6 +134,7 @@ class DriverWindow : public DriverPresenter {
     void DesignEquationSwitch(ui::Form& form, bool include);
     void DesignSelectEquations(ui::Form& form);
     void DesignSelectSingle(ui::Form& form);
+    void DesignPanels(ui::Form& form);
     void WireMenus(ui::Form& form);
 
     void FileMenuOpened();
@@ -196,6 +200,10 @@ class DriverWindow : public DriverPresenter {
     // The list the single-series pick list offers, and what it read at load.
     std::string pick_list_name_;
     pick_list_type pick_list_;
+    // The dialog the panel dialog serves, its identifier, and the folder of bare file names.
+    ui::Form* panel_owner_ = nullptr;
+    std::string panel_id_;
+    std::string panel_folder_;
 };
 
 }  // namespace quorin::modeldrv

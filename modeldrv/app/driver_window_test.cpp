@@ -492,6 +492,15 @@ TEST_F(DriverWindowTest, SolveOptionsCheckTheBoxesAndStoreTheMonitorList) {
         ASSERT_EQ(variables.list_count(), 3);
         EXPECT_TRUE(variables.Selected(0));
         EXPECT_FALSE(variables.Selected(1));  // "C" monitored is not "CN"
+        // A double click shows the variable's label, or says that it has none.
+        engine_.index_texts["MYSIM:CN.Q"] = "Consumption\\nondurables";
+        variables.SetListIndex(1);
+        driver_->AnswerBox(platform::AnswerOk, "Consumption\r\nnondurables");
+        driver_->DoubleClick(variables);
+        variables.SetListIndex(2);
+        driver_->AnswerBox(platform::AnswerOk, "Could not retrieve label for Y .");
+        driver_->DoubleClick(variables);
+        variables.SetSelected(1, false);
         // A range error keeps the dialog and sends nothing.
         dialog.Get<ui::TextBox>("txtOmega").SetText("");
         driver_->Type(dialog.Get("txtOmega"), "1.5");
@@ -510,6 +519,56 @@ TEST_F(DriverWindowTest, SolveOptionsCheckTheBoxesAndStoreTheMonitorList) {
                   "ASSIGN OMEGA 0.3;ASSIGN COMMENTARY SOME;",
                   "LIST MYSIM:MACRO.MONITOR = C,Y;"}));
     EXPECT_EQ(ui::App().FindForm(SolveOptionsFormName), nullptr);
+}
+
+// A goal saved as a panel comes back into a fresh showing of the dialog unchanged.
+TEST_F(DriverWindowTest, GoalSearchPanelsSaveAndLoadTheDialogsEntries) {
+    ui::Form& form = Start();
+    PickInOpenDialog("Macro Model");
+    driver_->ChooseMenu(form, "mnuOpen");
+    engine_.globals.insert({{"#MODELS", "1"}, {"#MODEL1", "MACRO"}});
+    const std::string file = (folder_ / "goals").string();
+    driver_->OnModal(GoalFormName, [this, &file](ui::Form& dialog) {
+        driver_->Type(dialog.Get("txtSeries"), "GDPGOAL");
+        driver_->Type(dialog.Get("txtTarget"), "GDP");
+        driver_->Click(dialog.Get("optUseSol"));
+        driver_->Choose(dialog.Get("cmbEcho"), "All");
+        driver_->OnModal(PanelsFormName, [this, &file](ui::Form& panels) {
+            EXPECT_EQ(panels.caption, "QUORIN Windows Panels");
+            EXPECT_FALSE(panels.Get("btnSave").enabled());
+            driver_->Type(panels.Get("txtPanelFile"), file);
+            driver_->Focus(panels.Get("cmbPanels"));
+            EXPECT_EQ(panels.Get<ui::Label>("lblMsg").caption, "New Panel File");
+            driver_->Type(panels.Get("cmbPanels"), "Growth");
+            driver_->AnswerBox(platform::AnswerOk, "Panel is saved as\rGrowth in " + file);
+            driver_->Click(panels.Get("btnSave"));
+            EXPECT_EQ(panels.Get<ui::Label>("lblMsg").caption, "Panel file opened.");
+            driver_->Click(panels.Get("btnClose"));
+        });
+        driver_->Click(dialog.Get("btnPanel"));
+        driver_->Click(dialog.Get("btnCancel"));
+    });
+    driver_->ChooseMenu(form, "mnuGoalSearch");
+    EXPECT_TRUE(std::filesystem::exists(file + ".pnl"));
+
+    driver_->OnModal(GoalFormName, [this, &file](ui::Form& dialog) {
+        EXPECT_EQ(dialog.Get<ui::TextBox>("txtSeries").text(), "");
+        driver_->OnModal(PanelsFormName, [this, &file](ui::Form& panels) {
+            driver_->Type(panels.Get("txtPanelFile"), file + "{ENTER}");
+            EXPECT_EQ(panels.Get<ui::ComboBox>("cmbPanels").text(), "Growth");
+            driver_->Click(panels.Get("btnLoad"));
+        });
+        driver_->Click(dialog.Get("btnPanel"));
+        EXPECT_EQ(ui::App().FindForm(PanelsFormName), nullptr);
+        EXPECT_EQ(dialog.Get<ui::TextBox>("txtSeries").text(), "GDPGOAL");
+        EXPECT_EQ(dialog.Get<ui::TextBox>("txtTarget").text(), "GDP");
+        EXPECT_TRUE(dialog.Get<ui::OptionButton>("optUseSol").value());
+        EXPECT_FALSE(dialog.Get<ui::OptionButton>("optUseAdd").value());
+        EXPECT_EQ(dialog.Get<ui::ComboBox>("cmbEcho").text(), "All");
+        EXPECT_EQ(dialog.Get<ui::TextBox>("txtTolerance").text(), "0.1");
+        driver_->Click(dialog.Get("btnCancel"));
+    });
+    driver_->ChooseMenu(form, "mnuGoalSearch");
 }
 
 TEST_F(DriverWindowTest, TheGoalSearchSetsTheGoalSolvesAndClosesTheDisplayBanksOnce) {
@@ -1135,8 +1194,19 @@ TEST_F(DriverBankEndToEnd, KleinSolvedSearchedSwitchedAndSaved) {
     driver_->OnModal(GoalFormName, [this](ui::Form& dialog) {
         driver_->Type(dialog.Get("txtSeries"), "MYSIM:CGOAL.A");
         driver_->Type(dialog.Get("txtTarget"), "C");
-        driver_->Type(dialog.Get("txtLever"), "G");
+        EXPECT_TRUE(dialog.Get("btnIndexSeries").enabled());
+        // The lever picked from the model's exogenous series.
         driver_->Click(dialog.Get("optUseSol"));
+        driver_->OnModal(SelectSingleFormName, [this](ui::Form& pick) {
+            EXPECT_EQ(pick.caption, "Select Exogenous");
+            auto& series = pick.Get<ui::ListBox>("lstSeries");
+            EXPECT_NE(series.FindItem("G"), -1);
+            EXPECT_EQ(series.FindItem("C"), -1);
+            driver_->Choose(series, "G");
+            driver_->Click(pick.Get("btnOK"));
+        });
+        driver_->Click(dialog.Get("btnIndexLever"));
+        EXPECT_EQ(dialog.Get<ui::TextBox>("txtLever").text(), "G");
         Retype(dialog, "txtTolerance", "0.001");
         driver_->Click(dialog.Get("btnOK"));
     });
@@ -1150,6 +1220,14 @@ TEST_F(DriverBankEndToEnd, KleinSolvedSearchedSwitchedAndSaved) {
           std::tuple{"mnuInclude", IncludeFormName, "txtInclude", "NULL"}}) {
         driver_->OnModal(dialog_name, [this, box](ui::Form& dialog) {
             driver_->Type(dialog.Get(box), "CONS");
+            // The text kept as a list through the front end's Save List dialog.
+            driver_->OnModal("frmSaveList", [this](ui::Form& save) {
+                driver_->Type(save.Get("txtList"), "SWITCHED");
+                driver_->Click(save.Get("btnOK"));
+            });
+            driver_->AnswerBox(platform::AnswerOk, "List SWITCHED Saved");
+            driver_->Click(dialog.Get("btnSaveList"));
+            EXPECT_EQ(List("SWITCHED"), "CONS");
             driver_->Click(dialog.Get("btnOK"));
         });
         driver_->ChooseMenu(form, menu);
