@@ -68,4 +68,16 @@ bool SessionEngine::ReadIndex(const std::string& object, std::string& text) {
     return status == 0;
 }
 
+bool SessionEngine::Export(const std::string& names, const std::string& missing, int decimals,
+                           int flags, std::string& text) {
+    std::int32_t frequency = 0;
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    std::int16_t status = 0;
+    text = frontend::ServerExport(session_, names, missing, static_cast<std::int16_t>(decimals),
+                                  static_cast<std::int16_t>(flags), 0, 0, 0, frequency, first, last,
+                                  status);
+    return status == 0;
+}
+
 }  // namespace quorin::modeldrv

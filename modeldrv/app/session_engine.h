@@ -21,6 +21,8 @@ class SessionEngine : public DriverEngine {
     bool ModelEquations(const std::string& model, int code, std::string& names,
                         int& count) override;
     bool ReadIndex(const std::string& object, std::string& text) override;
+    bool Export(const std::string& names, const std::string& missing, int decimals, int flags,
+                std::string& text) override;
     bool Busy() const override { return session_.busy; }
 
   private:

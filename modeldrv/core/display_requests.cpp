@@ -2,6 +2,9 @@
 
 #include "modeldrv/core/display_requests.h"
 
+#include <cmath>
+#include <cstdlib>
+
 #include "frontend/session/text_routines.h"
 
 namespace quorin::modeldrv {
@@ -165,6 +168,106 @@ std::string CompareReopenCommand(const std::string& bank) {
     return "Open <Auto=Yes Pri=Yes Protect=No Multiple=No Path=''> MYSIM;Open <Auto=No Pri=No "
            "Protect=No Multiple=No Path=''> " +
            bank + ";";
+}
+
+display_outcome_type TableFromText(const std::string& text, int min_columns) {
+    display_outcome_type outcome;
+    std::vector<std::vector<std::string>> rows;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 2;
+        std::vector<std::string> fields;
+        std::size_t from = 0;
+        while (true) {
+            const std::size_t tab = line.find('\t', from);
+            fields.push_back(line.substr(from, tab - from));
+            if (tab == std::string::npos) break;
+            from = tab + 1;
+        }
+        rows.push_back(std::move(fields));
+    }
+    const int columns = rows.empty() ? 0 : static_cast<int>(rows.front().size()) - 1;
+    if (columns < min_columns) {
+        outcome.message = "Series Not Found";
+        return outcome;
+    }
+    if (rows.size() <= 1) {
+        outcome.message = "Insufficient Data";
+        return outcome;
+    }
+    for (auto& row : rows)
+        row.resize(static_cast<std::size_t>(columns) + 1);
+    outcome.table.rows = std::move(rows);
+    return outcome;
+}
+
+std::string ChartDataText(const display_table_type& table, int sets) {
+    std::string text;
+    for (int set = 1; set <= sets; ++set) {
+        for (std::size_t r = 0; r < table.rows.size(); ++r) {
+            if (r > 0) text += '\t';
+            const auto& row = table.rows[r];
+            if (static_cast<std::size_t>(set) < row.size())
+                text += row[static_cast<std::size_t>(set)];
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+display_outcome_type RunDisplayRequest(DriverEngine& engine, const std::string& entry,
+                                       const std::vector<int>& functions, tool_flags_type tools,
+                                       series_view_state_type& view) {
+    display_outcome_type outcome;
+    std::string list = Trim(entry);
+    if (list.empty()) {
+        outcome.message = "No Series Specified";
+        return outcome;
+    }
+    list = ExpandSeriesList(engine, list, tools);
+    outcome.entry = UpperCase(list);
+    list = ApplyDisplayFunctions(list, functions);
+    view.LegendTexts = list;
+    view.XAxisLabels.clear();
+    if (engine.Execute(OwnListCommand(list)).Failed()) {
+        outcome.message = "Cannot Create WORK:OWNLIST";
+        return outcome;
+    }
+    if (engine.Execute("DPVVARS;").Failed()) {
+        outcome.message = "Cannot Create Temporary Variables";
+        return outcome;
+    }
+    const auto global = [&engine](const char* name) {
+        std::string value;
+        if (!engine.ReadGlobal(name, value)) value.clear();
+        return Trim(value);
+    };
+    view.ModelFrequency = global("#MODFREQ");
+    view.ViewFrequency = ViewFrequencyOf(view.ModelFrequency, global("#CHANNUAL"));
+    const int decimals = static_cast<int>(std::lround(std::atof(global("#DPDECI").c_str())));
+    std::string text;
+    const int count = CountFields(list, ',');
+    if (!engine.Export(DisplayExportNames(count, view.ViewFrequency), "NA", decimals, 124, text)) {
+        outcome.message = "Cannot Retrieve Series";
+        return outcome;
+    }
+    display_outcome_type table = TableFromText(text, 1);
+    if (!table.Ok()) {
+        table.entry = outcome.entry;
+        return table;
+    }
+    outcome.table = std::move(table.table);
+    outcome.table.decimals = decimals;
+    for (const std::string& heading : Fields(list))
+        outcome.table.headings.push_back(frontend::StripQuotes(heading));
+    outcome.table.headings.resize(outcome.table.rows.front().size() - 1);
+    view.FirstPeriod = outcome.table.rows.front().front();
+    view.LastPeriod = outcome.table.rows.back().front();
+    view.SeriesName.clear();
+    return outcome;
 }
 
 std::string ChartPeriodLabel(const std::string& label, const std::string& view_frequency) {

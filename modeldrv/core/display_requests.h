@@ -74,8 +74,8 @@ inline constexpr std::array<display_function_type, 16> DisplayFunctions = {{
     {"Year-to-Date sum of series", "YTDSUM(#)"},
 }};
 
-// Every item with every selected function (positions in the table, in list order), item by
-// item; the list itself when none is selected.
+// Every item with every selected function (positions in the table, in the order the user
+// picked them), item by item; the list itself when none is selected.
 std::string ApplyDisplayFunctions(const std::string& list, const std::vector<int>& selected);
 // "LIST WORK:OWNLIST = 'a','b';": each non-empty item quoted unless it begins with "'".
 std::string OwnListCommand(const std::string& list);
@@ -103,6 +103,35 @@ std::string CompareExportNames(bool annual, const std::string& frequency);
 // What the failed compare sends to put the banks back.
 std::string CompareReopenCommand(const std::string& bank);
 inline constexpr const char* CompareHeadings = "Forecast, Baseline, Difference, % Difference";
+
+// ---- the Display Series request
+
+// A fetched table: its rows, each the period code then one value a series, and the headings of
+// the value columns.
+struct display_table_type {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> headings;
+    int decimals = 2;
+};
+// How a request ended: a message keeps the dialog open (an error box when `error_box`).
+struct display_outcome_type {
+    std::string message;
+    bool error_box = false;
+    std::string entry;  // the expanded entry as the box shows it
+    display_table_type table;
+    bool Ok() const { return message.empty(); }
+};
+// OK of Display Series: the entry expanded and wrapped in the selected functions, the
+// expressions evaluated by DPVVARS and fetched at the view frequency; `view` takes the legend,
+// frequencies and period labels.
+display_outcome_type RunDisplayRequest(DriverEngine& engine, const std::string& entry,
+                                       const std::vector<int>& functions, tool_flags_type tools,
+                                       series_view_state_type& view);
+// The table text (lines ended by CR LF, fields by TAB) checked and split; `min_columns` the
+// fewest value columns that make a table.
+display_outcome_type TableFromText(const std::string& text, int min_columns);
+// The chart's data text: the values of each set (column) joined by TAB, sets by CR LF.
+std::string ChartDataText(const display_table_type& table, int sets);
 
 // A period label as the chart's bottom title shows it: year, view letter, period (200103 in a
 // quarterly view reads 2001Q03).

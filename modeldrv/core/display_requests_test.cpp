@@ -54,7 +54,7 @@ TEST(DisplayLists, BareNamesLoseBankAndVersion) {
 
 TEST(DisplayRequest, FunctionsWrapEachItemInListOrder) {
     EXPECT_EQ(DisplayFunctions.size(), 16u);
-    // Percent Change is entry 9, Simple Difference entry 3; the list's order rules.
+    // Percent Change is entry 9, Simple Difference entry 3; the order they were picked in rules.
     EXPECT_EQ(ApplyDisplayFunctions("A,B", {3, 9}), "DIFF(A),PCH(A),DIFF(B),PCH(B)");
     EXPECT_EQ(ApplyDisplayFunctions("A,B", {}), "A,B");
     EXPECT_EQ(ApplyDisplayFunctions("GDP", {0, 15}), "GDP,YTDSUM(GDP)");
@@ -127,6 +127,63 @@ TEST(CompareRequest, TheFourCommandTextsAsWritten) {
     EXPECT_EQ(CompareReopenCommand("BASE"),
               "Open <Auto=Yes Pri=Yes Protect=No Multiple=No Path=''> MYSIM;Open <Auto=No Pri=No "
               "Protect=No Multiple=No Path=''> BASE;");
+}
+
+TEST(DisplayRequest, OkEvaluatesTheExpressionsAndFetchesATable) {
+    ScriptedEngine engine;
+    engine.globals = {{"#MODFREQ", "Q"}, {"#CHANNUAL", "2"}, {"#DPDECI", "2"}};
+    engine.lists["DPLISTS:PAIR"] = "A,B";
+    engine.exports["WORK:MYSIM1.A,WORK:MYSIM2.A,WORK:MYSIM3.A,WORK:MYSIM4.A"] =
+        "2001\t1.00\t2.00\t3.00\t4.00\r\n2002\t1.50\tNA\t3.50\t4.50\r\n";
+    series_view_state_type view;
+    view.XAxisLabels = "x,y";
+    view.SeriesName = "GDP";
+    const display_outcome_type outcome =
+        RunDisplayRequest(engine, " #pair ", {9, 3}, {false, true}, view);
+    ASSERT_TRUE(outcome.Ok()) << outcome.message;
+    EXPECT_EQ(outcome.entry, "A,B");
+    EXPECT_EQ(engine.sent,
+              (std::vector<std::string>{
+                  "LIST WORK:OWNLIST = 'PCH(A)','DIFF(A)','PCH(B)','DIFF(B)';", "DPVVARS;"}));
+    EXPECT_EQ(outcome.table.headings,
+              (std::vector<std::string>{"PCH(A)", "DIFF(A)", "PCH(B)", "DIFF(B)"}));
+    ASSERT_EQ(outcome.table.rows.size(), 2u);
+    EXPECT_EQ(outcome.table.rows[1][2], "NA");
+    EXPECT_EQ(view.LegendTexts, "PCH(A),DIFF(A),PCH(B),DIFF(B)");
+    EXPECT_EQ(view.XAxisLabels, "");
+    EXPECT_EQ(view.ViewFrequency, "A");
+    EXPECT_EQ(view.FirstPeriod, "2001");
+    EXPECT_EQ(view.LastPeriod, "2002");
+    EXPECT_EQ(view.SeriesName, "");
+    EXPECT_EQ(ChartDataText(outcome.table, 2), "1.00\t1.50\r\n2.00\tNA\r\n");
+    // Percent Change picked before Simple Difference comes first for each series.
+    EXPECT_EQ(ApplyDisplayFunctions("A,B", {9, 3}), "PCH(A),DIFF(A),PCH(B),DIFF(B)");
+}
+
+TEST(DisplayRequest, EachFailureStopsWithItsMessage) {
+    struct failure_case {
+        const char* entry;
+        const char* failing;   // a command the engine refuses
+        const char* exported;  // the fetched text; null: the fetch fails
+        const char* message;
+    };
+    const failure_case cases[] = {
+        {"  ", nullptr, nullptr, "No Series Specified"},
+        {"GDP", "LIST WORK:OWNLIST = 'GDP';", nullptr, "Cannot Create WORK:OWNLIST"},
+        {"GDP", "DPVVARS;", nullptr, "Cannot Create Temporary Variables"},
+        {"GDP", nullptr, nullptr, "Cannot Retrieve Series"},
+        {"GDP", nullptr, "2001\r\n2002\r\n", "Series Not Found"},
+        {"GDP", nullptr, "2001\t1\r\n", "Insufficient Data"},
+    };
+    for (const failure_case& c : cases) {
+        ScriptedEngine engine;
+        engine.globals = {{"#MODFREQ", "Q"}, {"#CHANNUAL", "1"}, {"#DPDECI", "2"}};
+        if (c.failing != nullptr) engine.failing.insert(c.failing);
+        if (c.exported != nullptr) engine.exports["WORK:MYSIM1.Q"] = c.exported;
+        series_view_state_type view;
+        EXPECT_EQ(RunDisplayRequest(engine, c.entry, {}, {false, true}, view).message, c.message)
+            << c.message;
+    }
 }
 
 }  // namespace

@@ -76,6 +76,15 @@ class ScriptedEngine : public DriverEngine {
         text = found->second;
         return true;
     }
+    bool Export(const std::string& names, const std::string& missing, int decimals, int flags,
+                std::string& text) override {
+        reads.push_back("export " + names + " " + missing + " " + std::to_string(decimals) + " " +
+                        std::to_string(flags));
+        auto found = exports.find(names);
+        if (found == exports.end()) return false;
+        text = found->second;
+        return true;
+    }
     std::string ReadOptionSetting(const std::string& command) override {
         auto found = option_settings.find(command);
         return found == option_settings.end() ? std::string() : found->second;
@@ -94,6 +103,8 @@ class ScriptedEngine : public DriverEngine {
     std::map<std::string, std::string> option_settings;
     // Members of engine lists by qualified name.
     std::map<std::string, std::string> lists;
+    // Export texts by the names asked.
+    std::map<std::string, std::string> exports;
     // Index texts by object.
     std::map<std::string, std::string> index_texts;
     bool busy = false;
