@@ -357,6 +357,10 @@ void DriverWindow::RegisterForms() {
     ui::App().RegisterForm(SelectSingleFormName,
                            [this](ui::Form& form) { DesignSelectSingle(form); });
     ui::App().RegisterForm(PanelsFormName, [this](ui::Form& form) { DesignPanels(form); });
+    ui::App().RegisterForm(DisplayToolFormName,
+                           [this](ui::Form& form) { DesignDisplayTool(form); });
+    ui::App().RegisterForm(DisplaySeriesFormName,
+                           [this](ui::Form& form) { DesignDisplaySeries(form); });
 }
 
 void DriverWindow::DesignMainForm(ui::Form& form) {
@@ -533,7 +537,7 @@ void DriverWindow::WireMenus(ui::Form& form) {
     AddMenu(form, "mnuGoalSearch", "&Goal Search...", "mnuForecast");
     AddMenu(form, "mnuSaveForecast", "S&ave Forecast...", "mnuForecast");
     AddMenu(form, "mnuForecastSep1", "-", "mnuForecast");
-    AddMenu(form, "mnuDisplay", "&Display Series...", "mnuForecast").SetEnabled(false);
+    AddMenu(form, "mnuDisplay", "&Display Series...", "mnuForecast");
     AddMenu(form, "mnuCompare", "&Compare Series...", "mnuForecast").SetEnabled(false);
     AddMenu(form, "mnuChange", "C&hange Series...", "mnuForecast").SetEnabled(false);
     AddMenu(form, "mnuDifference", "Difference &File...", "mnuForecast");
@@ -545,6 +549,7 @@ void DriverWindow::WireMenus(ui::Form& form) {
     clicked("mnuDifference", [this] { DifferenceFile(); });
     clicked("mnuReset", [this] { ResetChanges(); });
     clicked("mnuSolve", [this] { ShowSolveDialog(); });
+    clicked("mnuDisplay", [this] { ShowDisplayTool(); });
     clicked("mnuSolveOptions", [this] { ShowSolveOptionsDialog(); });
     clicked("mnuGoalSearch", [this] { ShowGoalDialog(); });
     clicked("mnuInfo", [this] { ShowModelInfoDialog(); });
@@ -625,6 +630,7 @@ void DriverWindow::WireMenus(ui::Form& form) {
     };
     button("btn3dOpen", [this] { session_.OpenModelCommand(); });
     button("btn3dSolve", [this] { ShowSolveDialog(); });
+    button("btn3dDisplay", [this] { ShowDisplayTool(); });
     button("btn3dHelp", [this] {
         const bool tips = options_.TipsOn;
         options_.TipsOn = false;

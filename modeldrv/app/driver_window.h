@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "modeldrv/core/display_requests.h"
 #include "modeldrv/core/driver_ports.h"
 #include "modeldrv/core/driver_startup.h"
 #include "modeldrv/core/main_window_text.h"
@@ -18,10 +19,12 @@
 #include "modeldrv/core/session_options.h"
 #include "modeldrv/core/solve_commands.h"
 #include "modeldrv/core/user_menu.h"
+#include "platform/chart/chart.h"
 
 namespace quorin::ui {
 class Form;
-}
+class Spread;
+}  // namespace quorin::ui
 namespace quorin::frontend::dialogs {
 struct DialogEnvironment;
 }
@@ -46,7 +49,17 @@ inline constexpr const char* ExcludeFormName = "frmExclude";
 inline constexpr const char* SelectEquationsFormName = "frmSelectEquations";
 inline constexpr const char* SelectSingleFormName = "frmSelectSingle";
 inline constexpr const char* PanelsFormName = "frmPanels";
+inline constexpr const char* DisplayToolFormName = "DisplayTool";
+inline constexpr const char* DisplaySeriesFormName = "frmDisplaySeries";
 inline constexpr const char* EditorProgram = "wqedit";
+
+// A grid's block, corners included.
+struct grid_block_type {
+    int col1 = 0;
+    int row1 = 0;
+    int col2 = 0;
+    int row2 = 0;
+};
 
 class DriverWindow : public DriverPresenter {
   public:
@@ -101,6 +114,16 @@ class DriverWindow : public DriverPresenter {
     void SaveNameList(const std::string& names);
     // The single-series pick list for a model list: the chosen series, "" when cancelled.
     std::string PickSingleSeries(const std::string& list_name);
+    // The grid's selected block, the whole grid when none is selected.
+    static grid_block_type SelectedBlock(ui::Spread& grid);
+    // The save dialog for a file of the extension; "" when cancelled.
+    std::string AskSaveFileName(const std::string& title, const std::string& extension);
+    // Writes the grid's selected block as a table file the user names.
+    void SaveTableFile(ui::Spread& grid);
+    // The display tool: the Display Series request and the display window, modally.
+    void ShowDisplayTool();
+    series_view_state_type& view_state() { return view_; }
+    chart::Chart& display_chart() { return display_chart_; }
     // The panel dialog for an owner dialog and its identifier, modally.
     void ShowPanels(ui::Form& owner, const std::string& id);
 
@@ -135,6 +158,13 @@ class DriverWindow : public DriverPresenter {
     void DesignSelectEquations(ui::Form& form);
     void DesignSelectSingle(ui::Form& form);
     void DesignPanels(ui::Form& form);
+    void DesignDisplaySeries(ui::Form& form);
+    void DesignDisplayTool(ui::Form& form);
+    void FillDisplayTable(ui::Form& tool, const display_table_type& table, bool format_dates);
+    void FillDisplayChart(const display_table_type& table, const std::string& title,
+                          bool format_dates, int sets);
+    void ApplyGraphType();
+    tool_flags_type DisplayTools() const;
     void WireMenus(ui::Form& form);
 
     void FileMenuOpened();
@@ -204,6 +234,13 @@ class DriverWindow : public DriverPresenter {
     ui::Form* panel_owner_ = nullptr;
     std::string panel_id_;
     std::string panel_folder_;
+    // The display tool: the view the tools share, the window's chart, whether the window's
+    // first request was cancelled, whether the tool runs, the functions in the order picked.
+    series_view_state_type view_;
+    chart::Chart display_chart_;
+    bool display_cancelled_ = false;
+    bool display_tool_active_ = false;
+    std::vector<int> picked_functions_;
 };
 
 }  // namespace quorin::modeldrv

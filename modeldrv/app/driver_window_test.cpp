@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <tuple>
@@ -25,6 +26,7 @@
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/services.h"
+#include "platform/ui/spread.h"
 #include "platform/ui/ui_app.h"
 
 namespace quorin::modeldrv {
@@ -1320,6 +1322,92 @@ TEST_F(DriverBankEndToEnd, ASystemDefinedInModelInformationOpens) {
     EXPECT_EQ(Global("#ACCURACY"), "6");
     EXPECT_EQ(Global("#OMEGA"), ".5");
     EXPECT_EQ(Global("#BASEBANK"), "KLEINBAS");
+}
+
+}  // namespace
+}  // namespace quorin::modeldrv
+
+namespace quorin::modeldrv {
+namespace {
+
+// The display tool over the real engine: a list with two functions shown as a table and a
+// chart, the table saved, "&Next" asking again, and a request that fails keeping the window.
+TEST_F(DriverBankEndToEnd, KleinDisplayedAsTableAndChart) {
+    program_ = std::make_unique<DriverProgram>(settings_);
+    ASSERT_TRUE(program_->StartSession());
+    ui::Form& form = program_->LoadMainWindow("klein model i");
+    form.Show();
+    form.Activate();
+    ASSERT_TRUE(program_->window().model_session().current().IsOpen);
+    EXPECT_TRUE(form.Get("btn3dDisplay").enabled());
+    // The engine's error question for an expression it cannot evaluate: abort.
+    int prompts = 0;
+    const auto abort_on_error = [this, &prompts] {
+        driver_->OnModal("frmPrompt", [this, &prompts](ui::Form& prompt) {
+            ++prompts;
+            driver_->Click(prompt.Get("optAction", 0));
+            driver_->Click(prompt.Get("cmdOK"));
+        });
+    };
+
+    const std::string table_file = folder_.string() + "/KLEIN.PRI";
+    driver_->OnModal(DisplaySeriesFormName, [this](ui::Form& request) {
+        // Nothing typed: the dialog stays with its message.
+        driver_->AnswerBox(platform::AnswerOk, "No Series Specified");
+        driver_->Click(request.Get("btnOK"));
+        driver_->Type(request.Get("txtSeries"), "C,I");
+        auto& functions = request.Get<ui::ListBox>("lstFunctions");
+        ASSERT_EQ(functions.list_count(), 16);
+        driver_->Choose(functions, "Series value itself");
+        driver_->Choose(functions, "Simple Difference");
+        driver_->Click(request.Get("btnOK"));
+        EXPECT_EQ(request.tag, "OK");
+    });
+    driver_->OnModal(DisplayToolFormName, [this, &table_file, &abort_on_error](ui::Form& tool) {
+        auto& grid = tool.Get<ui::Spread>("MyTable");
+        EXPECT_EQ(tool.caption, "Display Series");
+        EXPECT_EQ(tool.help_context_id, 4700);
+        ASSERT_EQ(grid.max_cols(), 4);
+        EXPECT_EQ(grid.GetText(1, 0), "C");
+        EXPECT_EQ(grid.GetText(2, 0), "DIFF(C)");
+        EXPECT_EQ(grid.GetText(4, 0), "DIFF(I)");
+        EXPECT_EQ(grid.GetText(0, 1).substr(0, 4), "1921") << grid.GetText(0, 1);
+        EXPECT_EQ(grid.max_rows(), 21);
+        EXPECT_EQ(program_->window().view_state().ViewFrequency, "A");
+        EXPECT_EQ(program_->window().display_chart().SetCount(), 4);
+        // The whole table saved: TAB between cells, CR LF after each row.
+        driver_->AnswerFile(table_file);
+        driver_->AnswerBox(platform::AnswerOk, "Saved " + table_file);
+        driver_->Click(tool.Get("gpbTableSave"));
+        // The graph page and back.
+        driver_->Click(tool.Get("btnToggle"));
+        EXPECT_TRUE(tool.Get("pnlGraph").visible);
+        EXPECT_EQ(tool.help_context_id, 4800);
+        driver_->Click(tool.Get("gpbGraphBar"));
+        EXPECT_EQ(program_->window().display_chart().Kind(), chart::ChartKind::bar);
+        driver_->Click(tool.Get("btnToggle"));
+        EXPECT_EQ(tool.help_context_id, 4700);
+        // "&Next": an unknown series is refused and the table stays as it was.
+        driver_->OnModal(DisplaySeriesFormName, [this, &abort_on_error](ui::Form& request) {
+            driver_->Type(request.Get("txtSeries"), "NOSUCH");
+            abort_on_error();
+            driver_->AnswerBox(platform::AnswerOk, "");
+            driver_->Click(request.Get("btnOK"));
+            driver_->Click(request.Get("btnCancel"));
+        });
+        driver_->Click(tool.Get("btnNext"));
+        EXPECT_EQ(grid.max_cols(), 4);
+        EXPECT_EQ(grid.GetText(1, 0), "C");
+        EXPECT_TRUE(tool.Get("pnlTable").visible);
+        driver_->Click(tool.Get("btnClose"));
+    });
+    driver_->ChooseMenu(form, "mnuDisplay");
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(ui::App().FindForm(DisplayToolFormName), nullptr);
+    std::ifstream in(table_file, std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(saved.substr(0, saved.find("\r\n")), "\tC\tDIFF(C)\tI\tDIFF(I)");
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 22);
 }
 
 }  // namespace
