@@ -240,6 +240,94 @@ void DriverWindow::DesignDisplaySeries(ui::Form& form) {
     };
 }
 
+// ---- frmCompareSeries
+
+void DriverWindow::DesignCompareSeries(ui::Form& form) {
+    form.caption = "Compare Series";
+    form.border_style = 3;
+    form.Resize(7200, 2640);
+    auto& frame = Place<ui::Frame>(form, ui::ControlKind::Frame, "fraSeries", 120, 120, 5535, 1935);
+    frame.caption = "&Series / #ListName";
+    Place<ui::TextBox>(form, ui::ControlKind::TextBox, "txtSeries", 120, 300, 5295, 315, &frame);
+    const auto frame_button = [&](const char* name, const char* caption, int left) {
+        auto& button = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, name, left,
+                                                750, 1215, 375, &frame);
+        button.caption = caption;
+        return &button;
+    };
+    // The series pick list and the label search come with the change tool's dialogs.
+    frame_button("btnIndex", "&Index...", 120)->SetEnabled(false);
+    frame_button("btnSearch", "S&earch...", 1455)->SetEnabled(false);
+    ui::CommandButton* save_list = frame_button("btnSaveList", "Save &List...", 2790);
+    save_list->SetEnabled(ui::App().HasDesign("frmSaveList"));
+    auto& dates = Place<ui::CheckBox>(form, ui::ControlKind::CheckBox, "chkFormatDates", 120, 1320,
+                                      2415, 300, &frame);
+    dates.caption = "Format &Dates";
+    auto& ok = Button(form, "btnOK", "OK", 5880, 180);
+    form.SetDefaultButton(&ok);
+    auto& cancel = Button(form, "btnCancel", "Cancel", 5880, 660);
+    form.SetCancelButton(&cancel);
+    auto& options = Button(form, "btnOptions", "&Options...", 5880, 1140);
+
+    form.events.Load = [this, &form] {
+        CenterForm(form);
+        form.tag.clear();
+        compare_state_ = compare_state_type{};
+    };
+    // Each "&Next" shows the next series of the list without asking.
+    form.events.Activate = [this, &ok] {
+        if (compare_state_.index >= compare_state_.count) return;
+        ui::App().DoEvents();
+        ui::App().DoEvents();
+        ok.events.Click();
+    };
+    form.events.QueryUnload = [&form](bool& stop, int mode) {
+        if (mode != ui::UnloadFromControlMenu) return;
+        stop = true;
+        form.tag.clear();
+        form.Get<ui::TextBox>("txtSeries").SetText("");
+        form.Hide();
+    };
+    save_list->events.Click = [this, &form] {
+        const std::string names = Trim(form.Get<ui::TextBox>("txtSeries").text());
+        if (names.empty()) {
+            ShowInfo("No Series Specified", ProgramTitle);
+            return;
+        }
+        SaveNameList(names);
+    };
+    options.events.Click = [this] {
+        options_mode_ = options_mode::display;
+        ui::App().LoadForm(OptionsFormName).Show(true);
+        if (ui::Form* shown = ui::App().FindForm(OptionsFormName)) ui::App().Unload(*shown);
+    };
+    ok.events.Click = [this, &form] {
+        auto& series = form.Get<ui::TextBox>("txtSeries");
+        const display_outcome_type outcome =
+            RunCompareRequest(engine_, series.text(), compare_state_, DisplayTools(), view_);
+        if (!outcome.entry.empty()) series.SetText(outcome.entry);
+        if (!outcome.Ok()) {
+            ShowInfo(outcome.message, ProgramTitle);
+            return;
+        }
+        ui::Form* tool = ui::App().FindForm(DisplayToolFormName);
+        if (tool == nullptr) return;
+        const bool dates = form.Get<ui::CheckBox>("chkFormatDates").value() == 1;
+        FillDisplayTable(*tool, outcome.table, dates);
+        FillDisplayChart(outcome.table, outcome.series, dates, 2);
+        tool->caption = "Compare Series " + outcome.series;
+        tool->help_context_id = 4500;
+        series.SetText("");
+        form.tag = "OK";
+        form.Hide();
+    };
+    cancel.events.Click = [&form] {
+        form.tag.clear();
+        form.Get<ui::TextBox>("txtSeries").SetText("");
+        form.Hide();
+    };
+}
+
 // ---- DisplayTool
 
 void DriverWindow::DesignDisplayTool(ui::Form& form) {
@@ -325,7 +413,7 @@ void DriverWindow::DesignDisplayTool(ui::Form& form) {
         view_.GraphStyle = 0;
         display_chart_.Bind(&picture);
         display_cancelled_ = false;
-        ui::Form& request = ui::App().LoadForm(DisplaySeriesFormName);
+        ui::Form& request = ui::App().LoadForm(display_request_);
         request.Show(true);
         if (request.tag != "OK") display_cancelled_ = true;
         form.Get<ui::Label>("lblTable").caption.clear();
@@ -333,8 +421,7 @@ void DriverWindow::DesignDisplayTool(ui::Form& form) {
     };
     form.events.Unload = [this](bool&) {
         display_chart_.Bind(nullptr);
-        if (ui::Form* request = ui::App().FindForm(DisplaySeriesFormName))
-            ui::App().Unload(*request);
+        if (ui::Form* request = ui::App().FindForm(display_request_)) ui::App().Unload(*request);
     };
     const auto close_when_cancelled = [this, &form] {
         if (display_cancelled_) form.Unload();
@@ -357,7 +444,7 @@ void DriverWindow::DesignDisplayTool(ui::Form& form) {
         const bool table_shown = table.visible;
         table.visible = false;
         graph.visible = false;
-        ui::App().LoadForm(DisplaySeriesFormName).Show(true);
+        ui::App().LoadForm(display_request_).Show(true);
         table.visible = table_shown;
         graph.visible = !table_shown;
     };
@@ -378,11 +465,25 @@ void DriverWindow::DesignDisplayTool(ui::Form& form) {
 
 void DriverWindow::ShowDisplayTool() {
     ShowStatus("Display Series...");
-    if (engine_.Execute("DPSETUP;DPSERLIST;").Failed()) {
+    RunDisplayTool("DPSETUP;DPSERLIST;", DisplaySeriesFormName);
+}
+
+void DriverWindow::ShowCompareTool() {
+    ShowStatus("Compare Series...");
+    RunDisplayTool(
+        "Close *;Clear WORK;Open <Auto=Yes Pri=Yes Protect=No Multiple=No Path=''> "
+        "MYSIM;Open <Auto=Yes Pri=No Protect=No Multiple=No Path=''> "
+        "DRIVER;DPSETUP;DPSERLIST;",
+        CompareSeriesFormName);
+}
+
+void DriverWindow::RunDisplayTool(const std::string& setup, const char* request) {
+    if (engine_.Execute(setup).Failed()) {
         ShowInfo("Display Setup Problem", ProgramTitle);
         ShowStatus("Ready...");
         return;
     }
+    display_request_ = request;
     display_tool_active_ = true;
     ui::App().LoadForm(DisplayToolFormName).Show(true);
     if (ui::Form* form = ui::App().FindForm(DisplayToolFormName)) ui::App().Unload(*form);

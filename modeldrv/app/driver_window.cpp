@@ -361,6 +361,8 @@ void DriverWindow::RegisterForms() {
                            [this](ui::Form& form) { DesignDisplayTool(form); });
     ui::App().RegisterForm(DisplaySeriesFormName,
                            [this](ui::Form& form) { DesignDisplaySeries(form); });
+    ui::App().RegisterForm(CompareSeriesFormName,
+                           [this](ui::Form& form) { DesignCompareSeries(form); });
 }
 
 void DriverWindow::DesignMainForm(ui::Form& form) {
@@ -538,7 +540,7 @@ void DriverWindow::WireMenus(ui::Form& form) {
     AddMenu(form, "mnuSaveForecast", "S&ave Forecast...", "mnuForecast");
     AddMenu(form, "mnuForecastSep1", "-", "mnuForecast");
     AddMenu(form, "mnuDisplay", "&Display Series...", "mnuForecast");
-    AddMenu(form, "mnuCompare", "&Compare Series...", "mnuForecast").SetEnabled(false);
+    AddMenu(form, "mnuCompare", "&Compare Series...", "mnuForecast");
     AddMenu(form, "mnuChange", "C&hange Series...", "mnuForecast").SetEnabled(false);
     AddMenu(form, "mnuDifference", "Difference &File...", "mnuForecast");
     AddMenu(form, "mnuReset", "&Reset Changes...", "mnuForecast");
@@ -550,6 +552,7 @@ void DriverWindow::WireMenus(ui::Form& form) {
     clicked("mnuReset", [this] { ResetChanges(); });
     clicked("mnuSolve", [this] { ShowSolveDialog(); });
     clicked("mnuDisplay", [this] { ShowDisplayTool(); });
+    clicked("mnuCompare", [this] { ShowCompareTool(); });
     clicked("mnuSolveOptions", [this] { ShowSolveOptionsDialog(); });
     clicked("mnuGoalSearch", [this] { ShowGoalDialog(); });
     clicked("mnuInfo", [this] { ShowModelInfoDialog(); });
@@ -631,6 +634,7 @@ void DriverWindow::WireMenus(ui::Form& form) {
     button("btn3dOpen", [this] { session_.OpenModelCommand(); });
     button("btn3dSolve", [this] { ShowSolveDialog(); });
     button("btn3dDisplay", [this] { ShowDisplayTool(); });
+    button("btn3dCompare", [this] { ShowCompareTool(); });
     button("btn3dHelp", [this] {
         const bool tips = options_.TipsOn;
         options_.TipsOn = false;

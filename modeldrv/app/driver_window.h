@@ -51,6 +51,7 @@ inline constexpr const char* SelectSingleFormName = "frmSelectSingle";
 inline constexpr const char* PanelsFormName = "frmPanels";
 inline constexpr const char* DisplayToolFormName = "DisplayTool";
 inline constexpr const char* DisplaySeriesFormName = "frmDisplaySeries";
+inline constexpr const char* CompareSeriesFormName = "frmCompareSeries";
 inline constexpr const char* EditorProgram = "wqedit";
 
 // A grid's block, corners included.
@@ -122,6 +123,7 @@ class DriverWindow : public DriverPresenter {
     void SaveTableFile(ui::Spread& grid);
     // The display tool: the Display Series request and the display window, modally.
     void ShowDisplayTool();
+    void ShowCompareTool();
     series_view_state_type& view_state() { return view_; }
     chart::Chart& display_chart() { return display_chart_; }
     // The panel dialog for an owner dialog and its identifier, modally.
@@ -160,6 +162,9 @@ class DriverWindow : public DriverPresenter {
     void DesignPanels(ui::Form& form);
     void DesignDisplaySeries(ui::Form& form);
     void DesignDisplayTool(ui::Form& form);
+    void DesignCompareSeries(ui::Form& form);
+    // The engine prepared by `setup`, then the display window over the request dialog.
+    void RunDisplayTool(const std::string& setup, const char* request);
     void FillDisplayTable(ui::Form& tool, const display_table_type& table, bool format_dates);
     void FillDisplayChart(const display_table_type& table, const std::string& title,
                           bool format_dates, int sets);
@@ -241,6 +246,9 @@ class DriverWindow : public DriverPresenter {
     bool display_cancelled_ = false;
     bool display_tool_active_ = false;
     std::vector<int> picked_functions_;
+    // The request dialog of the display window, and where a compare stands in its list.
+    std::string display_request_ = DisplaySeriesFormName;
+    compare_state_type compare_state_;
 };
 
 }  // namespace quorin::modeldrv

@@ -1412,3 +1412,54 @@ TEST_F(DriverBankEndToEnd, KleinDisplayedAsTableAndChart) {
 
 }  // namespace
 }  // namespace quorin::modeldrv
+
+namespace quorin::modeldrv {
+namespace {
+
+// Compare over the real engine: three series, the second and third shown by "&Next" without
+// asking; the fourth "&Next" waits for a new entry.
+TEST_F(DriverBankEndToEnd, KleinComparedSeriesBySeries) {
+    program_ = std::make_unique<DriverProgram>(settings_);
+    ASSERT_TRUE(program_->StartSession());
+    ui::Form& form = program_->LoadMainWindow("klein model i");
+    form.Show();
+    form.Activate();
+    ASSERT_TRUE(program_->window().model_session().current().IsOpen);
+    driver_->OnModal(CompareSeriesFormName, [this](ui::Form& request) {
+        driver_->Type(request.Get("txtSeries"), "c,i,wp");
+        driver_->Click(request.Get("btnOK"));
+        EXPECT_EQ(request.tag, "OK")
+            << program_->window().main_form()->Get<ui::TextBox>("txtOutput").text();
+    });
+    driver_->OnModal(DisplayToolFormName, [this](ui::Form& tool) {
+        auto& grid = tool.Get<ui::Spread>("MyTable");
+        EXPECT_EQ(tool.caption, "Compare Series C");
+        EXPECT_EQ(tool.help_context_id, 4500);
+        ASSERT_EQ(grid.max_cols(), 4);
+        EXPECT_EQ(grid.GetText(1, 0), "Forecast");
+        EXPECT_EQ(grid.GetText(4, 0), "% Difference");
+        EXPECT_EQ(program_->window().display_chart().SetCount(), 2);
+        EXPECT_EQ(program_->window().view_state().SeriesName, "C");
+        for (const char* next : {"Compare Series I", "Compare Series WP"}) {
+            // The dialog steps on by itself when it is activated.
+            driver_->OnModal(CompareSeriesFormName, [](ui::Form& request) {
+                if (request.visible()) request.Activate();
+                EXPECT_FALSE(request.visible());
+            });
+            driver_->Click(tool.Get("btnNext"));
+            EXPECT_EQ(tool.caption, next);
+        }
+        driver_->OnModal(CompareSeriesFormName, [this](ui::Form& request) {
+            EXPECT_EQ(request.Get<ui::TextBox>("txtSeries").text(), "");
+            driver_->Click(request.Get("btnCancel"));
+        });
+        driver_->Click(tool.Get("btnNext"));
+        EXPECT_EQ(tool.caption, "Compare Series WP");
+        driver_->Click(tool.Get("btnClose"));
+    });
+    driver_->ChooseMenu(form, "mnuCompare");
+    EXPECT_EQ(ui::App().FindForm(DisplayToolFormName), nullptr);
+}
+
+}  // namespace
+}  // namespace quorin::modeldrv

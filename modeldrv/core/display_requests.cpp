@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "client/srv_dialog_words.h"
 #include "frontend/session/text_routines.h"
 
 namespace quorin::modeldrv {
@@ -267,6 +268,75 @@ display_outcome_type RunDisplayRequest(DriverEngine& engine, const std::string& 
     view.FirstPeriod = outcome.table.rows.front().front();
     view.LastPeriod = outcome.table.rows.back().front();
     view.SeriesName.clear();
+    return outcome;
+}
+
+display_outcome_type RunCompareRequest(DriverEngine& engine, const std::string& entry,
+                                       compare_state_type& state, tool_flags_type tools,
+                                       series_view_state_type& view) {
+    display_outcome_type outcome;
+    if (state.index < state.count) {
+        ++state.index;
+    } else {
+        state.list = ExpandSeriesList(engine, Trim(entry), tools);
+        outcome.entry = UpperCase(Trim(state.list));
+        state.count = CountFields(state.list, ',');
+        state.index = 1;
+    }
+    std::string series = NthField(state.index, state.list, ',');
+    if (Trim(series).empty()) {
+        outcome.message = "No Series Specified";
+        return outcome;
+    }
+    series = BareSeriesName(series);
+    const auto global = [&engine](const char* name) {
+        std::string value;
+        if (!engine.ReadGlobal(name, value)) value.clear();
+        return Trim(value);
+    };
+    compare_setting_type setting;
+    setting.series = series;
+    setting.bank = global("#DPBANK");
+    setting.frequency = global("#MODFREQ");
+    const std::string channual = global("#CHANNUAL");
+    setting.conversion = global("#DPCONV");
+    const int decimals = static_cast<int>(std::lround(std::atof(global("#DPDECI").c_str())));
+    setting.annual = channual != "1" && setting.frequency != "A";
+    if (setting.annual) {
+        setting.first_year = global("#DPFY");
+        setting.last_year = global("#DPLY");
+    }
+    outcome.series = series;
+    outcome.plain = !HasExpressionChars(series);
+    if (engine.Execute(client::ApplyDialogWords(CompareCommand(setting))).Failed()) {
+        outcome.message = "Cannot Compare Series " + series;
+        engine.Execute(CompareReopenCommand(setting.bank));
+        return outcome;
+    }
+    std::string text;
+    if (!engine.Export(CompareExportNames(setting.annual, setting.frequency), "NA", decimals, 252,
+                       text)) {
+        outcome.message = "Cannot Retreive Series " + series;
+        return outcome;
+    }
+    view.LegendTexts = "Forecast, Baseline";
+    view.XAxisLabels.clear();
+    view.ModelFrequency = setting.frequency;
+    view.ViewFrequency = setting.annual ? "A" : setting.frequency;
+    display_outcome_type table = TableFromText(text, 4);
+    if (!table.Ok()) {
+        table.entry = outcome.entry;
+        table.series = series;
+        return table;
+    }
+    outcome.table = std::move(table.table);
+    outcome.table.decimals = decimals;
+    for (const std::string& heading : Fields(CompareHeadings))
+        outcome.table.headings.push_back(frontend::StripQuotes(heading));
+    outcome.table.headings.resize(outcome.table.rows.front().size() - 1);
+    view.FirstPeriod = outcome.table.rows.front().front();
+    view.LastPeriod = outcome.table.rows.back().front();
+    view.SeriesName = series;
     return outcome;
 }
 

@@ -119,6 +119,8 @@ struct display_outcome_type {
     bool error_box = false;
     std::string entry;  // the expanded entry as the box shows it
     display_table_type table;
+    std::string series;  // the compared series, bare and upper-cased
+    bool plain = false;  // the compared series is a name, not an expression
     bool Ok() const { return message.empty(); }
 };
 // OK of Display Series: the entry expanded and wrapped in the selected functions, the
@@ -127,6 +129,18 @@ struct display_outcome_type {
 display_outcome_type RunDisplayRequest(DriverEngine& engine, const std::string& entry,
                                        const std::vector<int>& functions, tool_flags_type tools,
                                        series_view_state_type& view);
+// Where Compare Series stands in its list: "&Next" steps to the next series by itself.
+struct compare_state_type {
+    std::string list;
+    int index = 0;  // 1-based, of the series shown
+    int count = 0;
+};
+// OK of Compare Series: the next series of the list (or the list read anew from the entry)
+// compared with its baseline in the display bank, and the four series fetched.
+display_outcome_type RunCompareRequest(DriverEngine& engine, const std::string& entry,
+                                       compare_state_type& state, tool_flags_type tools,
+                                       series_view_state_type& view);
+
 // The table text (lines ended by CR LF, fields by TAB) checked and split; `min_columns` the
 // fewest value columns that make a table.
 display_outcome_type TableFromText(const std::string& text, int min_columns);

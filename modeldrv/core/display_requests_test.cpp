@@ -186,5 +186,72 @@ TEST(DisplayRequest, EachFailureStopsWithItsMessage) {
     }
 }
 
+TEST(CompareRequest, SeriesAreComparedOneByOneAndEachFailureSaysWhich) {
+    ScriptedEngine engine;
+    engine.globals = {{"#DPBANK", "BASE"},
+                      {"#MODFREQ", "Q"},
+                      {"#CHANNUAL", "1"},
+                      {"#DPCONV", "AVERAGE"},
+                      {"#DPDECI", "1"}};
+    engine.lists["DPLISTS:PAIR"] = "CONS,INV";
+    const std::string four = "WORK:X1.Q, WORK:X2.Q,WORK:DIFF.Q,WORK:PCTD.Q";
+    engine.exports[four] = "200101\t2.0\t1.0\t1.0\t100.0\r\n200102\t3.0\t2.0\t1.0\t50.0\r\n";
+    series_view_state_type view;
+    compare_state_type state;
+    const tool_flags_type display{false, true};
+    display_outcome_type first =
+        RunCompareRequest(engine, " base:gdp.q,#pair ", state, display, view);
+    ASSERT_TRUE(first.Ok()) << first.message;
+    EXPECT_EQ(first.entry, "BASE:GDP.Q,CONS,INV");
+    EXPECT_EQ(first.series, "GDP");
+    EXPECT_TRUE(first.plain);
+    EXPECT_EQ(state.count, 3);
+    EXPECT_EQ(first.table.headings,
+              (std::vector<std::string>{"Forecast", "Baseline", "Difference", "% Difference"}));
+    EXPECT_EQ(view.SeriesName, "GDP");
+    EXPECT_EQ(view.LegendTexts, "Forecast, Baseline");
+    EXPECT_EQ(engine.reads.back(), "export " + four + " NA 1 252");
+    compare_setting_type setting{"GDP", "BASE", "Q", "AVERAGE", "", "", false};
+    EXPECT_EQ(engine.sent.back(), client::ApplyDialogWords(CompareCommand(setting)));
+    // The next two steps need no entry; then the list is read anew.
+    EXPECT_EQ(RunCompareRequest(engine, "", state, display, view).series, "CONS");
+    EXPECT_EQ(RunCompareRequest(engine, "", state, display, view).series, "INV");
+    EXPECT_EQ(RunCompareRequest(engine, "", state, display, view).message, "No Series Specified");
+
+    // A refused compare puts the banks back; a fetch that fails names the series.
+    engine.failing.insert(engine.sent.back());
+    compare_state_type fresh;
+    engine.sent.clear();
+    EXPECT_EQ(RunCompareRequest(engine, "INV", fresh, display, view).message,
+              "Cannot Compare Series INV");
+    EXPECT_EQ(engine.sent.back(), CompareReopenCommand("BASE"));
+    engine.exports.clear();
+    EXPECT_EQ(RunCompareRequest(engine, "GDP/POP", fresh, display, view).message,
+              "Cannot Retreive Series GDP/POP");
+    engine.exports[four] = "200101\t2.0\t1.0\t1.0\r\n200102\t3.0\t2.0\t1.0\r\n";
+    EXPECT_EQ(RunCompareRequest(engine, "GDP", fresh, display, view).message, "Series Not Found");
+}
+
+TEST(CompareRequest, AnnualViewComparesTheCollapsedSeries) {
+    ScriptedEngine engine;
+    engine.globals = {{"#DPBANK", "BASE"},  {"#MODFREQ", "M"}, {"#CHANNUAL", "2"},
+                      {"#DPCONV", "TOTAL"}, {"#DPDECI", "2"},  {"#DPFY", "2001"},
+                      {"#DPLY", "2004"}};
+    engine.exports["WORK:SOLU.A,WORK:BASE.A,WORK:DIFF.A,WORK:PCTD.A"] =
+        "200101\t2\t1\t1\t100\r\n200201\t3\t2\t1\t50\r\n";
+    series_view_state_type view;
+    compare_state_type state;
+    const display_outcome_type outcome =
+        RunCompareRequest(engine, "GDP", state, {false, true}, view);
+    ASSERT_TRUE(outcome.Ok()) << outcome.message;
+    EXPECT_EQ(view.ViewFrequency, "A");
+    EXPECT_EQ(view.ModelFrequency, "M");
+    // Sent in the engine's words.
+    EXPECT_NE(engine.sent.back().find("<ANNUAL 2001 2004 CALCULATE G_MAX 11 DATABANK"),
+              std::string::npos)
+        << engine.sent.back();
+    EXPECT_NE(engine.sent.back().find("MYSIM:GDP.M TOTAL;"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quorin::modeldrv
