@@ -355,9 +355,11 @@ void DriverWindow::DesignDisplayTool(ui::Form& form) {
         PageButton(form, table_page, "gpbTableIndex", "Index", 4, "Index Series", "lblTable");
     auto& mail =
         PageButton(form, table_page, "gpbTableMail", "Mail", 5, "Mail Selected Data", "lblTable");
-    // Printing, the spreadsheet transfer, the index and mail come with their own dialogs.
-    for (ui::CommandButton* button : {&print, &excel, &index, &mail})
+    // Printing, the spreadsheet transfer and the index come with their own dialogs.
+    for (ui::CommandButton* button : {&print, &excel, &index})
         button->SetEnabled(false);
+    mail.SetEnabled(mail_available);
+    mail.events.Click = [this, &grid] { MailGridSelection(grid); };
 
     auto& graph_page = Place<ui::Frame>(form, ui::ControlKind::Panel3D, "pnlGraph", 120, 120,
                                         PageWidth, PageHeight);

@@ -1,5 +1,10 @@
 // The tools' shared windows: the single-series pick list of the goal search and the list
 // saving through the front end's Save List dialog.
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -10,12 +15,18 @@
 #include "frontend/session/text_routines.h"
 #include "modeldrv/app/driver_window.h"
 #include "modeldrv/app/form_layout.h"
+#include "modeldrv/core/large_output.h"
 #include "modeldrv/core/panel_file.h"
 #include "modeldrv/core/tool_routines.h"
 #include "platform/ui/common_dialog.h"
 #include "platform/ui/form.h"
 #include "platform/ui/list_controls.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/services.h"
+#include "platform/ui/spread.h"
 #include "platform/ui/ui_app.h"
+
+extern char** environ;
 
 namespace quorin::modeldrv {
 
@@ -360,6 +371,122 @@ void DriverWindow::ShowPanels(ui::Form& owner, const std::string& id) {
     ui::App().LoadForm(PanelsFormName).Show(true);
     if (ui::Form* form = ui::App().FindForm(PanelsFormName)) ui::App().Unload(*form);
     panel_owner_ = nullptr;
+}
+
+// ---- frmLargeView
+
+void DriverWindow::DesignLargeView(ui::Form& form) {
+    form.caption = "Large Output";
+    form.border_style = 1;
+    form.Resize(9600, 6600);
+    ui::AddMenu(form, "mnuFile", "&File");
+    auto& save_as = ui::AddMenu(form, "mnuSaveAs", "&Save As...", "mnuFile");
+    save_as.shortcut = "^S";
+    auto& close = ui::AddMenu(form, "mnuClose", "&Close", "mnuFile");
+    auto& view = Place<ui::TextBox>(form, ui::ControlKind::TextBox, "txtView", 0, 0, 9300, 6270);
+    view.multi_line = true;
+    view.back_color = ui::Rgb(255, 255, 255);
+    view.fore_color = ui::Rgb(0, 0, 0);
+    view.font.name = "Terminal";
+    view.font.size = 9;
+    auto& bar =
+        Place<ui::ScrollBar>(form, ui::ControlKind::VScrollBar, "vsbView", 9300, 0, 255, 6270);
+    bar.large_change = 22;
+    // The view cannot be edited: every key is dropped.
+    view.events.KeyDown = [](int& key, int) { key = 0; };
+    view.events.KeyPress = [](int& ascii) { ascii = 0; };
+    view.events.KeyUp = [](int& key, int) { key = 0; };
+    const auto show_page = [this, &form] {
+        if (!large_view_) return;
+        std::string text;
+        const int value = form.Get<ui::ScrollBar>("vsbView").value();
+        if (!large_view_->Scroll(value, large_view_page_, text)) {
+            ShowError("File Error", ProgramTitle);
+            ShowLargeOutputLabel(false);
+            return;
+        }
+        form.Get<ui::TextBox>("txtView").SetText(text);
+    };
+    form.events.Load = [this, &form, &bar, &view, show_page] {
+        CenterForm(form);
+        std::string path;
+        int lines = 0;
+        engine_.LastOutput(path, lines);
+        large_view_ = std::make_unique<output_line_window>(path, lines);
+        // As many whole lines as the box holds in its face, inside its margins.
+        large_view_page_ =
+            std::max(1, (view.height - 120) / std::max(1, ui::TextHeight(view.font)));
+        if (!large_view_->Load(1)) {
+            ShowError("File Error", ProgramTitle);
+            ShowLargeOutputLabel(false);
+        }
+        bar.min = 1;
+        bar.max = large_view_->ScrollMaximum(large_view_page_);
+        bar.SetValue(1);
+        show_page();
+    };
+    form.events.Unload = [this](bool&) { large_view_.reset(); };
+    bar.events.Change = show_page;
+    bar.events.Scroll = show_page;
+    save_as.events.Click = [this] {
+        if (!large_view_) return;
+        ui::CommonDialog dialog;
+        dialog.cancel_error = true;
+        dialog.default_ext = "TXT";
+        dialog.file_name = "*.TXT";
+        dialog.filter = "Text Files|*.txt|All Files|*.*";
+        dialog.flags = 2050;
+        try {
+            dialog.ShowSave();
+        } catch (const std::exception&) {
+            return;
+        }
+        const std::string target = Trim(dialog.file_name);
+        if (target.empty()) return;
+        std::string path;
+        int lines = 0;
+        engine_.LastOutput(path, lines);
+        large_view_->Close();
+        std::error_code error;
+        std::filesystem::copy_file(path, target, std::filesystem::copy_options::overwrite_existing,
+                                   error);
+        large_view_->Reopen();
+        if (error) ShowError("File Save Error", ProgramTitle);
+    };
+    close.events.Click = [&form] { form.Unload(); };
+}
+
+void DriverWindow::ShowLargeView() {
+    ui::App().LoadForm(LargeViewFormName).Show(true);
+    if (ui::Form* form = ui::App().FindForm(LargeViewFormName)) ui::App().Unload(*form);
+}
+
+// ---- mail
+
+int DriverWindow::MailGridSelection(ui::Spread& grid) {
+    const grid_block_type block = SelectedBlock(grid);
+    const std::string note = grid.GetBlockText(block.col1, block.row1, block.col2, block.row2);
+    std::vector<std::string> arguments = MailArguments(note);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (::posix_spawnp(&child, MailProgram, nullptr, nullptr, argv.data(), environ) != 0) {
+        ShowError("Could not Mail data.", ProgramTitle);
+        return 2;
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            ShowError("Could not Mail data.", ProgramTitle);
+            return 2;
+        }
+    }
+    const int result = MailResultOf(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+    if (result != 0 && result != 1 && result != 3)
+        ShowInfo("Error sending the mail.\r\n" + MapiErrorText(result), ProgramTitle);
+    return result;
 }
 
 }  // namespace quorin::modeldrv

@@ -317,6 +317,7 @@ ui::Form& DriverWindow::Load(const std::string& command_line, const std::string&
         EraseBadBank(start_folder, bank, *this);
     session_.LoadRegister();
     options_ = ReadDriverOptions(settings_file_);
+    mail_available = CheckMailAvailable();
     ui::Form& form = ui::App().LoadForm(MainFormName);
     // What the connection wrote before the window existed is its first output.
     const output_box_type early = output_;
@@ -363,6 +364,7 @@ void DriverWindow::RegisterForms() {
                            [this](ui::Form& form) { DesignDisplaySeries(form); });
     ui::App().RegisterForm(CompareSeriesFormName,
                            [this](ui::Form& form) { DesignCompareSeries(form); });
+    ui::App().RegisterForm(LargeViewFormName, [this](ui::Form& form) { DesignLargeView(form); });
 }
 
 void DriverWindow::DesignMainForm(ui::Form& form) {
@@ -436,6 +438,7 @@ void DriverWindow::DesignMainForm(ui::Form& form) {
     output_label.alignment = 2;
     output_label.visible = false;
     output_label.events.MouseMove = [this](int, int, int, int) { ShowTip("Large Output"); };
+    output_label.events.Click = [this] { ShowLargeView(); };
 
     auto& output = Place<ui::TextBox>(form, ui::ControlKind::TextBox, "txtOutput", 0, ToolbarHeight,
                                       8160, 3675);

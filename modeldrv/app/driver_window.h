@@ -12,6 +12,7 @@
 #include "modeldrv/core/display_requests.h"
 #include "modeldrv/core/driver_ports.h"
 #include "modeldrv/core/driver_startup.h"
+#include "modeldrv/core/large_output.h"
 #include "modeldrv/core/main_window_text.h"
 #include "modeldrv/core/model_register.h"
 #include "modeldrv/core/model_session.h"
@@ -52,6 +53,7 @@ inline constexpr const char* PanelsFormName = "frmPanels";
 inline constexpr const char* DisplayToolFormName = "DisplayTool";
 inline constexpr const char* DisplaySeriesFormName = "frmDisplaySeries";
 inline constexpr const char* CompareSeriesFormName = "frmCompareSeries";
+inline constexpr const char* LargeViewFormName = "frmLargeView";
 inline constexpr const char* EditorProgram = "wqedit";
 
 // A grid's block, corners included.
@@ -124,6 +126,11 @@ class DriverWindow : public DriverPresenter {
     // The display tool: the Display Series request and the display window, modally.
     void ShowDisplayTool();
     void ShowCompareTool();
+    // The large output viewer over the last logged output, modally.
+    void ShowLargeView();
+    // Mails the grid's selected block (the whole grid when none); 0 when sent.
+    int MailGridSelection(ui::Spread& grid);
+    bool mail_available = false;
     series_view_state_type& view_state() { return view_; }
     chart::Chart& display_chart() { return display_chart_; }
     // The panel dialog for an owner dialog and its identifier, modally.
@@ -163,6 +170,7 @@ class DriverWindow : public DriverPresenter {
     void DesignDisplaySeries(ui::Form& form);
     void DesignDisplayTool(ui::Form& form);
     void DesignCompareSeries(ui::Form& form);
+    void DesignLargeView(ui::Form& form);
     // The engine prepared by `setup`, then the display window over the request dialog.
     void RunDisplayTool(const std::string& setup, const char* request);
     void FillDisplayTable(ui::Form& tool, const display_table_type& table, bool format_dates);
@@ -249,6 +257,9 @@ class DriverWindow : public DriverPresenter {
     // The request dialog of the display window, and where a compare stands in its list.
     std::string display_request_ = DisplaySeriesFormName;
     compare_state_type compare_state_;
+    // The large output viewer's line window and page height in lines.
+    std::unique_ptr<output_line_window> large_view_;
+    int large_view_page_ = 1;
 };
 
 }  // namespace quorin::modeldrv

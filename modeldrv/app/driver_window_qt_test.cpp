@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -239,7 +240,18 @@ TEST_F(DriverWindowQtTest, TheDisplayWindowsPagesAndThePickDialogs) {
               [](ui::Form& panels) { qt_backend->SendClick(panels.Get("btnClose")); });
     window_->ShowPanels(goal, "Model Driver Set Goal Options");
     ui::App().Unload(goal);
-    EXPECT_EQ(pictures_saved_, 5);
+    const std::filesystem::path output = folder_ / "$LASTCMD.OUT";
+    {
+        std::ofstream out(output, std::ios::binary);
+        for (int k = 1; k <= 2000; ++k)
+            out << " " << 1900 + k / 4 << ":" << k % 4 + 1 << "   GDP " << 1000 + k * 3
+                << ".25   CONS " << 600 + k << ".50\r\n";
+    }
+    engine_.last_output_path = output.string();
+    engine_.last_output_lines = 2000;
+    WhenShown(LargeViewFormName, "txtView", "frmLargeView", [](ui::Form& view) { view.Unload(); });
+    window_->ShowLargeView();
+    EXPECT_EQ(pictures_saved_, 6);
 }
 
 }  // namespace

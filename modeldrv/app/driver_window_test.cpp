@@ -573,6 +573,38 @@ TEST_F(DriverWindowTest, GoalSearchPanelsSaveAndLoadTheDialogsEntries) {
     driver_->ChooseMenu(form, "mnuGoalSearch");
 }
 
+// The large output viewer pages a long output from the first line to the last.
+TEST_F(DriverWindowTest, LargeOutputViewerPagesTheLastOutput) {
+    Start();
+    const std::filesystem::path file = folder_ / "$LASTCMD.OUT";
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (int k = 1; k <= 2000; ++k)
+            out << "line " << k << "\r\n";
+    }
+    engine_.last_output_path = file.string();
+    engine_.last_output_lines = 2000;
+    driver_->OnModal(LargeViewFormName, [this](ui::Form& view) {
+        EXPECT_EQ(view.caption, "Large Output");
+        auto& text = view.Get<ui::TextBox>("txtView");
+        auto& bar = view.Get<ui::ScrollBar>("vsbView");
+        EXPECT_EQ(text.text().substr(0, 14), "line 1\r\nline 2");
+        const int page =
+            static_cast<int>(std::count(text.text().begin(), text.text().end(), '\n')) + 1;
+        EXPECT_EQ(bar.max, 2000 - page + 1);
+        bar.SetValue(bar.max);
+        EXPECT_EQ(text.text().substr(text.text().size() - 9), "line 2000");
+        bar.SetValue(700);
+        EXPECT_EQ(text.text().substr(0, 10), "line 700\r\n");
+        // Typing changes nothing.
+        driver_->Type(text, "x");
+        EXPECT_EQ(text.text().substr(0, 10), "line 700\r\n");
+        driver_->ChooseMenu(view, "mnuClose");
+    });
+    window_->ShowLargeView();
+    EXPECT_EQ(ui::App().FindForm(LargeViewFormName), nullptr);
+}
+
 TEST_F(DriverWindowTest, TheGoalSearchSetsTheGoalSolvesAndClosesTheDisplayBanksOnce) {
     ui::Form& form = Start();
     PickInOpenDialog("Macro Model");
@@ -1333,6 +1365,18 @@ namespace {
 // The display tool over the real engine: a list with two functions shown as a table and a
 // chart, the table saved, "&Next" asking again, and a request that fails keeping the window.
 TEST_F(DriverBankEndToEnd, KleinDisplayedAsTableAndChart) {
+    // The desktop's mail program replaced by one that records what it was given.
+    const std::filesystem::path bin = folder_ / "bin";
+    std::filesystem::create_directories(bin);
+    const std::filesystem::path mailed = folder_ / "mailed.txt";
+    {
+        std::ofstream script(bin / "xdg-email");
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n--\\n' \"$a\"; done > '"
+               << mailed.string() << "'\n";
+    }
+    std::filesystem::permissions(bin / "xdg-email", std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
     program_ = std::make_unique<DriverProgram>(settings_);
     ASSERT_TRUE(program_->StartSession());
     ui::Form& form = program_->LoadMainWindow("klein model i");
@@ -1379,6 +1423,8 @@ TEST_F(DriverBankEndToEnd, KleinDisplayedAsTableAndChart) {
         driver_->AnswerFile(table_file);
         driver_->AnswerBox(platform::AnswerOk, "Saved " + table_file);
         driver_->Click(tool.Get("gpbTableSave"));
+        // Mailed: the whole grid, headings included.
+        driver_->Click(tool.Get("gpbTableMail"));
         // The graph page and back.
         driver_->Click(tool.Get("btnToggle"));
         EXPECT_TRUE(tool.Get("pnlGraph").visible);
@@ -1408,6 +1454,12 @@ TEST_F(DriverBankEndToEnd, KleinDisplayedAsTableAndChart) {
     const std::string saved((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(saved.substr(0, saved.find("\r\n")), "\tC\tDIFF(C)\tI\tDIFF(I)");
     EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 22);
+    setenv("PATH", path.c_str(), 1);
+    std::ifstream mail(mailed);
+    const std::string arguments((std::istreambuf_iterator<char>(mail)), {});
+    EXPECT_EQ(arguments.substr(0, arguments.find("\t")),
+              "--subject\n--\nQUORIN Model Driver Data\n--\n--body\n--\n");
+    EXPECT_NE(arguments.find("\tC\tDIFF(C)\tI\tDIFF(I)\r\n"), std::string::npos) << arguments;
 }
 
 }  // namespace

@@ -80,4 +80,10 @@ bool SessionEngine::Export(const std::string& names, const std::string& missing,
     return status == 0;
 }
 
+bool SessionEngine::LastOutput(std::string& path, int& lines) {
+    path = session_.last_output_path.empty() ? session_.log_path : session_.last_output_path;
+    lines = session_.line_count;
+    return !path.empty();
+}
+
 }  // namespace quorin::modeldrv

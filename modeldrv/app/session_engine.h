@@ -23,6 +23,7 @@ class SessionEngine : public DriverEngine {
     bool ReadIndex(const std::string& object, std::string& text) override;
     bool Export(const std::string& names, const std::string& missing, int decimals, int flags,
                 std::string& text) override;
+    bool LastOutput(std::string& path, int& lines) override;
     bool Busy() const override { return session_.busy; }
 
   private:

@@ -65,6 +65,8 @@ class DriverEngine {
                         int /*decimals*/, int /*flags*/, std::string& /*text*/) {
         return false;
     }
+    // The file the last logged command's output went to, and its line count; false when none.
+    virtual bool LastOutput(std::string& /*path*/, int& /*lines*/) { return false; }
     // True while an exchange runs (a user menu item then does nothing).
     virtual bool Busy() const = 0;
 };

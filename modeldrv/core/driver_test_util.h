@@ -85,6 +85,11 @@ class ScriptedEngine : public DriverEngine {
         text = found->second;
         return true;
     }
+    bool LastOutput(std::string& path, int& lines) override {
+        path = last_output_path;
+        lines = last_output_lines;
+        return !path.empty();
+    }
     std::string ReadOptionSetting(const std::string& command) override {
         auto found = option_settings.find(command);
         return found == option_settings.end() ? std::string() : found->second;
@@ -103,6 +108,9 @@ class ScriptedEngine : public DriverEngine {
     std::map<std::string, std::string> option_settings;
     // Members of engine lists by qualified name.
     std::map<std::string, std::string> lists;
+    // The last logged output's file and line count.
+    std::string last_output_path;
+    int last_output_lines = 0;
     // Export texts by the names asked.
     std::map<std::string, std::string> exports;
     // Index texts by object.

@@ -137,8 +137,9 @@ std::string MapiErrorText(int code) {
         {18, "Text too large"},
         {19, "Invalid session"},
         {20, "Type not supported"},
-        {21, "Some names could not be matched to a name in the address list. Please refine the "
-             "currently selected name in the list"},
+        {21,
+         "Some names could not be matched to a name in the address list. Please refine the "
+         "currently selected name in the list"},
         {22, "Message is in use by another process"},
         {23, "Network Failure"},
         {24, "Invalid Edit Fields"},
