@@ -5,6 +5,7 @@
 
 #include "client/srv_dialog_words.h"
 #include "client/wq_session.h"
+#include "frontend/dialogs/banks/bank_dialogs.h"
 #include "frontend/dialogs/common/selector_forms.h"
 #include "frontend/session/connect_forms.h"
 #include "frontend/session/execute_loop.h"
@@ -38,7 +39,16 @@ DriverProgram::DriverProgram(std::string settings_file)
         return answer;
     };
     dialogs_.ports.slots = &option_slots_;
+    // The bank-open dialog's General... button shows the driver's own General Options.
+    dialogs_.ports.show_general_options = [](frontend::CommandOptionSlots&) {
+        ui::App().LoadForm(GeneralOptionsFormName).Show(true);
+    };
+    dialogs_.ports.unload_general_options = [] {
+        if (ui::Form* options = ui::App().FindForm(GeneralOptionsFormName))
+            ui::App().Unload(*options);
+    };
     frontend::dialogs::RegisterSelectorForms(dialogs_);
+    frontend::dialogs::RegisterBankOpenForm(dialogs_);
     window_.dialogs = &dialogs_;
     window_.RegisterForms();
     frontend::RegisterConnectForms(session_);
@@ -100,6 +110,8 @@ std::string DriverProgram::HandleHookRequest(const std::string& request) {
 
 void DriverProgram::ClearCommandOptions() {
     option_slots_.Clear();
+    // The General Options dialog starts again from the engine at its next showing.
+    if (ui::Form* options = ui::App().FindForm(GeneralOptionsFormName)) ui::App().Unload(*options);
 }
 
 std::string DriverProgram::AnswerClientRequest(const std::string& request) {

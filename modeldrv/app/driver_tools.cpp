@@ -15,6 +15,7 @@
 #include "frontend/session/text_routines.h"
 #include "modeldrv/app/driver_window.h"
 #include "modeldrv/app/form_layout.h"
+#include "modeldrv/core/general_options.h"
 #include "modeldrv/core/large_output.h"
 #include "modeldrv/core/panel_file.h"
 #include "modeldrv/core/tool_routines.h"
@@ -487,6 +488,61 @@ int DriverWindow::MailGridSelection(ui::Spread& grid) {
     if (result != 0 && result != 1 && result != 3)
         ShowInfo("Error sending the mail.\r\n" + MapiErrorText(result), ProgramTitle);
     return result;
+}
+
+// ---- SetGenOptions
+
+void DriverWindow::DesignGeneralOptions(ui::Form& form) {
+    form.caption = "General Options";
+    form.border_style = 3;
+    form.Resize(5520, 2160);
+    auto& frame =
+        Place<ui::Frame>(form, ui::ControlKind::Frame, "fraFrequency", 120, 120, 3975, 1455);
+    frame.caption = "&Frequency and Period";
+    auto& frequency = Place<ui::ComboBox>(form, ui::ControlKind::ComboBox, "cmbFrequency", 120, 300,
+                                          2415, 315, &frame);
+    frequency.style = 2;
+    Place<ui::TextBox>(form, ui::ControlKind::TextBox, "txtPeriod1", 120, 720, 1455, 315, &frame);
+    auto& to = Place<ui::Label>(form, ui::ControlKind::Label, "lblTo", 1680, 780, 375, 255, &frame);
+    to.caption = "To";
+    Place<ui::TextBox>(form, ui::ControlKind::TextBox, "txtPeriod2", 2160, 720, 1455, 315, &frame);
+    auto& save = Place<ui::CheckBox>(form, ui::ControlKind::CheckBox, "chkSave", 120, 1110, 2415,
+                                     300, &frame);
+    save.caption = "&Save Options";
+    auto& ok = Button(form, "btnOK", "OK", 4260, 180);
+    form.SetDefaultButton(&ok);
+    auto& cancel = Button(form, "btnCancel", "Cancel", 4260, 660);
+    form.SetCancelButton(&cancel);
+    auto& open = Button(form, "btnOpen", "&Open...", 4260, 1140);
+    form.events.Load = [this, &form, &frequency] {
+        CenterForm(form);
+        const general_options_load_type load = LoadGeneralOptions(engine_);
+        frequency.Clear();
+        for (const frequency_entry_type& entry : GeneralFrequencies)
+            frequency.AddItem(entry.caption);
+        frequency.SetListIndex(load.frequency_item);
+        form.Get<ui::TextBox>("txtPeriod1").SetText(load.first);
+        form.Get<ui::TextBox>("txtPeriod2").SetText(load.last);
+    };
+    ok.events.Click = [this, &form, &frequency] {
+        frontend::CommandOptionSlots unused;
+        frontend::CommandOptionSlots& slots =
+            dialogs != nullptr && dialogs->ports.slots != nullptr ? *dialogs->ports.slots : unused;
+        RunGeneralOptionsOk(engine_, *this, frequency.text(),
+                            form.Get<ui::TextBox>("txtPeriod1").text(),
+                            form.Get<ui::TextBox>("txtPeriod2").text(),
+                            form.Get<ui::CheckBox>("chkSave").value() == 1, slots);
+        form.Hide();
+    };
+    cancel.events.Click = [&form] { form.Hide(); };
+    // The front end's bank-open dialog, without its own way back here.
+    open.SetEnabled(ui::App().HasDesign("BankOpn1"));
+    open.events.Click = [] {
+        ui::Form& banks = ui::App().LoadForm("BankOpn1");
+        banks.Get("btnGenOptions").visible = false;
+        banks.Show(true);
+        if (ui::Form* shown = ui::App().FindForm("BankOpn1")) ui::App().Unload(*shown);
+    };
 }
 
 }  // namespace quorin::modeldrv

@@ -365,6 +365,8 @@ void DriverWindow::RegisterForms() {
     ui::App().RegisterForm(CompareSeriesFormName,
                            [this](ui::Form& form) { DesignCompareSeries(form); });
     ui::App().RegisterForm(LargeViewFormName, [this](ui::Form& form) { DesignLargeView(form); });
+    ui::App().RegisterForm(GeneralOptionsFormName,
+                           [this](ui::Form& form) { DesignGeneralOptions(form); });
 }
 
 void DriverWindow::DesignMainForm(ui::Form& form) {

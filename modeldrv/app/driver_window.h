@@ -54,6 +54,7 @@ inline constexpr const char* DisplayToolFormName = "DisplayTool";
 inline constexpr const char* DisplaySeriesFormName = "frmDisplaySeries";
 inline constexpr const char* CompareSeriesFormName = "frmCompareSeries";
 inline constexpr const char* LargeViewFormName = "frmLargeView";
+inline constexpr const char* GeneralOptionsFormName = "SetGenOptions";
 inline constexpr const char* EditorProgram = "wqedit";
 
 // A grid's block, corners included.
@@ -171,6 +172,7 @@ class DriverWindow : public DriverPresenter {
     void DesignDisplayTool(ui::Form& form);
     void DesignCompareSeries(ui::Form& form);
     void DesignLargeView(ui::Form& form);
+    void DesignGeneralOptions(ui::Form& form);
     // The engine prepared by `setup`, then the display window over the request dialog.
     void RunDisplayTool(const std::string& setup, const char* request);
     void FillDisplayTable(ui::Form& tool, const display_table_type& table, bool format_dates);

@@ -1515,3 +1515,44 @@ TEST_F(DriverBankEndToEnd, KleinComparedSeriesBySeries) {
 
 }  // namespace
 }  // namespace quorin::modeldrv
+
+namespace quorin::modeldrv {
+namespace {
+
+// General Options over the real engine: without "&Save Options" the session keeps its
+// frequency and the values wait in the option slots; with it the session changes; its
+// "&Open..." shows the front end's bank-open dialog without the way back.
+TEST_F(DriverBankEndToEnd, GeneralOptionsSetTheNextCommandOrTheSession) {
+    program_ = std::make_unique<DriverProgram>(settings_);
+    ASSERT_TRUE(program_->StartSession());
+    ui::Form& form = program_->LoadMainWindow("");
+    form.Show();
+    form.Activate();
+    ui::Form& options = ui::App().LoadForm(GeneralOptionsFormName);
+    driver_->OnModal(GeneralOptionsFormName, [this](ui::Form& dialog) {
+        driver_->Choose(dialog.Get("cmbFrequency"), "Quarterly");
+        Retype(dialog, "txtPeriod1", "2001:1");
+        Retype(dialog, "txtPeriod2", "2005:4");
+        driver_->Click(dialog.Get("btnOK"));
+    });
+    options.Show(true);
+    EXPECT_TRUE(ui::App().FindForm(GeneralOptionsFormName) != nullptr);  // hidden, kept
+    EXPECT_EQ(frontend::UpperCase(frontend::Trim(Global("Current Frequency"))), "ANNUAL");
+    driver_->OnModal(GeneralOptionsFormName, [this](ui::Form& dialog) {
+        EXPECT_EQ(dialog.Get<ui::ComboBox>("cmbFrequency").text(), "Quarterly");
+        driver_->Click(dialog.Get("chkSave"));
+        driver_->OnModal("BankOpn1", [this](ui::Form& banks) {
+            EXPECT_FALSE(banks.Get("btnGenOptions").visible);
+            driver_->Click(banks.Get("btnCancel"));
+        });
+        driver_->Click(dialog.Get("btnOpen"));
+        driver_->Click(dialog.Get("btnOK"));
+    });
+    options.Show(true);
+    EXPECT_EQ(frontend::UpperCase(frontend::Trim(Global("Current Frequency"))), "QUARTERLY");
+    program_->ClearCommandOptions();
+    EXPECT_EQ(ui::App().FindForm(GeneralOptionsFormName), nullptr);
+}
+
+}  // namespace
+}  // namespace quorin::modeldrv
