@@ -493,6 +493,9 @@ class period_solver {
         if (Missing(old_value) || Missing(new_value))
             return Missing(old_value) == Missing(new_value);
         const double d = std::abs(old_value - new_value);
+        // A value that no longer moves has converged under every test; the strict relative
+        // test alone would hold an unchanged 0 against a bound of 0 and never pass it.
+        if (d == 0.0) return true;
         const double s = std::abs(old_value + new_value);
         switch (p_.modes[static_cast<std::size_t>(entry)]) {
             case ConvergeNone:

@@ -214,6 +214,27 @@ TEST_F(SolverOnSmallModel, FloorLimitAndContinue) {
     }
 }
 
+// A value that no longer moves has converged under every test, zero included: with ABSOLUTE 0
+// the relative test alone would hold 0 against 0 and never pass.
+TEST_F(SolverOnSmallModel, AnUnchangedZeroConvergesWithoutAnAbsoluteTest) {
+    h.Clear();
+    const std::int32_t ce = h.Equation("C", {{"Y", 0, 0.6}}, 10.0);
+    const std::int32_t ze = h.Equation("Z", {{"Y", 0, 0.0}}, 0.0);
+    const std::int32_t ye =
+        h.Equation("Y", {{"C", 0, 1.0}, {"I", 0, 1.0}, {"G", 0, 1.0}, {"Z", 0, 1.0}});
+    h.Entry("C", {ce});
+    h.Entry("Z", {ze});
+    h.Entry("Y", {ye}, true);
+    h.Blocks({{3, true}});
+    edits = {{"Z", 99, 0.0}, {"Z", 100, 0.0}, {"Z", 101, 0.0}, {"Z", 102, 0.0}, {"Z", 103, 0.0}};
+    const solver_outcome out = Solve(Tight());
+    ASSERT_TRUE(out.ok());
+    ASSERT_FALSE(notices.lines.empty());
+    EXPECT_FALSE(notices.lines.front().limit);
+    EXPECT_LT(notices.lines.front().iterations, 500);
+    EXPECT_NEAR(Y(100), 25.0 / 0.4, 1e-5);
+}
+
 TEST_F(SolverOnSmallModel, QuietBlocksTellOnlyAPassedLimit) {
     solver_settings s = Tight();
     s.chat = false;

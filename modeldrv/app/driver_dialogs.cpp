@@ -5,11 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontend/dialogs/common/dialog_environment.h"
+#include "frontend/dialogs/common/selector_forms.h"
 #include "frontend/session/profile_store.h"
 #include "frontend/session/text_routines.h"
 #include "modeldrv/app/driver_window.h"
+#include "modeldrv/app/form_layout.h"
 #include "modeldrv/core/equation_switch.h"
 #include "modeldrv/core/model_info.h"
+#include "modeldrv/core/panel_file.h"
 #include "modeldrv/core/save_forecast.h"
 #include "modeldrv/core/session_options.h"
 #include "platform/ui/clipboard.h"
@@ -28,33 +32,6 @@ namespace {
 
 constexpr ui::Color Blue = ui::Rgb(0, 0, 255);
 constexpr ui::Color White = ui::Rgb(255, 255, 255);
-
-template <typename T>
-T& Place(ui::Form& form, ui::ControlKind kind, const std::string& name, int left, int top,
-         int width, int height, ui::Control* container = nullptr, int index = -1) {
-    auto& control = form.Add<T>(kind, name, index, container);
-    control.left = left;
-    control.top = top;
-    control.width = width;
-    control.height = height;
-    return control;
-}
-
-ui::CommandButton& Button(ui::Form& form, const std::string& name, const std::string& caption,
-                          int left, int top, int width = 1095) {
-    auto& button =
-        Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, name, left, top, width, 375);
-    button.caption = caption;
-    return button;
-}
-
-// Centred across and a quarter of the free height down.
-void CenterForm(ui::Form& form) {
-    const int screen_width = ui::App().screen_width() * 15;
-    const int screen_height = ui::App().screen_height() * 15;
-    form.left = std::max(0, (screen_width - form.width()) / 2);
-    form.top = std::max(0, (screen_height - form.height()) / 4);
-}
 
 }  // namespace
 
@@ -697,9 +674,9 @@ void DriverWindow::DesignSolveOptions(ui::Form& form) {
     auto& variables_label = Place<ui::Label>(form, ui::ControlKind::Label, "lblStochastic", 120,
                                              990, 2415, 255, &monitor);
     variables_label.caption = "&Endogenous Variables";
-    Place<ui::ListBox>(form, ui::ControlKind::ListBox, "lstStochastic", 120, 1260, 2415, 1740,
-                       &monitor)
-        .multi_select = ui::SelectSimple;
+    auto& variables = Place<ui::ListBox>(form, ui::ControlKind::ListBox, "lstStochastic", 120, 1260,
+                                         2415, 1740, &monitor);
+    variables.multi_select = ui::SelectSimple;
 
     auto& ok = Button(form, "btnOK", "OK", 6540, 180);
     form.SetDefaultButton(&ok);
@@ -744,6 +721,15 @@ void DriverWindow::DesignSolveOptions(ui::Form& form) {
             variables.SetListIndex(variables.new_index());
             if (list.selected[k]) variables.SetSelected(variables.new_index(), true);
         }
+    };
+    variables.events.DblClick = [this, &form, &variables] {
+        if (variables.list_index() < 0) return;
+        const variable_label_type label =
+            VariableLabel(engine_, variables.List(variables.list_index()));
+        if (label.found)
+            ShowInfo(label.text, form.caption);
+        else
+            ShowWarning(label.text, form.caption);
     };
     ok.events.Click = [this, &form] {
         solve_options_form_type typed;
@@ -812,9 +798,27 @@ void DriverWindow::DesignGoal(ui::Form& form) {
     auto& index_series = index("btnIndexSeries", " &Index...", 270);
     auto& index_target = index("btnIndexTarget", "I&ndex...", 690);
     auto& index_lever = index("btnIndexLever", "Inde&x...", 1110);
-    // The object selector and the pick lists are not in this program yet.
-    for (ui::CommandButton* button : {&index_series, &index_target, &index_lever})
-        button->SetEnabled(false);
+    // The goal series is picked with the front end's object selector, when the program lends it.
+    index_series.SetEnabled(dialogs != nullptr);
+    index_series.events.Click = [this, &form] {
+        if (dialogs == nullptr) return;
+        frontend::dialogs::SelectorRequest& request = dialogs->selector;
+        request.kind = 2;
+        request.bank_scope = 0;
+        request.flags = 12;
+        const std::string name = frontend::dialogs::PickObjectName(*dialogs, request);
+        if (!name.empty()) form.Get<ui::TextBox>("txtSeries").SetText(name);
+    };
+    index_target.events.Click = [this, &form] {
+        const std::string chosen = PickSingleSeries(EndogenousListName);
+        if (!chosen.empty()) form.Get<ui::TextBox>("txtTarget").SetText(chosen);
+    };
+    index_lever.events.Click = [this, &form] {
+        const bool addfactor = form.Get<ui::OptionButton>("optUseAdd").value();
+        const std::string chosen =
+            PickSingleSeries(addfactor ? EndogenousListName : ExogenousListName);
+        if (!chosen.empty()) form.Get<ui::TextBox>("txtLever").SetText(chosen);
+    };
     auto& use_add = Place<ui::OptionButton>(form, ui::ControlKind::OptionButton, "optUseAdd", 240,
                                             1560, 2535, 300, &series);
     use_add.caption = "Use &Addfactor Series";
@@ -863,7 +867,8 @@ void DriverWindow::DesignGoal(ui::Form& form) {
     auto& cancel = Button(form, "btnCancel", "Cancel", 6000, 660);
     form.SetCancelButton(&cancel);
     auto& more = Button(form, "btnOptions", "Option&s...", 6000, 1140);
-    Button(form, "btnPanel", "&Panel...", 6000, 1620).SetEnabled(false);
+    auto& panel = Button(form, "btnPanel", "&Panel...", 6000, 1620);
+    panel.events.Click = [this, &form] { ShowPanels(form, GoalPanelId); };
 
     form.events.Load = [this, &form] {
         CenterForm(form);
@@ -950,8 +955,15 @@ void DriverWindow::DesignEquationSwitch(ui::Form& form, bool include) {
     auto& save_list = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnSaveList",
                                                120, 780, 1335, 375, &frame);
     save_list.caption = "&Save List...";
-    // The shared list-saving dialog is not in this program yet.
-    save_list.SetEnabled(false);
+    save_list.SetEnabled(ui::App().HasDesign(frontend::dialogs::SaveListFormName));
+    save_list.events.Click = [this, &form, box_name] {
+        const std::string names = Trim(form.Get<ui::TextBox>(box_name).text());
+        if (names.empty()) {
+            ShowInfo("Nothing Specified", ProgramTitle);
+            return;
+        }
+        SaveNameList(names);
+    };
     auto& index = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnIndex", 1575,
                                            780, 1095, 375, &frame);
     index.caption = "&Index...";

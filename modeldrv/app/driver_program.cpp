@@ -3,7 +3,10 @@
 
 #include <unistd.h>
 
+#include "client/srv_dialog_words.h"
 #include "client/wq_session.h"
+#include "frontend/dialogs/banks/bank_dialogs.h"
+#include "frontend/dialogs/common/selector_forms.h"
 #include "frontend/session/connect_forms.h"
 #include "frontend/session/execute_loop.h"
 #include "frontend/session/profile_store.h"
@@ -28,6 +31,25 @@ DriverProgram::DriverProgram(std::string settings_file)
         ui::App().LoadForm(SorryFormName).Show(true);
     };
     window_.on_exit = [this] { SaveLoginAndDisconnect(); };
+    dialogs_.ports.run = [this](const std::string& command, int flags, bool& failed) {
+        std::string text = client::ApplyDialogWords(command);
+        std::int16_t mode = 0;
+        std::string answer = frontend::ExecuteCommand(session_, text, flags, mode);
+        failed = mode != 0;
+        return answer;
+    };
+    dialogs_.ports.slots = &option_slots_;
+    // The bank-open dialog's General... button shows the driver's own General Options.
+    dialogs_.ports.show_general_options = [](frontend::CommandOptionSlots&) {
+        ui::App().LoadForm(GeneralOptionsFormName).Show(true);
+    };
+    dialogs_.ports.unload_general_options = [] {
+        if (ui::Form* options = ui::App().FindForm(GeneralOptionsFormName))
+            ui::App().Unload(*options);
+    };
+    frontend::dialogs::RegisterSelectorForms(dialogs_);
+    frontend::dialogs::RegisterBankOpenForm(dialogs_);
+    window_.dialogs = &dialogs_;
     window_.RegisterForms();
     frontend::RegisterConnectForms(session_);
     frontend::RegisterPromptForm();
@@ -88,6 +110,8 @@ std::string DriverProgram::HandleHookRequest(const std::string& request) {
 
 void DriverProgram::ClearCommandOptions() {
     option_slots_.Clear();
+    // The General Options dialog starts again from the engine at its next showing.
+    if (ui::Form* options = ui::App().FindForm(GeneralOptionsFormName)) ui::App().Unload(*options);
 }
 
 std::string DriverProgram::AnswerClientRequest(const std::string& request) {

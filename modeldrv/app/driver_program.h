@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "frontend/dialogs/common/dialog_environment.h"
 #include "frontend/session/server_session.h"
 #include "frontend/session/text_routines.h"
 #include "modeldrv/app/driver_window.h"
@@ -50,6 +51,8 @@ class DriverProgram : public frontend::SessionHost {
     SessionEngine engine_{session_};
     DriverWindow window_;
     frontend::CommandOptionSlots option_slots_;
+    // The front end's object selector, Save List and bank-open dialogs, over this session.
+    frontend::dialogs::DialogEnvironment dialogs_{session_};
     bool disconnected_ = false;
 };
 

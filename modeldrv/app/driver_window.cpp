@@ -1,6 +1,7 @@
 // The main window: layout, menus, typed commands, the user menu, and the presenter's boxes.
 // The dialogs' designs are in driver_dialogs.cpp.
 #include "modeldrv/app/driver_window.h"
+#include "modeldrv/app/form_layout.h"
 
 #include <spawn.h>
 #include <sys/stat.h>
@@ -37,17 +38,6 @@ constexpr int StatusBarHeight = 330;
 constexpr int FrameWidth = 0;
 constexpr int FrameHeight = 330;
 constexpr ui::Color Blue = ui::Rgb(0, 0, 255);
-
-template <typename T>
-T& Place(ui::Form& form, ui::ControlKind kind, const std::string& name, int left, int top,
-         int width, int height, ui::Control* container = nullptr, int index = -1) {
-    auto& control = form.Add<T>(kind, name, index, container);
-    control.left = left;
-    control.top = top;
-    control.width = width;
-    control.height = height;
-    return control;
-}
 
 using ui::AddMenu;
 
@@ -327,6 +317,7 @@ ui::Form& DriverWindow::Load(const std::string& command_line, const std::string&
         EraseBadBank(start_folder, bank, *this);
     session_.LoadRegister();
     options_ = ReadDriverOptions(settings_file_);
+    mail_available = CheckMailAvailable();
     ui::Form& form = ui::App().LoadForm(MainFormName);
     // What the connection wrote before the window existed is its first output.
     const output_box_type early = output_;
@@ -364,6 +355,18 @@ void DriverWindow::RegisterForms() {
                            [this](ui::Form& form) { DesignSelectEquations(form); });
     ui::App().RegisterForm(SaveForecastFormName,
                            [this](ui::Form& form) { DesignSaveForecast(form); });
+    ui::App().RegisterForm(SelectSingleFormName,
+                           [this](ui::Form& form) { DesignSelectSingle(form); });
+    ui::App().RegisterForm(PanelsFormName, [this](ui::Form& form) { DesignPanels(form); });
+    ui::App().RegisterForm(DisplayToolFormName,
+                           [this](ui::Form& form) { DesignDisplayTool(form); });
+    ui::App().RegisterForm(DisplaySeriesFormName,
+                           [this](ui::Form& form) { DesignDisplaySeries(form); });
+    ui::App().RegisterForm(CompareSeriesFormName,
+                           [this](ui::Form& form) { DesignCompareSeries(form); });
+    ui::App().RegisterForm(LargeViewFormName, [this](ui::Form& form) { DesignLargeView(form); });
+    ui::App().RegisterForm(GeneralOptionsFormName,
+                           [this](ui::Form& form) { DesignGeneralOptions(form); });
 }
 
 void DriverWindow::DesignMainForm(ui::Form& form) {
@@ -437,6 +440,7 @@ void DriverWindow::DesignMainForm(ui::Form& form) {
     output_label.alignment = 2;
     output_label.visible = false;
     output_label.events.MouseMove = [this](int, int, int, int) { ShowTip("Large Output"); };
+    output_label.events.Click = [this] { ShowLargeView(); };
 
     auto& output = Place<ui::TextBox>(form, ui::ControlKind::TextBox, "txtOutput", 0, ToolbarHeight,
                                       8160, 3675);
@@ -540,8 +544,8 @@ void DriverWindow::WireMenus(ui::Form& form) {
     AddMenu(form, "mnuGoalSearch", "&Goal Search...", "mnuForecast");
     AddMenu(form, "mnuSaveForecast", "S&ave Forecast...", "mnuForecast");
     AddMenu(form, "mnuForecastSep1", "-", "mnuForecast");
-    AddMenu(form, "mnuDisplay", "&Display Series...", "mnuForecast").SetEnabled(false);
-    AddMenu(form, "mnuCompare", "&Compare Series...", "mnuForecast").SetEnabled(false);
+    AddMenu(form, "mnuDisplay", "&Display Series...", "mnuForecast");
+    AddMenu(form, "mnuCompare", "&Compare Series...", "mnuForecast");
     AddMenu(form, "mnuChange", "C&hange Series...", "mnuForecast").SetEnabled(false);
     AddMenu(form, "mnuDifference", "Difference &File...", "mnuForecast");
     AddMenu(form, "mnuReset", "&Reset Changes...", "mnuForecast");
@@ -552,6 +556,8 @@ void DriverWindow::WireMenus(ui::Form& form) {
     clicked("mnuDifference", [this] { DifferenceFile(); });
     clicked("mnuReset", [this] { ResetChanges(); });
     clicked("mnuSolve", [this] { ShowSolveDialog(); });
+    clicked("mnuDisplay", [this] { ShowDisplayTool(); });
+    clicked("mnuCompare", [this] { ShowCompareTool(); });
     clicked("mnuSolveOptions", [this] { ShowSolveOptionsDialog(); });
     clicked("mnuGoalSearch", [this] { ShowGoalDialog(); });
     clicked("mnuInfo", [this] { ShowModelInfoDialog(); });
@@ -632,6 +638,8 @@ void DriverWindow::WireMenus(ui::Form& form) {
     };
     button("btn3dOpen", [this] { session_.OpenModelCommand(); });
     button("btn3dSolve", [this] { ShowSolveDialog(); });
+    button("btn3dDisplay", [this] { ShowDisplayTool(); });
+    button("btn3dCompare", [this] { ShowCompareTool(); });
     button("btn3dHelp", [this] {
         const bool tips = options_.TipsOn;
         options_.TipsOn = false;

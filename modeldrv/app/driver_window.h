@@ -9,17 +9,25 @@
 #include <string>
 #include <vector>
 
+#include "modeldrv/core/display_requests.h"
 #include "modeldrv/core/driver_ports.h"
 #include "modeldrv/core/driver_startup.h"
+#include "modeldrv/core/large_output.h"
 #include "modeldrv/core/main_window_text.h"
 #include "modeldrv/core/model_register.h"
 #include "modeldrv/core/model_session.h"
+#include "modeldrv/core/pick_lists.h"
 #include "modeldrv/core/session_options.h"
 #include "modeldrv/core/solve_commands.h"
 #include "modeldrv/core/user_menu.h"
+#include "platform/chart/chart.h"
 
 namespace quorin::ui {
 class Form;
+class Spread;
+}  // namespace quorin::ui
+namespace quorin::frontend::dialogs {
+struct DialogEnvironment;
 }
 
 namespace quorin::modeldrv {
@@ -40,7 +48,22 @@ inline constexpr const char* ModelInfoFormName = "frmModel";
 inline constexpr const char* OptionsFormName = "frmOptions";
 inline constexpr const char* ExcludeFormName = "frmExclude";
 inline constexpr const char* SelectEquationsFormName = "frmSelectEquations";
+inline constexpr const char* SelectSingleFormName = "frmSelectSingle";
+inline constexpr const char* PanelsFormName = "frmPanels";
+inline constexpr const char* DisplayToolFormName = "DisplayTool";
+inline constexpr const char* DisplaySeriesFormName = "frmDisplaySeries";
+inline constexpr const char* CompareSeriesFormName = "frmCompareSeries";
+inline constexpr const char* LargeViewFormName = "frmLargeView";
+inline constexpr const char* GeneralOptionsFormName = "SetGenOptions";
 inline constexpr const char* EditorProgram = "wqedit";
+
+// A grid's block, corners included.
+struct grid_block_type {
+    int col1 = 0;
+    int row1 = 0;
+    int col2 = 0;
+    int row2 = 0;
+};
 
 class DriverWindow : public DriverPresenter {
   public:
@@ -66,6 +89,9 @@ class DriverWindow : public DriverPresenter {
     // Set while the open dialog picks a system for editing; the pick lands in edit_model_id.
     bool for_editing = false;
     std::string edit_model_id;
+    // The front end's shared dialogs (the object selector, Save List), lent by the program;
+    // without them the buttons that open them are disabled.
+    frontend::dialogs::DialogEnvironment* dialogs = nullptr;
     // Runs when the main window unloads (options saved, session closed).
     std::function<void()> on_exit;
 
@@ -86,6 +112,30 @@ class DriverWindow : public DriverPresenter {
     void RestoreStartFolder() const;
     // The settings file of the open system, else the driver's.
     std::string UserMenuSettingsFile() const;
+
+    // ---- the tools' shared routines
+    // Asks for a list name and label in Save List and stores the names as an engine list.
+    void SaveNameList(const std::string& names);
+    // The single-series pick list for a model list: the chosen series, "" when cancelled.
+    std::string PickSingleSeries(const std::string& list_name);
+    // The grid's selected block, the whole grid when none is selected.
+    static grid_block_type SelectedBlock(ui::Spread& grid);
+    // The save dialog for a file of the extension; "" when cancelled.
+    std::string AskSaveFileName(const std::string& title, const std::string& extension);
+    // Writes the grid's selected block as a table file the user names.
+    void SaveTableFile(ui::Spread& grid);
+    // The display tool: the Display Series request and the display window, modally.
+    void ShowDisplayTool();
+    void ShowCompareTool();
+    // The large output viewer over the last logged output, modally.
+    void ShowLargeView();
+    // Mails the grid's selected block (the whole grid when none); 0 when sent.
+    int MailGridSelection(ui::Spread& grid);
+    bool mail_available = false;
+    series_view_state_type& view_state() { return view_; }
+    chart::Chart& display_chart() { return display_chart_; }
+    // The panel dialog for an owner dialog and its identifier, modally.
+    void ShowPanels(ui::Form& owner, const std::string& id);
 
     // ---- DriverPresenter
     void ShowInfo(const std::string& text, const std::string& title) override;
@@ -116,6 +166,20 @@ class DriverWindow : public DriverPresenter {
     void DesignOptions(ui::Form& form);
     void DesignEquationSwitch(ui::Form& form, bool include);
     void DesignSelectEquations(ui::Form& form);
+    void DesignSelectSingle(ui::Form& form);
+    void DesignPanels(ui::Form& form);
+    void DesignDisplaySeries(ui::Form& form);
+    void DesignDisplayTool(ui::Form& form);
+    void DesignCompareSeries(ui::Form& form);
+    void DesignLargeView(ui::Form& form);
+    void DesignGeneralOptions(ui::Form& form);
+    // The engine prepared by `setup`, then the display window over the request dialog.
+    void RunDisplayTool(const std::string& setup, const char* request);
+    void FillDisplayTable(ui::Form& tool, const display_table_type& table, bool format_dates);
+    void FillDisplayChart(const display_table_type& table, const std::string& title,
+                          bool format_dates, int sets);
+    void ApplyGraphType();
+    tool_flags_type DisplayTools() const;
     void WireMenus(ui::Form& form);
 
     void FileMenuOpened();
@@ -178,6 +242,26 @@ class DriverWindow : public DriverPresenter {
     std::string options_bank_;
     std::string options_folder_;
     int select_code_ = 0;
+    // The list the single-series pick list offers, and what it read at load.
+    std::string pick_list_name_;
+    pick_list_type pick_list_;
+    // The dialog the panel dialog serves, its identifier, and the folder of bare file names.
+    ui::Form* panel_owner_ = nullptr;
+    std::string panel_id_;
+    std::string panel_folder_;
+    // The display tool: the view the tools share, the window's chart, whether the window's
+    // first request was cancelled, whether the tool runs, the functions in the order picked.
+    series_view_state_type view_;
+    chart::Chart display_chart_;
+    bool display_cancelled_ = false;
+    bool display_tool_active_ = false;
+    std::vector<int> picked_functions_;
+    // The request dialog of the display window, and where a compare stands in its list.
+    std::string display_request_ = DisplaySeriesFormName;
+    compare_state_type compare_state_;
+    // The large output viewer's line window and page height in lines.
+    std::unique_ptr<output_line_window> large_view_;
+    int large_view_page_ = 1;
 };
 
 }  // namespace quorin::modeldrv

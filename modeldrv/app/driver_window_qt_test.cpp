@@ -9,23 +9,30 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "frontend/session/profile_store.h"
+#include "gfx_lsan_suppressions.h"
 #include "modeldrv/app/driver_window.h"
 #include "modeldrv/core/driver_test_util.h"
 #include "platform/ui/form.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/qt/qt_backend.h"
 #include "platform/ui/qt/real_window_test_util.h"
+#include "platform/ui/spread.h"
 #include "platform/ui/ui_app.h"
 #include "ui_qt_lsan_suppressions.h"
 
+// The display window's chart draws text: the font caches live until exit, as the window
+// system's do.
 extern "C" const char* __lsan_default_suppressions() {
-    return kUiQtLsanSuppressions;
+    static const std::string both =
+        std::string(kGfxLsanSuppressions) + "\n" + kUiQtLsanSuppressions;
+    return both.c_str();
 }
 
 namespace quorin::modeldrv {
@@ -195,6 +202,56 @@ TEST_F(DriverWindowQtTest, TheDialogsAsRealWindows) {
               [](ui::Form& dialog) { qt_backend->SendClick(dialog.Get("btnCancel")); });
     ui::App().LoadForm(OptionsFormName).Show(true);
     EXPECT_EQ(pictures_saved_, 11);
+}
+
+TEST_F(DriverWindowQtTest, TheDisplayWindowsPagesAndThePickDialogs) {
+    ShowMain();
+    window_->model_session().current().Label = "Macro Model";
+    engine_.globals.insert({{"#CHANNUAL", "1"}, {"#DPDECI", "1"}, {"#BASEBANK", "BASE"}});
+    std::string table;
+    for (int k = 0; k < 12; ++k) {
+        const int year = 2001 + k / 4;
+        const int quarter = k % 4 + 1;
+        table += std::to_string(year) + "0" + std::to_string(quarter) + "\t" +
+                 std::to_string(100 + 2 * k + (k % 3)) + ".0\t" + std::to_string(60 + k) + ".5\r\n";
+    }
+    engine_.exports["WORK:MYSIM1.Q,WORK:MYSIM2.Q"] = table;
+    WhenShown(DisplaySeriesFormName, "txtSeries", "frmDisplaySeries", [](ui::Form& request) {
+        request.Get<ui::TextBox>("txtSeries").SetText("GDP,CONS");
+        qt_backend->SendClick(request.Get("btnOK"));
+    });
+    WhenShown(DisplayToolFormName, "MyTable", "DisplayTool", [this](ui::Form& tool) {
+        EXPECT_EQ(tool.Get<ui::Spread>("MyTable").GetText(1, 0), "GDP");
+        qt_backend->SendClick(tool.Get("btnToggle"));
+        for (int i = 0; i < 10; ++i)
+            qt_backend->Pump();
+        qt_backend->Settle();
+        pictures_saved_ += qt_backend->Screenshot(tool, Picture("DisplayTool_graph")) ? 1 : 0;
+        qt_backend->SendClick(tool.Get("btnClose"));
+    });
+    window_->ShowDisplayTool();
+    engine_.lists["_EXOGENOUS_"] = "G,TX,W2";
+    engine_.index_texts["BASE:G.Q"] = "Government spending\\billions";
+    WhenShown(SelectSingleFormName, "lstSeries", "frmSelectSingle",
+              [](ui::Form& pick) { qt_backend->SendClick(pick.Get("btnCancel")); });
+    EXPECT_EQ(window_->PickSingleSeries("_EXOGENOUS_"), "");
+    ui::Form& goal = ui::App().LoadForm(GoalFormName);
+    WhenShown(PanelsFormName, "txtPanelFile", "frmPanels",
+              [](ui::Form& panels) { qt_backend->SendClick(panels.Get("btnClose")); });
+    window_->ShowPanels(goal, "Model Driver Set Goal Options");
+    ui::App().Unload(goal);
+    const std::filesystem::path output = folder_ / "$LASTCMD.OUT";
+    {
+        std::ofstream out(output, std::ios::binary);
+        for (int k = 1; k <= 2000; ++k)
+            out << " " << 1900 + k / 4 << ":" << k % 4 + 1 << "   GDP " << 1000 + k * 3
+                << ".25   CONS " << 600 + k << ".50\r\n";
+    }
+    engine_.last_output_path = output.string();
+    engine_.last_output_lines = 2000;
+    WhenShown(LargeViewFormName, "txtView", "frmLargeView", [](ui::Form& view) { view.Unload(); });
+    window_->ShowLargeView();
+    EXPECT_EQ(pictures_saved_, 6);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <tuple>
@@ -25,6 +26,7 @@
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/services.h"
+#include "platform/ui/spread.h"
 #include "platform/ui/ui_app.h"
 
 namespace quorin::modeldrv {
@@ -492,6 +494,15 @@ TEST_F(DriverWindowTest, SolveOptionsCheckTheBoxesAndStoreTheMonitorList) {
         ASSERT_EQ(variables.list_count(), 3);
         EXPECT_TRUE(variables.Selected(0));
         EXPECT_FALSE(variables.Selected(1));  // "C" monitored is not "CN"
+        // A double click shows the variable's label, or says that it has none.
+        engine_.index_texts["MYSIM:CN.Q"] = "Consumption\\nondurables";
+        variables.SetListIndex(1);
+        driver_->AnswerBox(platform::AnswerOk, "Consumption\r\nnondurables");
+        driver_->DoubleClick(variables);
+        variables.SetListIndex(2);
+        driver_->AnswerBox(platform::AnswerOk, "Could not retrieve label for Y .");
+        driver_->DoubleClick(variables);
+        variables.SetSelected(1, false);
         // A range error keeps the dialog and sends nothing.
         dialog.Get<ui::TextBox>("txtOmega").SetText("");
         driver_->Type(dialog.Get("txtOmega"), "1.5");
@@ -510,6 +521,88 @@ TEST_F(DriverWindowTest, SolveOptionsCheckTheBoxesAndStoreTheMonitorList) {
                   "ASSIGN OMEGA 0.3;ASSIGN COMMENTARY SOME;",
                   "LIST MYSIM:MACRO.MONITOR = C,Y;"}));
     EXPECT_EQ(ui::App().FindForm(SolveOptionsFormName), nullptr);
+}
+
+// A goal saved as a panel comes back into a fresh showing of the dialog unchanged.
+TEST_F(DriverWindowTest, GoalSearchPanelsSaveAndLoadTheDialogsEntries) {
+    ui::Form& form = Start();
+    PickInOpenDialog("Macro Model");
+    driver_->ChooseMenu(form, "mnuOpen");
+    engine_.globals.insert({{"#MODELS", "1"}, {"#MODEL1", "MACRO"}});
+    const std::string file = (folder_ / "goals").string();
+    driver_->OnModal(GoalFormName, [this, &file](ui::Form& dialog) {
+        driver_->Type(dialog.Get("txtSeries"), "GDPGOAL");
+        driver_->Type(dialog.Get("txtTarget"), "GDP");
+        driver_->Click(dialog.Get("optUseSol"));
+        driver_->Choose(dialog.Get("cmbEcho"), "All");
+        driver_->OnModal(PanelsFormName, [this, &file](ui::Form& panels) {
+            EXPECT_EQ(panels.caption, "QUORIN Windows Panels");
+            EXPECT_FALSE(panels.Get("btnSave").enabled());
+            driver_->Type(panels.Get("txtPanelFile"), file);
+            driver_->Focus(panels.Get("cmbPanels"));
+            EXPECT_EQ(panels.Get<ui::Label>("lblMsg").caption, "New Panel File");
+            driver_->Type(panels.Get("cmbPanels"), "Growth");
+            driver_->AnswerBox(platform::AnswerOk, "Panel is saved as\rGrowth in " + file);
+            driver_->Click(panels.Get("btnSave"));
+            EXPECT_EQ(panels.Get<ui::Label>("lblMsg").caption, "Panel file opened.");
+            driver_->Click(panels.Get("btnClose"));
+        });
+        driver_->Click(dialog.Get("btnPanel"));
+        driver_->Click(dialog.Get("btnCancel"));
+    });
+    driver_->ChooseMenu(form, "mnuGoalSearch");
+    EXPECT_TRUE(std::filesystem::exists(file + ".pnl"));
+
+    driver_->OnModal(GoalFormName, [this, &file](ui::Form& dialog) {
+        EXPECT_EQ(dialog.Get<ui::TextBox>("txtSeries").text(), "");
+        driver_->OnModal(PanelsFormName, [this, &file](ui::Form& panels) {
+            driver_->Type(panels.Get("txtPanelFile"), file + "{ENTER}");
+            EXPECT_EQ(panels.Get<ui::ComboBox>("cmbPanels").text(), "Growth");
+            driver_->Click(panels.Get("btnLoad"));
+        });
+        driver_->Click(dialog.Get("btnPanel"));
+        EXPECT_EQ(ui::App().FindForm(PanelsFormName), nullptr);
+        EXPECT_EQ(dialog.Get<ui::TextBox>("txtSeries").text(), "GDPGOAL");
+        EXPECT_EQ(dialog.Get<ui::TextBox>("txtTarget").text(), "GDP");
+        EXPECT_TRUE(dialog.Get<ui::OptionButton>("optUseSol").value());
+        EXPECT_FALSE(dialog.Get<ui::OptionButton>("optUseAdd").value());
+        EXPECT_EQ(dialog.Get<ui::ComboBox>("cmbEcho").text(), "All");
+        EXPECT_EQ(dialog.Get<ui::TextBox>("txtTolerance").text(), "0.1");
+        driver_->Click(dialog.Get("btnCancel"));
+    });
+    driver_->ChooseMenu(form, "mnuGoalSearch");
+}
+
+// The large output viewer pages a long output from the first line to the last.
+TEST_F(DriverWindowTest, LargeOutputViewerPagesTheLastOutput) {
+    Start();
+    const std::filesystem::path file = folder_ / "$LASTCMD.OUT";
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (int k = 1; k <= 2000; ++k)
+            out << "line " << k << "\r\n";
+    }
+    engine_.last_output_path = file.string();
+    engine_.last_output_lines = 2000;
+    driver_->OnModal(LargeViewFormName, [this](ui::Form& view) {
+        EXPECT_EQ(view.caption, "Large Output");
+        auto& text = view.Get<ui::TextBox>("txtView");
+        auto& bar = view.Get<ui::ScrollBar>("vsbView");
+        EXPECT_EQ(text.text().substr(0, 14), "line 1\r\nline 2");
+        const int page =
+            static_cast<int>(std::count(text.text().begin(), text.text().end(), '\n')) + 1;
+        EXPECT_EQ(bar.max, 2000 - page + 1);
+        bar.SetValue(bar.max);
+        EXPECT_EQ(text.text().substr(text.text().size() - 9), "line 2000");
+        bar.SetValue(700);
+        EXPECT_EQ(text.text().substr(0, 10), "line 700\r\n");
+        // Typing changes nothing.
+        driver_->Type(text, "x");
+        EXPECT_EQ(text.text().substr(0, 10), "line 700\r\n");
+        driver_->ChooseMenu(view, "mnuClose");
+    });
+    window_->ShowLargeView();
+    EXPECT_EQ(ui::App().FindForm(LargeViewFormName), nullptr);
 }
 
 TEST_F(DriverWindowTest, TheGoalSearchSetsTheGoalSolvesAndClosesTheDisplayBanksOnce) {
@@ -1135,8 +1228,19 @@ TEST_F(DriverBankEndToEnd, KleinSolvedSearchedSwitchedAndSaved) {
     driver_->OnModal(GoalFormName, [this](ui::Form& dialog) {
         driver_->Type(dialog.Get("txtSeries"), "MYSIM:CGOAL.A");
         driver_->Type(dialog.Get("txtTarget"), "C");
-        driver_->Type(dialog.Get("txtLever"), "G");
+        EXPECT_TRUE(dialog.Get("btnIndexSeries").enabled());
+        // The lever picked from the model's exogenous series.
         driver_->Click(dialog.Get("optUseSol"));
+        driver_->OnModal(SelectSingleFormName, [this](ui::Form& pick) {
+            EXPECT_EQ(pick.caption, "Select Exogenous");
+            auto& series = pick.Get<ui::ListBox>("lstSeries");
+            EXPECT_NE(series.FindItem("G"), -1);
+            EXPECT_EQ(series.FindItem("C"), -1);
+            driver_->Choose(series, "G");
+            driver_->Click(pick.Get("btnOK"));
+        });
+        driver_->Click(dialog.Get("btnIndexLever"));
+        EXPECT_EQ(dialog.Get<ui::TextBox>("txtLever").text(), "G");
         Retype(dialog, "txtTolerance", "0.001");
         driver_->Click(dialog.Get("btnOK"));
     });
@@ -1150,6 +1254,14 @@ TEST_F(DriverBankEndToEnd, KleinSolvedSearchedSwitchedAndSaved) {
           std::tuple{"mnuInclude", IncludeFormName, "txtInclude", "NULL"}}) {
         driver_->OnModal(dialog_name, [this, box](ui::Form& dialog) {
             driver_->Type(dialog.Get(box), "CONS");
+            // The text kept as a list through the front end's Save List dialog.
+            driver_->OnModal("frmSaveList", [this](ui::Form& save) {
+                driver_->Type(save.Get("txtList"), "SWITCHED");
+                driver_->Click(save.Get("btnOK"));
+            });
+            driver_->AnswerBox(platform::AnswerOk, "List SWITCHED Saved");
+            driver_->Click(dialog.Get("btnSaveList"));
+            EXPECT_EQ(List("SWITCHED"), "CONS");
             driver_->Click(dialog.Get("btnOK"));
         });
         driver_->ChooseMenu(form, menu);
@@ -1242,6 +1354,204 @@ TEST_F(DriverBankEndToEnd, ASystemDefinedInModelInformationOpens) {
     EXPECT_EQ(Global("#ACCURACY"), "6");
     EXPECT_EQ(Global("#OMEGA"), ".5");
     EXPECT_EQ(Global("#BASEBANK"), "KLEINBAS");
+}
+
+}  // namespace
+}  // namespace quorin::modeldrv
+
+namespace quorin::modeldrv {
+namespace {
+
+// The display tool over the real engine: a list with two functions shown as a table and a
+// chart, the table saved, "&Next" asking again, and a request that fails keeping the window.
+TEST_F(DriverBankEndToEnd, KleinDisplayedAsTableAndChart) {
+    // The desktop's mail program replaced by one that records what it was given.
+    const std::filesystem::path bin = folder_ / "bin";
+    std::filesystem::create_directories(bin);
+    const std::filesystem::path mailed = folder_ / "mailed.txt";
+    {
+        std::ofstream script(bin / "xdg-email");
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n--\\n' \"$a\"; done > '"
+               << mailed.string() << "'\n";
+    }
+    std::filesystem::permissions(bin / "xdg-email", std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    program_ = std::make_unique<DriverProgram>(settings_);
+    ASSERT_TRUE(program_->StartSession());
+    ui::Form& form = program_->LoadMainWindow("klein model i");
+    form.Show();
+    form.Activate();
+    ASSERT_TRUE(program_->window().model_session().current().IsOpen);
+    EXPECT_TRUE(form.Get("btn3dDisplay").enabled());
+    // The engine's error question for an expression it cannot evaluate: abort.
+    int prompts = 0;
+    const auto abort_on_error = [this, &prompts] {
+        driver_->OnModal("frmPrompt", [this, &prompts](ui::Form& prompt) {
+            ++prompts;
+            driver_->Click(prompt.Get("optAction", 0));
+            driver_->Click(prompt.Get("cmdOK"));
+        });
+    };
+
+    const std::string table_file = folder_.string() + "/KLEIN.PRI";
+    driver_->OnModal(DisplaySeriesFormName, [this](ui::Form& request) {
+        // Nothing typed: the dialog stays with its message.
+        driver_->AnswerBox(platform::AnswerOk, "No Series Specified");
+        driver_->Click(request.Get("btnOK"));
+        driver_->Type(request.Get("txtSeries"), "C,I");
+        auto& functions = request.Get<ui::ListBox>("lstFunctions");
+        ASSERT_EQ(functions.list_count(), 16);
+        driver_->Choose(functions, "Series value itself");
+        driver_->Choose(functions, "Simple Difference");
+        driver_->Click(request.Get("btnOK"));
+        EXPECT_EQ(request.tag, "OK");
+    });
+    driver_->OnModal(DisplayToolFormName, [this, &table_file, &abort_on_error](ui::Form& tool) {
+        auto& grid = tool.Get<ui::Spread>("MyTable");
+        EXPECT_EQ(tool.caption, "Display Series");
+        EXPECT_EQ(tool.help_context_id, 4700);
+        ASSERT_EQ(grid.max_cols(), 4);
+        EXPECT_EQ(grid.GetText(1, 0), "C");
+        EXPECT_EQ(grid.GetText(2, 0), "DIFF(C)");
+        EXPECT_EQ(grid.GetText(4, 0), "DIFF(I)");
+        EXPECT_EQ(grid.GetText(0, 1).substr(0, 4), "1921") << grid.GetText(0, 1);
+        EXPECT_EQ(grid.max_rows(), 21);
+        EXPECT_EQ(program_->window().view_state().ViewFrequency, "A");
+        EXPECT_EQ(program_->window().display_chart().SetCount(), 4);
+        // The whole table saved: TAB between cells, CR LF after each row.
+        driver_->AnswerFile(table_file);
+        driver_->AnswerBox(platform::AnswerOk, "Saved " + table_file);
+        driver_->Click(tool.Get("gpbTableSave"));
+        // Mailed: the whole grid, headings included.
+        driver_->Click(tool.Get("gpbTableMail"));
+        // The graph page and back.
+        driver_->Click(tool.Get("btnToggle"));
+        EXPECT_TRUE(tool.Get("pnlGraph").visible);
+        EXPECT_EQ(tool.help_context_id, 4800);
+        driver_->Click(tool.Get("gpbGraphBar"));
+        EXPECT_EQ(program_->window().display_chart().Kind(), chart::ChartKind::bar);
+        driver_->Click(tool.Get("btnToggle"));
+        EXPECT_EQ(tool.help_context_id, 4700);
+        // "&Next": an unknown series is refused and the table stays as it was.
+        driver_->OnModal(DisplaySeriesFormName, [this, &abort_on_error](ui::Form& request) {
+            driver_->Type(request.Get("txtSeries"), "NOSUCH");
+            abort_on_error();
+            driver_->AnswerBox(platform::AnswerOk, "");
+            driver_->Click(request.Get("btnOK"));
+            driver_->Click(request.Get("btnCancel"));
+        });
+        driver_->Click(tool.Get("btnNext"));
+        EXPECT_EQ(grid.max_cols(), 4);
+        EXPECT_EQ(grid.GetText(1, 0), "C");
+        EXPECT_TRUE(tool.Get("pnlTable").visible);
+        driver_->Click(tool.Get("btnClose"));
+    });
+    driver_->ChooseMenu(form, "mnuDisplay");
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(ui::App().FindForm(DisplayToolFormName), nullptr);
+    std::ifstream in(table_file, std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(saved.substr(0, saved.find("\r\n")), "\tC\tDIFF(C)\tI\tDIFF(I)");
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 22);
+    setenv("PATH", path.c_str(), 1);
+    std::ifstream mail(mailed);
+    const std::string arguments((std::istreambuf_iterator<char>(mail)), {});
+    EXPECT_EQ(arguments.substr(0, arguments.find("\t")),
+              "--subject\n--\nQUORIN Model Driver Data\n--\n--body\n--\n");
+    EXPECT_NE(arguments.find("\tC\tDIFF(C)\tI\tDIFF(I)\r\n"), std::string::npos) << arguments;
+}
+
+}  // namespace
+}  // namespace quorin::modeldrv
+
+namespace quorin::modeldrv {
+namespace {
+
+// Compare over the real engine: three series, the second and third shown by "&Next" without
+// asking; the fourth "&Next" waits for a new entry.
+TEST_F(DriverBankEndToEnd, KleinComparedSeriesBySeries) {
+    program_ = std::make_unique<DriverProgram>(settings_);
+    ASSERT_TRUE(program_->StartSession());
+    ui::Form& form = program_->LoadMainWindow("klein model i");
+    form.Show();
+    form.Activate();
+    ASSERT_TRUE(program_->window().model_session().current().IsOpen);
+    driver_->OnModal(CompareSeriesFormName, [this](ui::Form& request) {
+        driver_->Type(request.Get("txtSeries"), "c,i,wp");
+        driver_->Click(request.Get("btnOK"));
+        EXPECT_EQ(request.tag, "OK")
+            << program_->window().main_form()->Get<ui::TextBox>("txtOutput").text();
+    });
+    driver_->OnModal(DisplayToolFormName, [this](ui::Form& tool) {
+        auto& grid = tool.Get<ui::Spread>("MyTable");
+        EXPECT_EQ(tool.caption, "Compare Series C");
+        EXPECT_EQ(tool.help_context_id, 4500);
+        ASSERT_EQ(grid.max_cols(), 4);
+        EXPECT_EQ(grid.GetText(1, 0), "Forecast");
+        EXPECT_EQ(grid.GetText(4, 0), "% Difference");
+        EXPECT_EQ(program_->window().display_chart().SetCount(), 2);
+        EXPECT_EQ(program_->window().view_state().SeriesName, "C");
+        for (const char* next : {"Compare Series I", "Compare Series WP"}) {
+            // The dialog steps on by itself when it is activated.
+            driver_->OnModal(CompareSeriesFormName, [](ui::Form& request) {
+                if (request.visible()) request.Activate();
+                EXPECT_FALSE(request.visible());
+            });
+            driver_->Click(tool.Get("btnNext"));
+            EXPECT_EQ(tool.caption, next);
+        }
+        driver_->OnModal(CompareSeriesFormName, [this](ui::Form& request) {
+            EXPECT_EQ(request.Get<ui::TextBox>("txtSeries").text(), "");
+            driver_->Click(request.Get("btnCancel"));
+        });
+        driver_->Click(tool.Get("btnNext"));
+        EXPECT_EQ(tool.caption, "Compare Series WP");
+        driver_->Click(tool.Get("btnClose"));
+    });
+    driver_->ChooseMenu(form, "mnuCompare");
+    EXPECT_EQ(ui::App().FindForm(DisplayToolFormName), nullptr);
+}
+
+}  // namespace
+}  // namespace quorin::modeldrv
+
+namespace quorin::modeldrv {
+namespace {
+
+// General Options over the real engine: without "&Save Options" the session keeps its
+// frequency and the values wait in the option slots; with it the session changes; its
+// "&Open..." shows the front end's bank-open dialog without the way back.
+TEST_F(DriverBankEndToEnd, GeneralOptionsSetTheNextCommandOrTheSession) {
+    program_ = std::make_unique<DriverProgram>(settings_);
+    ASSERT_TRUE(program_->StartSession());
+    ui::Form& form = program_->LoadMainWindow("");
+    form.Show();
+    form.Activate();
+    ui::Form& options = ui::App().LoadForm(GeneralOptionsFormName);
+    driver_->OnModal(GeneralOptionsFormName, [this](ui::Form& dialog) {
+        driver_->Choose(dialog.Get("cmbFrequency"), "Quarterly");
+        Retype(dialog, "txtPeriod1", "2001:1");
+        Retype(dialog, "txtPeriod2", "2005:4");
+        driver_->Click(dialog.Get("btnOK"));
+    });
+    options.Show(true);
+    EXPECT_TRUE(ui::App().FindForm(GeneralOptionsFormName) != nullptr);  // hidden, kept
+    EXPECT_EQ(frontend::UpperCase(frontend::Trim(Global("Current Frequency"))), "ANNUAL");
+    driver_->OnModal(GeneralOptionsFormName, [this](ui::Form& dialog) {
+        EXPECT_EQ(dialog.Get<ui::ComboBox>("cmbFrequency").text(), "Quarterly");
+        driver_->Click(dialog.Get("chkSave"));
+        driver_->OnModal("BankOpn1", [this](ui::Form& banks) {
+            EXPECT_FALSE(banks.Get("btnGenOptions").visible);
+            driver_->Click(banks.Get("btnCancel"));
+        });
+        driver_->Click(dialog.Get("btnOpen"));
+        driver_->Click(dialog.Get("btnOK"));
+    });
+    options.Show(true);
+    EXPECT_EQ(frontend::UpperCase(frontend::Trim(Global("Current Frequency"))), "QUARTERLY");
+    program_->ClearCommandOptions();
+    EXPECT_EQ(ui::App().FindForm(GeneralOptionsFormName), nullptr);
 }
 
 }  // namespace

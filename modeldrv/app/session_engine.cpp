@@ -62,4 +62,28 @@ bool SessionEngine::ModelEquations(const std::string& model, int code, std::stri
     return status == 0;
 }
 
+bool SessionEngine::ReadIndex(const std::string& object, std::string& text) {
+    std::int16_t status = 0;
+    text = frontend::ServerIndex(session_, object, status);
+    return status == 0;
+}
+
+bool SessionEngine::Export(const std::string& names, const std::string& missing, int decimals,
+                           int flags, std::string& text) {
+    std::int32_t frequency = 0;
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    std::int16_t status = 0;
+    text = frontend::ServerExport(session_, names, missing, static_cast<std::int16_t>(decimals),
+                                  static_cast<std::int16_t>(flags), 0, 0, 0, frequency, first, last,
+                                  status);
+    return status == 0;
+}
+
+bool SessionEngine::LastOutput(std::string& path, int& lines) {
+    path = session_.last_output_path.empty() ? session_.log_path : session_.last_output_path;
+    lines = session_.line_count;
+    return !path.empty();
+}
+
 }  // namespace quorin::modeldrv

@@ -20,6 +20,10 @@ class SessionEngine : public DriverEngine {
                   std::string& names) override;
     bool ModelEquations(const std::string& model, int code, std::string& names,
                         int& count) override;
+    bool ReadIndex(const std::string& object, std::string& text) override;
+    bool Export(const std::string& names, const std::string& missing, int decimals, int flags,
+                std::string& text) override;
+    bool LastOutput(std::string& path, int& lines) override;
     bool Busy() const override { return session_.busy; }
 
   private:

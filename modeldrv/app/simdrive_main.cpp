@@ -1,7 +1,5 @@
 // simdrive: the model driver. One copy runs at a time; without an engine session it ends.
 // The command line names a model system to open once the main window shows.
-#include <QApplication>
-
 #include <string>
 
 #include "frontend/session/execute_loop.h"
@@ -11,6 +9,9 @@
 #include "platform/ui/form.h"
 #include "platform/ui/qt/qt_backend.h"
 #include "platform/ui/ui_app.h"
+
+// Last: Qt's "slots" keyword would otherwise rename the dialogs' option slots.
+#include <QApplication>
 
 int main(int argc, char** argv) {
     using namespace quorin;

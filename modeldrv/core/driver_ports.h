@@ -56,6 +56,17 @@ class DriverEngine {
                                 int& /*count*/) {
         return false;
     }
+    // The engine's index text of an object ("BANK:NAME.FREQ"), its lines separated by "\";
+    // false when it cannot be read.
+    virtual bool ReadIndex(const std::string& /*object*/, std::string& /*text*/) { return false; }
+    // The series' values as text (one line a period), with `missing` for a missing value and
+    // `decimals` places, laid out by the export flags; false when the engine refused.
+    virtual bool Export(const std::string& /*names*/, const std::string& /*missing*/,
+                        int /*decimals*/, int /*flags*/, std::string& /*text*/) {
+        return false;
+    }
+    // The file the last logged command's output went to, and its line count; false when none.
+    virtual bool LastOutput(std::string& /*path*/, int& /*lines*/) { return false; }
     // True while an exchange runs (a user menu item then does nothing).
     virtual bool Busy() const = 0;
 };

@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +62,34 @@ class ScriptedEngine : public DriverEngine {
         count = found->second.second;
         return true;
     }
+    bool EnumList(const std::string& list, std::string& members) override {
+        auto found = lists.find(list);
+        if (found == lists.end()) return ReadGlobal("#" + list, members);
+        reads.push_back("list " + list);
+        members = found->second;
+        return true;
+    }
+    bool ReadIndex(const std::string& object, std::string& text) override {
+        reads.push_back("index " + object);
+        auto found = index_texts.find(object);
+        if (found == index_texts.end()) return false;
+        text = found->second;
+        return true;
+    }
+    bool Export(const std::string& names, const std::string& missing, int decimals, int flags,
+                std::string& text) override {
+        reads.push_back("export " + names + " " + missing + " " + std::to_string(decimals) + " " +
+                        std::to_string(flags));
+        auto found = exports.find(names);
+        if (found == exports.end()) return false;
+        text = found->second;
+        return true;
+    }
+    bool LastOutput(std::string& path, int& lines) override {
+        path = last_output_path;
+        lines = last_output_lines;
+        return !path.empty();
+    }
     std::string ReadOptionSetting(const std::string& command) override {
         auto found = option_settings.find(command);
         return found == option_settings.end() ? std::string() : found->second;
@@ -74,6 +106,15 @@ class ScriptedEngine : public DriverEngine {
     std::map<std::string, std::string> bank_names;
     std::map<std::string, std::pair<std::string, int>> model_equations;
     std::map<std::string, std::string> option_settings;
+    // Members of engine lists by qualified name.
+    std::map<std::string, std::string> lists;
+    // The last logged output's file and line count.
+    std::string last_output_path;
+    int last_output_lines = 0;
+    // Export texts by the names asked.
+    std::map<std::string, std::string> exports;
+    // Index texts by object.
+    std::map<std::string, std::string> index_texts;
     bool busy = false;
 };
 
@@ -173,6 +214,35 @@ class SettingsFolderTest : public ::testing::Test {
 
     std::filesystem::path folder_;
     std::string settings_;
+};
+
+// LC_NUMERIC set to de_DE for the scope; a locale the machine lacks is compiled into a folder
+// of the test's own. `active` is false when no German locale could be had.
+class GermanNumbers {
+  public:
+    GermanNumbers() : saved_(std::setlocale(LC_NUMERIC, nullptr)) {
+        if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr) {
+            active = true;
+            return;
+        }
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                             ("simdrive_locale_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        const std::string build = "localedef -i de_DE -f UTF-8 '" +
+                                  (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+        [[maybe_unused]] const int built = std::system(build.c_str());
+        setenv("LOCPATH", folder.c_str(), 1);
+        active = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+        unsetenv("LOCPATH");
+        std::filesystem::remove_all(folder);
+    }
+    ~GermanNumbers() { std::setlocale(LC_NUMERIC, saved_.c_str()); }
+    GermanNumbers(const GermanNumbers&) = delete;
+    GermanNumbers& operator=(const GermanNumbers&) = delete;
+    bool active = false;
+
+  private:
+    std::string saved_;
 };
 
 }  // namespace quorin::modeldrv::testing

@@ -127,6 +127,24 @@ std::string RunSolve(DriverEngine& engine, DriverPresenter& presenter, const sol
     return solved.output;
 }
 
+variable_label_type VariableLabel(DriverEngine& engine, const std::string& variable) {
+    const std::string frequency = UpperCase(Global(engine, "#MODFREQ"));
+    variable_label_type label;
+    std::string text;
+    if (!engine.ReadIndex("MYSIM:" + variable + "." + frequency, text)) {
+        label.text = "Could not retrieve label for " + variable + " .";
+        return label;
+    }
+    label.found = true;
+    for (char c : Trim(text)) {
+        if (c == '\\')
+            label.text += "\r\n";
+        else
+            label.text += c;
+    }
+    return label;
+}
+
 residual_lists_type LoadResidualLists(DriverEngine& engine) {
     residual_lists_type lists;
     std::string frequency;

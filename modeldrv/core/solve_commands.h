@@ -137,6 +137,14 @@ endogenous_list_type LoadEndogenousList(DriverEngine& engine, const std::string&
                                         const std::string& model,
                                         const std::vector<std::string>& monitored);
 
+// A double click on a listed variable: its index text in the simulation bank at the model's
+// frequency, a line a "\\" of the engine's text; a warning when it cannot be read.
+struct variable_label_type {
+    bool found = false;
+    std::string text;  // the label's lines, or the warning
+};
+variable_label_type VariableLabel(DriverEngine& engine, const std::string& variable);
+
 // The decimal separator of the locale's number rules (LC_NUMERIC).
 char LocaleDecimalPoint();
 // A typed number read with `decimal_point` as its separator (no grouping); false when the

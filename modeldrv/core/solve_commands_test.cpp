@@ -15,6 +15,7 @@
 
 #include "modeldrv/core/driver_test_util.h"
 #include "modeldrv/core/model_register.h"
+#include "modeldrv/core/pick_lists.h"
 
 namespace quorin::modeldrv {
 namespace {
@@ -99,6 +100,21 @@ TEST(SolveOptionsLoad, ModelClickListsTheEndogenousAndSelectsWholeNames) {
     EXPECT_EQ(LoadEndogenousList(empty, "KLEINMOD", "KLEIN", {}).warning,
               "Could not retrieve endogenous variables list for specified model object.");
     EXPECT_EQ(empty.sent.back(), "CLOSE #MODBANK;");
+}
+
+TEST(SolveOptionsLoad, DoubleClickShowsTheVariablesIndexTextLineByLine) {
+    ScriptedEngine engine;
+    engine.globals["#MODFREQ"] = " q ";
+    engine.index_texts["MYSIM:GDP.Q"] = " Gross domestic product\\Billions\\Quarterly ";
+    const variable_label_type label = VariableLabel(engine, "GDP");
+    EXPECT_TRUE(label.found);
+    EXPECT_EQ(label.text, "Gross domestic product\r\nBillions\r\nQuarterly");
+
+    const variable_label_type missing = VariableLabel(engine, "CONS");
+    EXPECT_FALSE(missing.found);
+    EXPECT_EQ(missing.text, "Could not retrieve label for CONS .");
+    EXPECT_EQ(engine.reads.back(), "index MYSIM:CONS.Q");
+    EXPECT_TRUE(engine.sent.empty());
 }
 
 TEST(HistoricalResiduals, ListsFollowTheFrequencyAndTheFirstForecastYear) {
@@ -360,6 +376,30 @@ TEST(SolveOptions, MonitorListIsStoredOrDeleted) {
     EXPECT_EQ(MonitorListCommand("KLEIN", {}), "DELETE LIST MYSIM:KLEIN.MONITOR;COMPRESS MYSIM;");
     EXPECT_EQ(MonitorListCommand("KLEIN", {" "}),
               "DELETE LIST MYSIM:KLEIN.MONITOR;COMPRESS MYSIM;");
+}
+
+TEST(GoalSearch, PickListsOfferTheModelsEndogenousOrExogenousSeries) {
+    ScriptedEngine engine;
+    engine.globals["#BASEBANK"] = "KLEINBAS";
+    engine.globals["#DPBANK"] = "DISPLAY";
+    engine.globals["#MODFREQ"] = "A";
+    engine.lists["_EXOGENOUS_"] = "G, TX ,W2";
+    engine.index_texts["KLEINBAS:G.A"] = "Government spending\\in bn";
+    const pick_list_type exogenous = LoadSinglePickList(engine, ExogenousListName, false);
+    EXPECT_EQ(exogenous.caption, "Select Exogenous");
+    EXPECT_EQ(exogenous.items, (std::vector<std::string>{"G", "TX", "W2"}));
+    EXPECT_EQ(exogenous.message, "");
+    std::string text;
+    ASSERT_TRUE(PickItemIndexText(engine, exogenous, "G", text));
+    EXPECT_EQ(text, "GOVERNMENT SPENDING\r\nIN BN");
+    EXPECT_FALSE(PickItemIndexText(engine, exogenous, "TX", text));
+    EXPECT_EQ(text, "GOVERNMENT SPENDING\r\nIN BN");  // a failed read changes nothing
+
+    const pick_list_type endogenous = LoadSinglePickList(engine, EndogenousListName, true);
+    EXPECT_EQ(endogenous.caption, "Select Endogenous");
+    EXPECT_EQ(endogenous.bank, "DISPLAY");
+    EXPECT_TRUE(endogenous.items.empty());
+    EXPECT_EQ(endogenous.message, "Model Contains No Series to Select");
 }
 
 TEST(GoalSearch, CommandFollowsTheBoxes) {
