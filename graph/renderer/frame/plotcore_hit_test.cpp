@@ -10,6 +10,7 @@
 
 #include "graph/renderer/device/gra_drag_box.h"
 #include "graph/renderer/device/gra_page.h"
+#include "graph/renderer/draw/gra_render_area.h"
 #include "graph/renderer/frame/gra_handles.h"
 #include "graph/renderer/frame/gra_test_util.h"
 #include "graph/renderer/frame/plotcore.h"
@@ -238,6 +239,26 @@ TEST_F(GraHitTest, WrongHandlesAndAPlainPageAreRefused) {
     EXPECT_EQ(graRelease(session, page, view, nullptr, &changed), -1);
     EXPECT_EQ(graRelease(0, page, view, rect, &changed), -1);
     EXPECT_EQ(graUnhit(session, page, page), -1);
+    graDeletePage(session, plain);
+}
+
+TEST_F(GraHitTest, TheFrameMatrixTurnsWorldIntoGraphFractions) {
+    // A surface twice as wide as high: world -1..1 across is the graph's 0.25..0.75, and its
+    // top and bottom are 0 and 1 (y from the top); the window is -1..1 again afterwards.
+    GraHandle plain = 0;
+    ASSERT_EQ(graCreatePage(session, 0, &plain), 0);
+    GraPage& p = *TheHandles().Pages.Find(plain);
+    const auto m = GraphFractionMatrix(p, 2, 1);
+    ASSERT_TRUE(m.has_value());
+    const Point3 a = gfx::kit::Apply(*m, {-1, 1, 0}), b = gfx::kit::Apply(*m, {1, -1, 0});
+    EXPECT_NEAR(a.x, 0.25f, 1e-6f);
+    EXPECT_NEAR(a.y, 0.0f, 1e-6f);
+    EXPECT_NEAR(b.x, 0.75f, 1e-6f);
+    EXPECT_NEAR(b.y, 1.0f, 1e-6f);
+    const Point3 c = gfx::kit::Apply(TheKit().NetMatrix(p.ContentKey), {0.5f, -0.25f, 0});
+    EXPECT_NEAR(c.x, 0.5f, 1e-6f);
+    EXPECT_NEAR(c.y, -0.25f, 1e-6f);
+    EXPECT_FALSE(GraphFractionMatrix(p, 0, 1).has_value());
     graDeletePage(session, plain);
 }
 
