@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <QTimer>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -406,6 +407,9 @@ struct NeedOptions {
     std::string out;         // the drawn graph as PNG, JPEG, PostScript, PDF or SVG
     std::string window;      // the graph in a picture box, saved as PNG
     bool window_qt = false;  // the picture box in a real window (Qt), its screenshot saved
+    std::string edit;        // the graph on an editable page: pictures PREFIX_before.png, _N.png
+    std::vector<std::array<int, 4>> drags;  // press x, y, release x, y (box pixels)
+    bool edit_qt = false;  // in a real window, dragged by the window system's mouse
 };
 
 std::string Trim(const std::string& text) {
@@ -633,6 +637,137 @@ void PrintFetched(const GraData& data) {
     }
 }
 
+// ---- --edit: the graph on an editable page in a picture box; a press hits the element under
+// the mouse, a release drags it there and releases it. Each answer is printed; the box is saved
+// before and after each release.
+int EditOnWindow(GraHandle session, GraHandle spec, GraHandle data, const NeedOptions& options,
+                 quorin::ui::QtBackend* backend) {
+    using namespace quorin::ui;
+    App().RegisterForm("frmTestPage", DesignFromText(kForm));
+    Form& form = App().LoadForm("frmTestPage");
+    auto& box = form.Get<PictureBox>("picPage");
+    TheDevices().RegisterWindow(
+        kWindowId, kViewWidth, kViewHeight,
+        [&box](const std::vector<std::uint8_t>& rgb, int w, int h) {
+            std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
+            for (std::size_t i = 0; i < pixels.size(); ++i)
+                pixels[i] = static_cast<std::uint32_t>(rgb[3 * i]) << 16 |
+                            static_cast<std::uint32_t>(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+            // The window shows a picture again only when its pixels are new ones: the old
+            // picture is kept until the new one is made, so that the two never share memory.
+            const Picture old = std::move(box.picture);
+            box.SetPixels(w, h, pixels);
+        });
+    GraHandle page = 0, view = 0, locator = 0;
+    int status = graCreatePage(session, 1, &page) == 0 &&
+                         graCreateView(session, page, kWindowId, 1, &view) == 0 &&
+                         graAttachView(session, page, view, 1) == 0 &&
+                         graCreateLocator(session, &locator) == 0
+                     ? 0
+                     : 1;
+    const short drawn = status == 0 ? graDraw(session, page, spec, data, locator) : -1;
+    std::printf("graDraw: %d\n", drawn);
+    if (drawn != 0 || graRefresh(session, view, 1) != 0) status = 1;
+    // Where the main title is, in the box's pixels: its middle and its bottom-right corner.
+    auto* editable = static_cast<GraEditablePage*>(TheHandles().Pages.Find(page));
+    const Key driver = TheHandles().Outputs.Find(view) ? TheHandles().Outputs.Find(view)->DriverKey
+                                                       : quorin::graph::kNoKey;
+    if (status == 0) {
+        const Key title = quorin::gfx::kit::TheKit().Find(
+            quorin::gfx::kit::TheKit().FullName(editable->ContentKey) + "/graph/title/titlemain");
+        if (const PageElement* e = editable->Elements().FindElement(title)) {
+            const auto pixel = [&](float x, float y) {
+                return TheDevices().Convert(driver, quorin::gfx::kit::CoordinateSystem::world,
+                                            {x, y, 0},
+                                            quorin::gfx::kit::CoordinateSystem::outer_pixels);
+            };
+            const auto middle = pixel((e->Rect[0] + e->Rect[2]) / 2, (e->Rect[1] + e->Rect[3]) / 2);
+            const auto corner = pixel(e->Rect[2], e->Rect[3]);
+            if (middle && corner)
+                std::printf("title %d %d corner %d %d\n", static_cast<int>(std::lround(middle->x)),
+                            static_cast<int>(std::lround(middle->y)),
+                            static_cast<int>(std::lround(corner->x)),
+                            static_cast<int>(std::lround(corner->y)));
+        }
+    }
+    const auto save = [&](const std::string& path) {
+        if (backend) {
+            // The box paints its new picture at the next pass of the event loop.
+            for (int i = 0; i < 3; ++i) {
+                App().DoEvents();
+                backend->Settle();
+            }
+            return backend->Screenshot(form, path);
+        }
+        return WritePng(BoxRgb(box), box.picture.width, box.picture.height, path);
+    };
+    int releases = 0;
+    bool saved = true;
+    box.events.MouseDown = [&](int, int, int x, int y) {
+        short element = 0, first = 0, second = 0;
+        std::int32_t hit = 0;
+        const short r =
+            graHit(session, page, view, static_cast<short>(x / TwipsPerPixel),
+                   static_cast<short>(y / TwipsPerPixel), &element, &first, &second, &hit);
+        std::printf("hit %d element %d %d %d hit %d\n", r, element, first, second, hit);
+        graRefresh(session, view, 1);
+    };
+    box.events.MouseUp = [&](int, int, int x, int y) {
+        graDrag(session, page, view, static_cast<short>(x / TwipsPerPixel),
+                static_cast<short>(y / TwipsPerPixel));
+        float rect[4] = {};
+        short changed = 0;
+        const short r = graRelease(session, page, view, rect, &changed);
+        std::printf("release %d changed %d %.3f %.3f %.3f %.3f\n", r, changed,
+                    static_cast<double>(rect[0]), static_cast<double>(rect[1]),
+                    static_cast<double>(rect[2]), static_cast<double>(rect[3]));
+        graRefresh(session, view, 1);
+        ++releases;
+    };
+    // Saved once the release's event is over, so that the window shows what it drew.
+    int shown = 0;
+    const auto save_released = [&] {
+        for (; shown < releases; ++shown)
+            saved = save(options.edit + "_" + std::to_string(shown + 1) + ".png") && saved;
+    };
+    if (status == 0) {
+        form.Show();
+        saved = save(options.edit + "_before.png");
+        if (!backend) {
+            for (const auto& d : options.drags) {
+                box.UserMouseDown(LeftButton, 0, d[0] * TwipsPerPixel, d[1] * TwipsPerPixel);
+                box.UserMouseUp(LeftButton, 0, d[2] * TwipsPerPixel, d[3] * TwipsPerPixel);
+                save_released();
+            }
+        } else {
+            // The window system's mouse does the drags: say where the box is on the screen,
+            // then take events until every drag is released (30 s at most).
+            int x = 0, y = 0;
+            backend->ScreenPoint(box, x, y);
+            std::printf("ready %d %d\n", x - box.width / TwipsPerPixel / 2,
+                        y - box.height / TwipsPerPixel / 2);
+            for (int waited = 0; releases < static_cast<int>(options.drags.size()) && waited < 3000;
+                 ++waited) {
+                App().DoEvents();
+                save_released();
+                ::usleep(10000);
+            }
+            save_released();
+        }
+        if (releases != static_cast<int>(options.drags.size()) || !saved) status = 1;
+    }
+    box.events.MouseDown = nullptr;
+    box.events.MouseUp = nullptr;
+    graUnhit(session, page, view);
+    graDetachView(session, page, view, 1);
+    graDeleteView(session, view);
+    graDeleteLocator(session, locator);
+    graDeletePage(session, page);
+    TheDevices().Unregister(kWindowId);
+    App().Unload(form);
+    return status;
+}
+
 int Need(const NeedOptions& options) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     using namespace quorin::ui;
@@ -640,7 +775,7 @@ int Need(const NeedOptions& options) {
     std::unique_ptr<UiDriver> driver;
     std::unique_ptr<QTimer> watcher;
     bool screenshot_saved = false;
-    if (!options.screenshot.empty() || options.window_qt) {
+    if (!options.screenshot.empty() || options.window_qt || options.edit_qt) {
         backend = std::make_unique<QtBackend>();
         App().Reset();
         App().SetBackend(backend.get());
@@ -721,6 +856,8 @@ int Need(const NeedOptions& options) {
     if (!options.window.empty() && ShowInBox(options.window, backend.get(), [&] {
                                        return DrawOnWindow(session, spec, data);
                                    }) != 0)
+        return 1;
+    if (!options.edit.empty() && EditOnWindow(session, spec, data, options, backend.get()) != 0)
         return 1;
     if (child > 0) {
         ::kill(child, SIGKILL);
@@ -818,7 +955,14 @@ int main(int argc, char** argv) {
                 options.window = argv[++i];
             else if (a == "--window-qt" && i + 1 < argc)
                 options.window = argv[++i], options.window_qt = true;
-            else
+            else if ((a == "--edit" || a == "--edit-qt") && i + 1 < argc)
+                options.edit = argv[++i], options.edit_qt = a == "--edit-qt";
+            else if (a == "--drag" && i + 1 < argc) {
+                std::array<int, 4> d{};
+                if (std::sscanf(argv[++i], "%d,%d,%d,%d", &d[0], &d[1], &d[2], &d[3]) != 4)
+                    return 2;
+                options.drags.push_back(d);
+            } else
                 return 2;
         }
         return Need(options);
@@ -829,7 +973,8 @@ int main(int argc, char** argv) {
         stderr,
         "usage: gradraw --test-page OUT.png|.ps|.hpgl|.jpg | --show [--qt] OUT.png\n"
         "       gradraw --need GRAPH.txt [--engine PATH] [--hold [--cancel | --qt SHOT.png]]"
-        " [--out G.png|.jpg|.ps|.pdf|.svg] [--window BOX.png | --window-qt SHOT.png]\n"
+        " [--out G.png|.jpg|.ps|.pdf|.svg] [--window BOX.png | --window-qt SHOT.png]"
+        " [--edit|--edit-qt PREFIX [--drag X0,Y0,X1,Y1]...]\n"
         "       gradraw --request TEXT\n"
         "       gradraw --dump FILE.gra...\n");
     return 2;

@@ -130,6 +130,42 @@ GraEditablePage::GraEditablePage(GraSession& session) : GraPage(session), overla
     }
 }
 
+bool GraEditablePage::HitElement(const std::string& path) {
+    drag_.reset();
+    if (path.empty()) return false;
+    const std::string content = TheKit().FullName(ContentKey);
+    if (content.empty()) return false;
+    // A hit lands on the segment of a text line or a part; the element is the nearest
+    // registered segment on its path.
+    std::string element_path = path;
+    const PageElement* element = nullptr;
+    while (!element_path.empty()) {
+        const Key key = TheKit().Find(content + "/" + element_path);
+        if (key != kNoKey && (element = elements_.FindElement(key))) break;
+        const auto slash = element_path.rfind('/');
+        element_path.resize(slash == std::string::npos ? 0 : slash);
+    }
+    if (!element) return false;
+    // Without its frame's matrix a release could not say where the element went.
+    const Matrix* matrix = elements_.FindFrame(element->Name);
+    if (!matrix) return false;
+    drag_ = GraDragBox::Create(overlay_.ContentKey, element_path, *element, *matrix);
+    return drag_ != nullptr;
+}
+
+void GraEditablePage::StartDrag(int handle, Point3 world) {
+    if (drag_) drag_->Start(handle, world);
+}
+
+void GraEditablePage::DragTo(Point3 world) {
+    if (drag_) drag_->DragTo(world);
+}
+
+std::optional<GraDragBox::Released> GraEditablePage::Release() {
+    if (!drag_ || drag_->Mode() == DragMode::Idle) return std::nullopt;
+    return drag_->Release();
+}
+
 std::optional<GraFrame> GraFrame::Create(const GraPage& page, std::string_view name,
                                          std::array<double, 4> rectangle) {
     gfx::kit::Kit& kit = TheKit();

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <utility>
 
+#include "graph/renderer/device/gra_drag_box.h"
+#include "graph/renderer/device/gra_element_table.h"
 #include "graph/renderer/device/gra_segment.h"
 #include "graph/renderer/device/gra_session.h"
 
@@ -56,16 +58,30 @@ class GraPage {
     Key OutputKey = kNoKey;
 };
 
-// A page with the overlay that carries its drag handles; the element table comes with the
-// drawing of graphs.
+// A page with the table of the elements its graphs registered, the overlay that carries the
+// drag outline and handles, and the current drag.
 class GraEditablePage final : public GraPage {
   public:
     explicit GraEditablePage(GraSession& session);
     bool Editable() const override { return true; }
     GraPage* Overlay() override { return &overlay_; }
+    PageElementTable& Elements() { return elements_; }
+
+    // Discards the current drag, then makes one for the registered element nearest to `path`
+    // (below the page's content, the path itself first); false when none is registered on
+    // it, its frame has no matrix or its shape has no drag box.
+    bool HitElement(const std::string& path);
+    void StartDrag(int handle, Point3 world);
+    void DragTo(Point3 world);
+    // Empty when no drag is in progress.
+    std::optional<GraDragBox::Released> Release();
+    void Unhit() { drag_.reset(); }
+    const GraDragBox* CurrentDrag() const { return drag_.get(); }
 
   private:
     GraPage overlay_;
+    PageElementTable elements_;
+    std::unique_ptr<GraDragBox> drag_;
 };
 
 class GraFrame {

@@ -20,6 +20,7 @@
 #include "graph/renderer/spec/gra_apply.h"
 #include "graph/renderer/spec/gra_elements.h"
 #include "graph/renderer/text/gra_titles.h"
+#include "platform/gfx/kit_device.h"
 
 namespace quorin::graph {
 namespace {
@@ -125,10 +126,30 @@ bool DrawNotes(const GraSegment& annotation, const PlotStyle& style, std::span<c
 
 }  // namespace
 
+std::optional<Matrix> GraphFractionMatrix(GraPage& page, double page_width, double page_height) {
+    if (!(page_width > 0) || !(page_height > 0)) return std::nullopt;
+    const auto [ax, ay] = AspectFactors(page_width, page_height);
+    if (!page.SetWindow(0.5 - 0.5 / ax, 0.5 + 0.5 / ax, 0.5 + 0.5 / ay, 0.5 - 0.5 / ay, -1, 1))
+        return std::nullopt;
+    auto matrix = gfx::kit::TheDevices().WorldToObject(page.ContentKey);
+    page.SetWindow(-1, 1, -1, 1, -1, 1);
+    return matrix;
+}
+
 std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& data,
-                            double page_width, double page_height, GraLocator* locator) {
+                            double page_width, double page_height, GraLocator* locator,
+                            PageElementTable* elements) {
     const GraSegment content(page.ContentKey);
+    if (elements) {
+        // An earlier drawing's elements go with its geometry.
+        elements->SetCurrentFrame(page.ContentKey);
+        elements->ForgetCurrentFrame();
+    }
     content.Flush();
+    if (elements) {
+        if (const auto matrix = GraphFractionMatrix(page, page_width, page_height))
+            elements->RegisterFrame(*matrix);
+    }
     const GraSegment graph = GraSegment::OpenChild(content, ElementName(kElementGraph, -1, -1));
     SetFontSizeFactor(graph, spec.FontSizeFactor);
     ApplyLineStyle(graph, spec.Graph.Line);
@@ -261,6 +282,12 @@ std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& d
         const auto scale = static_cast<float>(std::min(graph_width, graph_height));
         ok = DrawTitles(titles, scale, scale, static_cast<float>(kDepthTexts),
                         static_cast<float>(frame->GraphLeft), static_cast<float>(graph_width));
+        // Titles are placed by the layout, so they move but take no other size.
+        for (const GraTitle& title : titles.Titles)
+            if (elements && title.Shown && title.Placed)
+                elements->RegisterElement(title.Segment.key(),
+                                          static_cast<std::int32_t>(ElementShape::Box), 1,
+                                          title.Rect, true);
     }
 
     // The data area, its groups and the crossing.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "graph/renderer/data/gra_data.h"
+#include "graph/renderer/device/gra_element_table.h"
 #include "graph/renderer/device/gra_page.h"
 #include "graph/renderer/layout/gra_locator.h"
 #include "graph/renderer/scale/gra_scale.h"
@@ -15,8 +16,14 @@
 namespace quorin::graph {
 
 // 0, an axis error (16 to 19) or 15 when the graph cannot be drawn; `page_width` and
-// `page_height` give its proportions.
+// `page_height` give its proportions. With `elements` the page's earlier registrations are
+// forgotten, its world-to-graph matrix is registered and the titles as elements that move.
 std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& data,
-                            double page_width, double page_height, GraLocator* locator);
+                            double page_width, double page_height, GraLocator* locator,
+                            PageElementTable* elements = nullptr);
+
+// The matrix from the world coordinates of `page` to its graph's fractions (x from the left, y
+// from the top) when the graph fills it in proportions of `page_width` by `page_height`.
+std::optional<Matrix> GraphFractionMatrix(GraPage& page, double page_width, double page_height);
 
 }  // namespace quorin::graph

@@ -135,6 +135,8 @@ short AttachOrDetach(GraHandle session, GraHandle page_handle, GraOutput* output
         if (overlay) overlay->Attach(*output);
     } else {
         if (!page->IsAttachedTo(*output)) return kGeneralError;
+        // A drag in progress ends with the page leaving the output it was shown in.
+        if (page->Editable()) static_cast<GraEditablePage*>(page)->Unhit();
         page->Detach(*output);
         if (overlay && overlay->IsAttachedTo(*output)) overlay->Detach(*output);
     }

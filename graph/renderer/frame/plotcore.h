@@ -105,4 +105,17 @@ short graDraw(GraHandle session, GraHandle page, GraHandle spec, GraHandle data,
 // not use keep what the records held.
 short graGetDataLocation(GraHandle session, const float* rectangle, GraHandle locator,
                          short position, unsigned char* first, unsigned char* second);
+
+// Editing a graph on an editable page shown in a view; points are the view's pixels from its
+// top left. graHit gives the element under the point (kind 57 and indexes -1 for none) and
+// `hit` 1 when it is one the drawing registered, whose drag then starts (by the handle under
+// the point, if any). graDrag moves the drag to a point; graRelease ends it with the new
+// rectangle (x0, y0, x1, y1 in fractions of the graph, y from the top) and whether it changed;
+// graUnhit drops the outline and handles. 0, 2 when the view's device fails, -1 for handles.
+short graHit(GraHandle session, GraHandle page, GraHandle view, short x, short y, short* element,
+             short* index1, short* index2, std::int32_t* hit);
+short graDrag(GraHandle session, GraHandle page, GraHandle view, short x, short y);
+short graRelease(GraHandle session, GraHandle page, GraHandle view, float* rectangle,
+                 short* changed);
+short graUnhit(GraHandle session, GraHandle page, GraHandle view);
 }

@@ -52,12 +52,18 @@ short graDraw(GraHandle session, GraHandle page, GraHandle spec, GraHandle data,
         width = size->first;
         height = size->second;
     }
+    // With the caller's locator an editable page keeps what the drawing registers; without
+    // one the registrations go with a table of the drawing's own.
     GraLocator temporary;
+    PageElementTable own_table;
+    PageElementTable* table = &own_table;
+    if (given && p->Editable()) table = &static_cast<GraEditablePage*>(p)->Elements();
     const std::int32_t result =
-        RenderDataArea(*p, *s, *d, width, height, given ? given : &temporary);
+        RenderDataArea(*p, *s, *d, width, height, given ? given : &temporary, table);
     if (result != 0) {
-        // Nothing of a failed drawing stays on the page.
+        // Nothing of a failed drawing stays on the page, nor in its element table.
         GraSegment(p->ContentKey).Flush();
+        table->ForgetCurrentFrame();
         return static_cast<short>(result >= kCannotDraw ? result : kCannotDraw);
     }
     return kOk;

@@ -61,7 +61,10 @@ bool DrawTitles(GraTitles& titles, float scale_x, float scale_y, float depth, fl
         p.x = left + width * TitleLeft(title.Justification, title.Width * scale_x / width);
         p.y = title.Bottom;
         p.depth = depth;
+        p.wantRect = true;
         ok = drawTextBlock(title.Block, p) && ok;
+        title.Placed = true;
+        title.Rect = p.outRect;
     }
     return ok;
 }

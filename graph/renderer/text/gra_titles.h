@@ -19,6 +19,9 @@ struct GraTitle {
     float Height = 0;  // text units
     float Bottom = 0;  // page units, set by the layout
     std::int32_t Justification = 0;
+    // Where the drawing put it: left, top, right, bottom in page units.
+    bool Placed = false;
+    std::array<float, 4> Rect{};
 };
 
 struct GraTitles {

@@ -1,0 +1,94 @@
+#!/bin/sh
+# A graph on an editable page in a picture box: the main title clicked (its eight handles shown,
+# released unchanged), taken by its bottom-right handle and moved (it only moves), and a click
+# on the empty page (nothing hit). Headless, the box gets the mouse through the UI driver; with
+# "--qt" the box is a real window under the test's own X server and xdotool moves the mouse.
+# Both runs must give the same answers; the pictures before and after each release are kept.
+# Usage: edit_test.sh GRADRAW SQUOR32 SUPPORT_DIR OUT_DIR [--qt]
+set -u
+gradraw=$1 engine=$2 support=$3 out=$4 mode=${5:-}
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$out" "$out/config"
+cd "$out" || exit 1
+export APATH="$support" XDG_CONFIG_HOME="$out/config"
+desc="$here/line_kinds.txt"
+
+# Where the title is: its middle and its bottom-right corner in the box's pixels.
+"$gradraw" --need "$desc" --engine "$engine" --edit "$out/probe" >"$out/probe.txt" 2>&1 ||
+    { echo "FAIL probe"; cat "$out/probe.txt"; exit 1; }
+set -- $(sed -n 's/^title \([0-9]*\) \([0-9]*\) corner \([0-9]*\) \([0-9]*\)$/\1 \2 \3 \4/p' \
+    "$out/probe.txt")
+[ $# -eq 4 ] || { echo "FAIL no title"; cat "$out/probe.txt"; exit 1; }
+mx=$1 my=$2 cx=$3 cy=$4
+drags="$mx,$my,$mx,$my $cx,$cy,$((cx + 30)),$((cy + 40)) 3,380,40,300"
+args=""
+for d in $drags; do args="$args --drag $d"; done
+
+answers() { grep -E '^(hit|release) ' "$1"; }
+
+# The answers every run must give: the title hit (element 4) and released unchanged, hit by
+# its handle and moved by 30 and 40 pixels of the 576 x 384 view, then nothing hit.
+check() {
+    a="$1.answers"
+    answers "$1" >"$a"
+    set -- $(sed -n 2p "$a")
+    [ "$4" = 0 ] || { echo "FAIL a click released as a change"; return 1; }
+    set -- $(sed -n 4p "$a")
+    [ "$4" = 1 ] || { echo "FAIL the move released unchanged"; return 1; }
+    set -- $(sed -n 1p "$a") $(sed -n 3p "$a") $(sed -n 5p "$a")
+    [ "$4 ${12} ${20}" = "4 4 57" ] || { echo "FAIL elements $4 ${12} ${20}"; return 1; }
+    return 0
+}
+
+if [ "$mode" != "--qt" ]; then
+    # shellcheck disable=SC2086
+    "$gradraw" --need "$desc" --engine "$engine" --edit "$out/headless" $args \
+        >"$out/headless.txt" 2>&1 || { echo "FAIL headless"; cat "$out/headless.txt"; exit 1; }
+    check "$out/headless.txt" || { cat "$out/headless.txt.answers"; exit 1; }
+    # Moved by (30, 40) pixels: x by 30 / 576, y by 40 / 384 of the graph.
+    awk 'NR == 2 { x = $5; y = $6 } NR == 4 {
+        if ((($5 - x) - 30 / 576) ^ 2 > 1e-5 || (($6 - y) - 40 / 384) ^ 2 > 1e-5) exit 1 }' \
+        "$out/headless.txt.answers" || { echo "FAIL move"; cat "$out/headless.txt.answers"; exit 1; }
+    echo "headless answers:"; cat "$out/headless.txt.answers"
+    exit 0
+fi
+
+# shellcheck disable=SC2086
+"$gradraw" --need "$desc" --engine "$engine" --edit "$out/headless" $args \
+    >"$out/headless.txt" 2>&1 || { echo "FAIL headless"; exit 1; }
+answers "$out/headless.txt" >"$out/headless.txt.answers"
+# shellcheck disable=SC2086
+"$gradraw" --need "$desc" --engine "$engine" --edit-qt "$out/window" $args \
+    >"$out/window.txt" 2>&1 &
+pid=$!
+i=0
+while ! grep -q '^ready ' "$out/window.txt" 2>/dev/null; do
+    i=$((i + 1))
+    [ $i -gt 300 ] && { echo "FAIL the window never came"; kill "$pid"; exit 1; }
+    sleep 0.1
+done
+set -- $(sed -n 's/^ready \(-*[0-9]*\) \(-*[0-9]*\)$/\1 \2/p' "$out/window.txt")
+ox=$1 oy=$2
+for d in $drags; do
+    IFS=, read -r x0 y0 x1 y1 <<EOD
+$d
+EOD
+    xdotool mousemove $((ox + x0)) $((oy + y0)) sleep 0.2 mousedown 1 sleep 0.2 \
+        mousemove $((ox + x1)) $((oy + y1)) sleep 0.2 mouseup 1 sleep 0.3
+done
+wait "$pid" || { echo "FAIL window run"; cat "$out/window.txt"; exit 1; }
+check "$out/window.txt" || { cat "$out/window.txt.answers"; exit 1; }
+if ! cmp -s "$out/headless.txt.answers" "$out/window.txt.answers"; then
+    echo "FAIL the window's answers differ from the headless run's"
+    diff "$out/headless.txt.answers" "$out/window.txt.answers"
+    exit 1
+fi
+# The window shows what the picture box holds headless, handles and all.
+for shot in before 1 2 3; do
+    e=$(compare -metric RMSE "$out/headless_$shot.png" "$out/window_$shot.png" null: 2>&1 |
+        sed 's/.*(\(.*\))/\1/')
+    awk -v e="$e" 'BEGIN { exit !(e <= 0.02) }' ||
+        { echo "FAIL window picture $shot (RMSE $e)"; exit 1; }
+done
+echo "window answers:"; cat "$out/window.txt.answers"
+exit 0
