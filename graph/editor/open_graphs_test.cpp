@@ -1,0 +1,273 @@
+// The open graphs against the real engine, headless: opening, drawing with fetched data,
+// saving, closing with each answer of the prompt, the limit of ten, refused files and the
+// hand-off files, which never outlive a hand-off.
+#include "graph/editor/open_graphs.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
+
+#include "graph/editor/chart_test_util.h"
+#include "graph/editor/main_window.h"
+#include "graph/editor/spec/graph_file.h"
+#include "platform/ui/list_controls.h"
+#include "platform/ui/message_box.h"
+
+namespace quorin::chart {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ChartSessionTest;
+
+class OpenGraphsTest : public ChartSessionTest {
+  protected:
+    void SetUp() override {
+        ChartSessionTest::SetUp();
+        if (HasFatalFailure()) return;
+        connection_->SetSpooler(nullptr);
+        connection_->SetNotifyee(nullptr);
+        spooler_.reset();
+        state_ = std::make_unique<ChartexState>();
+        state_->connection = connection_.get();
+        main_ = std::make_unique<MainWindow>(*state_);
+        ASSERT_TRUE(main_->Load());
+        ASSERT_NE(state_->sessionHandle, 0u);
+        graphs_ = std::make_unique<OpenGraphs>(*state_);
+    }
+    void TearDown() override {
+        graphs_.reset();
+        if (connection_ && connection_->IsConnected()) connection_->Disconnect(true);
+        if (main_ && main_->form() != nullptr && main_->form()->loaded())
+            ui::App().Unload(*main_->form());
+        main_.reset();
+        state_.reset();
+        ui::App().CollectUnloaded();
+        ChartSessionTest::TearDown();
+    }
+
+    // A graph of the default layout drawing `series`, saved as `name` in the working folder.
+    std::string WriteGraph(const std::string& name, const std::string& series) {
+        GraphSpecType spec;
+        setGraphSpecDefaults(spec, graphs_->defaultsSource());
+        spec.data.series[0].expression = series;
+        const std::string path = (folder_ / name).string();
+        EXPECT_TRUE(writeGraphFile(path, spec).ok());
+        return path;
+    }
+    void ConnectWithData() {
+        ConnectLocal();
+        Run("SET FREQ ANNUAL; SET PERIOD 1980 1985; SERIES GDP = 10, 20, 30, 40, 50, 60;");
+    }
+    const ui::PictureBox& Picture(int window) {
+        return graphs_->windows[window].Window->Get<ui::PictureBox>("picGraph");
+    }
+    // Hand-off files left in the private temporary folder.
+    int HandOffFilesLeft() const {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(handOffFolder()))
+            if (entry.path().filename().string().rfind("CHX", 0) == 0) ++count;
+        return count;
+    }
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> texts;
+        for (const auto& box : driver_->boxes())
+            texts.push_back(box.text);
+        return texts;
+    }
+
+    std::unique_ptr<ChartexState> state_;
+    std::unique_ptr<MainWindow> main_;
+    std::unique_ptr<OpenGraphs> graphs_;
+};
+
+TEST_F(OpenGraphsTest, OpenedGraphIsDrawnWithTheEnginesDataAndLeavesNoHandOffFile) {
+    ConnectWithData();
+    const std::string path = WriteGraph("gdp.gra", "GDP");
+    graphs_->openGraphFile(path);
+    ASSERT_EQ(graphs_->graphs.size(), 1u);
+    EXPECT_TRUE(Texts().empty()) << Texts().front();
+    const OpenGraphType& graph = graphs_->graphs[0];
+    EXPECT_EQ(graph.FileName, path);
+    EXPECT_TRUE(graph.IsHandedOff);
+    EXPECT_NE(graph.DataHandle, 0u);
+    EXPECT_EQ(graphs_->windows[0].Window->caption, path);
+    EXPECT_EQ(graphs_->windows[0].Window->tag, "0");
+    EXPECT_EQ(state_->recentFiles[0], path);
+    // Six inches by four at 96 pixels an inch, drawn in more than one colour.
+    const ui::Picture& picture = Picture(0).picture;
+    EXPECT_EQ(picture.width, 576);
+    EXPECT_EQ(picture.height, 384);
+    std::set<std::uint32_t> colours(picture.pixels.begin(), picture.pixels.end());
+    EXPECT_GT(colours.size(), 2u);
+    EXPECT_EQ(HandOffFilesLeft(), 0);
+}
+
+TEST_F(OpenGraphsTest, SeriesTheBankLacksShowsTheRenderersMessages) {
+    ConnectWithData();
+    driver_->AnswerBox(platform::AnswerOk, "Error occurred while retrieving data:");
+    graphs_->openGraphFile(WriteGraph("missing.gra", "NOSUCH"));
+    ASSERT_EQ(graphs_->graphs.size(), 1u);
+    ASSERT_EQ(driver_->boxes().size(), 1u);
+    EXPECT_NE(driver_->boxes()[0].text.find('\n'), std::string::npos);
+    EXPECT_EQ(graphs_->graphs[0].DataHandle, 0u);
+    EXPECT_EQ(graphs_->windows[0].ViewHandle, 0u);
+    EXPECT_EQ(HandOffFilesLeft(), 0);
+}
+
+TEST_F(OpenGraphsTest, RefusedFileOpensNothing) {
+    const std::string bad = (folder_ / "bad.gra").string();
+    std::ofstream(bad) << "not a graph";
+    driver_->AnswerBox(platform::AnswerOk);
+    graphs_->openGraphFile(bad);
+    EXPECT_TRUE(graphs_->graphs.empty());
+    EXPECT_TRUE(graphs_->windows.empty());
+    EXPECT_EQ(driver_->boxes().size(), 1u);
+    EXPECT_EQ(state_->currentGraph, -1);
+    EXPECT_TRUE(state_->recentFiles[0].empty());
+    EXPECT_EQ(HandOffFilesLeft(), 0);
+}
+
+TEST_F(OpenGraphsTest, NewGraphsCountUpAndTheEleventhIsRefused) {
+    for (int n = 1; n <= 10; ++n) {
+        graphs_->createGraphFromTemplate();
+        EXPECT_EQ(graphs_->graphs.back().FileName, "graph" + std::to_string(n));
+        EXPECT_TRUE(graphs_->graphs.back().IsUntitled);
+    }
+    driver_->AnswerBox(platform::AnswerOk, "Too many open graphs");
+    graphs_->createGraphFromTemplate();
+    EXPECT_EQ(graphs_->graphs.size(), 10u);
+    EXPECT_EQ(driver_->boxes().size(), 1u);
+    // The counter never goes down.
+    ASSERT_TRUE(graphs_->closeWindow(9));
+    graphs_->createGraphFromTemplate();
+    EXPECT_EQ(graphs_->graphs.back().FileName, "graph11");
+}
+
+TEST_F(OpenGraphsTest, ClosingTheMiddleGraphKeepsThePairsLinked) {
+    for (int n = 0; n < 3; ++n)
+        graphs_->createGraphFromTemplate();
+    ASSERT_TRUE(graphs_->closeWindow(1));
+    ASSERT_EQ(graphs_->graphs.size(), 2u);
+    for (int w = 0; w < 2; ++w) {
+        EXPECT_EQ(graphs_->windows[w].Window->tag, std::to_string(w));
+        const int g = graphs_->windows[w].GraphIndex;
+        EXPECT_EQ(graphs_->graphs[g].WindowIndex, w);
+        EXPECT_EQ(graphs_->windows[w].Window->caption, graphs_->graphs[g].FileName);
+    }
+    EXPECT_EQ(graphs_->graphs[0].FileName, "graph1");
+    EXPECT_EQ(graphs_->graphs[1].FileName, "graph3");
+}
+
+TEST_F(OpenGraphsTest, CloseAsksToSaveAChangedGraph) {
+    const std::string path = WriteGraph("keep.gra", "GDP");
+    const std::string copy = (folder_ / "copy.gra").string();
+    struct Case {
+        const char* name;
+        std::vector<int> answers;
+        bool closed;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"cancel keeps the window", {platform::AnswerCancel}, false, false},
+        {"no closes without saving", {platform::AnswerNo}, true, false},
+        {"yes saves, then closes", {platform::AnswerYes}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::copy_file(path, copy, fs::copy_options::overwrite_existing);
+        graphs_->openGraphFile(copy);
+        ASSERT_EQ(graphs_->graphs.size(), 1u);
+        graphs_->graphs[0].Spec.description = "changed";
+        graphs_->markGraphChanged();
+        EXPECT_TRUE(graphs_->graphs[0].IsDirty);
+        for (int answer : c.answers)
+            driver_->AnswerBox(answer, "Do you want to save changes to " + copy + "?");
+        EXPECT_EQ(graphs_->closeWindow(0), c.closed);
+        EXPECT_EQ(graphs_->graphs.empty(), c.closed);
+        GraphSpecType reread;
+        ASSERT_TRUE(readGraphFile(copy, reread, false, graphs_->defaultsSource()).ok());
+        EXPECT_EQ(reread.description == "changed", c.saved);
+        if (!c.closed) {
+            graphs_->graphs[0].IsDirty = 0;
+            ASSERT_TRUE(graphs_->closeWindow(0));
+        }
+    }
+    EXPECT_EQ(HandOffFilesLeft(), 0);
+}
+
+TEST_F(OpenGraphsTest, UntitledSaveAsRenamesAndAFailedSaveKeepsTheGraphChanged) {
+    graphs_->createGraphFromTemplate();
+    graphs_->graphs[0].Spec.description = "first";
+    graphs_->markGraphChanged();
+    // Save on an untitled graph asks for a name; cancelling keeps everything.
+    driver_->CancelFileDialog();
+    EXPECT_FALSE(graphs_->saveGraph(0));
+    EXPECT_TRUE(graphs_->graphs[0].IsUntitled);
+    const std::string path = (folder_ / "named.gra").string();
+    driver_->AnswerFile(path);
+    EXPECT_TRUE(graphs_->saveGraph(0));
+    EXPECT_EQ(graphs_->graphs[0].FileName, path);
+    EXPECT_FALSE(graphs_->graphs[0].IsUntitled);
+    EXPECT_FALSE(graphs_->graphs[0].IsDirty);
+    EXPECT_EQ(graphs_->windows[0].Window->caption, path);
+    EXPECT_EQ(state_->recentFiles[0], path);
+
+    // A folder that is gone: the graph stays open, changed and named as it was.
+    const std::string gone = (folder_ / "gone" / "named.gra").string();
+    graphs_->graphs[0].FileName = gone;
+    graphs_->graphs[0].Spec.description = "second";
+    graphs_->markGraphChanged();
+    driver_->AnswerBox(platform::AnswerOk);
+    EXPECT_FALSE(graphs_->saveGraph(0));
+    EXPECT_TRUE(graphs_->graphs[0].IsDirty);
+    EXPECT_EQ(graphs_->graphs[0].FileName, gone);
+    EXPECT_EQ(graphs_->graphs.size(), 1u);
+}
+
+TEST_F(OpenGraphsTest, OpeningAnOpenFileBringsItForward) {
+    const std::string first = WriteGraph("a.gra", "GDP");
+    const std::string second = WriteGraph("b.gra", "GDP");
+    graphs_->openGraphFile(first);
+    graphs_->openGraphFile(second);
+    driver_->AnswerFile(first);
+    graphs_->openGraphCommand();
+    EXPECT_EQ(graphs_->graphs.size(), 2u);
+    EXPECT_EQ(state_->currentGraph, 0);
+    EXPECT_EQ(state_->recentFiles[0], first);
+    EXPECT_EQ(state_->recentFiles[1], second);
+    graphs_->openRecentFile(1);
+    EXPECT_EQ(state_->currentGraph, 1);
+    EXPECT_EQ(state_->recentFiles[0], second);
+}
+
+TEST_F(OpenGraphsTest, EditsRedrawOnlyWithAutoRetrieve) {
+    ConnectWithData();
+    graphs_->openGraphFile(WriteGraph("gdp.gra", "GDP"));
+    ASSERT_EQ(graphs_->graphs.size(), 1u);
+    const GraHandle data = graphs_->graphs[0].DataHandle;
+    ASSERT_NE(data, 0u);
+    state_->settings.AutoRetrieve = false;
+    graphs_->markGraphChanged();
+    EXPECT_FALSE(graphs_->graphs[0].IsHandedOff);
+    EXPECT_EQ(graphs_->graphs[0].DataHandle, data);
+    state_->settings.AutoRetrieve = true;
+    graphs_->markGraphChanged();
+    EXPECT_TRUE(graphs_->graphs[0].IsHandedOff);
+    EXPECT_NE(graphs_->graphs[0].DataHandle, 0u);
+
+    // A typed command changes the bank; every graph fetches again.
+    graphs_->openGraphFile(WriteGraph("gdp2.gra", "GDP"));
+    Run("SERIES GDP = 1, 2, 3, 4, 5, 6;");
+    graphs_->retrieveAllGraphs();
+    EXPECT_EQ(state_->currentGraph, 1);
+    for (const OpenGraphType& graph : graphs_->graphs) {
+        EXPECT_TRUE(graph.IsHandedOff);
+        EXPECT_NE(graph.DataHandle, 0u);
+    }
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_EQ(HandOffFilesLeft(), 0);
+}
+
+}  // namespace
+}  // namespace quorin::chart
