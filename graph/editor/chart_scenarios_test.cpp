@@ -65,5 +65,10 @@ TEST_F(ScenarioTest, PromptBoxAnswersTheEngine) {
     scenarios::PromptBoxAnswersTheEngine(player);
 }
 
+TEST_F(ScenarioTest, TwoGraphWindowsDrawnFromTheEngine) {
+    DriverPlayer player(*driver_);
+    scenarios::TwoGraphWindowsDrawnFromTheEngine(player);
+}
+
 }  // namespace
 }  // namespace quorin::chart
