@@ -237,7 +237,7 @@ ui::Form& OpenGraphs::makeWindowForm(int window) {
         state_.currentWindow = w;
         state_.currentGraph = windows[w].GraphIndex;
     };
-    form.events.QueryUnload = [this, index](bool& cancel, int) {
+    form.events.Unload = [this, index](bool& cancel) {
         const int w = index();
         if (w < 0 || w >= static_cast<int>(windows.size())) return;
         cancel = !closeGraph(w);
@@ -519,6 +519,17 @@ void OpenGraphs::retrieveAllGraphs() {
     }
     state_.currentGraph = oldGraph;
     state_.currentWindow = oldWindow;
+}
+
+void OpenGraphs::retrieveData() {
+    OpenGraphType* graph = currentGraph();
+    if (graph == nullptr) return;
+    if (graph->DataHandle != 0) {
+        if (graDeleteData(state_.sessionHandle, graph->DataHandle) != 0)
+            Say("Error deleting old data.");
+        graph->DataHandle = 0;
+    }
+    handOffGraph();
 }
 
 void OpenGraphs::markGraphChanged(bool keepUndo) {

@@ -81,6 +81,8 @@ class OpenGraphs {
     void autoRetrieve();
     void retrieveAllGraphs();
     void markGraphChanged(bool keepUndo = false);
+    // Retrieve Data: the current graph fetches its data again, whatever AutoRetrieve says.
+    void retrieveData();
 
     // The graph window: sizes the picture to the graph and zoom, then draws.
     void PaintGraph(int window);

@@ -269,5 +269,50 @@ TEST_F(OpenGraphsTest, EditsRedrawOnlyWithAutoRetrieve) {
     EXPECT_EQ(HandOffFilesLeft(), 0);
 }
 
+// The program as chartapp makes it: a new graph at start-up, the File menu on graphs, and
+// closing the main window asking about each changed graph.
+TEST_F(OpenGraphsTest, FileMenuWorksOnTheCurrentGraph) {
+    graphs_.reset();
+    if (main_->form()->loaded()) ui::App().Unload(*main_->form());
+    main_.reset();
+    state_ = std::make_unique<ChartexState>();
+    state_->connection = connection_.get();
+    graphs_ = std::make_unique<OpenGraphs>(*state_);
+    state_->graphs = graphs_.get();
+    main_ = std::make_unique<MainWindow>(*state_);
+    ASSERT_TRUE(main_->Load());
+    ui::Form& main = *main_->form();
+    ASSERT_EQ(graphs_->graphs.size(), 1u);
+    EXPECT_EQ(graphs_->graphs[0].FileName, "graph1");
+    EXPECT_TRUE(main.Get("mnuFileClose").enabled());
+
+    driver_->ChooseMenu(main, "mnuFileNew");
+    ASSERT_EQ(graphs_->graphs.size(), 2u);
+    EXPECT_EQ(state_->currentGraph, 1);
+    const std::string path = (folder_ / "saved.gra").string();
+    driver_->AnswerFile(path);
+    driver_->ChooseMenu(main, "mnuFileSaveAs");
+    EXPECT_EQ(graphs_->graphs[1].FileName, path);
+    EXPECT_TRUE(fs::exists(path));
+    driver_->ChooseMenu(main, "mnuFileClose");
+    ASSERT_EQ(graphs_->graphs.size(), 1u);
+    driver_->ChooseMenu(main, "mnuRecentFile", 0);
+    ASSERT_EQ(graphs_->graphs.size(), 2u);
+    EXPECT_EQ(graphs_->graphs[1].FileName, path);
+
+    // Exit: the clean graph closes, the changed one asks, and Cancel keeps it and the program.
+    graphs_->graphs[1].Spec.description = "changed";
+    graphs_->markGraphChanged();
+    driver_->AnswerBox(platform::AnswerCancel, "Do you want to save changes to " + path + "?");
+    EXPECT_FALSE(ui::App().Unload(main));
+    ASSERT_EQ(graphs_->graphs.size(), 1u);
+    EXPECT_EQ(graphs_->graphs[0].FileName, path);
+    EXPECT_TRUE(main.loaded());
+    driver_->AnswerBox(platform::AnswerNo, "Do you want to save changes to " + path + "?");
+    EXPECT_TRUE(ui::App().Unload(main));
+    EXPECT_TRUE(graphs_->graphs.empty());
+    EXPECT_EQ(HandOffFilesLeft(), 0);
+}
+
 }  // namespace
 }  // namespace quorin::chart
