@@ -20,6 +20,7 @@
 #include "graph/editor/open_graphs.h"
 #include "graph/editor/quorin_connection.h"
 #include "graph/editor/spec/graph_file.h"
+#include "graph/editor/template_dialog.h"
 #include "platform/ui/form.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
@@ -239,6 +240,22 @@ inline void TwoGraphWindowsDrawnFromTheEngine(Player& p) {
         window.Resize(9000, 6300);
         p.Picture(window, std::string("frmGraphWindow_") + series[w]);
     }
+}
+
+// The template dialog from the File menu: a path typed chooses "Select Template", OK stores it.
+inline void TemplateDialogStoresThePath(Player& p) {
+    Program program;
+    ASSERT_TRUE(program.main->Load());
+    ui::Form& main = program.Main();
+    main.Show();
+    p.OnModal(TemplateFormName, [&](ui::Form& form) {
+        p.Type(form.Get("txtFilename"), "base.gra");
+        EXPECT_TRUE(form.Get<ui::OptionButton>("optTemplate", 1).value());
+        p.Picture(form, "frmTemplate");
+        p.Click(form.Get("btnOK"));
+    });
+    p.ChooseMenu(main, "mnuFileTemplate");
+    EXPECT_EQ(program.state.settings.Template, "base.gra");
 }
 
 }  // namespace quorin::chart::scenarios

@@ -70,5 +70,10 @@ TEST_F(ScenarioTest, TwoGraphWindowsDrawnFromTheEngine) {
     scenarios::TwoGraphWindowsDrawnFromTheEngine(player);
 }
 
+TEST_F(ScenarioTest, TemplateDialogStoresThePath) {
+    DriverPlayer player(*driver_);
+    scenarios::TemplateDialogStoresThePath(player);
+}
+
 }  // namespace
 }  // namespace quorin::chart

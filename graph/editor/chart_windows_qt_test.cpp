@@ -157,6 +157,11 @@ TEST_F(ChartWindowsQtTest, TwoGraphWindowsDrawnFromTheEngine) {
     scenarios::TwoGraphWindowsDrawnFromTheEngine(player);
 }
 
+TEST_F(ChartWindowsQtTest, TemplateDialogStoresThePath) {
+    QtPlayer player;
+    scenarios::TemplateDialogStoresThePath(player);
+}
+
 }  // namespace
 }  // namespace quorin::chart
 

@@ -16,6 +16,7 @@
 #include "graph/editor/execute_spooler.h"
 #include "graph/editor/open_graphs.h"
 #include "graph/editor/srv_stub.h"
+#include "graph/editor/template_dialog.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/form.h"
 #include "platform/ui/list_controls.h"
@@ -145,8 +146,7 @@ const menu_item MenuTree[] = {
 };
 
 // Items whose dialogs and documents come with the editor's later parts.
-const char* const LaterItems[] = {"mnuFileTemplate", "mnuSessionOptions", "mnuHelpSearch",
-                                  "mnuHelpHowToUse"};
+const char* const LaterItems[] = {"mnuSessionOptions", "mnuHelpSearch", "mnuHelpHowToUse"};
 
 // The fixed nodes of a parts tree: part code, text, parent part code (-1: the root), expanded.
 struct fixed_node {
@@ -582,6 +582,7 @@ void MainWindow::WireGraphCommands(ui::Form& form) {
             if (state_.graphs != nullptr) act(*state_.graphs);
         };
     };
+    form.Get("mnuFileTemplate").events.Click = [this] { showTemplateDialog(state_); };
     on("mnuFileNew", [](OpenGraphs& g) { g.createGraphFromTemplate(); });
     on("mnuFileOpen", [](OpenGraphs& g) { g.openGraphCommand(); });
     on("mnuFileClose", [this](OpenGraphs& g) { g.closeWindow(state_.currentWindow); });

@@ -11,6 +11,7 @@
 #include "graph/editor/chart_test_util.h"
 #include "graph/editor/main_window.h"
 #include "graph/editor/spec/graph_file.h"
+#include "graph/editor/template_dialog.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
 
@@ -312,6 +313,75 @@ TEST_F(OpenGraphsTest, FileMenuWorksOnTheCurrentGraph) {
     EXPECT_TRUE(ui::App().Unload(main));
     EXPECT_TRUE(graphs_->graphs.empty());
     EXPECT_EQ(HandOffFilesLeft(), 0);
+}
+
+// The template dialog sets the graph new graphs start from; a template that cannot be read
+// is reported when the new graph is made, which keeps the defaults.
+TEST_F(OpenGraphsTest, TemplateDialogChoosesWhatNewGraphsStartFrom) {
+    GraphSpecType spec;
+    setGraphSpecDefaults(spec, graphs_->defaultsSource());
+    spec.titles.title.text = "From the template";
+    const std::string path = (folder_ / "template.gra").string();
+    ASSERT_TRUE(writeGraphFile(path, spec).ok());
+
+    struct Case {
+        const char* name;
+        std::string setting;
+        std::function<void(ui::Form&)> act;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"browse and OK", "",
+         [&](ui::Form& form) {
+             EXPECT_TRUE(form.Get<ui::OptionButton>("optTemplate", 0).value());
+             driver_->AnswerFile(path);
+             driver_->Click(form.Get("btnBrowse"));
+             EXPECT_TRUE(form.Get<ui::OptionButton>("optTemplate", 1).value());
+             driver_->Click(form.Get("btnOK"));
+         },
+         path},
+        {"cleared text chooses no template", "  " + path + " ",
+         [&](ui::Form& form) {
+             EXPECT_TRUE(form.Get<ui::OptionButton>("optTemplate", 1).value());
+             EXPECT_EQ(form.Get<ui::TextBox>("txtFilename").text(), path);
+             // The user deletes the whole text.
+             form.Get<ui::TextBox>("txtFilename").SetText("");
+             EXPECT_TRUE(form.Get<ui::OptionButton>("optTemplate", 0).value());
+             driver_->Click(form.Get("btnOK"));
+         },
+         ""},
+        {"blanks are stored as empty", "",
+         [&](ui::Form& form) {
+             driver_->Type(form.Get("txtFilename"), "   ");
+             driver_->Click(form.Get<ui::OptionButton>("optTemplate", 1));
+             driver_->Click(form.Get("btnOK"));
+         },
+         ""},
+        {"cancel changes nothing", path,
+         [&](ui::Form& form) {
+             driver_->Type(form.Get("txtFilename"), "other.gra");
+             driver_->Click(form.Get("btnCancel"));
+         },
+         path},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state_->settings.Template = c.setting;
+        driver_->OnModal(TemplateFormName, c.act);
+        driver_->ChooseMenu(*main_->form(), "mnuFileTemplate");
+        EXPECT_EQ(state_->settings.Template, c.stored);
+    }
+
+    state_->settings.Template = path;
+    graphs_->createGraphFromTemplate();
+    ASSERT_EQ(graphs_->graphs.size(), 1u);
+    EXPECT_EQ(graphs_->graphs[0].Spec.titles.title.text, "From the template");
+    state_->settings.Template = (folder_ / "gone.gra").string();
+    driver_->AnswerBox(platform::AnswerOk, "Error reading template:\r");
+    graphs_->createGraphFromTemplate();
+    ASSERT_EQ(graphs_->graphs.size(), 2u);
+    EXPECT_EQ(driver_->boxes().back().style & platform::BoxIconWarning, platform::BoxIconWarning);
+    EXPECT_EQ(graphs_->graphs[1].FileName, "graph2");
 }
 
 }  // namespace
