@@ -603,8 +603,14 @@ void MainWindow::OnLoad() {
     }
     refreshMenusAndBars(state_);
     refreshRecentFileMenu(state_);
-    // The program starts with a new graph.
-    if (state_.graphs != nullptr) state_.graphs->createGraphFromTemplate();
+    // The program starts with a new graph; a command typed in the command window may change
+    // what every graph shows.
+    if (state_.graphs != nullptr) {
+        state_.spooler->afterCommand = [this] {
+            if (state_.graphs != nullptr) state_.graphs->retrieveAllGraphs();
+        };
+        state_.graphs->createGraphFromTemplate();
+    }
     loading_ = true;
     form_->SetWindowState(ui::WindowNormal);
     form_->left = state_.settings.Left;

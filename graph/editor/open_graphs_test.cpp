@@ -47,6 +47,19 @@ class OpenGraphsTest : public ChartSessionTest {
         ChartSessionTest::TearDown();
     }
 
+    // The program as chartapp makes it, the open graphs known to the main window.
+    void StartProgram() {
+        graphs_.reset();
+        if (main_->form()->loaded()) ui::App().Unload(*main_->form());
+        main_.reset();
+        state_ = std::make_unique<ChartexState>();
+        state_->connection = connection_.get();
+        graphs_ = std::make_unique<OpenGraphs>(*state_);
+        state_->graphs = graphs_.get();
+        main_ = std::make_unique<MainWindow>(*state_);
+        ASSERT_TRUE(main_->Load());
+    }
+
     // A graph of the default layout drawing `series`, saved as `name` in the working folder.
     std::string WriteGraph(const std::string& name, const std::string& series) {
         GraphSpecType spec;
@@ -273,15 +286,7 @@ TEST_F(OpenGraphsTest, EditsRedrawOnlyWithAutoRetrieve) {
 // The program as chartapp makes it: a new graph at start-up, the File menu on graphs, and
 // closing the main window asking about each changed graph.
 TEST_F(OpenGraphsTest, FileMenuWorksOnTheCurrentGraph) {
-    graphs_.reset();
-    if (main_->form()->loaded()) ui::App().Unload(*main_->form());
-    main_.reset();
-    state_ = std::make_unique<ChartexState>();
-    state_->connection = connection_.get();
-    graphs_ = std::make_unique<OpenGraphs>(*state_);
-    state_->graphs = graphs_.get();
-    main_ = std::make_unique<MainWindow>(*state_);
-    ASSERT_TRUE(main_->Load());
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
     ui::Form& main = *main_->form();
     ASSERT_EQ(graphs_->graphs.size(), 1u);
     EXPECT_EQ(graphs_->graphs[0].FileName, "graph1");
@@ -382,6 +387,43 @@ TEST_F(OpenGraphsTest, TemplateDialogChoosesWhatNewGraphsStartFrom) {
     ASSERT_EQ(graphs_->graphs.size(), 2u);
     EXPECT_EQ(driver_->boxes().back().style & platform::BoxIconWarning, platform::BoxIconWarning);
     EXPECT_EQ(graphs_->graphs[1].FileName, "graph2");
+}
+
+TEST_F(OpenGraphsTest, ACommandTypedInTheCommandWindowFetchesEveryGraphAgain) {
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ConnectWithData();
+    graphs_->openGraphFile(WriteGraph("gdp.gra", "GDP"));
+    ASSERT_EQ(graphs_->graphs.size(), 2u);
+    const GraHandle first = graphs_->graphs[0].DataHandle;
+    const GraHandle second = graphs_->graphs[1].DataHandle;
+    EXPECT_NE(second, 0u);
+    ui::Form& window = state_->spooler->form();
+    driver_->OnModal(SpoolerFormName, [&](ui::Form& form) {
+        form.Get<ui::ComboBox>("cboCommand").SetText("SERIES GDP = 6, 5, 4, 3, 2, 1;");
+        driver_->Click(form.Get("btnExecute"));
+        driver_->Click(form.Get("btnCancel"));
+    });
+    (void)window;
+    // The start-up graph draws a series this bank lacks: its fetch fails with the renderer's
+    // message, the other graph is drawn.
+    EXPECT_EQ(first, 0u);
+    driver_->AnswerBox(platform::AnswerOk, "Series not found or no data in range for trend.q");
+    driver_->ChooseMenu(*main_->form(), "mnuSessionCommand");
+    EXPECT_TRUE(graphs_->graphs[0].IsHandedOff);
+    EXPECT_EQ(graphs_->graphs[0].DataHandle, 0u);
+    EXPECT_NE(graphs_->graphs[1].DataHandle, 0u);
+    EXPECT_NE(graphs_->graphs[1].DataHandle, second);
+    EXPECT_EQ(state_->currentGraph, 1);
+    // With AutoRetrieve off a typed command leaves the graphs as they were.
+    state_->settings.AutoRetrieve = false;
+    const GraHandle kept = graphs_->graphs[1].DataHandle;
+    driver_->OnModal(SpoolerFormName, [&](ui::Form& form) {
+        form.Get<ui::ComboBox>("cboCommand").SetText("SERIES TREND.Q = 1, 1, 1, 1, 1, 1;");
+        driver_->Click(form.Get("btnExecute"));
+        driver_->Click(form.Get("btnCancel"));
+    });
+    driver_->ChooseMenu(*main_->form(), "mnuSessionCommand");
+    EXPECT_EQ(graphs_->graphs[1].DataHandle, kept);
 }
 
 }  // namespace
