@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "frontend/session/profile_store.h"
@@ -15,7 +17,10 @@
 #include "graph/editor/connection_dialogs.h"
 #include "graph/editor/execute_spooler.h"
 #include "graph/editor/main_window.h"
+#include "graph/editor/open_graphs.h"
 #include "graph/editor/quorin_connection.h"
+#include "graph/editor/spec/graph_file.h"
+#include "graph/editor/template_dialog.h"
 #include "platform/ui/form.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
@@ -196,6 +201,61 @@ inline void PromptBoxAnswersTheEngine(Player& p) {
     EXPECT_NE(spooled.find("Label\r\nplease?MyLabel"), std::string::npos) << spooled;
     EXPECT_NE(spooled.find("==> QUERY ARGS;"), std::string::npos) << spooled;
     EXPECT_NE(spooled.rfind("MyLabel"), spooled.find("MyLabel")) << "the engine kept the answer";
+}
+
+// Two graphs of a series the engine holds, opened from their files, each drawn in its own
+// window with the data fetched from the engine.
+inline void TwoGraphWindowsDrawnFromTheEngine(Player& p) {
+    Program program;
+    ASSERT_TRUE(program.main->Load());
+    ui::Form& main = program.Main();
+    main.Show();
+    p.ChooseMenu(main, "mnuSessionConnect");
+    ASSERT_TRUE(program.connection.IsConnected());
+    std::string result;
+    ASSERT_TRUE(program.connection.Execute(
+        "SET FREQ ANNUAL; SET PERIOD 1980 1995; SERIES GDP = 10, 20, 30, 25, 40, 50, 45, 60, 70, "
+        "65, 80, 90, 85, 100, 110, 105; SERIES CPI = GDP * 0.5 + 20;",
+        result, false));
+    OpenGraphs graphs(program.state);
+    const std::string folder = std::filesystem::current_path().string();
+    const char* series[] = {"GDP", "CPI"};
+    for (int n = 0; n < 2; ++n) {
+        GraphSpecType spec;
+        setGraphSpecDefaults(spec, graphs.defaultsSource());
+        spec.data.series[0].expression = series[n];
+        spec.titles.title.text = std::string("Graph of ") + series[n];
+        const std::string path = folder + "/" + series[n] + ".gra";
+        ASSERT_TRUE(writeGraphFile(path, spec).ok());
+        graphs.openGraphFile(path);
+    }
+    EXPECT_EQ(p.boxes_shown(), 0);
+    ASSERT_EQ(graphs.windows.size(), 2u);
+    for (int w = 0; w < 2; ++w) {
+        ui::Form& window = *graphs.windows[w].Window;
+        const ui::Picture& picture = window.Get<ui::PictureBox>("picGraph").picture;
+        EXPECT_EQ(picture.width, 576);
+        const std::set<std::uint32_t> colours(picture.pixels.begin(), picture.pixels.end());
+        EXPECT_GT(colours.size(), 2u) << w;
+        window.Resize(9000, 6300);
+        p.Picture(window, std::string("frmGraphWindow_") + series[w]);
+    }
+}
+
+// The template dialog from the File menu: a path typed chooses "Select Template", OK stores it.
+inline void TemplateDialogStoresThePath(Player& p) {
+    Program program;
+    ASSERT_TRUE(program.main->Load());
+    ui::Form& main = program.Main();
+    main.Show();
+    p.OnModal(TemplateFormName, [&](ui::Form& form) {
+        p.Type(form.Get("txtFilename"), "base.gra");
+        EXPECT_TRUE(form.Get<ui::OptionButton>("optTemplate", 1).value());
+        p.Picture(form, "frmTemplate");
+        p.Click(form.Get("btnOK"));
+    });
+    p.ChooseMenu(main, "mnuFileTemplate");
+    EXPECT_EQ(program.state.settings.Template, "base.gra");
 }
 
 }  // namespace quorin::chart::scenarios

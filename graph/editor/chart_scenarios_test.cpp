@@ -65,5 +65,15 @@ TEST_F(ScenarioTest, PromptBoxAnswersTheEngine) {
     scenarios::PromptBoxAnswersTheEngine(player);
 }
 
+TEST_F(ScenarioTest, TwoGraphWindowsDrawnFromTheEngine) {
+    DriverPlayer player(*driver_);
+    scenarios::TwoGraphWindowsDrawnFromTheEngine(player);
+}
+
+TEST_F(ScenarioTest, TemplateDialogStoresThePath) {
+    DriverPlayer player(*driver_);
+    scenarios::TemplateDialogStoresThePath(player);
+}
+
 }  // namespace
 }  // namespace quorin::chart

@@ -9,18 +9,22 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "client/srvlink_test_util.h"
 #include "client/wait_box.h"
 #include "frontend/session/session_test_util.h"
+#include "gfx_lsan_suppressions.h"
 #include "graph/editor/chart_scenarios.h"
 #include "platform/ui/qt/qt_backend.h"
 #include "platform/ui/qt/real_window_test_util.h"
 #include "ui_qt_lsan_suppressions.h"
 
+// Graph windows draw text, so the font libraries' caches join Qt's.
 extern "C" const char* __lsan_default_suppressions() {
-    return kUiQtLsanSuppressions;
+    static const std::string both = std::string(kUiQtLsanSuppressions) + kGfxLsanSuppressions;
+    return both.c_str();
 }
 
 namespace quorin::chart {
@@ -146,6 +150,16 @@ TEST_F(ChartWindowsQtTest, RemoteLoginAsksThePassword) {
 TEST_F(ChartWindowsQtTest, PromptBoxAnswersTheEngine) {
     QtPlayer player;
     scenarios::PromptBoxAnswersTheEngine(player);
+}
+
+TEST_F(ChartWindowsQtTest, TwoGraphWindowsDrawnFromTheEngine) {
+    QtPlayer player;
+    scenarios::TwoGraphWindowsDrawnFromTheEngine(player);
+}
+
+TEST_F(ChartWindowsQtTest, TemplateDialogStoresThePath) {
+    QtPlayer player;
+    scenarios::TemplateDialogStoresThePath(player);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ namespace quorin::chart {
 class QuorinConnection;
 class ExecuteSpooler;
 class ConnectionNotifyee;
+class OpenGraphs;
 
 inline constexpr const char* SettingsFile = "CHARTEX.INI";
 inline constexpr std::size_t OptionsRecordSize = 276;
@@ -84,6 +85,8 @@ struct ChartexState {
     std::unique_ptr<ExecuteSpooler> spooler;
     ui::Form* main = nullptr;
     ConnectionNotifyee* mainNotifyee = nullptr;
+    // The open graphs and their windows; the File commands on graphs need them.
+    OpenGraphs* graphs = nullptr;
 };
 
 // The value of a key of CHARTEX.INI, or the default when absent or empty; cut to 254.

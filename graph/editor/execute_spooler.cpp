@@ -251,6 +251,7 @@ void ExecuteSpooler::RunTypedCommand() {
     form_->Get("btnCancel").caption = "Close";
     // The connection may have gone with the command.
     UpdateExecuteButton();
+    if (afterCommand) afterCommand();
 }
 
 void ExecuteSpooler::Execute(QuorinConnection& connection) {

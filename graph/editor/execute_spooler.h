@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "graph/editor/quorin_connection.h"
@@ -34,6 +35,9 @@ class ExecuteSpooler : public SessionSpooler {
     ~ExecuteSpooler() override;
     ExecuteSpooler(const ExecuteSpooler&) = delete;
     ExecuteSpooler& operator=(const ExecuteSpooler&) = delete;
+
+    // Runs after each command typed in the window (the open graphs fetch their data again).
+    std::function<void()> afterCommand;
 
     void SpoolCommand(const std::string& command) override;
     void SpoolResult(const std::string& result) override;

@@ -14,7 +14,9 @@
 
 #include "frontend/session/text_routines.h"
 #include "graph/editor/execute_spooler.h"
+#include "graph/editor/open_graphs.h"
 #include "graph/editor/srv_stub.h"
+#include "graph/editor/template_dialog.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/form.h"
 #include "platform/ui/list_controls.h"
@@ -144,8 +146,7 @@ const menu_item MenuTree[] = {
 };
 
 // Items whose dialogs and documents come with the editor's later parts.
-const char* const LaterItems[] = {"mnuFileTemplate",   "mnuFileNew",    "mnuFileOpen",
-                                  "mnuSessionOptions", "mnuHelpSearch", "mnuHelpHowToUse"};
+const char* const LaterItems[] = {"mnuSessionOptions", "mnuHelpSearch", "mnuHelpHowToUse"};
 
 // The fixed nodes of a parts tree: part code, text, parent part code (-1: the root), expanded.
 struct fixed_node {
@@ -344,6 +345,7 @@ void MainWindow::DesignMenus(ui::Form& form) {
     }
     for (const char* name : LaterItems)
         form.Get(name).SetEnabled(false);
+    WireGraphCommands(form);
     form.Get("mnuFileExit").events.Click = [&form] { ui::App().Unload(form); };
     form.Get("mnuSessionProperties").events.Click = [this] {
         if (state_.connection != nullptr) state_.connection->ShowProperties();
@@ -571,6 +573,27 @@ void MainWindow::Design(ui::Form& form) {
     };
 }
 
+void MainWindow::WireGraphCommands(ui::Form& form) {
+    for (const char* name : {"mnuFileNew", "mnuFileOpen"})
+        form.Get(name).SetEnabled(state_.graphs != nullptr);
+    auto on = [this, &form](const char* name, std::function<void(OpenGraphs&)> act,
+                            int index = -1) {
+        form.Get(name, index).events.Click = [this, act = std::move(act)] {
+            if (state_.graphs != nullptr) act(*state_.graphs);
+        };
+    };
+    form.Get("mnuFileTemplate").events.Click = [this] { showTemplateDialog(state_); };
+    on("mnuFileNew", [](OpenGraphs& g) { g.createGraphFromTemplate(); });
+    on("mnuFileOpen", [](OpenGraphs& g) { g.openGraphCommand(); });
+    on("mnuFileClose", [this](OpenGraphs& g) { g.closeWindow(state_.currentWindow); });
+    on("mnuFileSave", [this](OpenGraphs& g) { g.saveGraph(state_.currentWindow); });
+    on("mnuFileSaveAs", [this](OpenGraphs& g) { g.saveGraphAs(state_.currentWindow); });
+    on("mnuFileRetrieveData", [](OpenGraphs& g) { g.retrieveData(); });
+    for (int n = 0; n < 4; ++n)
+        on(
+            "mnuRecentFile", [n](OpenGraphs& g) { g.openRecentFile(n); }, n);
+}
+
 void MainWindow::OnLoad() {
     state_.main = form_;
     form_->help_context_id = 72;
@@ -580,6 +603,14 @@ void MainWindow::OnLoad() {
     }
     refreshMenusAndBars(state_);
     refreshRecentFileMenu(state_);
+    // The program starts with a new graph; a command typed in the command window may change
+    // what every graph shows.
+    if (state_.graphs != nullptr) {
+        state_.spooler->afterCommand = [this] {
+            if (state_.graphs != nullptr) state_.graphs->retrieveAllGraphs();
+        };
+        state_.graphs->createGraphFromTemplate();
+    }
     loading_ = true;
     form_->SetWindowState(ui::WindowNormal);
     form_->left = state_.settings.Left;

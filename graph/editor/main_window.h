@@ -65,6 +65,7 @@ class MainWindow : public ConnectionNotifyee {
     void Design(ui::Form& form);
     void DesignMenus(ui::Form& form);
     void DesignBars(ui::Form& form);
+    void WireGraphCommands(ui::Form& form);
     void WireEditThenCommit(const std::string& name);
     void WireTextString();
     void OnLoad();

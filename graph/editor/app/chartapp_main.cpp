@@ -2,9 +2,11 @@
 // the start-up) and runs it until it unloads; the session goes last.
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "graph/editor/chartex_state.h"
 #include "graph/editor/main_window.h"
+#include "graph/editor/open_graphs.h"
 #include "graph/editor/quorin_connection.h"
 #include "platform/ui/form.h"
 #include "platform/ui/qt/qt_backend.h"
@@ -24,6 +26,8 @@ int main() {
         chart::ChartexState state;
         chart::QuorinConnection connection;
         state.connection = &connection;
+        auto graphs = std::make_unique<chart::OpenGraphs>(state);
+        state.graphs = graphs.get();
         {
             chart::MainWindow main(state);
             if (main.Load()) {
@@ -31,6 +35,10 @@ int main() {
             } else {
                 status = 1;
             }
+            // Closing the main window closed every graph window; what is left goes before
+            // the forms do.
+            state.graphs = nullptr;
+            graphs.reset();
             ui::App().UnloadAll();
         }
         ui::App().SetBackend(nullptr);
