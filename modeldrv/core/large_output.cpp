@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 namespace quorin::modeldrv {
 
@@ -163,18 +165,17 @@ int MailResultOf(int exit_status) {
 bool CheckMailAvailable() {
     const char* path = std::getenv("PATH");
     if (path == nullptr) return false;
-    std::string folders = path;
-    std::size_t start = 0;
-    while (start <= folders.size()) {
-        const std::size_t colon = folders.find(':', start);
-        std::string folder = folders.substr(start, colon - start);
-        if (folder.empty()) folder = ".";
-        const std::string candidate = folder + "/" + MailProgram;
+    std::string_view rest(path);
+    while (true) {
+        const std::size_t colon = rest.find(':');
+        const std::string_view folder = rest.substr(0, colon);
+        std::string candidate(folder.empty() ? std::string_view(".") : folder);
+        candidate += '/';
+        candidate += MailProgram;
         if (::access(candidate.c_str(), X_OK) == 0) return true;
-        if (colon == std::string::npos) break;
-        start = colon + 1;
+        if (colon == std::string_view::npos) return false;
+        rest.remove_prefix(colon + 1);
     }
-    return false;
 }
 
 }  // namespace quorin::modeldrv
