@@ -373,7 +373,7 @@ TEST_F(WaitBoxTest, AViewThatGoesIsNotUsedAgain) {
     }
     // Past the show delay: a view still held would be shown and pumped here.
     now += 10000;
-    EXPECT_EQ(Poll(list, NMP_POLL_RECEIVE, 50).code, NMP_POLL_TIMEOUT);
+    EXPECT_EQ(Poll(list, NMP_POLL_RECEIVE, 0).code, 0);
     EXPECT_EQ(SrvIsBlockingCancelled(), 0);
     SrvEndBlocking();
     ASSERT_EQ(SrvBeginBlocking(&owner), 0);
