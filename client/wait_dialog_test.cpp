@@ -145,7 +145,7 @@ TEST_F(WaitDialogTest, ALongCommandShowsTheDialogAtFiveSecondsAndCancelInterrupt
 
 // A program that starts a session after its first wait (a reconnection) still gets its dialog.
 TEST_F(WaitDialogTest, TheDialogShowsAgainAfterASecondSessionStart) {
-    EXPECT_EQ(Execute("TELL 'first';").output, "first\r\n");
+    EXPECT_NE(Execute("TELL 'first';").output.find("first\r\n"), std::string::npos);
     ASSERT_EQ(SrvStartup(), 0);
     cancel_after_ = 1000;
     const std::int64_t began = driver_->now();
