@@ -24,7 +24,6 @@ constexpr std::size_t WatchedSockets = 64;
 enum class BlockingState { Idle = 0, Begun = 1, Hidden = 2, Shown = 3 };
 
 struct blocking_state_type {
-    bool poll_installed = false;
     BlockingState state = BlockingState::Idle;
     SrvWindow owner = nullptr;
     WaitView* dialog = nullptr;  // the view of the open dialog, if any
@@ -34,7 +33,9 @@ struct blocking_state_type {
 };
 
 blocking_state_type Blocking;
-WaitView* InstalledView = &TheWaitDialog();
+// Dialog 101 until its object goes at exit; after that no period may reach for it.
+WaitView* DefaultView = &TheWaitDialog();
+WaitView* InstalledView = DefaultView;
 WaitClock Clock;
 int SliceMilliseconds = DefaultSliceMilliseconds;
 
@@ -122,12 +123,19 @@ void SetWaitClock(WaitClock clock, int slice_milliseconds) {
 
 void ResetBlockingState() {
     CloseDialog();
-    if (Blocking.poll_installed) {
-        std::uint8_t status = 0;
-        NmpSetBlockingPoll(nullptr, &status);
-    }
+    std::uint8_t status = 0;
+    NmpSetBlockingPoll(nullptr, &status);
     Blocking = blocking_state_type{};
-    InstalledView = &TheWaitDialog();
+    InstalledView = DefaultView;
+}
+
+WaitView::~WaitView() {
+    if (InstalledView == this) InstalledView = nullptr;
+    if (DefaultView == this) DefaultView = nullptr;
+    if (Blocking.dialog == this) {
+        Blocking.dialog = nullptr;
+        Blocking.dialog_open = false;
+    }
 }
 
 }  // namespace quorin::client
@@ -137,12 +145,12 @@ using namespace quorin::client;
 extern "C" {
 
 std::uint16_t SrvBeginBlocking(SrvWindow owner) {
-    if (!Blocking.poll_installed) {
-        std::uint8_t status = 0xff;
-        NmpSetBlockingPoll(SrvBlockingDialogPoll, &status);
-        if (status != NMP_OK) return 0xffff;
-        Blocking.poll_installed = true;
-    }
+    // Installed at every period, not once: starting the link layer afresh (a session start)
+    // takes the poll out of the transport, and a poll remembered as installed would leave every
+    // later wait without its dialog.
+    std::uint8_t status = 0xff;
+    NmpSetBlockingPoll(SrvBlockingDialogPoll, &status);
+    if (status != NMP_OK) return 0xffff;
     // A period begun again without its end must not leave the owner of the old one disabled.
     CloseDialog();
     Blocking.state = BlockingState::Begun;

@@ -16,8 +16,8 @@ extern "C" {
 // The window a blocking period belongs to, as the front end names its windows.
 typedef void* SrvWindow;
 
-// Starts a blocking period for the owner window; installs the poll into the transport the
-// first time. 0, or 0xffff when the poll could not be installed.
+// Starts a blocking period for the owner window and installs the poll into the transport
+// (again: a start of the link layer takes it out). 0, or 0xffff when it could not be installed.
 std::uint16_t SrvBeginBlocking(SrvWindow owner);
 // The transport's poll (an NmpPollProc): waits until a socket of the list (ended by
 // NMP_NO_SOCKET, or null) is ready in the direction (1 read, 2 write), the time limit passes
@@ -40,7 +40,9 @@ namespace quorin::client {
 // period.
 class WaitView {
   public:
-    virtual ~WaitView() = default;
+    // A view that goes is no longer used: a period under way and the later ones go on
+    // without it, so nothing reaches for a dialog (or its run time) torn down at exit.
+    virtual ~WaitView();
     // Makes the dialog, hidden, over the owner: the owner is disabled, the wait cursor shown
     // and the active window remembered. False when the dialog cannot be made.
     virtual bool Open(SrvWindow owner) = 0;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "client/srvlink.h"
 #include "client/wait_box.h"
 #include "portlib/named_pipes.h"
 
@@ -332,6 +333,53 @@ TEST_F(WaitBoxTest, TheTransportWaitsThroughThePoll) {
     EXPECT_EQ(index, 0);
     SrvEndBlocking();
     NmpCleanup(&status);
+}
+
+// A session start starts the link layer afresh, which takes the poll out of the transport;
+// the next period must put it back, or its wait would never show the dialog nor cancel.
+TEST_F(WaitBoxTest, APeriodAfterASessionStartWaitsThroughThePollAgain) {
+    ASSERT_EQ(SrvStartup(), 0);
+    const NmpSocket watched[] = {list[1], NMP_NO_SOCKET};
+    std::uint16_t index = 0xEEEE;
+    std::uint8_t status = 0xEE;
+    for (int period = 1; period <= 2; ++period) {
+        SCOPED_TRACE(period);
+        view.Reset();
+        Begin();
+        view.cancel_at_pump = 2;
+        NmpSelect(watched, -1, &index, &status);
+        EXPECT_EQ(status, NMP_INTERRUPTED);
+        EXPECT_EQ(view.opened, 1);
+        EXPECT_EQ(view.pumps, 2);
+        SrvEndBlocking();
+        EXPECT_EQ(view.hidden, 1);
+        if (period == 1) {
+            ASSERT_EQ(SrvStartup(), 0);
+        }
+    }
+    SrvCleanup();
+    SrvCleanup();
+}
+
+// A view that goes (as dialog 101 does at exit, before its run time) is not reached for again,
+// neither by the period under way nor by the next ones.
+TEST_F(WaitBoxTest, AViewThatGoesIsNotUsedAgain) {
+    {
+        FakeWaitView gone{now};
+        SetWaitView(&gone);
+        ASSERT_EQ(SrvBeginBlocking(&owner), 0);
+        EXPECT_EQ(Poll(list, NMP_POLL_RECEIVE, 0).code, 0);
+        EXPECT_EQ(gone.opened, 1);
+    }
+    // Past the show delay: a view still held would be shown and pumped here.
+    now += 10000;
+    EXPECT_EQ(Poll(list, NMP_POLL_RECEIVE, 0).code, 0);
+    EXPECT_EQ(SrvIsBlockingCancelled(), 0);
+    SrvEndBlocking();
+    ASSERT_EQ(SrvBeginBlocking(&owner), 0);
+    SendByte();
+    EXPECT_EQ(Poll(list, NMP_POLL_RECEIVE, NoLimit).code, 0);
+    SrvEndBlocking();
 }
 
 TEST_F(WaitBoxTest, ResetRemovesThePollFromTheTransport) {

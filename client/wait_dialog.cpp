@@ -129,6 +129,9 @@ bool WaitDialog::Pump() {
 }
 
 WaitDialog& TheWaitDialog() {
+    // The run time is made first so that it goes last: the dialog, gone before it, takes
+    // itself out of the wait box, and no wait at exit reaches a run time already destroyed.
+    (void)ui::App();
     static WaitDialog dialog;
     return dialog;
 }

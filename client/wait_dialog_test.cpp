@@ -143,6 +143,21 @@ TEST_F(WaitDialogTest, ALongCommandShowsTheDialogAtFiveSecondsAndCancelInterrupt
     EXPECT_EQ(Execute("TELL 'going on';").output, "going on\r\n");
 }
 
+// A program that starts a session after its first wait (a reconnection) still gets its dialog.
+TEST_F(WaitDialogTest, TheDialogShowsAgainAfterASecondSessionStart) {
+    EXPECT_NE(Execute("TELL 'first';").output.find("first\r\n"), std::string::npos);
+    ASSERT_EQ(SrvStartup(), 0);
+    cancel_after_ = 1000;
+    const std::int64_t began = driver_->now();
+    reply_type r = Execute("SYSTEM 'sleep 60';");
+    EXPECT_EQ(shown_at_ - began, 5000 + StepMilliseconds);
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(SrvIsBlockingCancelled(), 1);
+    EXPECT_EQ(ui::App().FindForm(WaitDialogForm), nullptr);
+    EXPECT_TRUE(owner_->enabled());
+    SrvCleanup();
+}
+
 TEST_F(WaitDialogTest, AShortCommandNeverShowsTheDialog) {
     // A millisecond of the clock a pump: only a call of over five seconds could show it.
     step_ = 1;

@@ -5,7 +5,6 @@
 #include <string>
 #include <utility>
 
-#include "client/wait_box.h"
 #include "frontend/main/form_appearance.h"
 #include "platform/ui/control.h"
 #include "platform/ui/form.h"
@@ -35,9 +34,6 @@ bool TablesSession::StartTablesSession(const std::string& appName) {
         return false;
     }
     session_ = session;
-    // Starting the session started the link layer afresh, which took the wait dialog's poll
-    // out of the transport; the wait starts afresh too, so the next step puts it back.
-    client::ResetBlockingState();
     const int type = GetServerType(session_);
     shares_files_ = type == 0 || type == 4 || type == 8;
     lf_engine_ = (type >= 1 && type <= 3) || (type >= 5 && type <= 7);
