@@ -20,14 +20,7 @@ namespace {
 
 using namespace quorin;
 
-std::string Run(frontend::ServerSession& session, const std::string& command, int flags,
-                bool& failed) {
-    std::string text = client::ApplyDialogWords(command);
-    std::int16_t mode = 0;
-    std::string out = frontend::ExecuteCommand(session, text, flags, mode);
-    failed = mode != 0;
-    return out;
-}
+using bench::RunDialogCommand;
 
 class EquationBench {
   public:
@@ -38,7 +31,7 @@ class EquationBench {
         // The engine shares this machine's files.
         session_.server_type = 8;
         run_ = [this](const std::string& command, int flags, bool& failed) {
-            return Run(session_, command, flags, failed);
+            return RunDialogCommand(session_, command, flags, failed);
         };
         std::vector<std::string> setup = {"SET FREQUENCY QUARTERLY;", "SET PERIOD 1960Q1 1999Q4;"};
         std::string terms;
@@ -52,7 +45,8 @@ class EquationBench {
         setup.push_back("FIT;");
         bool failed = false;
         for (const std::string& command : setup) {
-            Run(session_, command, frontend::ExecuteNoEcho | frontend::ExecuteNoHistory, failed);
+            RunDialogCommand(session_, command,
+                             frontend::ExecuteNoEcho | frontend::ExecuteNoHistory, failed);
             if (failed) break;
         }
         ready_ = !failed;

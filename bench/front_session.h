@@ -9,12 +9,24 @@
 #include <string>
 
 #include "bench_util.h"
+#include "client/srv_dialog_words.h"
 #include "client/srvlink.h"
 #include "client/wq_session.h"
 #include "frontend/session/execute_loop.h"
 #include "frontend/session/server_session.h"
 
 namespace quorin::bench {
+
+// A command as a dialog sends it: through the client word table, then the front end's executor;
+// `failed` when the engine answered with an error.
+inline std::string RunDialogCommand(frontend::ServerSession& session, const std::string& command,
+                                    int flags, bool& failed) {
+    std::string text = client::ApplyDialogWords(command);
+    std::int16_t mode = 0;
+    std::string out = frontend::ExecuteCommand(session, text, flags, mode);
+    failed = mode != 0;
+    return out;
+}
 
 class FrontSession {
   public:

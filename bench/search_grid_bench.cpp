@@ -24,14 +24,7 @@ using namespace quorin;
 constexpr int BankObjects = 2000;
 constexpr int Labelled = 600;
 
-std::string Run(frontend::ServerSession& session, const std::string& command, int flags,
-                bool& failed) {
-    std::string text = client::ApplyDialogWords(command);
-    std::int16_t mode = 0;
-    std::string out = frontend::ExecuteCommand(session, text, flags, mode);
-    failed = mode != 0;
-    return out;
-}
+using bench::RunDialogCommand;
 
 // One local engine for the program with the bank filled, and the search window's design.
 class SearchBench {
@@ -40,7 +33,7 @@ class SearchBench {
         if (!engine_.ok()) return;
         frontend::InitExecutor(session_);
         bool failed = false;
-        Run(session_, "SET DATABANK LIMIT 20000;", frontend::ExecuteNoEcho, failed);
+        RunDialogCommand(session_, "SET DATABANK LIMIT 20000;", frontend::ExecuteNoEcho, failed);
         std::string batch;
         for (int i = 0; i < BankObjects && !failed; ++i) {
             char line[96];
@@ -48,13 +41,14 @@ class SearchBench {
                           i < Labelled ? "price index" : "volume", i);
             batch += line;
             if ((i + 1) % 250 == 0) {
-                Run(session_, batch, frontend::ExecuteNoEcho | frontend::ExecuteNoHistory, failed);
+                RunDialogCommand(session_, batch,
+                                 frontend::ExecuteNoEcho | frontend::ExecuteNoHistory, failed);
                 batch.clear();
             }
         }
         if (failed) return;
         env_.ports.run = [this](const std::string& command, int flags, bool& f) {
-            return Run(session_, command, flags, f);
+            return RunDialogCommand(session_, command, flags, f);
         };
         frontend::dialogs::RegisterSelectorForms(env_);
         frontend::dialogs::RegisterSearchForm(env_);

@@ -27,14 +27,7 @@ using namespace quorin;
 constexpr int BankObjects = 10000;
 constexpr int Labelled = 1500;
 
-std::string Run(frontend::ServerSession& session, const std::string& command, int flags,
-                bool& failed) {
-    std::string text = client::ApplyDialogWords(command);
-    std::int16_t mode = 0;
-    std::string out = frontend::ExecuteCommand(session, text, flags, mode);
-    failed = mode != 0;
-    return out;
-}
+using bench::RunDialogCommand;
 
 // One local engine for the program with the bank filled, and the selector's window loaded.
 class SelectorBench {
@@ -44,7 +37,7 @@ class SelectorBench {
         frontend::InitExecutor(session_);
         // The bank's name lists are limited to 500 names unless raised.
         bool failed = false;
-        Run(session_, "SET DATABANK LIMIT 20000;", frontend::ExecuteNoEcho, failed);
+        RunDialogCommand(session_, "SET DATABANK LIMIT 20000;", frontend::ExecuteNoEcho, failed);
         std::string batch;
         for (int i = 0; i < BankObjects && !failed; ++i) {
             char line[96];
@@ -52,13 +45,14 @@ class SelectorBench {
                           i < Labelled ? "price index" : "volume", i);
             batch += line;
             if ((i + 1) % 250 == 0) {
-                Run(session_, batch, frontend::ExecuteNoEcho | frontend::ExecuteNoHistory, failed);
+                RunDialogCommand(session_, batch,
+                                 frontend::ExecuteNoEcho | frontend::ExecuteNoHistory, failed);
                 batch.clear();
             }
         }
         if (failed) return;
         env_.ports.run = [this](const std::string& command, int flags, bool& f) {
-            return Run(session_, command, flags, f);
+            return RunDialogCommand(session_, command, flags, f);
         };
         frontend::dialogs::RegisterSelectorForms(env_);
         request_ = {2, 0, 6, "", ""};
@@ -124,7 +118,8 @@ void BM_SearchCommandAlone(benchmark::State& state) {
     const std::string command = frontend::dialogs::BuildFindCommand(search, criteria, "*");
     for (auto _ : state) {
         bool failed = false;
-        Run(b.session(), command,
+        RunDialogCommand(
+            b.session(), command,
             frontend::ExecuteNoEcho | frontend::ExecuteNoHistory | frontend::ExecuteNoOutput,
             failed);
         if (failed) {

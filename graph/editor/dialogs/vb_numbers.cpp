@@ -241,7 +241,7 @@ std::string formatPattern(double value, std::string_view pattern) {
             digits.clear();  // below half of the last place kept
             point = 0;
         } else if (keep == 0) {
-            digits = "1";
+            digits.assign(1, '1');
             ++point;
         } else {
             const bool up = digits[static_cast<std::size_t>(keep)] >= '5';
