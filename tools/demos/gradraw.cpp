@@ -553,7 +553,7 @@ bool ReadDescription(const std::string& path, GraSpec& spec, std::vector<std::st
                 return false;
             }
         } else if (word == "set") {
-            // "set MEMBER VALUE" sets a member of the specification by its listed name.
+            // "set MEMBER VALUE" sets a member of the graph record by its listed name.
             if (!SetMember(spec, rest)) {
                 std::fprintf(stderr, "gradraw: %s: cannot set \"%s\"\n", path.c_str(),
                              line.c_str());
