@@ -14,7 +14,7 @@ namespace {
 
 using namespace quorin;
 
-constexpr gfx::PageSize A4{21.0, 29.7};
+constexpr gfx::PageSize A4{quorin::dialogs::TextPageWidthCm, quorin::dialogs::TextPageHeightCm};
 constexpr double Dpi = 96;
 constexpr double Margin = 72;  // three quarters of an inch
 constexpr double LineStep = 16;
@@ -47,43 +47,66 @@ std::vector<std::string> SplitTextLines(const std::string& text) {
     return lines;
 }
 
+namespace {
+
+// A header takes its line, a rule below it and a gap before the text.
+double TextTop(bool with_header) {
+    return with_header ? Margin + LineStep + HeaderRuleGap + HeaderTextGap : Margin;
+}
+
+int LinesPerPage(bool with_header) {
+    const double page_height = A4.height_cm / 2.54 * Dpi;
+    return std::max(1, static_cast<int>((page_height - TextTop(with_header) - Margin) / LineStep));
+}
+
+}  // namespace
+
+int TextPageCount(std::size_t line_count, bool with_header) {
+    const auto per_page = static_cast<std::size_t>(LinesPerPage(with_header));
+    return line_count == 0 ? 1 : static_cast<int>((line_count + per_page - 1) / per_page);
+}
+
+bool DrawTextPage(gfx::Canvas& canvas, const std::vector<std::string>& lines,
+                  const std::string* header, int page) {
+    const int per_page = LinesPerPage(header != nullptr);
+    const double page_width = A4.width_cm / 2.54 * Dpi;
+    const double top = TextTop(header != nullptr);
+    gfx::TextStyle style;
+    style.face = "Courier New";
+    style.size_points = TextPoints;
+    if (page < 1 || !canvas.SetTextStyle(style)) return false;
+    if (header != nullptr) {
+        const std::string number = std::to_string(page);
+        const double number_width = canvas.MeasureText(number).width;
+        if (!header->empty() && !canvas.Text({Margin, Margin}, ui::FromModelText(*header)))
+            return false;
+        if (!canvas.Text({page_width - Margin - number_width, Margin}, number)) return false;
+        const double rule = Margin + LineStep + HeaderRuleGap;
+        if (!canvas.Line({Margin, rule}, {page_width - Margin, rule})) return false;
+    }
+    const std::size_t first =
+        static_cast<std::size_t>(page - 1) * static_cast<std::size_t>(per_page);
+    for (std::size_t row = 0;
+         row < static_cast<std::size_t>(per_page) && first + row < lines.size(); ++row) {
+        // Text is Windows-1252; blank lines need no drawing.
+        const std::string utf8 = ui::FromModelText(lines[first + row]);
+        if (utf8.find_first_not_of(" \t") == std::string::npos) continue;
+        if (!canvas.Text({Margin, top + static_cast<double>(row) * LineStep}, utf8)) return false;
+    }
+    return true;
+}
+
 bool PrintTextLines(const std::string& name, const std::vector<std::string>& lines,
                     const std::string* header) {
     gfx::PrintJob job;
     if (!job.StartDocument(name, gfx::PrintDestination{})) return false;
-    const double page_height = A4.height_cm / 2.54 * Dpi;
-    const double page_width = A4.width_cm / 2.54 * Dpi;
-    // A header takes its line, a rule below it and a gap before the text.
-    const double top =
-        header != nullptr ? Margin + LineStep + HeaderRuleGap + HeaderTextGap : Margin;
-    const int per_page = std::max(1, static_cast<int>((page_height - top - Margin) / LineStep));
-    gfx::TextStyle style;
-    style.face = "Courier New";
-    style.size_points = TextPoints;
-    std::size_t next = 0;
-    int page = 0;
-    do {
-        ++page;
+    const int pages = TextPageCount(lines.size(), header != nullptr);
+    for (int page = 1; page <= pages; ++page) {
         if (!job.StartPage(A4)) return false;
         gfx::Canvas* canvas = job.PageCanvas();
-        if (canvas == nullptr || !canvas->SetTextStyle(style)) return false;
-        if (header != nullptr) {
-            const std::string number = std::to_string(page);
-            const double number_width = canvas->MeasureText(number).width;
-            if (!header->empty() && !canvas->Text({Margin, Margin}, ui::FromModelText(*header)))
-                return false;
-            if (!canvas->Text({page_width - Margin - number_width, Margin}, number)) return false;
-            const double rule = Margin + LineStep + HeaderRuleGap;
-            if (!canvas->Line({Margin, rule}, {page_width - Margin, rule})) return false;
-        }
-        for (int row = 0; row < per_page && next < lines.size(); ++row, ++next) {
-            // Text is Windows-1252; blank lines need no drawing.
-            const std::string utf8 = ui::FromModelText(lines[next]);
-            if (utf8.find_first_not_of(" \t") == std::string::npos) continue;
-            if (!canvas->Text({Margin, top + row * LineStep}, utf8)) return false;
-        }
+        if (canvas == nullptr || !DrawTextPage(*canvas, lines, header, page)) return false;
         if (!job.EndPage()) return false;
-    } while (next < lines.size());
+    }
     return job.EndDocument();
 }
 

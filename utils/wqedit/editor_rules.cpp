@@ -205,4 +205,15 @@ void WritePrintHeader(const std::string& settings_file, bool on) {
     platform::WritePrivateProfileString("Options", "Header", on ? "1" : "0", settings_file.c_str());
 }
 
+int ReadPreviewPages(const std::string& settings_file) {
+    return platform::GetPrivateProfileInt("Settings", "PreviewPages", 1, settings_file.c_str()) == 2
+               ? 2
+               : 1;
+}
+
+void WritePreviewPages(const std::string& settings_file, int pages) {
+    platform::WritePrivateProfileString("Settings", "PreviewPages", pages == 2 ? "2" : "1",
+                                        settings_file.c_str());
+}
+
 }  // namespace quorin::utils

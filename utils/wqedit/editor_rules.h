@@ -68,6 +68,10 @@ struct editor_font {
 };
 editor_font ReadEditorFont(const std::string& settings_file);
 void WriteEditorFont(const std::string& settings_file, const editor_font& font);
+// Pages the print preview shows side by side (1 or 2), kept with the framework's settings.
+int ReadPreviewPages(const std::string& settings_file);
+void WritePreviewPages(const std::string& settings_file, int pages);
+
 bool ReadPrintHeader(const std::string& settings_file);
 void WritePrintHeader(const std::string& settings_file, bool on);
 

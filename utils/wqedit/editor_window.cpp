@@ -8,15 +8,18 @@
 #include <fstream>
 #include <sstream>
 
+#include "dialogs/zolt32t/print_preview.h"
 #include "dialogs/zolt32t/text_pages.h"
 #include "frontend/session/text_routines.h"
 #include "platform/ui/common_dialog.h"
 #include "platform/ui/control.h"
 #include "platform/ui/form.h"
+#include "platform/ui/list_controls.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/services.h"
 #include "platform/ui/ui_app.h"
+#include "utils/wqedit/toolbar_icons.h"
 
 namespace quorin::utils {
 
@@ -36,6 +39,31 @@ constexpr int HelpAboutDialog = 1502;
 constexpr int HelpFind = 57636;
 constexpr int HelpReplace = 57641;
 constexpr int HelpUsingHelp = 57668;
+constexpr int HelpContents = 57666;
+constexpr int HelpContext = 57669;
+
+// The toolbar: its buttons in order, a gap after Save and after Paste.
+constexpr int ToolbarHeight = 450;
+constexpr int ToolButtonSize = 360;
+constexpr int ToolGap = 120;
+struct tool_button {
+    toolbar_icon icon;
+    const char* command;  // the menu item it runs; empty for context help
+    const char* tip;
+    int help_context;
+    bool gap_after;
+};
+constexpr tool_button ToolButtons[] = {
+    {toolbar_icon::new_file, "cmdNew", "New", 57600, false},
+    {toolbar_icon::open, "cmdOpen", "Open", 57601, false},
+    {toolbar_icon::save, "cmdSave", "Save", 57603, true},
+    {toolbar_icon::cut, "cmdCut", "Cut", 57635, false},
+    {toolbar_icon::copy, "cmdCopy", "Copy", 57634, false},
+    {toolbar_icon::paste, "cmdPaste", "Paste", 57637, true},
+    {toolbar_icon::print, "cmdPrint", "Print", 57607, false},
+    {toolbar_icon::help, "cmdContents", "Help Contents", HelpContents, false},
+    {toolbar_icon::context_help, "", "Help", HelpContext, false},
+};
 
 struct Item {
     const char* name;
@@ -117,6 +145,7 @@ ui::Form& CommandEditor::Load(const std::string& command_line) {
     font_ = ReadEditorFont(settings_file_);
     if (font_.height != 0) ApplyFont(font_);
     print_header_ = ReadPrintHeader(settings_file_);
+    preview_pages_ = ReadPreviewPages(settings_file_);
     form.Get<ui::Menu>("cmdHeader").checked = print_header_;
     NewDocument();
     const std::string name = frontend::Trim(command_line);
@@ -140,11 +169,32 @@ void CommandEditor::Design(ui::Form& form) {
     text.events.KeyPress = [this](int& ascii) { KeyPress(ascii); };
     text.events.KeyUp = [this](int&, int) { UpdatePanes(); };
     text.events.MouseUp = [this](int button, int, int, int) {
-        if (button == ui::RightButton)
+        if (context_help_) {
+            context_help_ = false;
+            ui::ShowHelp(0);
+        } else if (button == ui::RightButton) {
             form_->PopupMenu("mnuEdit");
-        else
+        } else {
             UpdatePanes();
+        }
     };
+    auto& bar = form.Add<ui::Frame>(ui::ControlKind::Panel3D, "pnlToolbar");
+    bar.height = ToolbarHeight;
+    int button_left = 60;
+    for (std::size_t i = 0; i < std::size(ToolButtons); ++i) {
+        const tool_button& tool = ToolButtons[i];
+        auto& picture = form.Add<ui::PictureBox>(ui::ControlKind::PictureBox, "imgTool",
+                                                 static_cast<int>(i), &bar);
+        picture.has_font = false;
+        picture.left = button_left;
+        picture.top = (ToolbarHeight - ToolButtonSize) / 2;
+        picture.width = ToolButtonSize;
+        picture.height = ToolButtonSize;
+        picture.tool_tip_text = tool.tip;
+        picture.SetPixels(ToolbarIconSize, ToolbarIconSize, DrawToolbarIcon(tool.icon));
+        picture.events.Click = [this, i] { ToolbarClick(static_cast<int>(i)); };
+        button_left += ToolButtonSize + (tool.gap_after ? ToolGap : 0);
+    }
     // The status bar's panes, in order.
     const Item panes[] = {{"pnlMessage", "Ready", ""}, {"pnlCap", "", ""},
                           {"pnlNum", "", ""},          {"pnlOvr", "", ""},
@@ -205,7 +255,7 @@ void CommandEditor::Design(ui::Form& form) {
     for (const Item& item : edit_items)
         AddMenu(form, item.name, item.caption, "mnuEdit", item.shortcut);
     AddMenu(form, "mnuView", "&View");
-    AddMenu(form, "cmdToolbar", "&Toolbar", "mnuView").SetEnabled(false);
+    AddMenu(form, "cmdToolbar", "&Toolbar", "mnuView").checked = true;
     AddMenu(form, "cmdStatusBar", "&Status Bar", "mnuView").checked = true;
     AddMenu(form, "cmdViewSep1", "-", "mnuView");
     AddMenu(form, "cmdFont", "Set &Font...", "mnuView");
@@ -216,8 +266,7 @@ void CommandEditor::Design(ui::Form& form) {
     };
     AddMenu(form, "cmdHelpSep1", "-", "mnuHelp");
     AddMenu(form, "cmdAbout", "&About WQEDIT...", "mnuHelp");
-    // The preview is not part of this editor yet.
-    form.Get("cmdPreview").SetEnabled(false);
+    form.Get("cmdPreview").events.Click = [this] { PrintPreview(); };
     form.Get("cmdFind").events.Click = [this] { ShowFind(false); };
     form.Get("cmdReplace").events.Click = [this] { ShowFind(true); };
     form.Get("cmdFindNext").events.Click = [this] {
@@ -254,6 +303,12 @@ void CommandEditor::Design(ui::Form& form) {
         Text().SetSelLength(static_cast<int>(Text().text().size()));
     };
     form.Get("cmdGoTo").events.Click = [this] { GoToLine(); };
+    form.Get("cmdToolbar").events.Click = [this] {
+        auto& item = form_->Get<ui::Menu>("cmdToolbar");
+        item.checked = !item.checked;
+        form_->Get("pnlToolbar").visible = item.checked;
+        form_->Raise("Resize", form_->events.Resize);
+    };
     form.Get("cmdStatusBar").events.Click = [this] {
         auto& item = form_->Get<ui::Menu>("cmdStatusBar");
         item.checked = !item.checked;
@@ -272,13 +327,18 @@ void CommandEditor::Design(ui::Form& form) {
         if (form_->window_state() == ui::WindowMinimized) return;
         ui::TextBox& box = Text();
         const int pane_height = form_->Get("pnlLine").height;
+        auto& bar = form_->Get("pnlToolbar");
+        bar.left = 0;
+        bar.top = 0;
+        bar.width = form_->width();
+        const int top = bar.visible ? bar.height : 0;
         box.left = 0;
-        box.top = 0;
+        box.top = top;
         box.width = form_->width();
-        box.height = std::max(0, form_->height() - MenuBarHeight - pane_height);
+        box.height = std::max(0, form_->height() - MenuBarHeight - pane_height - top);
         for (const char* pane :
              {"pnlMessage", "pnlCap", "pnlNum", "pnlOvr", "pnlLine", "pnlColumn", "pnlClock"})
-            form_->Get(pane).top = box.height;
+            form_->Get(pane).top = top + box.height;
     };
     form.events.QueryUnload = [this](bool& cancel, int) { Closing(cancel); };
     // A dropped file opens as a document of its own without the size check of Open; of
@@ -626,6 +686,36 @@ void CommandEditor::Print() {
         Box("Failed to print the document.");
 }
 
+void CommandEditor::PrintPreview() {
+    const std::vector<std::string> lines = dialogs::SplitTextLines(Text().text());
+    const std::string* header = print_header_ ? &path_ : nullptr;
+    dialogs::preview_document document;
+    document.title = path_.empty() ? EditorNewTitle : path_;
+    document.page_count = dialogs::TextPageCount(lines.size(), header != nullptr);
+    document.page_width_cm = dialogs::TextPageWidthCm;
+    document.page_height_cm = dialogs::TextPageHeightCm;
+    document.draw_page = [&lines, header](gfx::Canvas& canvas, int page) {
+        return dialogs::DrawTextPage(canvas, lines, header, page);
+    };
+    document.print = [this] { Print(); };
+    dialogs::ShowPrintPreview(document, preview_pages_);
+}
+
+void CommandEditor::ToolbarClick(int button) {
+    const tool_button& tool = ToolButtons[static_cast<std::size_t>(button)];
+    if (context_help_) {
+        context_help_ = false;
+        ui::ShowHelp(tool.help_context);
+        return;
+    }
+    if (tool.command[0] == '\0') {
+        context_help_ = true;
+        return;
+    }
+    ui::Control& item = form_->Get(tool.command);
+    if (item.enabled() && item.events.Click) item.events.Click();
+}
+
 void CommandEditor::GoToLine() {
     if (CountLines(Text().text()) <= 1) return;
     ui::Form& dialog = ui::App().LoadForm(GoToFormName);
@@ -697,6 +787,7 @@ void CommandEditor::Closing(bool& cancel) {
     }
     WriteEditorFont(settings_file_, font_);
     WritePrintHeader(settings_file_, print_header_);
+    WritePreviewPages(settings_file_, preview_pages_);
     recent_.Save(settings_file_);
 }
 

@@ -39,6 +39,7 @@ class CommandEditor {
     bool modified() const { return modified_; }
     bool overtype() const { return overtype_; }
     bool print_header() const { return print_header_; }
+    bool context_help() const { return context_help_; }
     int last_line() const { return last_line_; }
     const find_options& last_find() const { return find_; }
 
@@ -71,6 +72,9 @@ class CommandEditor {
     bool SaveAs();
     bool WriteDocument(const std::string& path);
     void Print();
+    void PrintPreview();
+    // A toolbar button: its command, or its help topic after the context help button.
+    void ToolbarClick(int button);
     void GoToLine();
     void SetFont();
     void ApplyFont(const editor_font& font);
@@ -85,6 +89,9 @@ class CommandEditor {
     bool modified_ = false;
     bool overtype_ = false;
     bool print_header_ = false;
+    // The next click on a button or the text asks for help about it.
+    bool context_help_ = false;
+    int preview_pages_ = 1;
     int last_line_ = 1;
     editor_font font_;
     find_options find_;

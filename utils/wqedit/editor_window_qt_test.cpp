@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "dialogs/zolt32t/print_preview.h"
+#include "gfx_lsan_suppressions.h"
 #include "platform/ui/control.h"
 #include "platform/ui/form.h"
 #include "platform/ui/qt/qt_backend.h"
@@ -19,8 +22,10 @@
 #include "ui_qt_lsan_suppressions.h"
 #include "utils/wqedit/editor_window.h"
 
+// The process-wide caches of Qt and of the fonts the toolbar and the preview draw with.
 extern "C" const char* __lsan_default_suppressions() {
-    return kUiQtLsanSuppressions;
+    static const std::string both = std::string(kUiQtLsanSuppressions) + kGfxLsanSuppressions;
+    return both.c_str();
 }
 
 namespace quorin::utils {
@@ -103,6 +108,51 @@ TEST(CommandEditorQt, FindAndReplaceShowAsSmallWindows) {
             EXPECT_EQ(dialog->Get<ui::TextBox>("txtFind").text(), "PRINT");
             EXPECT_TRUE(qt_backend->Screenshot(*dialog, Picture(name)));
         }
+        ui::App().UnloadAll();
+    }
+    ui::App().SetBackend(nullptr);
+    ui::App().Reset();
+    fs::remove_all(folder);
+}
+
+TEST(CommandEditorQt, PrintPreviewShowsThePagesOneAndTwoAtATime) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("wqedit_preview_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path file = folder / "long.cmd";
+    {
+        std::ofstream out(file);
+        for (int i = 1; i <= 150; ++i)
+            out << "SERIES S" << i << " = S" << i << "(-1) * 1.02;\n";
+    }
+    ui::App().Reset();
+    ui::App().SetBackend(qt_backend);
+    {
+        CommandEditor editor((folder / "WQEDIT32.INI").string());
+        editor.RegisterForms();
+        ui::Form& form = editor.Load(file.string());
+        form.Show();
+        Settle();
+        int shots = 0;
+        QTimer timer;
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            ui::Form* preview = ui::App().FindForm(dialogs::PrintPreviewFormName);
+            if (preview == nullptr || !preview->visible() || qt_backend->WindowId(*preview) == 0)
+                return;
+            timer.stop();
+            Settle();
+            shots += qt_backend->Screenshot(*preview, Picture("frmPrintPreview")) ? 1 : 0;
+            qt_backend->SendClick(preview->Get("cmdTwoPage"));
+            Settle();
+            EXPECT_EQ(preview->Get("lblPage").caption, "Pages 1-2");
+            shots += qt_backend->Screenshot(*preview, Picture("frmPrintPreview_two")) ? 1 : 0;
+            qt_backend->SendClick(preview->Get("cmdClose"));
+        });
+        timer.start();
+        form.Get<ui::Menu>("cmdPreview").UserChoose();
+        EXPECT_EQ(shots, 2);
         ui::App().UnloadAll();
     }
     ui::App().SetBackend(nullptr);

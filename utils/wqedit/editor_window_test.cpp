@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/zolt32t/print_preview.h"
 #include "platform/profile/profile.h"
 #include "platform/ui/control.h"
 #include "platform/ui/form.h"
@@ -322,6 +323,72 @@ TEST_F(EditorWindowTest, ADroppedFileOpensWithoutTheSizeCheckOfOpen) {
     driver().AnswerBox(platform::AnswerOk, "Cannot open file");
     driver().DropFiles(Main(), {(folder_ / "missing.cmd").string()});
     EXPECT_EQ(editor_->path(), small.string());
+}
+
+TEST_F(EditorWindowTest, ToolbarButtonsRunTheirCommandsAndTheBarCanBeHidden) {
+    const fs::path file = Write("short.cmd", "PRINT GDP;\r\n");
+    Start(file.string());
+    auto tool = [this](int i) -> ui::Control& { return Main().Get("imgTool", i); };
+    EXPECT_EQ(tool(2).tool_tip_text, "Save");
+    EXPECT_EQ(Text().top, Main().Get("pnlToolbar").height);
+    // Select All, then Cut and Paste by the buttons.
+    driver().ChooseMenu(Main(), "cmdSelectAll");
+    driver().Click(tool(3));
+    EXPECT_EQ(Text().text(), "");
+    driver().Click(tool(5));
+    EXPECT_EQ(Text().text(), "PRINT GDP;\r\n");
+    driver().Type(Text(), "X");
+    driver().Click(tool(2));
+    EXPECT_FALSE(editor_->modified());
+    EXPECT_EQ(ReadAll(file), "PRINT GDP;\nX");
+    driver().ChooseMenu(Main(), "cmdToolbar");
+    EXPECT_FALSE(Main().Get("pnlToolbar").visible);
+    EXPECT_FALSE(Main().Get<ui::Menu>("cmdToolbar").checked);
+    EXPECT_EQ(Text().top, 0);
+    EXPECT_EQ(Main().Get("pnlLine").top, Text().height);
+}
+
+TEST_F(EditorWindowTest, ContextHelpShowsAButtonsTopicInsteadOfRunningIt) {
+    std::vector<int> contexts;
+    const ui::HelpService previous =
+        ui::SetHelpService([&](const std::string&, int context) { contexts.push_back(context); });
+    Start();
+    driver().Type(Text(), "unsaved");
+    const std::size_t help_button = 8;
+    driver().Click(Main().Get("imgTool", static_cast<int>(help_button)));
+    EXPECT_TRUE(editor_->context_help());
+    driver().Click(Main().Get("imgTool", 2));  // Save: its topic, no file dialog
+    EXPECT_FALSE(editor_->context_help());
+    EXPECT_TRUE(editor_->modified());
+    driver().Click(Main().Get("imgTool", static_cast<int>(help_button)));
+    driver().Mouse(Text(), ui::LeftButton, 0, 10, 10);
+    ui::SetHelpService(previous);
+    ASSERT_EQ(contexts, (std::vector<int>{57603, 0}));
+    EXPECT_EQ(EditorHelpKeyword(contexts[0]), "FILE SAVE");
+}
+
+TEST_F(EditorWindowTest, PrintPreviewKeepsThePagesShownInTheSettings) {
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "PRINT S" + std::to_string(i) + ";\r\n";
+    const fs::path file = Write("long.cmd", text);
+    Start(file.string());
+    driver().OnModal(dialogs::PrintPreviewFormName, [this](ui::Form& preview) {
+        EXPECT_EQ(preview.caption, editor_->path() + " - Print Preview");
+        EXPECT_EQ(preview.Get("lblPage").caption, "Page 1");
+        EXPECT_TRUE(preview.Get("cmdNext").enabled()) << "200 lines take more than a page";
+        driver().Click(preview.Get("cmdTwoPage"));
+        driver().Click(preview.Get("cmdClose"));
+    });
+    driver().ChooseMenu(Main(), "cmdPreview");
+    Main().Unload();
+    EXPECT_EQ(platform::GetPrivateProfileInt("Settings", "PreviewPages", 0, settings_.c_str()), 2);
+    Start(file.string());
+    driver().OnModal(dialogs::PrintPreviewFormName, [this](ui::Form& preview) {
+        EXPECT_EQ(preview.Get("lblPage").caption, "Pages 1-2");
+        driver().Click(preview.Get("cmdClose"));
+    });
+    driver().ChooseMenu(Main(), "cmdPreview");
 }
 
 }  // namespace
