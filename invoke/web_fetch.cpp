@@ -5,7 +5,6 @@
 #include <exception>
 #include <memory>
 
-#include "frontend/session/text_routines.h"
 #include "invoke/client_command_words.h"
 #include "invoke/file_replace.h"
 #include "invoke/shared_routines.h"
@@ -13,30 +12,6 @@
 #include "portlib/http_port.h"
 
 namespace quorin::invoke {
-
-namespace {
-
-// The request of an http:// or https:// URL (a URL without a scheme is taken as http://);
-// false for any other scheme.
-bool RequestOfUrl(const std::string& url, portlib::HttpRequest& request) {
-    std::string rest = url;
-    const std::size_t scheme_end = url.find("://");
-    if (scheme_end != std::string::npos) {
-        const std::string scheme = frontend::UpperCase(url.substr(0, scheme_end));
-        if (scheme != "HTTP" && scheme != "HTTPS") return false;
-        request.https = scheme == "HTTPS";
-        rest = url.substr(scheme_end + 3);
-    } else {
-        request.https = false;
-    }
-    const std::size_t slash = rest.find('/');
-    request.host = rest.substr(0, slash);
-    request.path = slash == std::string::npos ? "/" : rest.substr(slash);
-    // Credentials belong in the header, never in the URL.
-    return !request.host.empty() && request.host.find('@') == std::string::npos;
-}
-
-}  // namespace
 
 SplitText SplitAtLastSeparator(const std::string& text, char separator) {
     const std::size_t at = text.rfind(separator);
@@ -52,7 +27,7 @@ bool FetchUrlToFile(const std::string& url, const std::string& file, const std::
     for (char& c : target)
         if (c == '\\') c = '/';
     portlib::HttpRequest request;
-    if (!RequestOfUrl(url, request)) return false;
+    if (!portlib::HttpRequestOfUrl(url, request)) return false;
     request.user = user;
     request.password = password;
     portlib::HttpSettings settings;

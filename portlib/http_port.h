@@ -92,6 +92,11 @@ class HttpExchange {
     HttpExchange() = default;
 };
 
+// The request of an http:// or https:// URL (the scheme in any case); a URL without "://" is
+// taken as http. False for another scheme, an empty host, or a user or password written in the
+// URL: credentials travel in the request's header, never in the URL.
+bool HttpRequestOfUrl(const std::string& url, HttpRequest& request);
+
 // Makes a session with `settings`; throws HttpError when it cannot be had.
 using HttpPort = std::unique_ptr<HttpExchange> (*)(const HttpSettings& settings);
 
