@@ -7,6 +7,7 @@
 #include "invoke/excel_transfer.h"
 #include "invoke/invoke_dispatcher.h"
 #include "invoke/web_download.h"
+#include "platform/com/file_version.h"
 #include "platform/com/registry.h"
 
 namespace {
@@ -26,6 +27,8 @@ constexpr std::array<ServerClass, 5> kClasses = {{
 void Anchor() {}
 
 }  // namespace
+
+QUORIN_FILE_VERSION();
 
 extern "C" int DllRegisterServer() {
     return RegisterServerClasses(reinterpret_cast<const void*>(&Anchor), kClasses);
