@@ -196,7 +196,7 @@ const engine_case EngineCases[] = {
      "Set Model M.NULL; Set Equation EQ1.NULL;"},
     {"SET PERIOD 1980 1990; SET EQUATION AUTOFIT NO;"
      " SERIES Y = 1, 3, 2, 5, 4, 6, 8, 7, 9, 11, 10;"
-     " SERIES X = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11; EQUATION EQ1 Y = X;",
+     " SERIES X = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11; EQUATION EQ1 Y = X; IMPOSE 0.9, 1.5;",
      "Set Model AutoCompile No version = V; Model <version = V AutoCompile No> M 'A'=EQ1;"
      " Set Compile Large No Order No Correct No; Set Model M.V;"
      " Compile <Large No Order No Correct No>;"},

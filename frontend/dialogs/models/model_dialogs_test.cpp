@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "client/srv_dialog_words.h"
 #include "frontend/dialogs/banks/bank_form_parts.h"
 #include "frontend/dialogs/common/dialog_test_util.h"
 #include "frontend/dialogs/equations/equation_form_parts.h"
@@ -170,6 +171,185 @@ TEST_F(ModelDialogsTest, SettingsListsPutEachEngineFieldIntoItsControl) {
     ui::Form& trace = Show(TraceFormName);
     EXPECT_EQ(Text(trace, "txtDistance"), "4");
     ui::App().Unload(trace);
+}
+
+// ---- the dialogs' words against the engine's options
+
+// Every option word the windows send, saved through Save Command Options: the engine takes
+// each (in its own word where the two differ) and the value lands on the option's own field.
+TEST_F(ModelDialogsTest, EveryWordSentLandsOnItsOwnOption) {
+    DefineModel();
+    ui::Form& solve = Show(SolveFormName);
+    for (const char* box : {"chkAdjust", "chkFeedback", "chkUseActual", "chkSaveOpts"})
+        Set(solve, box, true);
+    Choose(solve, "lstSoluType", "Forecast");
+    Set(solve, "chkIntervalDisplay", true);
+    Pick(solve, "optShowAll");
+    SetText(solve, "txtSolution", "S3");
+    SetText(solve, "txtAddFactors", "A3");
+    SetText(solve, "txtBaseline", "B3");
+    driver_->OnModal(SolveConvergeFormName, [this](ui::Form& converge) {
+        Set(converge, "chkContinue", true);
+        const std::pair<const char*, const char*> values[] = {
+            {"txtOmega", "0.4"},   {"txtLimit", "30"},   {"txtFloor", "4"},
+            {"txtWeak_ACC", "1"},  {"txtAccuracy", "5"}, {"txtAbsolute", "0.3"},
+            {"txtWeak_ABS", "0.7"}};
+        for (const auto& [box, value] : values)
+            SetText(converge, box, value);
+        Click(converge, "btnOK");
+    });
+    Click(solve, "btnConvergence");
+    Set(solve, "chkUseGoal", true);
+    driver_->OnModal(SolveGoalFormName, [this](ui::Form& goal) {
+        SetText(goal, "txtSeries", "YGOAL");
+        Choose(goal, "lstTarget", "T");
+        Choose(goal, "lstLever", "C");
+        Pick(goal, "optRelative");
+        SetText(goal, "txtTolerance", "0.25");
+        SetText(goal, "txtMultiplier", "-3");
+        SetText(goal, "txtMaximum", "12");
+        Pick(goal, "optEcho", 0);
+        Click(goal, "btnOK");
+    });
+    Click(solve, "btnGoal");
+    // An add-factor lever with FEEDBACK is refused by SOLVE, after the settings were saved.
+    driver_->AnswerBox(platform::AnswerOk, "Solve command failed.");
+    Click(solve, "btnOK");
+    const Texts commands = Commands();
+    ASSERT_GE(commands.size(), 3u);
+    // The windows' words, and the engine's words the client table turns them into.
+    const std::string set_solve =
+        "Set Solve Adjust Feedback Exosave No Useactual Type=Forecast Interval=Inform "
+        "Commentary=All Continue Omega=0.4 Limit=30 Floor=4 Weak_ACC=1 Accuracy=5 Absolute=0.3 "
+        "Weak_Abs=0.7 Solution=S3 Addfactors=A3 Baseline=B3;";
+    EXPECT_EQ(commands[1], set_solve);
+    EXPECT_EQ(client::ApplyDialogWords(set_solve),
+              "Set Solve Adjust Feedback Exosave No USEACT Type=Forecast Interval=Inform "
+              "CHAT=All Continue Omega=0.4 Limit=30 Floor=4 Weak_ACC=1 Accuracy=5 Absolute=0.3 "
+              "Weak_Abs=0.7 Solution=S3 ADDFACTO=A3 Baseline=B3;");
+    const std::string set_goal =
+        "Set Goal Search Add Relative Series YGOAL Target T Lever C "
+        "Tolerance 0.25 Multiplier -3 Maxtries 12 Echo None;";
+    EXPECT_EQ(commands[2], set_goal);
+    EXPECT_EQ(client::ApplyDialogWords(set_goal),
+              "Set Goal G_SEARCH G_ADD G_REL G_SERIES YGOAL G_TARGET T G_LEVER C G_TOL 0.25 "
+              "G_MUL -3 G_MAX 12 G_ECHO G_NONE;");
+    const SettingsList solve_list = Settings("Solve");
+    const std::vector<std::pair<int, double>> solve_fields = {
+        {1, 1},    {3, 0.4}, {4, 30}, {5, 4},  {6, 1},  {7, 5},  {8, 1}, {9, 0.3},
+        {10, 0.7}, {11, 1},  {12, 1}, {13, 0}, {14, 1}, {15, 2}, {19, 1}};
+    for (const auto& [field, value] : solve_fields)
+        EXPECT_DOUBLE_EQ(std::atof(solve_list.Text(field).c_str()), value) << "Solve " << field;
+    EXPECT_EQ(Trim(solve_list.Text(16)), "S3");
+    EXPECT_EQ(Trim(solve_list.Text(17)), "A3");
+    EXPECT_EQ(Trim(solve_list.Text(18)), "B3");
+    const SettingsList goal_list = Settings("Goal");
+    const std::vector<std::pair<int, double>> goal_fields = {{1, 1},  {4, 1},  {6, 1}, {7, 0.25},
+                                                             {8, -3}, {9, 12}, {10, 0}};
+    for (const auto& [field, value] : goal_fields)
+        EXPECT_DOUBLE_EQ(std::atof(goal_list.Text(field).c_str()), value) << "Goal " << field;
+    EXPECT_NE(goal_list.Text(2).find("YGOAL"), std::string::npos) << goal_list.text();
+    EXPECT_EQ(Trim(goal_list.Text(3)), "T");
+    EXPECT_EQ(Trim(goal_list.Text(5)), "C");
+    ui::App().Unload(solve);
+
+    // MODEL's and COMPILE's options.
+    ui::Form& edit = Show(ModelEditFormName);
+    Set(edit, "chkOrder", true);
+    Set(edit, "chkCorrectAR", true);
+    Set(edit, "chkSaveOpts", true);
+    SetText(edit, "txtVersion", "V4");
+    driver_->Click(edit.Get("btnExecute", 1));
+    EXPECT_EQ(Commands().at(2), "Set Compile Large No Order Correct;");
+    EXPECT_EQ(Settings("Model").Integer(1), 1);
+    EXPECT_EQ(Trim(Settings("Model").Text(2)), "V4");
+    const SettingsList compile = Settings("Compile");
+    EXPECT_EQ(compile.Integer(1), 0) << "Large No";
+    EXPECT_EQ(compile.Integer(2), 1);
+    EXPECT_EQ(compile.Integer(3), 1);
+
+    // CHECK's and TRACE's.
+    ui::Form& check = Show(CheckFormName);
+    SetText(check, "txtEquations", "c");
+    Set(check, "chkCorrect", true);
+    SetText(check, "txtMax", "2.5");
+    SetText(check, "txtMean", "1.5");
+    SetText(check, "txtVersion", "CK");
+    Set(check, "chkSaveOpts", true);
+    Click(check, "btnOK");
+    EXPECT_EQ(Commands().front(), "Set Check Save Correct Max=2.5 Mean=1.5 Version=CK;");
+    const SettingsList check_list = Settings("Check");
+    EXPECT_DOUBLE_EQ(std::atof(check_list.Text(1).c_str()), 2.5);
+    EXPECT_DOUBLE_EQ(std::atof(check_list.Text(2).c_str()), 1.5);
+    EXPECT_EQ(check_list.Integer(3), 1);
+    EXPECT_EQ(Trim(check_list.Text(4)), "CK");
+    EXPECT_EQ(check_list.Integer(5), 1);
+    ui::Form& trace = Show(TraceFormName);
+    SetText(trace, "txtDistance", "5");
+    Set(trace, "chkSaveOpts", true);
+    Click(trace, "btnOK");
+    EXPECT_EQ(Commands().front(), "Set Trace Distance=5;");
+    EXPECT_EQ(Settings("Trace").Integer(1), 5);
+}
+
+// ---- the Index buttons
+
+TEST_F(ModelDialogsTest, IndexButtonsAskTheSelectorForTheirKindAndSplitTheName) {
+    DefineModel();
+    SelectorRequest asked;
+    std::string answer;
+    env_->pick = [&asked, &answer](SelectorRequest& request) {
+        asked = request;
+        return answer;
+    };
+    struct index_case {
+        const char* form;
+        const char* button;
+        int kind;
+        int flags;
+        const char* answer;
+        const char* box;
+        const char* box_after;
+    };
+    const index_case cases[] = {
+        {SolveFormName, "btnIndexModel", 6, 12, "SMALL.V1", "txtModel", "SMALL"},
+        {ModelEditFormName, "btnIndexModel", 6, 14, "SMALL.V1", "txtName", "SMALL"},
+        {ExogenizeFormName, "btnIndexModel", 6, 14, "WORK:SMALL.V1", "txtModel", "SMALL"},
+        {TraceFormName, "btnIndexModel", 6, 14, "WORK:SMALL.V1", "txtModel", "SMALL"},
+        {ModelEditFormName, "btnIndexEqn", 8, 4, "WORK:C.NULL,WORK:Y.NULL", "txtEquations",
+         "work:c.null,work:y.null"},
+        {CheckFormName, "btnIndex", 8, 4, "C.NULL", "txtEquations", "c.null"},
+    };
+    for (const index_case& c : cases) {
+        SCOPED_TRACE(std::string(c.form) + " " + c.button);
+        ui::Form& form = Show(c.form);
+        answer = c.answer;
+        Click(form, c.button);
+        EXPECT_EQ(asked.kind, c.kind);
+        EXPECT_EQ(asked.bank_scope, 0);
+        EXPECT_EQ(asked.flags, c.flags);
+        EXPECT_EQ(Text(form, c.box), c.box_after);
+        if (std::string(c.box) != "txtEquations") {
+            EXPECT_EQ(Text(form, "txtVersion"), "V1");
+        }
+        // Cancel in the selector leaves the box as it was.
+        answer.clear();
+        Click(form, c.button);
+        EXPECT_EQ(Text(form, c.box), c.box_after);
+        ui::App().Unload(form);
+    }
+    ui::Form& solve = Show(SolveFormName);
+    Set(solve, "chkUseGoal", true);
+    answer = "ygoal";
+    driver_->OnModal(SolveGoalFormName, [this, &asked](ui::Form& goal) {
+        Click(goal, "btnIndexSeries");
+        EXPECT_EQ(asked.kind, 2);
+        EXPECT_EQ(asked.flags, 12);
+        EXPECT_EQ(Text(goal, "txtSeries"), "ygoal");
+        EXPECT_EQ(Text(goal, "txtNewModel"), "SMALL");
+        Click(goal, "btnCancel");
+    });
+    Click(solve, "btnGoal");
 }
 
 // ---- ModelEdit

@@ -190,7 +190,7 @@ void DesignModelEdit(ui::Form& form, DialogEnvironment& env) {
         std::make_shared<PatternForm>(env, DialogSetup("Model", "Edit A Model Definition"));
     form.caption = "Edit A Model Definition";
     form.border_style = 3;
-    form.Resize(8400, 5700);
+    form.Resize(8400, 4620);
     auto& model = EqFrame(form, "fraModel", "Model", 120, 120, 6600, 1560);
     AddModelRow(form, {"txtName", "&Name:", "&Version:", "&Index...", "&Retrieve"}, &model);
     EqBox(form, "txtLabel", "&Label:", 120, 1110, 5400, &model, 800);
@@ -374,7 +374,7 @@ void DesignEquationSet(ui::Form& form, DialogEnvironment& env, const EquationSet
     auto state = std::make_shared<EquationSetState>();
     form.caption = kind.caption;
     form.border_style = 3;
-    form.Resize(8400, 5400);
+    form.Resize(8400, 5100);
     auto pattern =
         AddPatternButtons(form, env, DialogSetup(kind.command_word, form.caption), 6960, 120);
     auto& model = EqFrame(form, "fraModel", "Model", 120, 120, 6600, 1560);
@@ -460,7 +460,7 @@ void EnableCheckVersion(ui::Form& form) {
 void DesignCheck(ui::Form& form, DialogEnvironment& env) {
     form.caption = "Check Accuracy Of Equations";
     form.border_style = 3;
-    form.Resize(7800, 4200);
+    form.Resize(7800, 3450);
     auto pattern = AddPatternButtons(form, env, DialogSetup("Check", form.caption), 6360, 120);
     EqBox(form, "txtEquations", "&Equation(s):", 120, 150, 3000, nullptr, 1200);
     EqButton(form, "btnIndex", "&Index...", 4440, 120).events.Click = [&form, &env] {
@@ -531,7 +531,7 @@ const std::array<SettingField, 1> TraceSettings = {{{1, "txtDistance", SettingTa
 void DesignTrace(ui::Form& form, DialogEnvironment& env) {
     form.caption = "Trace Causal Variables";
     form.border_style = 3;
-    form.Resize(8400, 4200);
+    form.Resize(8400, 3450);
     CommandDialogSetup setup = DialogSetup("Trace", form.caption);
     auto pattern = AddPatternButtons(form, env, setup, 6960, 120);
     auto& model = EqFrame(form, "fraModel", "Model", 120, 120, 6600, 1560);

@@ -84,7 +84,7 @@ void DesignSolveConverge(ui::Form& form, DialogEnvironment& env) {
     auto memory = std::make_shared<ConvergeMemory>();
     form.caption = "Convergence Options For Model Solve";
     form.border_style = 3;
-    form.Resize(7200, 4200);
+    form.Resize(7200, 3300);
     EqCheck(form, "chkContinue", "&Continue If Period Does Not Converge", 120, 150, 5400);
     EqBox(form, "txtOmega", "Convergence Acceleration Parameter ( &Omega ):", 120, 600, 900,
           nullptr, 4200);
@@ -217,7 +217,7 @@ void DesignSolveGoal(ui::Form& form, DialogEnvironment& env) {
     auto state = std::make_shared<GoalState>();
     form.caption = "Goal Search Options For Model Solve";
     form.border_style = 3;
-    form.Resize(8400, 5400);
+    form.Resize(8400, 5250);
     auto& series = EqFrame(form, "fraSeries", "&Goal Series", 120, 120, 5400, 780);
     Place<ui::TextBox>(form, ControlKind::TextBox, "txtSeries", 120, 300, 3600, 330, "", &series);
     EqButton(form, "btnIndexSeries", " &Index...", 3960, 270, &series).events.Click = [&form,
@@ -459,7 +459,7 @@ void DesignSolve(ui::Form& form, DialogEnvironment& env) {
     auto state = std::make_shared<SolveState>();
     form.caption = "Solve Model";
     form.border_style = 3;
-    form.Resize(8400, 6600);
+    form.Resize(8400, 5250);
     auto pattern = AddPatternButtons(form, env, DialogSetup("Solve", form.caption), 6960, 120);
     auto& model = EqFrame(form, "fraModel", "Model", 120, 120, 6600, 780);
     EqBox(form, "txtModel", "Na&me:", 120, 300, 1800, &model, 700);
