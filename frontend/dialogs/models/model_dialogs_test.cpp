@@ -342,12 +342,21 @@ TEST_F(ModelDialogsTest, IndexButtonsAskTheSelectorForTheirKindAndSplitTheName) 
     Set(solve, "chkUseGoal", true);
     answer = "ygoal";
     driver_->OnModal(SolveGoalFormName, [this, &asked](ui::Form& goal) {
+        const std::string series = Text(goal, "txtSeries");
+        const std::string lever = SelectedItem(goal, "lstLever");
         Click(goal, "btnIndexSeries");
         EXPECT_EQ(asked.kind, 2);
         EXPECT_EQ(asked.flags, 12);
         EXPECT_EQ(Text(goal, "txtSeries"), "ygoal");
         EXPECT_EQ(Text(goal, "txtNewModel"), "SMALL");
+        Pick(goal, "optUseSol");
+        Choose(goal, "lstLever", "G");
+        // Cancel puts back what the window showed when it loaded.
         Click(goal, "btnCancel");
+        EXPECT_EQ(goal.tag, "Cancel");
+        EXPECT_EQ(Text(goal, "txtSeries"), series);
+        EXPECT_TRUE(goal.Get<ui::OptionButton>("optUseAdd").value());
+        EXPECT_EQ(SelectedItem(goal, "lstLever"), lever);
     });
     Click(solve, "btnGoal");
 }
