@@ -35,6 +35,12 @@ constexpr std::array Rows{
     DialogWordRow{"SET MODEL"sv, "NAME"sv, "MODNAME"sv},
     DialogWordRow{"SET EQUATION"sv, ""sv, "EQNNAME"sv, false, true},
     DialogWordRow{"SET MODEL"sv, ""sv, "MODNAME"sv, false, true},
+    // The model dialogs' automatic compile is the class's AUTO; their large-model mode is
+    // COMPILE's compact mode.
+    DialogWordRow{"MODEL"sv, "AUTOCOMPILE"sv, "AUTO"sv},
+    DialogWordRow{"SET MODEL"sv, "AUTOCOMPILE"sv, "AUTO"sv},
+    DialogWordRow{"COMPILE"sv, "LARGE"sv, "COMPACT"sv},
+    DialogWordRow{"SET COMPILE"sv, "LARGE"sv, "COMPACT"sv},
     DialogWordRow{"SOLVE"sv, "USEACTUAL"sv, "USEACT"sv},
     DialogWordRow{"SOLVE"sv, "COMMENTARY"sv, "CHAT"sv},
     DialogWordRow{"SOLVE"sv, "ADDFACTORS"sv, "ADDFACTO"sv},

@@ -46,6 +46,10 @@ TEST(DialogWords, TranslatesOnlyWholeWordsOutsideQuotesInTheirCommands) {
         {"Set Equation Constant;", "Set Equation Constant;"},
         {"Set Model M.V Auto;", "Set Model M.V Auto;"},
         {"Analyze <Annual> GDP;", "ANALYSE <Annual> GDP;"},
+        {"Model <version = V AutoCompile No> M 'A'=EQ1;", "Model <version = V AUTO No> M 'A'=EQ1;"},
+        {"Set Model AutoCompile Yes version = V;", "Set Model AUTO Yes version = V;"},
+        {"Compile <Large No Order Correct No>;", "Compile <COMPACT No Order Correct No>;"},
+        {"Set Compile Large No Order No Correct;", "Set Compile COMPACT No Order No Correct;"},
         {"Solve <Useactual No Commentary=None Addfactors=ADD>;",
          "Solve <USEACT No CHAT=None ADDFACTO=ADD>;"},
         {"Set Goal Search Series GS Echo All;", "Set Goal G_SEARCH G_SERIES GS G_ECHO G_ALL;"},
@@ -190,6 +194,12 @@ const engine_case EngineCases[] = {
      " SERIES X = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11; EQUATION EQ1 Y = X;"
      " MODEL <AUTO NO> M = EQ1;",
      "Set Model M.NULL; Set Equation EQ1.NULL;"},
+    {"SET PERIOD 1980 1990; SET EQUATION AUTOFIT NO;"
+     " SERIES Y = 1, 3, 2, 5, 4, 6, 8, 7, 9, 11, 10;"
+     " SERIES X = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11; EQUATION EQ1 Y = X; IMPOSE 0.9, 1.5;",
+     "Set Model AutoCompile No version = V; Model <version = V AutoCompile No> M 'A'=EQ1;"
+     " Set Compile Large No Order No Correct No; Set Model M.V;"
+     " Compile <Large No Order No Correct No>;"},
     {"", "Set Solve Useactual No Commentary=None Addfactors=ADD;"},
     {"SET PERIOD 1980 1990; SET EQUATION AUTOFIT NO;"
      " SERIES Y = 1, 3, 2, 5, 4, 6, 8, 7, 9, 11, 10;"

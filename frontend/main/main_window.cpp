@@ -12,6 +12,7 @@
 #include "frontend/dialogs/banks/bank_dialogs.h"
 #include "frontend/dialogs/common/selector_forms.h"
 #include "frontend/dialogs/equations/equation_dialogs.h"
+#include "frontend/dialogs/models/model_dialogs.h"
 #include "frontend/dialogs/reports/report_dialogs.h"
 #include "frontend/editors/series_edit.h"
 #include "frontend/main/form_appearance.h"
@@ -221,6 +222,7 @@ void MainWindow::RegisterCommandDialogs() {
     dialogs::RegisterBankDialogs(env);
     dialogs::RegisterReportDialogs(env);
     dialogs::RegisterEquationDialogs(env);
+    dialogs::RegisterModelDialogs(env);
     RegisterSeriesEditor(env);
 }
 

@@ -1,0 +1,175 @@
+// The model dialogs in real windows: the Qt backend on an X server of the test's own
+// (xvfb-run) against a real engine with a small compiled model. Every window is shown as the
+// program shows it and saved as a PNG.
+// The command dialogs' option slots are a member named "slots": Qt's keyword macros stay off.
+#define QT_NO_KEYWORDS
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/srv_dialog_words.h"
+#include "client/srvlink_test_util.h"
+#include "client/wait_box.h"
+#include "frontend/dialogs/common/selector_forms.h"
+#include "frontend/dialogs/equations/equation_form_parts.h"
+#include "frontend/dialogs/models/model_dialogs.h"
+#include "frontend/session/execute_loop.h"
+#include "platform/ui/list_controls.h"
+#include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/qt/real_window_test_util.h"
+#include "platform/ui/ui_app.h"
+#include "ui_qt_lsan_suppressions.h"
+
+extern "C" const char* __lsan_default_suppressions() {
+    return kUiQtLsanSuppressions;
+}
+
+namespace quorin::frontend::dialogs {
+namespace {
+
+ui::QtBackend* qt_backend = nullptr;
+
+std::string Picture(const std::string& name) {
+    return std::string(QUORIN_MODELS_QT_OUTPUT) + "/" + name + ".png";
+}
+
+bool PumpUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        qt_backend->Pump();
+        usleep(10000);
+    }
+    return true;
+}
+
+class ModelDialogsQtTest : public fixture::SrvLinkTest {
+  protected:
+    void SetUp() override {
+        fixture::SrvLinkTest::SetUp();
+        if (HasFatalFailure()) return;
+        setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+        ui::App().Reset();
+        ui::App().SetBackend(qt_backend);
+        client::ResetBlockingState();
+        session_.message_title = "QUORIN Windows";
+        session_.windows_login = true;
+        session_.password_prompt = false;
+        session_.program = fixture::Engine;
+        session_.folder = folder_.string();
+        ASSERT_TRUE(ConnectToServer(session_));
+        env_ = std::make_unique<DialogEnvironment>(session_);
+        env_->ports.run = [this](const std::string& command, int flags, bool& failed) {
+            std::string text = client::ApplyDialogWords(command);
+            std::int16_t mode = 0;
+            std::string out = ExecuteCommand(session_, text, flags, mode);
+            failed = mode != 0;
+            return out;
+        };
+        env_->ports.slots = &slots_;
+        RegisterSelectorForms(*env_);
+        RegisterModelDialogs(*env_);
+    }
+    void TearDown() override {
+        if (session_.handle != nullptr) {
+            std::int16_t mode = 0;
+            SrvResultCode result = 0;
+            ExecuteLoop(session_, "STOP;", mode, result);
+            std::int16_t status = 0;
+            WQDisconn(&session_.handle, &session_.block, &status);
+        }
+        client::ResetBlockingState();
+        ui::App().UnloadAll();
+        env_.reset();
+        ui::App().SetBackend(nullptr);
+        ui::App().Reset();
+        fixture::SrvLinkTest::TearDown();
+    }
+    void Engine(const std::string& command) {
+        std::string text = command;
+        std::int16_t mode = 0;
+        const std::string out = ExecuteCommand(session_, text, ExecuteNoEcho, mode);
+        ASSERT_EQ(mode, 0) << command << ": " << out;
+    }
+    // Once the modal form shows, saves its picture and hides it.
+    void WhenShown(const std::string& form_name, const std::string& png) {
+        auto timer = std::make_shared<QTimer>();
+        timer->setInterval(20);
+        auto done = std::make_shared<bool>(false);
+        QObject::connect(timer.get(), &QTimer::timeout, [=, this] {
+            ui::Form* form = ui::App().FindForm(form_name);
+            if (*done || form == nullptr || !form->visible() || qt_backend->WindowId(*form) == 0)
+                return;
+            *done = true;
+            qt_backend->Settle();
+            pictures_saved_ += qt_backend->Screenshot(*form, Picture(png)) ? 1 : 0;
+            form->Hide();
+        });
+        timer->start();
+        timers_.push_back(timer);
+    }
+    void Snap(ui::Form& form, const std::string& png) {
+        ASSERT_TRUE(PumpUntil([&] { return qt_backend->WindowId(form) != 0; }));
+        qt_backend->Settle();
+        pictures_saved_ += qt_backend->Screenshot(form, Picture(png)) ? 1 : 0;
+    }
+
+    ServerSession session_;
+    CommandOptionSlots slots_;
+    std::unique_ptr<DialogEnvironment> env_;
+    std::vector<std::shared_ptr<QTimer>> timers_;
+    int pictures_saved_ = 0;
+};
+
+TEST_F(ModelDialogsQtTest, EveryWindowWithAModelLoaded) {
+    for (const char* command :
+         {"SET FREQUENCY ANNUAL;", "SET PERIOD 2000 2005;", "SERIES G = 10, 11, 12, 13, 14, 15;",
+          "SERIES I = 5, 5, 6, 6, 7, 7;", "SERIES Y = 60, 62, 64, 66, 68, 70;",
+          "SERIES C = 45, 46, 47, 48, 49, 50;", "SERIES T = 12, 12, 13, 13, 14, 14;",
+          "SET EQUATION AUTOFIT NO;", "EQUATION <CONSTANT NO> C C = (10 + 0.6 * (Y - T));",
+          "EQUATION <CONSTANT NO> T T = (0.1 * Y + 0.0005 * Y * Y);",
+          "EQUATION <CONSTANT NO> Y Y = (C + I + G);",
+          "EQUATION <CONSTANT NO> I I = (2 + 0.1 * Y[-1]);",
+          "MODEL <VERSION=V1 AUTO NO> SMALL 'Small model' = C, T, Y, I;",
+          "SET MODEL MODNAME SMALL.V1;", "COMPILE;", "EXCLUDE I;",
+          "SET GOAL G_SERIES Y G_TARGET Y G_LEVER C;"})
+        Engine(command);
+
+    const struct {
+        const char* form;
+        const char* png;
+    } modal[] = {{SolveFormName, "Solve"},         {SolveConvergeFormName, "SolveConverge"},
+                 {SolveGoalFormName, "SolveGoal"}, {ModelEditFormName, "ModelEdit"},
+                 {ExogenizeFormName, "Exogenize"}, {EndogenizeFormName, "Endogenize"},
+                 {CheckFormName, "Check"},         {TraceFormName, "Trace"}};
+    for (const auto& m : modal) {
+        WhenShown(m.form, m.png);
+        ui::Form& form = ui::App().LoadForm(m.form);
+        if (std::string(m.form) == SolveGoalFormName) SetText(form, "txtNewModel", "SMALL");
+        if (std::string(m.form) == CheckFormName) SetText(form, "txtEquations", "c,y");
+        if (std::string(m.form) == EndogenizeFormName) {
+            auto& list = form.Get<ui::ListBox>("lstEqns");
+            if (list.list_count() > 0) list.SetSelected(0, true);
+        }
+        form.Show(true);
+        ui::App().Unload(form);
+    }
+    EXPECT_EQ(pictures_saved_, 8);
+}
+
+}  // namespace
+}  // namespace quorin::frontend::dialogs
+
+int main(int argc, char** argv) {
+    return quorin::ui::testing::RunRealWindowTests(argc, argv, QUORIN_MODELS_QT_OUTPUT,
+                                                   quorin::frontend::dialogs::qt_backend);
+}
