@@ -16,7 +16,7 @@ namespace {
 constexpr int PageLeft = 120;
 constexpr int PageTop = 120;
 constexpr int PageWidth = 5415;
-constexpr int PageHeight = 4095;
+constexpr int PageHeight = 4860;
 
 ui::ComboBox& DropList(ui::Form& form, ui::Control& frame, const char* label_name,
                        const char* caption, const char* name, int top) {
@@ -144,17 +144,17 @@ void DriverWindow::DesignEditGraph(ui::Form& form) {
     DropList(form, format, "lblPalette", "Palette:", "cmbPalette", 525);
     DropList(form, format, "lblBackground", "Back Color:", "cmbBackground", 840);
     auto& options =
-        Place<ui::Frame>(form, ui::ControlKind::Frame, "fraOptions", 120, 3435, 3975, 600, &main);
+        Place<ui::Frame>(form, ui::ControlKind::Frame, "fraOptions", 120, 3435, 5175, 855, &main);
     options.caption = "&Options";
     // Two rows of three: the text, then the print boxes.
-    Check(form, options, "chk3DItalic", "Italic Text", 120, 60).width = 1215;
-    Check(form, options, "chk3DBold", "Bold Text", 1335, 60).width = 1215;
-    Check(form, options, "chk3DThickLines", "Thick Lines", 2550, 60).width = 1335;
-    Check(form, options, "chk3DDrawStyle", "Black and White", 120, 315).width = 1215;
-    Check(form, options, "chk3DPrintBorder", "Print Border", 1335, 315).width = 1215;
-    Check(form, options, "chk3DPrintColor", "Print Color", 2550, 315).width = 1335;
+    Check(form, options, "chk3DItalic", "Italic Text", 120, 240).width = 1740;
+    Check(form, options, "chk3DBold", "Bold Text", 1920, 240).width = 1500;
+    Check(form, options, "chk3DThickLines", "Thick Lines", 3480, 240).width = 1575;
+    Check(form, options, "chk3DDrawStyle", "Black and White", 120, 525).width = 1740;
+    Check(form, options, "chk3DPrintBorder", "Print Border", 1920, 525).width = 1500;
+    Check(form, options, "chk3DPrintColor", "Print Color", 3480, 525).width = 1575;
     auto& more = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnMore", 4200,
-                                          3555, 1095, 375, &main);
+                                          4380, 1095, 375, &main);
     more.caption = "&More";
 
     auto& more_page = Place<ui::Frame>(form, ui::ControlKind::Panel3D, "pnlMore", PageLeft, PageTop,
@@ -181,7 +181,7 @@ void DriverWindow::DesignEditGraph(ui::Form& form) {
     Check(form, shown, "chk3DYLabels", "Show Y Axis Labels", 120, 780);
     Check(form, shown, "chk3DYAxisPos", "Show Y Axis Left", 120, 1050);
     auto& back = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnMain", 4200,
-                                          3555, 1095, 375, &more_page);
+                                          4380, 1095, 375, &more_page);
     back.caption = "&More";
 
     auto& ok = Button(form, "btnOK", "OK", PageWidth + 360, 180);
