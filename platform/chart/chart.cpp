@@ -1169,12 +1169,6 @@ std::string Chart::Dump() const {
         }
         out += "\n";
     }
-    out += "left title " + left_title_ + "\n";
-    out += "grid " + std::to_string(grid_style_) + " palette " + std::to_string(palette_) +
-           " background " + std::to_string(background_) + " labels " + std::to_string(labels_) +
-           " y axis " + std::to_string(y_axis_style_) + " " + std::to_string(y_axis_pos_) +
-           " ticks " + std::to_string(y_axis_ticks_) + " font " + std::to_string(font_style_) +
-           " draw style " + std::to_string(draw_style_) + "\n";
     if (!error_.empty()) out += "error " + error_ + "\n";
     return out;
 }
