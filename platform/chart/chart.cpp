@@ -645,6 +645,8 @@ bool Chart::DrawOn(gfx::Canvas& canvas, const gfx::Rect& box, bool print) {
     double step = NiceStep(high - low);
     double axis_min = std::floor(low / step + 1e-9) * step;
     double axis_max = std::ceil(high / step - 1e-9) * step;
+    // A 3-D bar's top face stands above its value: room for it under the plot's top.
+    if (kind_ == ChartKind::bar3d && axis_max - high < step * 0.25) axis_max += step;
     if (y_axis_style_ == kYAxisGiven) {
         axis_min = y_axis_min_;
         axis_max = y_axis_max_;

@@ -443,9 +443,13 @@ TEST(ChartPicture, EveryKindAndStyleDrawsItsSetsOnAnAxisThatHoldsThem) {
         {ChartKind::area, 2, 0, 100, 100}, {ChartKind::high_low_close, 0, 1, 8, 10},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(static_cast<int>(c.kind)) + "/" + std::to_string(c.style));
+        const std::string name =
+            "kind" + std::to_string(static_cast<int>(c.kind)) + "_style" + std::to_string(c.style);
+        SCOPED_TRACE(name);
         Chart chart = LineChart(data, 3, c.kind, c.style);
         const Picture picture = Render(chart);
+        fs::create_directories(kOutput);
+        EXPECT_TRUE(chart.WritePng((kOutput / (name + ".png")).string(), 480, 320));
         EXPECT_LE(chart.Layout().axis_min, c.min_at_most);
         EXPECT_GE(chart.Layout().axis_max, c.max_at_least);
         EXPECT_LE(chart.Layout().axis_max, c.max_at_most);
@@ -458,6 +462,9 @@ TEST(ChartPicture, EveryKindAndStyleDrawsItsSetsOnAnAxisThatHoldsThem) {
         EXPECT_EQ(PaletteColoursInPlot(chart, picture).size(), 3u);
     }
     Chart given = LineChart(data, 3);
+    // Sticks and symbols reach down to zero from each point.
+    Chart sticks = LineChart(data, 3, ChartKind::line, 3);
+    EXPECT_TRUE(sticks.WritePng((kOutput / "line_style3.png").string(), 480, 320));
     ASSERT_TRUE(given.SetYAxisTicks(4));
     ASSERT_TRUE(given.SetYAxis(kYAxisGiven, -2, 30));
     Render(given);
@@ -551,6 +558,10 @@ TEST(ChartOutputs, TheImageFileIsAPlaceableWmfThatAConverterReads) {
     EXPECT_NE(text.find("<svg"), std::string::npos);
     EXPECT_NE(text.find("Metafile"), std::string::npos);
     EXPECT_NE(text.find("SECOND"), std::string::npos);
+    // A drawing that fails leaves the file that was there whole.
+    const auto size_before = fs::file_size(wmf);
+    EXPECT_FALSE(chart.WriteWmf(wmf.string(), 5, 5));
+    EXPECT_EQ(fs::file_size(wmf), size_before);
     // A folder that does not exist: refused, nothing written.
     chart.SetImageFile((kOutput / "no-such-folder" / "chart.wmf").string());
     EXPECT_FALSE(chart.SetDrawMode(kDrawModeImageFile));
