@@ -574,6 +574,73 @@ TEST_F(DriverWindowTest, GoalSearchPanelsSaveAndLoadTheDialogsEntries) {
     driver_->ChooseMenu(form, "mnuGoalSearch");
 }
 
+// Edit Graph over a chart of three sets: five types, the pages flip, Cancel changes nothing,
+// and a panel saved from the dialog loads back into it unchanged.
+TEST_F(DriverWindowTest, EditGraphFlipsItsPagesKeepsTheChartOnCancelAndLoadsItsPanels) {
+    ui::Form& form = Start();
+    // A picture to draw into, as the display window lends its chart.
+    auto& picture = form.Add<ui::PictureBox>(ui::ControlKind::PictureBox, "picChart", -1, nullptr);
+    picture.width = 480 * 15;
+    picture.height = 320 * 15;
+    chart::Chart& chart = window_->display_chart();
+    chart.Bind(&picture);
+    ASSERT_TRUE(chart.SetSetCount(3));
+    ASSERT_TRUE(chart.SetData("5\t6\r\n2\t3\r\n4\t4\r\n"));
+    ASSERT_TRUE(chart.SetGraphType(chart::kGraphTypeHighLowClose));
+    ASSERT_TRUE(chart.SetGraphStyle(2));
+    const std::string file = (folder_ / "graphs").string();
+    driver_->OnModal(EditGraphFormName, [this, &file](ui::Form& edit) {
+        auto& types = edit.Get<ui::ComboBox>("cmbGraphType");
+        EXPECT_EQ(types.list_count(), 5);
+        EXPECT_EQ(types.text(), "High, Low, Close");
+        EXPECT_EQ(edit.Get<ui::ComboBox>("cmbGraphStyle").text(), "No High-Low Bars");
+        driver_->Click(edit.Get("btnMore"));
+        EXPECT_TRUE(edit.Get("pnlMore").visible);
+        driver_->Click(edit.Get("btnMain"));
+        EXPECT_TRUE(edit.Get("pnlMain").visible);
+        EXPECT_FALSE(edit.Get("pnlMore").visible);
+        driver_->Choose(types, "2D Bar");
+        driver_->Choose(edit.Get("cmbGraphStyle"), "Horizontal Stacked");
+        edit.Get<ui::TextBox>("txtGraphTitle").SetText("Saved look");
+        driver_->Choose(edit.Get("cmbPalette"), "Pastel");
+        driver_->OnModal(PanelsFormName, [this, &file](ui::Form& panels) {
+            driver_->Type(panels.Get("txtPanelFile"), file);
+            driver_->Focus(panels.Get("cmbPanels"));
+            driver_->Type(panels.Get("cmbPanels"), "Bars");
+            driver_->AnswerBox(platform::AnswerOk, "Panel is saved as\rBars in " + file);
+            driver_->Click(panels.Get("btnSave"));
+            driver_->Click(panels.Get("btnClose"));
+        });
+        driver_->Click(edit.Get("btnPanel"));
+        driver_->Click(edit.Get("btnCancel"));
+    });
+    window_->EditGraph(chart);
+    EXPECT_EQ(chart.Kind(), chart::ChartKind::high_low_close);
+    EXPECT_EQ(chart.Style(), 2);
+    EXPECT_EQ(chart.Palette(), 0);
+
+    driver_->OnModal(EditGraphFormName, [this, &file](ui::Form& edit) {
+        driver_->OnModal(PanelsFormName, [this, &file](ui::Form& panels) {
+            driver_->Type(panels.Get("txtPanelFile"), file + "{ENTER}");
+            EXPECT_EQ(panels.Get<ui::ComboBox>("cmbPanels").text(), "Bars");
+            driver_->Click(panels.Get("btnLoad"));
+        });
+        driver_->Click(edit.Get("btnPanel"));
+        EXPECT_EQ(edit.Get<ui::ComboBox>("cmbGraphType").text(), "2D Bar");
+        EXPECT_EQ(edit.Get<ui::ComboBox>("cmbGraphStyle").text(), "Horizontal Stacked");
+        EXPECT_EQ(edit.Get<ui::TextBox>("txtGraphTitle").text(), "Saved look");
+        EXPECT_EQ(edit.Get<ui::ComboBox>("cmbPalette").text(), "Pastel");
+        driver_->Click(edit.Get("btnOK"));
+    });
+    window_->EditGraph(chart);
+    EXPECT_EQ(chart.Kind(), chart::ChartKind::bar);
+    EXPECT_EQ(chart.Style(), 3);
+    EXPECT_EQ(chart.Title(), "Saved look");
+    EXPECT_EQ(chart.Palette(), 1);
+    EXPECT_EQ(window_->view_state().GraphStyle, 3);
+    chart.Bind(nullptr);
+}
+
 // The large output viewer pages a long output from the first line to the last.
 TEST_F(DriverWindowTest, LargeOutputViewerPagesTheLastOutput) {
     Start();
