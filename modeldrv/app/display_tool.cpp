@@ -463,7 +463,7 @@ void DriverWindow::DesignDisplayTool(ui::Form& form) {
     };
     save.events.Click = [this, &grid] { SaveTableFile(grid); };
     graph_copy.events.Click = [this] {
-        display_chart_.CopyTo(ui::TheClipboard(), 640, 480);
+        display_chart_.SetDrawMode(chart::kDrawModeCopy);
         ShowInfo("Graph Copied to the Clipboard", ProgramTitle);
     };
 }

@@ -22,6 +22,7 @@
 #include "modeldrv/core/driver_contract.h"
 #include "modeldrv/core/driver_test_util.h"
 #include "modeldrv/core/model_info.h"
+#include "platform/ui/clipboard.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/list_controls.h"
@@ -1568,6 +1569,10 @@ TEST_F(DriverBankEndToEnd, KleinDisplayedAsTableAndChart) {
         driver_->Click(tool.Get("gpbGraphEdit"));
         EXPECT_EQ(chart.Title(), "Edited");
         EXPECT_EQ(chart.YAxisMax(), 100);
+        // Copied as a picture of the chart's size.
+        driver_->AnswerBox(platform::AnswerOk, "Graph Copied to the Clipboard");
+        driver_->Click(tool.Get("gpbGraphCopy"));
+        EXPECT_EQ(ui::TheClipboard().GetData(ui::ClipPng).substr(1, 3), "PNG");
         // Saved as a placeable WMF; printed to a file.
         const std::string wmf = folder_.string() + "/KLEIN.WMF";
         driver_->AnswerFile(wmf);
