@@ -10,11 +10,13 @@
 #include "modeldrv/app/form_layout.h"
 #include "modeldrv/core/panel_file.h"
 #include "modeldrv/core/tool_routines.h"
+#include "platform/gfx/print_job.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/common_dialog.h"
 #include "platform/ui/form.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/spread.h"
+#include "platform/ui/text_codec.h"
 #include "platform/ui/ui_app.h"
 
 namespace quorin::modeldrv {
@@ -115,17 +117,13 @@ void DriverWindow::FillDisplayChart(const display_table_type& table, const std::
                                  ? table.headings[static_cast<std::size_t>(set)]
                                  : std::string());
     chart.SetData(ChartDataText(table, sets));
+    chart.SetLabels(chart::kLabelsY);
     ApplyGraphType();
 }
 
 void DriverWindow::ApplyGraphType() {
-    chart::ChartKind kind = chart::ChartKind::line;
-    if (view_.GraphType == GraphTypeBar2D || view_.GraphType == GraphTypeBar3D)
-        kind = chart::ChartKind::bar;
-    if (view_.GraphType == GraphTypeArea) kind = chart::ChartKind::area;
-    int style = view_.GraphStyle;
-    if (!chart::ValidStyle(kind, style)) style = kind == chart::ChartKind::area ? 1 : 0;
-    display_chart_.SetKind(kind, style);
+    if (!display_chart_.SetGraphType(view_.GraphType)) display_chart_.SetGraphType(GraphTypeLine);
+    display_chart_.SetGraphStyle(view_.GraphStyle);
     display_chart_.SetDrawMode(chart::kDrawModeRedraw);
 }
 
@@ -355,9 +353,10 @@ void DriverWindow::DesignDisplayTool(ui::Form& form) {
         PageButton(form, table_page, "gpbTableIndex", "Index", 4, "Index Series", "lblTable");
     auto& mail =
         PageButton(form, table_page, "gpbTableMail", "Mail", 5, "Mail Selected Data", "lblTable");
-    // Printing, the spreadsheet transfer and the index come with their own dialogs.
-    for (ui::CommandButton* button : {&print, &excel, &index})
+    // The spreadsheet transfer and the index come with their own dialogs.
+    for (ui::CommandButton* button : {&excel, &index})
         button->SetEnabled(false);
+    print.events.Click = [this, &grid] { PrintTable(grid); };
     mail.SetEnabled(mail_available);
     mail.events.Click = [this, &grid] { MailGridSelection(grid); };
 
@@ -401,8 +400,12 @@ void DriverWindow::DesignDisplayTool(ui::Form& form) {
                                   "Save Graph as a Meta-File", "lblGraph");
     auto& graph_edit =
         PageButton(form, graph_page, "gpbGraphEdit", "Edit", place++, "Edit Graph", "lblGraph");
-    for (ui::CommandButton* button : {&graph_print, &graph_save, &graph_edit})
-        button->SetEnabled(false);
+    graph_print.events.Click = [this] {
+        if (!display_chart_.SetDrawMode(chart::kDrawModePrint))
+            ShowError("Error During Print\r\n" + display_chart_.Error(), ProgramTitle);
+    };
+    graph_save.events.Click = [this] { SaveGraphFile(display_chart_); };
+    graph_edit.events.Click = [this] { EditGraph(display_chart_); };
 
     auto& toggle = Button(form, "btnToggle", "&Graph", 120, PageHeight + 240);
     auto& next = Button(form, "btnNext", "&Next", 1335, PageHeight + 240);
@@ -460,7 +463,7 @@ void DriverWindow::DesignDisplayTool(ui::Form& form) {
     };
     save.events.Click = [this, &grid] { SaveTableFile(grid); };
     graph_copy.events.Click = [this] {
-        display_chart_.CopyTo(ui::TheClipboard(), 640, 480);
+        display_chart_.SetDrawMode(chart::kDrawModeCopy);
         ShowInfo("Graph Copied to the Clipboard", ProgramTitle);
     };
 }
@@ -549,6 +552,164 @@ void DriverWindow::SaveTableFile(ui::Spread& grid) {
         return;
     }
     ShowInfo("Saved " + file, ProgramTitle);
+}
+
+void DriverWindow::SaveGraphFile(chart::Chart& chart) {
+    const std::string file = AskSaveFileName("Save Graph File", "WMF");
+    if (file.empty()) return;
+    // The metafile is written beside the old file and renamed over it only when whole.
+    chart.SetImageFile(file);
+    if (!chart.SetDrawMode(chart::kDrawModeImageFile)) {
+        ShowError("Cannot Save Graph " + file, ProgramTitle);
+        return;
+    }
+    ShowInfo("Saved " + file, ProgramTitle);
+}
+
+// ---- printing a grid
+
+namespace {
+
+constexpr gfx::PageSize A4{21.0, 29.7};
+constexpr double PrintMargin = 72;  // an inch at 96 a inch
+
+// The cells of a printed table: rows of texts, the heading row first, the heading column
+// first in each row.
+using print_rows = std::vector<std::vector<std::string>>;
+
+// The rows in pages of `per_page` body rows, each page led by the heading row.
+std::vector<print_rows> PagesOf(const print_rows& rows, std::size_t per_page) {
+    std::vector<print_rows> pages;
+    for (std::size_t next = 1; next < rows.size() || pages.empty(); next += per_page) {
+        print_rows& page = pages.emplace_back();
+        page.push_back(rows.front());
+        for (std::size_t r = next; r < std::min(rows.size(), next + per_page); ++r)
+            page.push_back(rows[r]);
+    }
+    return pages;
+}
+
+bool PrintRows(const std::string& document, const std::string& header, const print_rows& rows,
+               int first_page, int last_page, const gfx::PrintDestination& destination,
+               std::string& error) {
+    gfx::PrintJob job;
+    const auto failed = [&job, &error] {
+        error = job.Error();
+        return false;
+    };
+    if (!job.StartDocument(document, destination) || !job.StartPage(A4)) return failed();
+    gfx::Canvas* canvas = job.PageCanvas();
+    gfx::TextStyle style;
+    style.face = "Arial";
+    style.size_points = 9;
+    const double page_width = A4.width_cm / 2.54 * gfx::kScreenDpi - 2 * PrintMargin;
+    const double page_height = A4.height_cm / 2.54 * gfx::kScreenDpi - 2 * PrintMargin;
+    // Column widths from the widest text of each column, shrunk to fit the page's width.
+    gfx::TextStyle bold = style;
+    bold.bold = true;
+    canvas->SetTextStyle(bold);
+    std::vector<double> widths;
+    for (const auto& row : rows)
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (widths.size() <= c) widths.resize(c + 1, 0);
+            widths[c] =
+                std::max(widths[c], canvas->MeasureText(ui::FromModelText(row[c])).width + 12);
+        }
+    double total = 0;
+    for (double w : widths)
+        total += w;
+    const double scale = total > page_width ? std::max(0.5, page_width / total) : 1.0;
+    style.size_points *= scale;
+    bold.size_points *= scale;
+    const double line = style.size_points * gfx::kScreenDpi / 72 * 1.4;
+    const auto per_page = static_cast<std::size_t>(std::max(1.0, page_height / line - 3));
+    const std::vector<print_rows> pages = PagesOf(rows, per_page);
+    const int from = std::clamp(first_page, 1, static_cast<int>(pages.size()));
+    const int to = std::clamp(last_page, from, static_cast<int>(pages.size()));
+    for (int p = from; p <= to; ++p) {
+        if (p != from && !job.StartPage(A4)) return failed();
+        canvas = job.PageCanvas();
+        double y = PrintMargin;
+        canvas->SetTextStyle(bold);
+        canvas->Text({PrintMargin, y}, ui::FromModelText(header));
+        y += 2 * line;
+        bool heading = true;
+        for (const auto& row : pages[static_cast<std::size_t>(p - 1)]) {
+            double x = PrintMargin;
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                // Headings to the left in bold, values to the right.
+                const bool label = heading || c == 0;
+                gfx::TextStyle cell = label ? bold : style;
+                cell.anchor = label ? gfx::TextAnchor::top_left : gfx::TextAnchor::top_right;
+                canvas->SetTextStyle(cell);
+                const double w = widths[c] * scale;
+                canvas->Text({label ? x + 3 : x + w - 3, y}, ui::FromModelText(row[c]));
+                x += w;
+            }
+            heading = false;
+            y += line;
+        }
+        if (!job.EndPage()) return failed();
+    }
+    if (!job.EndDocument()) return failed();
+    return true;
+}
+
+}  // namespace
+
+void DriverWindow::PrintTable(ui::Spread& grid) {
+    ui::CommonDialog dialog;
+    dialog.cancel_error = true;
+    dialog.flags = 0;
+    dialog.print.max_page = 20;
+    try {
+        dialog.ShowPrinter();
+    } catch (const std::exception&) {
+        return;
+    }
+    gfx::PrintDestination destination;
+    if (dialog.print.to_file) {
+        ui::CommonDialog save;
+        save.dialog_title = "Print to File";
+        save.filter = "PDF Files (*.pdf)|*.pdf|All Files (*.*)|*.*";
+        save.default_ext = "pdf";
+        save.flags = ui::FileOverwritePrompt | ui::FilePathMustExist;
+        save.ShowSave();
+        if (save.cancelled() || save.file_name.empty()) return;
+        destination.file = save.file_name;
+    } else {
+        destination.queue = dialog.print.destination;
+    }
+    // Only up to the last cell that holds data.
+    int last_col = 0, last_row = 0;
+    for (int row = 1; row <= grid.max_rows(); ++row)
+        for (int col = 1; col <= grid.max_cols(); ++col)
+            if (!grid.GetText(col, row).empty()) {
+                last_col = std::max(last_col, col);
+                last_row = std::max(last_row, row);
+            }
+    grid_block_type block{1, 1, last_col, last_row};
+    int first_page = 1, last_page = 1 << 20;
+    if (dialog.print.range == 1 && grid.HasBlock()) {
+        block = SelectedBlock(grid);
+        block.col1 = std::max(1, block.col1);
+        block.row1 = std::max(1, block.row1);
+    } else if (dialog.print.range == 2) {
+        first_page = dialog.print.from_page;
+        last_page = dialog.print.to_page;
+    }
+    print_rows rows;
+    for (int row = 0; row <= block.row2; ++row) {
+        if (row != 0 && row < block.row1) continue;
+        auto& line = rows.emplace_back();
+        line.push_back(grid.GetText(0, row));
+        for (int col = block.col1; col <= block.col2; ++col)
+            line.push_back(grid.GetText(col, row));
+    }
+    std::string error;
+    if (!PrintRows("Display Series", session_.current().Label, rows, first_page, last_page,
+                   destination, error))
+        ShowError("Error During Print\r\n" + error, ProgramTitle);
 }
 
 }  // namespace quorin::modeldrv

@@ -364,6 +364,7 @@ void DriverWindow::RegisterForms() {
                            [this](ui::Form& form) { DesignDisplaySeries(form); });
     ui::App().RegisterForm(CompareSeriesFormName,
                            [this](ui::Form& form) { DesignCompareSeries(form); });
+    ui::App().RegisterForm(EditGraphFormName, [this](ui::Form& form) { DesignEditGraph(form); });
     ui::App().RegisterForm(LargeViewFormName, [this](ui::Form& form) { DesignLargeView(form); });
     ui::App().RegisterForm(GeneralOptionsFormName,
                            [this](ui::Form& form) { DesignGeneralOptions(form); });

@@ -12,6 +12,7 @@
 #include "modeldrv/core/display_requests.h"
 #include "modeldrv/core/driver_ports.h"
 #include "modeldrv/core/driver_startup.h"
+#include "modeldrv/core/graph_editor.h"
 #include "modeldrv/core/large_output.h"
 #include "modeldrv/core/main_window_text.h"
 #include "modeldrv/core/model_register.h"
@@ -52,10 +53,16 @@ inline constexpr const char* SelectSingleFormName = "frmSelectSingle";
 inline constexpr const char* PanelsFormName = "frmPanels";
 inline constexpr const char* DisplayToolFormName = "DisplayTool";
 inline constexpr const char* DisplaySeriesFormName = "frmDisplaySeries";
+inline constexpr const char* EditGraphFormName = "EditGraph";
 inline constexpr const char* CompareSeriesFormName = "frmCompareSeries";
 inline constexpr const char* LargeViewFormName = "frmLargeView";
 inline constexpr const char* GeneralOptionsFormName = "SetGenOptions";
 inline constexpr const char* EditorProgram = "wqedit";
+
+// A chart's properties as the graph editor reads them, and set back: false when the chart
+// refuses one (what came before it stays set).
+graph_properties_type ReadGraphProperties(const chart::Chart& chart);
+bool WriteGraphProperties(chart::Chart& chart, const graph_properties_type& properties);
 
 // A grid's block, corners included.
 struct grid_block_type {
@@ -124,6 +131,13 @@ class DriverWindow : public DriverPresenter {
     std::string AskSaveFileName(const std::string& title, const std::string& extension);
     // Writes the grid's selected block as a table file the user names.
     void SaveTableFile(ui::Spread& grid);
+    // Writes the chart as a placeable WMF the user names.
+    void SaveGraphFile(chart::Chart& chart);
+    // Prints the grid after the print dialog: the selection, the pages chosen or every cell,
+    // under the open system's label.
+    void PrintTable(ui::Spread& grid);
+    // The Edit Graph dialog over the chart, modally; OK applies it and redraws the chart.
+    void EditGraph(chart::Chart& chart);
     // The display tool: the Display Series request and the display window, modally.
     void ShowDisplayTool();
     void ShowCompareTool();
@@ -171,6 +185,7 @@ class DriverWindow : public DriverPresenter {
     void DesignDisplaySeries(ui::Form& form);
     void DesignDisplayTool(ui::Form& form);
     void DesignCompareSeries(ui::Form& form);
+    void DesignEditGraph(ui::Form& form);
     void DesignLargeView(ui::Form& form);
     void DesignGeneralOptions(ui::Form& form);
     // The engine prepared by `setup`, then the display window over the request dialog.
@@ -256,6 +271,8 @@ class DriverWindow : public DriverPresenter {
     bool display_cancelled_ = false;
     bool display_tool_active_ = false;
     std::vector<int> picked_functions_;
+    // Set while the Edit Graph dialog loads: a type chosen then keeps the styles listed.
+    bool edit_graph_loading_ = false;
     // The request dialog of the display window, and where a compare stands in its list.
     std::string display_request_ = DisplaySeriesFormName;
     compare_state_type compare_state_;

@@ -227,6 +227,26 @@ TEST_F(DriverWindowQtTest, TheDisplayWindowsPagesAndThePickDialogs) {
             qt_backend->Pump();
         qt_backend->Settle();
         pictures_saved_ += qt_backend->Screenshot(tool, Picture("DisplayTool_graph")) ? 1 : 0;
+        // Edit Graph, both pages: 3-D bars with both grids and a left title.
+        WhenShown(EditGraphFormName, "cmbGraphType", "EditGraph", [this](ui::Form& edit) {
+            auto& types = edit.Get<ui::ComboBox>("cmbGraphType");
+            types.UserChoose(2);
+            edit.Get<ui::ComboBox>("cmbGridStyle").UserChoose(3);
+            edit.Get<ui::TextBox>("txtLeftTitle").SetText("Billions");
+            qt_backend->SendClick(edit.Get("btnMore"));
+            for (int i = 0; i < 10; ++i)
+                qt_backend->Pump();
+            qt_backend->Settle();
+            pictures_saved_ += qt_backend->Screenshot(edit, Picture("EditGraph_more")) ? 1 : 0;
+            qt_backend->SendClick(edit.Get("btnOK"));
+        });
+        qt_backend->SendClick(tool.Get("gpbGraphEdit"));
+        for (int i = 0; i < 10; ++i)
+            qt_backend->Pump();
+        qt_backend->Settle();
+        EXPECT_EQ(window_->display_chart().Kind(), chart::ChartKind::bar3d);
+        pictures_saved_ +=
+            qt_backend->Screenshot(tool, Picture("DisplayTool_graph_edited")) ? 1 : 0;
         qt_backend->SendClick(tool.Get("btnClose"));
     });
     window_->ShowDisplayTool();
@@ -251,7 +271,7 @@ TEST_F(DriverWindowQtTest, TheDisplayWindowsPagesAndThePickDialogs) {
     engine_.last_output_lines = 2000;
     WhenShown(LargeViewFormName, "txtView", "frmLargeView", [](ui::Form& view) { view.Unload(); });
     window_->ShowLargeView();
-    EXPECT_EQ(pictures_saved_, 6);
+    EXPECT_EQ(pictures_saved_, 9);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <tuple>
@@ -21,6 +22,7 @@
 #include "modeldrv/core/driver_contract.h"
 #include "modeldrv/core/driver_test_util.h"
 #include "modeldrv/core/model_info.h"
+#include "platform/ui/clipboard.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/list_controls.h"
@@ -571,6 +573,73 @@ TEST_F(DriverWindowTest, GoalSearchPanelsSaveAndLoadTheDialogsEntries) {
         driver_->Click(dialog.Get("btnCancel"));
     });
     driver_->ChooseMenu(form, "mnuGoalSearch");
+}
+
+// Edit Graph over a chart of three sets: five types, the pages flip, Cancel changes nothing,
+// and a panel saved from the dialog loads back into it unchanged.
+TEST_F(DriverWindowTest, EditGraphFlipsItsPagesKeepsTheChartOnCancelAndLoadsItsPanels) {
+    ui::Form& form = Start();
+    // A picture to draw into, as the display window lends its chart.
+    auto& picture = form.Add<ui::PictureBox>(ui::ControlKind::PictureBox, "picChart", -1, nullptr);
+    picture.width = 480 * 15;
+    picture.height = 320 * 15;
+    chart::Chart& chart = window_->display_chart();
+    chart.Bind(&picture);
+    ASSERT_TRUE(chart.SetSetCount(3));
+    ASSERT_TRUE(chart.SetData("5\t6\r\n2\t3\r\n4\t4\r\n"));
+    ASSERT_TRUE(chart.SetGraphType(chart::kGraphTypeHighLowClose));
+    ASSERT_TRUE(chart.SetGraphStyle(2));
+    const std::string file = (folder_ / "graphs").string();
+    driver_->OnModal(EditGraphFormName, [this, &file](ui::Form& edit) {
+        auto& types = edit.Get<ui::ComboBox>("cmbGraphType");
+        EXPECT_EQ(types.list_count(), 5);
+        EXPECT_EQ(types.text(), "High, Low, Close");
+        EXPECT_EQ(edit.Get<ui::ComboBox>("cmbGraphStyle").text(), "No High-Low Bars");
+        driver_->Click(edit.Get("btnMore"));
+        EXPECT_TRUE(edit.Get("pnlMore").visible);
+        driver_->Click(edit.Get("btnMain"));
+        EXPECT_TRUE(edit.Get("pnlMain").visible);
+        EXPECT_FALSE(edit.Get("pnlMore").visible);
+        driver_->Choose(types, "2D Bar");
+        driver_->Choose(edit.Get("cmbGraphStyle"), "Horizontal Stacked");
+        edit.Get<ui::TextBox>("txtGraphTitle").SetText("Saved look");
+        driver_->Choose(edit.Get("cmbPalette"), "Pastel");
+        driver_->OnModal(PanelsFormName, [this, &file](ui::Form& panels) {
+            driver_->Type(panels.Get("txtPanelFile"), file);
+            driver_->Focus(panels.Get("cmbPanels"));
+            driver_->Type(panels.Get("cmbPanels"), "Bars");
+            driver_->AnswerBox(platform::AnswerOk, "Panel is saved as\rBars in " + file);
+            driver_->Click(panels.Get("btnSave"));
+            driver_->Click(panels.Get("btnClose"));
+        });
+        driver_->Click(edit.Get("btnPanel"));
+        driver_->Click(edit.Get("btnCancel"));
+    });
+    window_->EditGraph(chart);
+    EXPECT_EQ(chart.Kind(), chart::ChartKind::high_low_close);
+    EXPECT_EQ(chart.Style(), 2);
+    EXPECT_EQ(chart.Palette(), 0);
+
+    driver_->OnModal(EditGraphFormName, [this, &file](ui::Form& edit) {
+        driver_->OnModal(PanelsFormName, [this, &file](ui::Form& panels) {
+            driver_->Type(panels.Get("txtPanelFile"), file + "{ENTER}");
+            EXPECT_EQ(panels.Get<ui::ComboBox>("cmbPanels").text(), "Bars");
+            driver_->Click(panels.Get("btnLoad"));
+        });
+        driver_->Click(edit.Get("btnPanel"));
+        EXPECT_EQ(edit.Get<ui::ComboBox>("cmbGraphType").text(), "2D Bar");
+        EXPECT_EQ(edit.Get<ui::ComboBox>("cmbGraphStyle").text(), "Horizontal Stacked");
+        EXPECT_EQ(edit.Get<ui::TextBox>("txtGraphTitle").text(), "Saved look");
+        EXPECT_EQ(edit.Get<ui::ComboBox>("cmbPalette").text(), "Pastel");
+        driver_->Click(edit.Get("btnOK"));
+    });
+    window_->EditGraph(chart);
+    EXPECT_EQ(chart.Kind(), chart::ChartKind::bar);
+    EXPECT_EQ(chart.Style(), 3);
+    EXPECT_EQ(chart.Title(), "Saved look");
+    EXPECT_EQ(chart.Palette(), 1);
+    EXPECT_EQ(window_->view_state().GraphStyle, 3);
+    chart.Bind(nullptr);
 }
 
 // The large output viewer pages a long output from the first line to the last.
@@ -1364,6 +1433,17 @@ namespace {
 
 // The display tool over the real engine: a list with two functions shown as a table and a
 // chart, the table saved, "&Next" asking again, and a request that fails keeping the window.
+// What a shell command prints.
+std::string RunText(const std::string& command) {
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe) return out;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe.get()))
+        out += buffer;
+    return out;
+}
+
 TEST_F(DriverBankEndToEnd, KleinDisplayedAsTableAndChart) {
     // The desktop's mail program replaced by one that records what it was given.
     const std::filesystem::path bin = folder_ / "bin";
@@ -1425,12 +1505,84 @@ TEST_F(DriverBankEndToEnd, KleinDisplayedAsTableAndChart) {
         driver_->Click(tool.Get("gpbTableSave"));
         // Mailed: the whole grid, headings included.
         driver_->Click(tool.Get("gpbTableMail"));
+        // Printed to a file: the system's label over the headings and the cells.
+        ui::PrintSettings to_file;
+        to_file.to_file = true;
+        driver_->AnswerPrint(to_file);
+        driver_->AnswerFile(folder_.string() + "/table.pdf");
+        driver_->Click(tool.Get("gpbTablePrint"));
+        // Cancelling the print dialog prints nothing and says nothing.
+        driver_->CancelDialog();
+        driver_->Click(tool.Get("gpbTablePrint"));
         // The graph page and back.
         driver_->Click(tool.Get("btnToggle"));
         EXPECT_TRUE(tool.Get("pnlGraph").visible);
         EXPECT_EQ(tool.help_context_id, 4800);
         driver_->Click(tool.Get("gpbGraphBar"));
-        EXPECT_EQ(program_->window().display_chart().Kind(), chart::ChartKind::bar);
+        chart::Chart& chart = program_->window().display_chart();
+        EXPECT_EQ(chart.Kind(), chart::ChartKind::bar);
+        // Edit Graph: four types for four sets; Area lists its three styles; the legend
+        // text gives two legends and empties the rest; a given Y axis.
+        driver_->OnModal(EditGraphFormName, [this](ui::Form& edit) {
+            auto& types = edit.Get<ui::ComboBox>("cmbGraphType");
+            EXPECT_EQ(types.list_count(), 4);
+            EXPECT_EQ(types.text(), "2D Bar");
+            EXPECT_TRUE(edit.Get("pnlMain").visible);
+            EXPECT_FALSE(edit.Get("pnlMore").visible);
+            driver_->Choose(types, "Area");
+            auto& styles = edit.Get<ui::ComboBox>("cmbGraphStyle");
+            ASSERT_EQ(styles.list_count(), 3);
+            EXPECT_EQ(styles.text(), "Stacked");
+            driver_->Choose(styles, "Absolute");
+            edit.Get<ui::TextBox>("txtLeftTitle").SetText("Billions");
+            driver_->Choose(edit.Get("cmbGridStyle"), "Both");
+            driver_->Click(edit.Get("btnMore"));
+            EXPECT_TRUE(edit.Get("pnlMore").visible);
+            EXPECT_FALSE(edit.Get("pnlMain").visible);
+            edit.Get<ui::TextBox>("txtLegend").SetText("Consumption, Change");
+            if (edit.Get<ui::CheckBox>("chk3DLegend").value() == 0)
+                driver_->Click(edit.Get("chk3DLegend"));
+            edit.Get<ui::TextBox>("txtYMin").SetText("-20");
+            edit.Get<ui::TextBox>("txtYMax").SetText("100");
+            driver_->Click(edit.Get("btnOK"));
+        });
+        driver_->Click(tool.Get("gpbGraphEdit"));
+        EXPECT_EQ(ui::App().FindForm(EditGraphFormName), nullptr);
+        EXPECT_EQ(chart.Kind(), chart::ChartKind::area);
+        EXPECT_EQ(chart.Style(), 1);
+        EXPECT_EQ(program_->window().view_state().GraphType, GraphTypeArea);
+        EXPECT_EQ(chart.LeftTitle(), "Billions");
+        EXPECT_EQ(chart.GridStyle(), 3);
+        EXPECT_EQ(chart.Legend(0), "Consumption");
+        EXPECT_EQ(chart.Legend(1), "Change");
+        EXPECT_EQ(chart.Legend(2), "");
+        EXPECT_EQ(chart.YAxisStyle(), chart::kYAxisGiven);
+        EXPECT_EQ(chart.YAxisMax(), 100);
+        // A bound that is no number: "Cannot Draw Graph", the steps before it stay.
+        driver_->OnModal(EditGraphFormName, [this](ui::Form& edit) {
+            EXPECT_EQ(edit.Get<ui::TextBox>("txtYMin").text(), "-20");
+            edit.Get<ui::TextBox>("txtGraphTitle").SetText("Edited");
+            edit.Get<ui::TextBox>("txtYMax").SetText("lots");
+            driver_->Click(edit.Get("btnOK"));
+        });
+        driver_->AnswerBox(platform::AnswerOk, "Cannot Draw Graph");
+        driver_->Click(tool.Get("gpbGraphEdit"));
+        EXPECT_EQ(chart.Title(), "Edited");
+        EXPECT_EQ(chart.YAxisMax(), 100);
+        // Copied as a picture of the chart's size.
+        driver_->AnswerBox(platform::AnswerOk, "Graph Copied to the Clipboard");
+        driver_->Click(tool.Get("gpbGraphCopy"));
+        EXPECT_EQ(ui::TheClipboard().GetData(ui::ClipPng).substr(1, 3), "PNG");
+        // Saved as a placeable WMF; printed to a file.
+        const std::string wmf = folder_.string() + "/KLEIN.WMF";
+        driver_->AnswerFile(wmf);
+        driver_->AnswerBox(platform::AnswerOk, "Saved " + wmf);
+        driver_->Click(tool.Get("gpbGraphSave"));
+        EXPECT_TRUE(std::filesystem::exists(wmf));
+        const std::string graph_pdf = folder_.string() + "/graph.pdf";
+        chart.SetPrintDestination({"", graph_pdf});
+        driver_->Click(tool.Get("gpbGraphPrint"));
+        EXPECT_TRUE(std::filesystem::exists(graph_pdf));
         driver_->Click(tool.Get("btnToggle"));
         EXPECT_EQ(tool.help_context_id, 4700);
         // "&Next": an unknown series is refused and the table stays as it was.
@@ -1450,6 +1602,12 @@ TEST_F(DriverBankEndToEnd, KleinDisplayedAsTableAndChart) {
     driver_->ChooseMenu(form, "mnuDisplay");
     EXPECT_EQ(prompts, 1);
     EXPECT_EQ(ui::App().FindForm(DisplayToolFormName), nullptr);
+    const std::string printed =
+        RunText("pdftotext -layout '" + folder_.string() + "/table.pdf' - 2>&1");
+    EXPECT_NE(printed.find(program_->window().model_session().current().Label), std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("DIFF(C)"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("1921"), std::string::npos) << printed;
     std::ifstream in(table_file, std::ios::binary);
     const std::string saved((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(saved.substr(0, saved.find("\r\n")), "\tC\tDIFF(C)\tI\tDIFF(I)");

@@ -16,6 +16,7 @@ namespace quorin::modeldrv {
 inline constexpr const char* PanelsCaption = "QUORIN Windows Panels";
 inline constexpr const char* GoalPanelId = "Model Driver Set Goal Options";
 inline constexpr const char* DisplayPanelId = "Model Driver Display Series";
+inline constexpr const char* EditGraphPanelId = "Model Driver Edit Graph";
 inline constexpr const char* GraphPanelId = "Model Driver Edit Graph";
 // What a key reads as when it is empty or absent.
 inline constexpr const char* PanelKeyMissing = "!&%~_#^";

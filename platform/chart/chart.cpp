@@ -189,16 +189,57 @@ constexpr std::array<gfx::Hatch, 6> kMonochromeHatches{
 
 }  // namespace
 
-bool ValidStyle(ChartKind kind, int style) {
+int StyleCount(ChartKind kind) {
     switch (kind) {
         case ChartKind::line:
-            return style == 0 || style == 1;
+            return 8;
         case ChartKind::bar:
-            return style == 0;
+            return 6;
+        case ChartKind::bar3d:
+            return 2;
         case ChartKind::area:
-            return style == 1;
+            return 3;
+        case ChartKind::high_low_close:
+            return 4;
     }
-    return false;
+    return 0;
+}
+
+bool ValidStyle(ChartKind kind, int style) {
+    return style >= 0 && style < StyleCount(kind);
+}
+
+std::optional<ChartKind> KindOfGraphType(int type) {
+    switch (type) {
+        case kGraphTypeBar:
+            return ChartKind::bar;
+        case kGraphTypeBar3D:
+            return ChartKind::bar3d;
+        case kGraphTypeLine:
+            return ChartKind::line;
+        case kGraphTypeArea:
+            return ChartKind::area;
+        case kGraphTypeHighLowClose:
+            return ChartKind::high_low_close;
+        default:
+            return std::nullopt;
+    }
+}
+
+int GraphTypeOf(ChartKind kind) {
+    switch (kind) {
+        case ChartKind::bar:
+            return kGraphTypeBar;
+        case ChartKind::bar3d:
+            return kGraphTypeBar3D;
+        case ChartKind::area:
+            return kGraphTypeArea;
+        case ChartKind::high_low_close:
+            return kGraphTypeHighLowClose;
+        case ChartKind::line:
+            break;
+    }
+    return kGraphTypeLine;
 }
 
 gfx::Color PaletteColour(int index) {
@@ -221,8 +262,130 @@ void Chart::Reset() {
     legends_.clear();
     title_.clear();
     bottom_title_.clear();
+    left_title_.clear();
+    label_texts_.clear();
+    legends_hidden_ = false;
     point_colours_.clear();
     error_.clear();
+}
+
+bool Chart::SetDataReset(int what) {
+    if (what == kResetAll) {
+        Reset();
+        return true;
+    }
+    if (what != kResetLegends)
+        return Refuse("DataReset: " + std::to_string(what) + " is not a data reset of the chart");
+    legends_.clear();
+    legends_hidden_ = true;
+    return true;
+}
+
+bool Chart::SetGraphType(int type) {
+    const auto kind = KindOfGraphType(type);
+    if (!kind) return Refuse("GraphType: " + std::to_string(type) + " is not a chart type");
+    kind_ = *kind;
+    if (!ValidStyle(kind_, style_)) style_ = 0;
+    return true;
+}
+
+bool Chart::SetGraphStyle(int style) {
+    if (!ValidStyle(kind_, style))
+        return Refuse("GraphStyle: style " + std::to_string(style) +
+                      " is not one of this chart type's styles");
+    style_ = style;
+    return true;
+}
+
+bool Chart::SetLabelText(int point, std::string text) {
+    if (point < 0 || point >= kMaxPoints)
+        return Refuse("LabelText: point " + std::to_string(point) + " does not exist");
+    if (label_texts_.size() <= static_cast<std::size_t>(point)) label_texts_.resize(point + 1);
+    label_texts_[point] = std::move(text);
+    return true;
+}
+
+namespace {
+
+bool InRange(int value, int low, int high) {
+    return value >= low && value <= high;
+}
+
+std::string NotBetween(const char* name, int value, int low, int high) {
+    return std::string(name) + ": " + std::to_string(value) + " is not between " +
+           std::to_string(low) + " and " + std::to_string(high);
+}
+
+}  // namespace
+
+bool Chart::SetGridStyle(int style) {
+    if (!InRange(style, 0, 3)) return Refuse(NotBetween("GridStyle", style, 0, 3));
+    grid_style_ = style;
+    return true;
+}
+
+bool Chart::SetPalette(int palette) {
+    if (!InRange(palette, 0, 2)) return Refuse(NotBetween("Palette", palette, 0, 2));
+    palette_ = palette;
+    return true;
+}
+
+bool Chart::SetBackground(int colour) {
+    if (!InRange(colour, 0, kPaletteSize - 1))
+        return Refuse(NotBetween("Background", colour, 0, kPaletteSize - 1));
+    background_ = colour;
+    return true;
+}
+
+bool Chart::SetYAxis(int style, double min, double max) {
+    if (!InRange(style, 0, kYAxisGiven)) return Refuse(NotBetween("YAxisStyle", style, 0, 2));
+    if (style == kYAxisGiven && !(std::isfinite(min) && std::isfinite(max) && min < max))
+        return Refuse("YAxisMin: the minimum must be a number below the maximum");
+    y_axis_style_ = style;
+    if (style == kYAxisGiven) {
+        y_axis_min_ = min;
+        y_axis_max_ = max;
+    }
+    return true;
+}
+
+bool Chart::SetYAxisTicks(int ticks) {
+    if (!InRange(ticks, 1, 100)) return Refuse(NotBetween("YAxisTicks", ticks, 1, 100));
+    y_axis_ticks_ = ticks;
+    return true;
+}
+
+bool Chart::SetLabels(int labels) {
+    if (!InRange(labels, 0, 3)) return Refuse(NotBetween("Labels", labels, 0, 3));
+    labels_ = labels;
+    return true;
+}
+
+bool Chart::SetYAxisPos(int pos) {
+    if (!InRange(pos, 0, 2)) return Refuse(NotBetween("YAxisPos", pos, 0, 2));
+    y_axis_pos_ = pos;
+    return true;
+}
+
+bool Chart::SetFontStyle(int style) {
+    if (!InRange(style, 0, 3)) return Refuse(NotBetween("FontStyle", style, 0, 3));
+    font_style_ = style;
+    return true;
+}
+
+bool Chart::SetDrawStyle(int style) {
+    if (!InRange(style, 0, 1)) return Refuse(NotBetween("DrawStyle", style, 0, 1));
+    draw_style_ = style;
+    return true;
+}
+
+std::string Chart::Legend(int set) const {
+    return set >= 0 && set < static_cast<int>(legends_.size()) ? legends_[set] : std::string();
+}
+
+std::string Chart::LabelText(int point) const {
+    return point >= 0 && point < static_cast<int>(label_texts_.size()) ? label_texts_[point]
+                                                                       : std::string();
 }
 
 bool Chart::SetSetCount(int sets) {
@@ -301,6 +464,7 @@ bool Chart::SetLegend(int set, std::string text) {
         return Refuse("Legend: set " + std::to_string(set) + " does not exist");
     if (legends_.size() <= static_cast<std::size_t>(set)) legends_.resize(set + 1);
     legends_[set] = std::move(text);
+    legends_hidden_ = false;
     return true;
 }
 
@@ -339,10 +503,39 @@ bool Chart::SetPrintStyle(int style) {
     return true;
 }
 
+std::pair<int, int> Chart::PictureSize() const {
+    if (!picture_) return {640, 480};
+    return {std::max(1, picture_->width / kTwipsPerPixel),
+            std::max(1, picture_->height / kTwipsPerPixel)};
+}
+
 bool Chart::SetDrawMode(int mode) {
-    if (mode != kDrawModeRedraw)
-        return Refuse("DrawMode: " + std::to_string(mode) + " is not a draw mode of the chart");
-    return Draw();
+    const auto [width, height] = PictureSize();
+    switch (mode) {
+        case kDrawModeRedraw:
+            return Draw();
+        case kDrawModeCopy:
+            return CopyTo(ui::TheClipboard(), width, height);
+        case kDrawModePrint:
+            return Print(print_destination_, title_.empty() ? "Chart" : title_);
+        case kDrawModeImageFile:
+            if (image_file_.empty()) return Refuse("ImageFile: no file to write the chart to");
+            return WriteWmf(image_file_, width, height);
+        default:
+            return Refuse("DrawMode: " + std::to_string(mode) + " is not a draw mode of the chart");
+    }
+}
+
+bool Chart::WriteWmf(const std::string& path, int width, int height) {
+    const double cm_per_pixel = 2.54 / gfx::kScreenDpi;
+    std::string error;
+    auto metafile = gfx::OpenMetafile(gfx::MetafileFormat::placeable_wmf, path,
+                                      {width * cm_per_pixel, height * cm_per_pixel}, error);
+    if (!metafile) return Refuse(error);
+    const gfx::Rect box{0, 0, static_cast<double>(width), static_cast<double>(height)};
+    if (!DrawOn(metafile->GetCanvas(), box, false)) return false;
+    if (!metafile->Finish()) return Refuse(metafile->Error());
+    return true;
 }
 
 std::optional<double> Chart::Value(int set, int point) const {
@@ -358,18 +551,40 @@ bool Chart::DrawOn(gfx::Canvas& canvas, const gfx::Rect& box, bool print) {
     const double pad = 8 * unit;
     const int sets = Sets();
     const int points = Points();
-    const bool colour = !print || (print_style_ & kPrintColour) != 0;
+    const bool colour = draw_style_ == 1 && (!print || (print_style_ & kPrintColour) != 0);
     const double line_width = (thick_lines_ ? 2 : 1) * unit;
+    const bool horizontal =
+        (kind_ == ChartKind::bar && style_ % 2 == 1) || (kind_ == ChartKind::bar3d && style_ == 1);
+    const bool stacked =
+        (kind_ == ChartKind::bar && style_ >= 2) || (kind_ == ChartKind::area && style_ != 1);
+    const bool percent =
+        (kind_ == ChartKind::bar && style_ >= 4) || (kind_ == ChartKind::area && style_ == 2);
+    const bool show_values = labels_ == kLabelsBoth || labels_ == kLabelsY;
+    const bool show_categories = labels_ == kLabelsBoth || labels_ == kLabelsX;
+    const gfx::Color back = colour ? PaletteColour(background_) : gfx::Color{255, 255, 255};
+    // Text and frame in white on a dark background, in black otherwise.
+    const bool dark = back.red * 0.3 + back.green * 0.59 + back.blue * 0.11 < 100;
+    const gfx::Color ink = dark ? gfx::Color{255, 255, 255} : gfx::Color{0, 0, 0};
+    const auto text_style = [&](double points_size, bool bold, gfx::TextAnchor anchor) {
+        gfx::TextStyle style =
+            TextStyleOf(points_size, bold || (font_style_ & kFontBold) != 0, anchor);
+        style.italic = (font_style_ & kFontItalic) != 0;
+        style.color = ink;
+        return style;
+    };
 
     canvas.Save();
     canvas.ClipToRect(box);
     gfx::Pen no_pen;
     no_pen.visible = false;
     canvas.SetPen(no_pen);
-    canvas.SetBrush(gfx::Brush{});
+    gfx::Brush back_brush;
+    back_brush.color = back;
+    canvas.SetBrush(back_brush);
     canvas.Rectangle(box);
     gfx::Pen frame_pen;
     frame_pen.width = unit;
+    frame_pen.color = ink;
     if (print && (print_style_ & kPrintBorder) != 0) {
         canvas.SetPen(frame_pen);
         gfx::Brush none;
@@ -378,17 +593,47 @@ bool Chart::DrawOn(gfx::Canvas& canvas, const gfx::Rect& box, bool print) {
         canvas.Rectangle({box.x + unit, box.y + unit, box.width - 2 * unit, box.height - 2 * unit});
     }
 
+    // What each set spans at each point: from its base (zero, or the sets below it in a stack)
+    // to its top. Percentages are of the sum of the magnitudes at the point.
+    struct Span {
+        double base = 0, top = 0;
+    };
+    std::vector<std::vector<std::optional<Span>>> spans(static_cast<std::size_t>(sets),
+                                                        std::vector<std::optional<Span>>(points));
+    for (int p = 0; p < points; ++p) {
+        double total = 0;
+        if (percent)
+            for (int s = 0; s < sets; ++s)
+                total += std::fabs(Value(s, p).value_or(0));
+        double up = 0, down = 0;
+        for (int s = 0; s < sets; ++s) {
+            const auto v = Value(s, p);
+            if (!v) continue;
+            const double value = percent ? (total > 0 ? *v / total * 100 : 0) : *v;
+            Span span{0, value};
+            if (stacked) {
+                double& from = value >= 0 || kind_ == ChartKind::area ? up : down;
+                span = {from, from + value};
+                from += value;
+            }
+            spans[s][p] = span;
+        }
+    }
+
     // The value range of what is drawn; bars and areas stand on zero.
     double low = 0, high = 0;
     bool any = false;
     for (int s = 0; s < sets; ++s)
         for (int p = 0; p < points; ++p)
-            if (const auto v = Value(s, p)) {
-                low = any ? std::min(low, *v) : *v;
-                high = any ? std::max(high, *v) : *v;
-                any = true;
+            if (const auto& span = spans[s][p]) {
+                for (double v : {span->top, stacked ? span->base : span->top}) {
+                    low = any ? std::min(low, v) : v;
+                    high = any ? std::max(high, v) : v;
+                    any = true;
+                }
             }
-    if (kind_ != ChartKind::line || !any) {
+    const bool from_zero = kind_ != ChartKind::line && kind_ != ChartKind::high_low_close;
+    if (from_zero || !any) {
         low = std::min(low, 0.0);
         high = std::max(high, 0.0);
     }
@@ -397,15 +642,31 @@ bool Chart::DrawOn(gfx::Canvas& canvas, const gfx::Rect& box, bool print) {
         low -= spread;
         high += spread;
     }
-    const double step = NiceStep(high - low);
-    const double axis_min = std::floor(low / step + 1e-9) * step;
-    const double axis_max = std::ceil(high / step - 1e-9) * step;
+    double step = NiceStep(high - low);
+    double axis_min = std::floor(low / step + 1e-9) * step;
+    double axis_max = std::ceil(high / step - 1e-9) * step;
+    // A 3-D bar's top face stands above its value: room for it under the plot's top.
+    if (kind_ == ChartKind::bar3d && axis_max - high < step * 0.25) axis_max += step;
+    if (y_axis_style_ == kYAxisGiven) {
+        axis_min = y_axis_min_;
+        axis_max = y_axis_max_;
+        step = (axis_max - axis_min) / y_axis_ticks_;
+    }
+    std::vector<double> ticks;
+    for (int k = 0; axis_min + k * step <= axis_max + step * 1e-6; ++k)
+        ticks.push_back(axis_min + k * step);
+
+    // The category labels: the point labels given, else the point numbers.
+    const auto category_label = [&](int p) {
+        const std::string given = LabelText(p);
+        return given.empty() ? std::to_string(p + 1) : given;
+    };
 
     // Room for the titles, the value labels, the category labels and the legend.
     gfx::Rect plot{box.x + pad, box.y + pad, box.width - 2 * pad, box.height - 2 * pad};
     const auto title = Trim(title_);
     if (!title.empty()) {
-        canvas.SetTextStyle(TextStyleOf(12, true, gfx::TextAnchor::top_center));
+        canvas.SetTextStyle(text_style(12, true, gfx::TextAnchor::top_center));
         const double h = canvas.MeasureText(std::string(title)).height;
         canvas.Text({box.x + box.width / 2, plot.y}, std::string(title));
         plot.y += h + pad / 2;
@@ -413,32 +674,56 @@ bool Chart::DrawOn(gfx::Canvas& canvas, const gfx::Rect& box, bool print) {
     }
     const auto bottom = Trim(bottom_title_);
     if (!bottom.empty()) {
-        canvas.SetTextStyle(TextStyleOf(10, false, gfx::TextAnchor::bottom_center));
+        canvas.SetTextStyle(text_style(10, false, gfx::TextAnchor::bottom_center));
         const double h = canvas.MeasureText(std::string(bottom)).height;
         canvas.Text({box.x + box.width / 2, plot.y + plot.height}, std::string(bottom));
         plot.height -= h + pad / 2;
     }
-    canvas.SetTextStyle(TextStyleOf(9, false, gfx::TextAnchor::middle_right));
-    double label_width = 0;
-    for (double v = axis_min; v <= axis_max + step * 1e-6; v += step)
-        label_width = std::max(label_width, canvas.MeasureText(TickLabel(v, step)).width);
-    const double label_height = canvas.MeasureText("0").height;
-    // The top value label is centred on the plot's top edge: half of it stands above.
-    if (title.empty()) {
-        plot.y += label_height / 2;
-        plot.height -= label_height / 2;
+    const auto left = Trim(left_title_);
+    if (!left.empty()) {
+        gfx::TextStyle style = text_style(10, false, gfx::TextAnchor::top_center);
+        style.angle_degrees = 90;
+        canvas.SetTextStyle(style);
+        const double h = canvas.MeasureText(std::string(left)).height;
+        canvas.Text({plot.x, box.y + box.height / 2}, std::string(left));
+        plot.x += h + pad / 2;
+        plot.width -= h + pad / 2;
     }
-    plot.x += label_width + 5 * unit;
-    plot.width -= label_width + 5 * unit;
-    plot.height -= label_height + 4 * unit;
-    layout_.legend = sets > 1;
+    canvas.SetTextStyle(text_style(9, false, gfx::TextAnchor::middle_right));
+    double value_width = 0;
+    if (show_values)
+        for (double v : ticks)
+            value_width = std::max(value_width, canvas.MeasureText(TickLabel(v, step)).width);
+    const double label_height = canvas.MeasureText("0").height;
+    double category_width = 0;
+    if (show_categories && horizontal)
+        for (int p = 0; p < points; ++p)
+            category_width = std::max(category_width, canvas.MeasureText(category_label(p)).width);
+    const bool value_right = !horizontal && y_axis_pos_ == kYAxisRight;
+    if (!horizontal) {
+        // The top value label is centred on the plot's top edge: half of it stands above.
+        if (title.empty() && show_values) {
+            plot.y += label_height / 2;
+            plot.height -= label_height / 2;
+        }
+        const double room = show_values ? value_width + 5 * unit : 0;
+        if (!value_right) plot.x += room;
+        plot.width -= room;
+        if (show_categories) plot.height -= label_height + 4 * unit;
+    } else {
+        if (show_values) plot.height -= label_height + 4 * unit;
+        const double room = show_categories ? category_width + 5 * unit : 0;
+        plot.x += room;
+        plot.width -= room;
+        // Half of the last value label stands right of the plot.
+        if (show_values) plot.width -= value_width / 2;
+    }
+    layout_.legend = sets > 1 && !legends_hidden_;
     double legend_width = 0;
     if (layout_.legend) {
-        canvas.SetTextStyle(TextStyleOf(9, false, gfx::TextAnchor::middle_left));
-        for (int s = 0; s < sets; ++s) {
-            const std::string text = s < static_cast<int>(legends_.size()) ? legends_[s] : "";
-            legend_width = std::max(legend_width, canvas.MeasureText(text).width);
-        }
+        canvas.SetTextStyle(text_style(9, false, gfx::TextAnchor::middle_left));
+        for (int s = 0; s < sets; ++s)
+            legend_width = std::max(legend_width, canvas.MeasureText(Legend(s)).width);
         legend_width += 26 * unit;
         plot.width -= legend_width + pad;
     }
@@ -459,32 +744,85 @@ bool Chart::DrawOn(gfx::Canvas& canvas, const gfx::Rect& box, bool print) {
     layout_.axis_max = axis_max;
     layout_.axis_step = step;
 
-    const auto y_of = [&](double v) {
-        return plot.y + plot.height - (v - axis_min) / (axis_max - axis_min) * plot.height;
+    // Where a value and a category (in slots from the first) stand across or along the plot.
+    const auto value_at = [&](double v) {
+        const double f = (v - axis_min) / (axis_max - axis_min);
+        return horizontal ? plot.x + f * plot.width : plot.y + plot.height - f * plot.height;
     };
-    const double slot = points > 0 ? plot.width / points : plot.width;
-    const auto x_of = [&](int p) { return plot.x + (p + 0.5) * slot; };
+    const double slot = (horizontal ? plot.height : plot.width) / std::max(points, 1);
+    const auto category_at = [&](double c) { return (horizontal ? plot.y : plot.x) + c * slot; };
+    const auto point_at = [&](int p, double v) -> gfx::Point {
+        return {category_at(p + 0.5), value_at(v)};
+    };
+    // The box from category c0 to c1 and value v0 to v1.
+    const auto box_of = [&](double c0, double c1, double v0, double v1) -> gfx::Rect {
+        const double a0 = category_at(c0), a1 = category_at(c1);
+        const double b0 = std::min(value_at(v0), value_at(v1)),
+                     b1 = std::max(value_at(v0), value_at(v1));
+        return horizontal ? gfx::Rect{b0, a0, b1 - b0, a1 - a0}
+                          : gfx::Rect{a0, b0, a1 - a0, b1 - b0};
+    };
 
-    // Value axis: ticks, labels and light grid lines.
+    // Value axis: ticks, labels and the grid lines across.
     gfx::Pen grid_pen;
     grid_pen.width = unit * 0.5;
     grid_pen.color = colour ? gfx::Color{210, 210, 210} : gfx::Color{190, 190, 190};
-    canvas.SetTextStyle(TextStyleOf(9, false, gfx::TextAnchor::middle_right));
-    for (double v = axis_min; v <= axis_max + step * 1e-6; v += step) {
-        const double y = y_of(v);
-        canvas.SetPen(grid_pen);
-        canvas.Line({plot.x, y}, {plot.x + plot.width, y});
+    for (double v : ticks) {
+        const double at = value_at(v);
+        if ((grid_style_ & kGridHorizontal) != 0) {
+            canvas.SetPen(grid_pen);
+            if (horizontal)
+                canvas.Line({at, plot.y}, {at, plot.y + plot.height});
+            else
+                canvas.Line({plot.x, at}, {plot.x + plot.width, at});
+        }
         canvas.SetPen(frame_pen);
-        canvas.Line({plot.x - 3 * unit, y}, {plot.x, y});
-        canvas.Text({plot.x - 5 * unit, y}, TickLabel(v, step));
+        if (horizontal) {
+            const double base = plot.y + plot.height;
+            canvas.Line({at, base}, {at, base + 3 * unit});
+            if (show_values) {
+                canvas.SetTextStyle(text_style(9, false, gfx::TextAnchor::top_center));
+                canvas.Text({at, base + 3 * unit}, TickLabel(v, step));
+            }
+        } else if (value_right) {
+            const double edge = plot.x + plot.width;
+            canvas.Line({edge, at}, {edge + 3 * unit, at});
+            if (show_values) {
+                canvas.SetTextStyle(text_style(9, false, gfx::TextAnchor::middle_left));
+                canvas.Text({edge + 5 * unit, at}, TickLabel(v, step));
+            }
+        } else {
+            canvas.Line({plot.x - 3 * unit, at}, {plot.x, at});
+            if (show_values) {
+                canvas.SetTextStyle(text_style(9, false, gfx::TextAnchor::middle_right));
+                canvas.Text({plot.x - 5 * unit, at}, TickLabel(v, step));
+            }
+        }
     }
-    // Category labels: the point numbers, as many as fit side by side.
+    // Category labels, as many as fit side by side, and the grid lines along.
     if (points > 0) {
-        canvas.SetTextStyle(TextStyleOf(9, false, gfx::TextAnchor::top_center));
-        const double widest = canvas.MeasureText(std::to_string(points)).width + 6 * unit;
+        canvas.SetTextStyle(text_style(
+            9, false, horizontal ? gfx::TextAnchor::middle_right : gfx::TextAnchor::top_center));
+        double widest = label_height * 1.2;
+        if (!horizontal)
+            for (int p = 0; p < points; ++p)
+                widest = std::max(widest, canvas.MeasureText(category_label(p)).width + 6 * unit);
         const int every = std::max(1, static_cast<int>(std::ceil(widest / slot)));
-        for (int p = 0; p < points; p += every)
-            canvas.Text({x_of(p), plot.y + plot.height + 3 * unit}, std::to_string(p + 1));
+        for (int p = 0; p < points; p += every) {
+            const double at = category_at(p + 0.5);
+            if ((grid_style_ & kGridVertical) != 0) {
+                canvas.SetPen(grid_pen);
+                if (horizontal)
+                    canvas.Line({plot.x, at}, {plot.x + plot.width, at});
+                else
+                    canvas.Line({at, plot.y}, {at, plot.y + plot.height});
+            }
+            if (!show_categories) continue;
+            if (horizontal)
+                canvas.Text({plot.x - 5 * unit, at}, category_label(p));
+            else
+                canvas.Text({at, plot.y + plot.height + 3 * unit}, category_label(p));
+        }
     }
 
     // The data, clipped to the plot box.
@@ -494,7 +832,18 @@ bool Chart::DrawOn(gfx::Canvas& canvas, const gfx::Rect& box, bool print) {
     const auto set_colour = [&](int s, int palette) {
         if (!colour) return gfx::Color{0, 0, 0};
         if (palette == -1) palette = PointColour(s, -1).value_or(SetColourIndex(s));
-        return PaletteColour(palette);
+        gfx::Color c = PaletteColour(palette);
+        if (palette_ == static_cast<int>(ChartPalette::pastel)) {
+            c = {static_cast<std::uint8_t>((c.red + 255) / 2),
+                 static_cast<std::uint8_t>((c.green + 255) / 2),
+                 static_cast<std::uint8_t>((c.blue + 255) / 2)};
+        } else if (palette_ == static_cast<int>(ChartPalette::grayscale)) {
+            // Greys by set, dark to light, so that neighbouring sets stand apart.
+            static constexpr std::array<std::uint8_t, 5> kGreys{40, 120, 80, 160, 200};
+            const std::uint8_t g = kGreys[static_cast<std::size_t>(s) % kGreys.size()];
+            c = {g, g, g};
+        }
+        return c;
     };
     const auto fill_brush = [&](int s, int palette) {
         gfx::Brush brush;
@@ -509,37 +858,78 @@ bool Chart::DrawOn(gfx::Canvas& canvas, const gfx::Rect& box, bool print) {
         }
         return brush;
     };
-    const double zero_y = y_of(std::clamp(0.0, axis_min, axis_max));
+    const auto shaded = [](gfx::Color c, double f) {
+        const auto mix = [f](int v) {
+            return static_cast<std::uint8_t>(
+                std::clamp(f >= 1 ? v + (255 - v) * (f - 1) : v * f, 0.0, 255.0));
+        };
+        return gfx::Color{mix(c.red), mix(c.green), mix(c.blue)};
+    };
+    const double zero_at = value_at(std::clamp(0.0, axis_min, axis_max));
     // A filled marker is only filled, its edge grown by half a line instead of stroked.
     const auto marker_radius = [&](int s) {
         return 3.5 * unit + (FilledMarker(s) ? line_width / 2 : 0);
     };
-    gfx::Pen outline;
-    outline.width = unit * 0.5;
-    for (int s = 0; s < sets; ++s) {
+    const auto set_pen = [&](int s) {
         gfx::Pen pen;
         pen.width = line_width;
         pen.color = set_colour(s, -1);
         pen.join = gfx::LineJoin::round;
         if (!colour) pen.dashes = MonochromeDashes(s, unit);
-        if (kind_ == ChartKind::bar) {
+        return pen;
+    };
+    const auto draw_markers = [&](int s, int shape, const std::vector<std::pair<int, double>>& at) {
+        std::map<int, gfx::Path> markers;  // by point colour, -1 the set's own
+        for (const auto& [p, v] : at)
+            AddMarker(markers[PointColour(s, p).value_or(-1)], shape, point_at(p, v),
+                      marker_radius(shape));
+        for (const auto& [c, path] : markers) {
+            gfx::Pen marker_pen;
+            marker_pen.width = line_width;
+            marker_pen.color = set_colour(s, c);
+            canvas.SetPen(marker_pen);
+            gfx::Brush brush;
+            brush.color = marker_pen.color;
+            canvas.SetBrush(brush);
+            canvas.DrawPath(path,
+                            FilledMarker(shape) ? gfx::PathPaint::fill : gfx::PathPaint::stroke);
+        }
+    };
+    gfx::Pen outline;
+    outline.width = unit * 0.5;
+    const bool bars = kind_ == ChartKind::bar || kind_ == ChartKind::bar3d;
+    const int drawn_sets = kind_ == ChartKind::high_low_close ? 0 : sets;
+    for (int s = 0; s < drawn_sets; ++s) {
+        const gfx::Pen pen = set_pen(s);
+        if (bars) {
             // One path per fill: thousands of bars cost one fill, not one call each. Bars too
             // narrow for an outline to leave any fill inside get none.
-            const double width = slot * 0.8 / std::max(sets, 1);
+            const double share = stacked ? 0.6 : 0.8 / std::max(sets, 1);
+            const double first = stacked ? 0.2 : 0.1 + s * share;
+            const double width = share * slot;
+            const double depth = kind_ == ChartKind::bar3d ? std::min(width * 0.5, 10 * unit) : 0.0;
             std::map<int, gfx::Path> fills;  // by point colour, -1 the set's own
+            gfx::Path tops, sides;
             for (int p = 0; p < points; ++p) {
-                const auto v = Value(s, p);
-                if (!v) continue;
-                const double x = plot.x + p * slot + slot * 0.1 + s * width;
-                const double y = y_of(*v);
+                const auto& span = spans[s][p];
+                if (!span) continue;
+                gfx::Rect r =
+                    box_of(p + first, p + first + share - depth / slot, span->base, span->top);
                 // Edges on whole units (at least one wide): the surface fills such boxes
                 // directly instead of rasterising thousands of thin edges.
-                const double left = std::round(x);
-                const double right = std::max(left + unit, std::round(x + width));
-                const double top = std::round(std::min(y, zero_y));
-                const double base = std::round(std::max(y, zero_y));
-                fills[PointColour(s, p).value_or(-1)].AddRectangle(
-                    {left, top, right - left, base - top});
+                const double x0 = std::round(r.x), y0 = std::round(r.y);
+                const double x1 = std::max(x0 + unit, std::round(r.x + r.width));
+                const double y1 =
+                    std::max(y0 + (horizontal ? unit : 0), std::round(r.y + r.height));
+                fills[PointColour(s, p).value_or(-1)].AddRectangle({x0, y0, x1 - x0, y1 - y0});
+                if (depth > 0) {
+                    const std::array<gfx::Point, 4> top{
+                        {{x0, y0}, {x0 + depth, y0 - depth}, {x1 + depth, y0 - depth}, {x1, y0}}};
+                    const std::array<gfx::Point, 4> side{
+                        {{x1, y0}, {x1 + depth, y0 - depth}, {x1 + depth, y1 - depth}, {x1, y1}}};
+                    tops.AddPolygon(top);
+                    sides.AddPolygon(side);
+                }
             }
             canvas.SetPen(outline);
             for (const auto& [c, path] : fills) {
@@ -547,24 +937,42 @@ bool Chart::DrawOn(gfx::Canvas& canvas, const gfx::Rect& box, bool print) {
                 canvas.DrawPath(path, width >= 3 * unit ? gfx::PathPaint::fill_and_stroke
                                                         : gfx::PathPaint::fill);
             }
+            if (depth > 0) {
+                gfx::Brush face = fill_brush(s, -1);
+                if (colour) face.color = shaded(face.color, 1.4);
+                canvas.SetBrush(face);
+                canvas.DrawPath(tops, gfx::PathPaint::fill_and_stroke);
+                if (colour) face.color = shaded(set_colour(s, -1), 0.6);
+                canvas.SetBrush(face);
+                canvas.DrawPath(sides, gfx::PathPaint::fill_and_stroke);
+            }
             continue;
         }
+        const bool lines = kind_ == ChartKind::line && (style_ == 0 || style_ >= 4);
+        const bool symbols = kind_ == ChartKind::line && (style_ & 1) != 0;
+        const bool sticks = kind_ == ChartKind::line && (style_ & 2) != 0;
         // Runs of points that have values: a missing value breaks the line or the area.
         for (int p = 0; p < points;) {
-            while (p < points && !Value(s, p))
+            while (p < points && !spans[s][p])
                 ++p;
-            std::vector<gfx::Point> run;
-            for (; p < points && Value(s, p); ++p)
-                run.push_back({x_of(p), y_of(*Value(s, p))});
+            std::vector<gfx::Point> run, base;
+            for (; p < points && spans[s][p]; ++p) {
+                run.push_back(point_at(p, spans[s][p]->top));
+                base.push_back(point_at(p, spans[s][p]->base));
+            }
             if (run.empty()) break;
             if (kind_ == ChartKind::area) {
                 std::vector<gfx::Point> shape = run;
-                shape.push_back({run.back().x, zero_y});
-                shape.push_back({run.front().x, zero_y});
+                if (stacked) {
+                    shape.insert(shape.end(), base.rbegin(), base.rend());
+                } else {
+                    shape.push_back({run.back().x, zero_at});
+                    shape.push_back({run.front().x, zero_at});
+                }
                 canvas.SetPen(outline);
                 canvas.SetBrush(fill_brush(s, -1));
                 canvas.Polygon(shape);
-            } else if (style_ == 0) {
+            } else if (lines) {
                 canvas.SetPen(pen);
                 if (run.size() > 1)
                     canvas.Polyline(run);
@@ -572,24 +980,47 @@ bool Chart::DrawOn(gfx::Canvas& canvas, const gfx::Rect& box, bool print) {
                     canvas.Line({run[0].x - unit, run[0].y}, {run[0].x + unit, run[0].y});
             }
         }
-        if (kind_ == ChartKind::line && style_ == 1) {
-            std::map<int, gfx::Path> markers;  // by point colour, -1 the set's own
-            for (int p = 0; p < points; ++p)
-                if (const auto v = Value(s, p))
-                    AddMarker(markers[PointColour(s, p).value_or(-1)], s, {x_of(p), y_of(*v)},
-                              marker_radius(s));
-            for (const auto& [c, path] : markers) {
-                gfx::Pen marker_pen;
-                marker_pen.width = line_width;
-                marker_pen.color = set_colour(s, c);
-                canvas.SetPen(marker_pen);
-                gfx::Brush brush;
-                brush.color = marker_pen.color;
-                canvas.SetBrush(brush);
-                canvas.DrawPath(path,
-                                FilledMarker(s) ? gfx::PathPaint::fill : gfx::PathPaint::stroke);
+        std::vector<std::pair<int, double>> at;
+        for (int p = 0; p < points; ++p)
+            if (const auto& span = spans[s][p]) at.emplace_back(p, span->top);
+        if (sticks) {
+            gfx::Pen stick = pen;
+            stick.dashes.clear();
+            canvas.SetPen(stick);
+            for (const auto& [p, v] : at) {
+                const gfx::Point top = point_at(p, v);
+                canvas.Line({top.x, zero_at}, top);
             }
         }
+        if (symbols) draw_markers(s, s, at);
+    }
+    if (kind_ == ChartKind::high_low_close) {
+        // Sets 1 and 2 are the highs and lows, set 3 the closes.
+        const double tick = std::max(2 * unit, slot * 0.3);
+        const gfx::Pen bar_pen = set_pen(0);
+        std::vector<std::pair<int, double>> highs, lows, closes;
+        for (int p = 0; p < points; ++p) {
+            const auto high_value = Value(0, p), low_value = Value(1, p), close = Value(2, p);
+            if (high_value) highs.emplace_back(p, *high_value);
+            if (low_value) lows.emplace_back(p, *low_value);
+            if (close) closes.emplace_back(p, *close);
+            if (style_ <= 1 && high_value && low_value) {
+                canvas.SetPen(bar_pen);
+                canvas.Line(point_at(p, *low_value), point_at(p, *high_value));
+            }
+            if ((style_ == 0 || style_ == 2) && close) {
+                gfx::Pen close_pen = set_pen(std::min(2, sets - 1));
+                close_pen.dashes.clear();
+                canvas.SetPen(close_pen);
+                const gfx::Point at = point_at(p, *close);
+                canvas.Line(at, {at.x + tick, at.y});
+            }
+        }
+        if (style_ >= 2) {
+            draw_markers(0, 2, highs);
+            draw_markers(1, 5, lows);
+        }
+        if (style_ == 3) draw_markers(2, 1, closes);
     }
     canvas.Restore();
 
@@ -599,20 +1030,25 @@ bool Chart::DrawOn(gfx::Canvas& canvas, const gfx::Rect& box, bool print) {
     none.style = gfx::BrushStyle::none;
     canvas.SetBrush(none);
     canvas.Rectangle(plot);
-    if (axis_min < 0 && axis_max > 0) canvas.Line({plot.x, zero_y}, {plot.x + plot.width, zero_y});
+    if (axis_min < 0 && axis_max > 0) {
+        if (horizontal)
+            canvas.Line({zero_at, plot.y}, {zero_at, plot.y + plot.height});
+        else
+            canvas.Line({plot.x, zero_at}, {plot.x + plot.width, zero_at});
+    }
 
     if (layout_.legend) {
-        const double x = plot.x + plot.width + pad;
-        canvas.SetTextStyle(TextStyleOf(9, false, gfx::TextAnchor::middle_left));
+        const double x =
+            plot.x + plot.width + pad + (value_right && show_values ? value_width + 5 * unit : 0);
+        canvas.SetTextStyle(text_style(9, false, gfx::TextAnchor::middle_left));
         const double row = label_height * 1.4;
         double y = plot.y + row / 2;
+        const bool line_legend =
+            kind_ == ChartKind::high_low_close ||
+            (kind_ == ChartKind::line && (style_ == 0 || style_ == 2 || style_ >= 4));
         for (int s = 0; s < sets; ++s, y += row) {
-            if (kind_ == ChartKind::line && style_ == 0) {
-                gfx::Pen pen;
-                pen.width = line_width;
-                pen.color = set_colour(s, -1);
-                if (!colour) pen.dashes = MonochromeDashes(s, unit);
-                canvas.SetPen(pen);
+            if (line_legend) {
+                canvas.SetPen(set_pen(s));
                 canvas.Line({x, y}, {x + 18 * unit, y});
             } else if (kind_ == ChartKind::line) {
                 gfx::Pen pen;
@@ -628,8 +1064,7 @@ bool Chart::DrawOn(gfx::Canvas& canvas, const gfx::Rect& box, bool print) {
                 canvas.SetBrush(fill_brush(s, -1));
                 canvas.Rectangle({x, y - 5 * unit, 18 * unit, 10 * unit});
             }
-            const std::string text = s < static_cast<int>(legends_.size()) ? legends_[s] : "";
-            canvas.Text({x + 24 * unit, y}, text);
+            canvas.Text({x + 24 * unit, y}, Legend(s));
         }
     }
     canvas.Restore();
@@ -664,8 +1099,7 @@ bool Chart::Render(int width, int height, std::vector<std::uint32_t>& pixels) {
 
 bool Chart::Draw() {
     if (!picture_) return Refuse("the chart has no picture to draw into");
-    const int width = std::max(1, picture_->width / kTwipsPerPixel);
-    const int height = std::max(1, picture_->height / kTwipsPerPixel);
+    const auto [width, height] = PictureSize();
     std::vector<std::uint32_t> pixels;
     if (!Render(width, height, pixels)) return false;
     picture_->SetPixels(width, height, pixels);
@@ -714,7 +1148,7 @@ bool Chart::Print(const gfx::PrintDestination& destination, const std::string& d
 }
 
 std::string Chart::Dump() const {
-    static constexpr const char* kKinds[] = {"line", "bar", "area"};
+    static constexpr const char* kKinds[] = {"line", "bar", "area", "bar3d", "high_low_close"};
     std::string out;
     out += "sets " + std::to_string(Sets()) + "\n";
     out += "points " + std::to_string(Points()) + "\n";

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -135,9 +137,9 @@ TEST(ChartSettings, AValueOutOfRangeIsRefusedByNameAndTheLastValidStateStays) {
         std::function<bool(Chart&)> set;
     };
     const std::vector<Refusal> refusals = {
-        {"ChartStyle", [](Chart& c) { return c.SetKind(ChartKind::bar, 1); }},
-        {"ChartStyle", [](Chart& c) { return c.SetKind(ChartKind::area, 0); }},
-        {"ChartStyle", [](Chart& c) { return c.SetKind(ChartKind::line, 2); }},
+        {"ChartStyle", [](Chart& c) { return c.SetKind(ChartKind::bar, 6); }},
+        {"ChartStyle", [](Chart& c) { return c.SetKind(ChartKind::area, 3); }},
+        {"ChartStyle", [](Chart& c) { return c.SetKind(ChartKind::line, 8); }},
         {"PrintStyle", [](Chart& c) { return c.SetPrintStyle(4); }},
         {"PrintStyle", [](Chart& c) { return c.SetPrintStyle(-1); }},
         {"Color", [](Chart& c) { return c.SetPointColour(0, 0, 16); }},
@@ -363,6 +365,207 @@ TEST(ChartOutputs, CopyPutsAPngOfTheChartsSizeAndAReadableEmf) {
         gfx::emf::Document::Read(std::vector<std::uint8_t>(emf.begin(), emf.end()), error);
     ASSERT_TRUE(document) << error;
     EXPECT_GT(gfx::emf::CountRecordKinds(*document).draw, 0u);
+}
+
+TEST(ChartSettings, GraphTypesMapToKindsAndTheLookSettersRefuseWhatIsOutOfRange) {
+    const std::vector<std::pair<int, ChartKind>> types = {
+        {kGraphTypeLine, ChartKind::line},
+        {kGraphTypeBar, ChartKind::bar},
+        {kGraphTypeBar3D, ChartKind::bar3d},
+        {kGraphTypeArea, ChartKind::area},
+        {kGraphTypeHighLowClose, ChartKind::high_low_close}};
+    for (const auto& [type, kind] : types) {
+        Chart chart;
+        ASSERT_TRUE(chart.SetGraphStyle(7));
+        ASSERT_TRUE(chart.SetGraphType(type));
+        EXPECT_EQ(chart.Kind(), kind);
+        EXPECT_EQ(chart.GraphType(), type);
+        // A style the new kind lacks falls back to its first.
+        EXPECT_EQ(chart.Style(), kind == ChartKind::line ? 7 : 0);
+        EXPECT_TRUE(chart.SetGraphStyle(StyleCount(kind) - 1));
+        EXPECT_FALSE(chart.SetGraphStyle(StyleCount(kind)));
+    }
+    Chart chart;
+    struct Refusal {
+        const char* property;
+        std::function<bool(Chart&)> set;
+    };
+    const std::vector<Refusal> refusals = {
+        {"GraphType", [](Chart& c) { return c.SetGraphType(7); }},
+        {"GridStyle", [](Chart& c) { return c.SetGridStyle(4); }},
+        {"Palette", [](Chart& c) { return c.SetPalette(3); }},
+        {"Background", [](Chart& c) { return c.SetBackground(16); }},
+        {"YAxisStyle", [](Chart& c) { return c.SetYAxis(3, 0, 1); }},
+        {"YAxisMin", [](Chart& c) { return c.SetYAxis(kYAxisGiven, 5, 5); }},
+        {"YAxisMin", [](Chart& c) { return c.SetYAxis(kYAxisGiven, NAN, 5); }},
+        {"YAxisTicks", [](Chart& c) { return c.SetYAxisTicks(0); }},
+        {"Labels", [](Chart& c) { return c.SetLabels(4); }},
+        {"YAxisPos", [](Chart& c) { return c.SetYAxisPos(3); }},
+        {"FontStyle", [](Chart& c) { return c.SetFontStyle(4); }},
+        {"DrawStyle", [](Chart& c) { return c.SetDrawStyle(2); }},
+        {"DataReset", [](Chart& c) { return c.SetDataReset(3); }},
+        {"ImageFile", [](Chart& c) { return c.SetDrawMode(kDrawModeImageFile); }},
+    };
+    const std::string before = chart.Dump();
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.property);
+        EXPECT_FALSE(r.set(chart));
+        EXPECT_EQ(chart.Error().rfind(std::string(r.property) + ":", 0), 0u) << chart.Error();
+    }
+    EXPECT_EQ(chart.YAxisStyle(), 0);
+    // Clearing the legends hides the legend until a legend is set again.
+    Chart legends = LineChart("1\t2\r\n3\t4\r\n", 2);
+    legends.SetLegend(0, "A");
+    ASSERT_TRUE(legends.SetDataReset(kResetLegends));
+    EXPECT_EQ(legends.Legend(0), "");
+    Render(legends);
+    EXPECT_FALSE(legends.Layout().legend);
+    legends.SetLegend(1, "B");
+    Render(legends);
+    EXPECT_TRUE(legends.Layout().legend);
+}
+
+// Each kind and style draws its sets inside a value axis that holds what it shows: stacks
+// their sums, percentages 0 to 100, a given axis exactly its bounds.
+TEST(ChartPicture, EveryKindAndStyleDrawsItsSetsOnAnAxisThatHoldsThem) {
+    const std::string data = "4\t6\t2\t8\r\n3\t5\t1\t2\r\n2\t1\t6\t3\r\n";
+    struct AxisCase {
+        ChartKind kind;
+        int style;
+        double min_at_most, max_at_least, max_at_most;
+    };
+    const std::vector<AxisCase> cases = {
+        {ChartKind::bar, 0, 0, 8, 10},     {ChartKind::bar, 1, 0, 8, 10},
+        {ChartKind::bar, 2, 0, 13, 20},    {ChartKind::bar, 3, 0, 13, 20},
+        {ChartKind::bar, 4, 0, 100, 100},  {ChartKind::bar, 5, 0, 100, 100},
+        {ChartKind::bar3d, 0, 0, 8, 10},   {ChartKind::bar3d, 1, 0, 8, 10},
+        {ChartKind::area, 0, 0, 13, 20},   {ChartKind::area, 1, 0, 8, 10},
+        {ChartKind::area, 2, 0, 100, 100}, {ChartKind::high_low_close, 0, 1, 8, 10},
+    };
+    for (const auto& c : cases) {
+        const std::string name =
+            "kind" + std::to_string(static_cast<int>(c.kind)) + "_style" + std::to_string(c.style);
+        SCOPED_TRACE(name);
+        Chart chart = LineChart(data, 3, c.kind, c.style);
+        const Picture picture = Render(chart);
+        fs::create_directories(kOutput);
+        EXPECT_TRUE(chart.WritePng((kOutput / (name + ".png")).string(), 480, 320));
+        EXPECT_LE(chart.Layout().axis_min, c.min_at_most);
+        EXPECT_GE(chart.Layout().axis_max, c.max_at_least);
+        EXPECT_LE(chart.Layout().axis_max, c.max_at_most);
+        EXPECT_FALSE(PaletteColoursInPlot(chart, picture).empty());
+    }
+    for (int style = 0; style < StyleCount(ChartKind::line); ++style) {
+        SCOPED_TRACE(style);
+        Chart chart = LineChart(data, 3, ChartKind::line, style);
+        const Picture picture = Render(chart);
+        EXPECT_EQ(PaletteColoursInPlot(chart, picture).size(), 3u);
+    }
+    Chart given = LineChart(data, 3);
+    // Sticks and symbols reach down to zero from each point.
+    Chart sticks = LineChart(data, 3, ChartKind::line, 3);
+    EXPECT_TRUE(sticks.WritePng((kOutput / "line_style3.png").string(), 480, 320));
+    ASSERT_TRUE(given.SetYAxisTicks(4));
+    ASSERT_TRUE(given.SetYAxis(kYAxisGiven, -2, 30));
+    Render(given);
+    EXPECT_EQ(given.Layout().axis_min, -2);
+    EXPECT_EQ(given.Layout().axis_max, 30);
+    EXPECT_EQ(given.Layout().axis_step, 8);
+}
+
+TEST(ChartPicture, GridLinesFollowTheGridStyleAndTheBackgroundFillsTheChart) {
+    const auto grey_columns_and_rows = [](const Chart& chart, const Picture& picture) {
+        const gfx::Rect& plot = chart.Layout().plot;
+        int rows = 0, columns = 0;
+        // The thin grid pen leaves a light grey, never white and never ink.
+        const auto grey = [](std::uint32_t p) {
+            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            return r == g && g == b && r > 150 && r < 250;
+        };
+        for (int y = static_cast<int>(plot.y) + 2; y < static_cast<int>(plot.y + plot.height) - 2;
+             ++y)
+            if (grey(picture.At(static_cast<int>(plot.x) + 3, y))) ++rows;
+        for (int x = static_cast<int>(plot.x) + 2; x < static_cast<int>(plot.x + plot.width) - 2;
+             ++x)
+            if (grey(picture.At(x, static_cast<int>(plot.y) + 3))) ++columns;
+        return std::pair{rows > 0, columns > 0};
+    };
+    const std::vector<std::pair<int, std::pair<bool, bool>>> cases = {
+        {0, {false, false}}, {1, {true, false}}, {2, {false, true}}, {3, {true, true}}};
+    for (const auto& [style, want] : cases) {
+        SCOPED_TRACE(style);
+        Chart chart = LineChart("5\t20\r\n", 1);
+        ASSERT_TRUE(chart.SetGridStyle(style));
+        EXPECT_EQ(grey_columns_and_rows(chart, Render(chart)), want);
+    }
+    Chart yellow = LineChart("1\t2\r\n", 1);
+    ASSERT_TRUE(yellow.SetBackground(14));
+    EXPECT_EQ(Render(yellow).At(2, 2), Rgb(PaletteColour(14)));
+    // Black and white ignores the background and draws no colour.
+    ASSERT_TRUE(yellow.SetDrawStyle(0));
+    const Picture mono = Render(yellow);
+    EXPECT_EQ(mono.At(2, 2), 0xFFFFFFu);
+    EXPECT_TRUE(PaletteColoursInPlot(yellow, mono).empty());
+}
+
+// The edited look against a picture kept with the sources: titles on three sides, point
+// labels, both grids, pastel 3-D bars with the value axis on a given range.
+TEST(ChartOutputs, AnEditedChartMatchesItsGoldenPictureWithinAFewPixels) {
+    Chart chart = LineChart("4\t6\t2\t8\r\n3\t5\t1\t2\r\n", 2, ChartKind::bar3d, 0);
+    chart.SetTitle("Golden");
+    chart.SetBottomTitle("2001 - 2004");
+    chart.SetLeftTitle("Billions");
+    chart.SetLegend(0, "FIRST");
+    chart.SetLegend(1, "SECOND");
+    for (int p = 0; p < 4; ++p)
+        ASSERT_TRUE(chart.SetLabelText(p, std::to_string(2001 + p)));
+    ASSERT_TRUE(chart.SetGridStyle(3));
+    ASSERT_TRUE(chart.SetPalette(1));
+    ASSERT_TRUE(chart.SetYAxis(kYAxisGiven, 0, 10));
+    ASSERT_TRUE(chart.SetFontStyle(kFontBold));
+    fs::create_directories(kOutput);
+    const fs::path drawn = kOutput / "golden_drawn.png";
+    ASSERT_TRUE(chart.WritePng(drawn.string(), 480, 320)) << chart.Error();
+    const fs::path golden = fs::path(QUORIN_CHART_TESTDATA) / "edited_chart.png";
+    ASSERT_TRUE(fs::exists(golden)) << "copy " << drawn << " there after looking at it";
+    // compare prints the count of pixels that differ by more than the fuzz.
+    const std::string out =
+        RunCommand("compare -metric AE -fuzz 10% " + drawn.string() + " " + golden.string() + " " +
+                   (kOutput / "golden_diff.png").string() + " 2>&1");
+    EXPECT_LT(std::atof(out.c_str()), 480 * 320 * 0.005) << out;
+}
+
+TEST(ChartOutputs, TheImageFileIsAPlaceableWmfThatAConverterReads) {
+    Chart chart = LineChart("1\t4\t2\t6\r\n3\t1\t5\t2\r\n", 2, ChartKind::bar, 0);
+    chart.SetTitle("Metafile");
+    chart.SetLegend(0, "FIRST");
+    chart.SetLegend(1, "SECOND");
+    fs::create_directories(kOutput);
+    const fs::path wmf = kOutput / "chart.wmf";
+    fs::remove(wmf);
+    chart.SetImageFile(wmf.string());
+    ASSERT_TRUE(chart.SetDrawMode(kDrawModeImageFile)) << chart.Error();
+    std::ifstream in(wmf, std::ios::binary);
+    std::vector<unsigned char> head(4);
+    in.read(reinterpret_cast<char*>(head.data()), 4);
+    EXPECT_EQ(head, (std::vector<unsigned char>{0xD7, 0xCD, 0xC6, 0x9A}));
+    const fs::path svg = kOutput / "chart.svg";
+    fs::remove(svg);
+    RunCommand("wmf2svg -o " + svg.string() + " " + wmf.string() + " 2>&1");
+    std::ifstream svg_in(svg);
+    const std::string text((std::istreambuf_iterator<char>(svg_in)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("<svg"), std::string::npos);
+    EXPECT_NE(text.find("Metafile"), std::string::npos);
+    EXPECT_NE(text.find("SECOND"), std::string::npos);
+    // A drawing that fails leaves the file that was there whole.
+    const auto size_before = fs::file_size(wmf);
+    EXPECT_FALSE(chart.WriteWmf(wmf.string(), 5, 5));
+    EXPECT_EQ(fs::file_size(wmf), size_before);
+    // A folder that does not exist: refused, nothing written.
+    chart.SetImageFile((kOutput / "no-such-folder" / "chart.wmf").string());
+    EXPECT_FALSE(chart.SetDrawMode(kDrawModeImageFile));
+    EXPECT_FALSE(chart.Error().empty());
 }
 
 }  // namespace
