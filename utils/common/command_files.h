@@ -5,15 +5,15 @@
 #include <array>
 #include <string>
 
+#include "platform/profile/file_replace.h"
+
 namespace quorin::utils {
 
 inline constexpr int RecentFileCount = 4;
 // The default extension of command files.
 inline constexpr const char* CommandExtension = "cmd";
 
-// Writes the bytes to a temporary file beside the path and renames it over the old file; the old
-// file stays whole on any failure. A replaced file keeps its modes.
-bool ReplaceFileWhole(const std::string& path, const std::string& bytes);
+using platform::ReplaceFileWhole;
 
 // The four recent command files, entry 0 the most recent; an empty text marks a free entry.
 struct RecentFiles {

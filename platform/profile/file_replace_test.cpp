@@ -1,0 +1,51 @@
+// Replacing a file whole: the new text in place with the old file's modes, and a failure that
+// leaves the old file as it was and no temporary file behind.
+#include "platform/profile/file_replace.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace quorin::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+TEST(FileReplace, NewTextKeepsTheModesAndAFailureKeepsTheOldFile) {
+    char pattern[] = "/tmp/file_replace.XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path folder = pattern;
+    const fs::path file = folder / "table.prn";
+    std::ofstream(file) << "old";
+    ::chmod(file.c_str(), 0640);
+    EXPECT_TRUE(ReplaceFileWhole(file.string(), "new\r\n"));
+    EXPECT_EQ(Read(file), "new\r\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    if (::geteuid() != 0) {
+        // A folder the user cannot write: no temporary file can be made beside the old one.
+        ::chmod(folder.c_str(), 0500);
+        EXPECT_FALSE(ReplaceFileWhole(file.string(), "lost"));
+        ::chmod(folder.c_str(), 0700);
+        EXPECT_EQ(Read(file), "new\r\n");
+    }
+    EXPECT_FALSE(ReplaceFileWhole((folder / "missing" / "x.prn").string(), "x"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace quorin::platform
