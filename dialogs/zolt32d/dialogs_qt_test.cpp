@@ -22,8 +22,10 @@
 #include "dialogs/zolt32d/index_dialog.h"
 #include "dialogs/zolt32d/series_grid.h"
 #include "dialogs/zolt32d/small_dialogs.h"
+#include "dialogs/zolt32d/transfer_series.h"
 #include "dialogs/zolt32d/zolt32d_test_util.h"
 #include "platform/ui/grid.h"
+#include "platform/ui/list_controls.h"
 #include "platform/ui/qt/qt_backend.h"
 #include "platform/ui/qt/real_window_test_util.h"
 #include "ui_qt_lsan_suppressions.h"
@@ -271,6 +273,34 @@ TEST_F(DialogsQtTest, TheEngineDialogsInRealWindows) {
     DoSaveSeries(session_, "", "", "pch(gdp)", 3, values);
     EXPECT_TRUE(script.finished());
     EXPECT_TRUE(view && commands && index && editor && grid && save);
+}
+
+TEST_F(DialogsQtTest, TheTransferDialogOnEachOfItsPages) {
+    StartEngine();
+    int pictures = 0;
+    ui::testing::StepScript script({[&] {
+        ui::Form* form = ShownForm("TTransferDialog");
+        if (form == nullptr || !qt_backend->WidgetShown(form->Get("txtFile"))) return false;
+        form->Get<ui::TextBox>("txtFile").SetText((work_ / "shown.tsf").string());
+        form->Get<ui::TextBox>("txtSeries").SetText("GDP\r\n#MAIN\r\nCPI-100");
+        form->Get<ui::TextBox>("txtBefore").SetText("SET FREQ Q;");
+        form->Get("btnSave").events.Click();
+        auto& pages = form->Get<ui::TabStrip>("tabPages");
+        for (int page = 0; page < 7; ++page) {
+            pages.SetTab(page);
+            qt_backend->Settle();
+            pictures += qt_backend->Screenshot(
+                            *form, Picture("transfer_" + std::to_string(page + 1) + ".png"))
+                            ? 1
+                            : 0;
+        }
+        ClickLater(form->Get("btnClose"));
+        return true;
+    }});
+    EXPECT_EQ(DoTransfer(session_), 0);
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(pictures, 7);
+    EXPECT_NE(testing::ReadAll(work_ / "shown.tsf").find("Series2=#MAIN"), std::string::npos);
 }
 
 TEST_F(DialogsQtTest, InEditModeAValueIsTypedIntoTheGrid) {

@@ -93,6 +93,9 @@ std::int16_t GetTSFExcel(TSFType* record, std::int16_t* row, std::int16_t* colum
 // table file, the dialog flag, and 0. The message stays the record's.
 std::int16_t GetTSFMail(TSFType* record, MapiMessage** message, std::int16_t* show_dialog);
 
+// The editor of transfer-series files, shown modally; 0 when it closes.
+std::int16_t DoTransfer(ConnectType* session);
+
 }  // extern "C"
 
 namespace quorin::dialogs {
