@@ -103,6 +103,7 @@ constexpr std::array Rows{
     // names, so each bank's every version.
     DialogWordRow{"INDEX VERSION"sv, ""sv, ":*"sv, false, false, true},
     DialogWordRow{"PREDICT"sv, "BACKTRACK"sv, "BACKCAST"sv},
+    DialogWordRow{"SET PREDICT"sv, "BACKTRACK"sv, "BACKCAST"sv},
     // The show and test dialogs' plural and long words.
     DialogWordRow{"SHOW"sv, "RESIDUALS"sv, "RESIDUAL"sv},
     DialogWordRow{"SHOW"sv, "COVARIANCE"sv, "COVAR"sv},

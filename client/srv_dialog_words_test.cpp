@@ -221,6 +221,7 @@ const engine_case EngineCases[] = {
      " SERIES X = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11; EQUATION M Y = X MA MAFROM 1 MATO 1;"
      " IMPOSE 0.9, 1.5, 0.4; SET PERIOD 1989 1990;",
      "Predict <Backtrack 2> M;"},
+    {"", "Set Predict Correct On Static No Version F Backtrack 4;"},
     {"", "Series <Modsource=No Textsource=Yes> S = 1;"},
     {"SET FREQUENCY QUARTERLY; SET PERIOD 1980Q1 1983Q4;"
      " SERIES Q = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16;"

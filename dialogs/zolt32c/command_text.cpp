@@ -201,6 +201,14 @@ std::string ModelCommand(const std::string& name, const std::string& label,
     return "Model <Auto No> " + name + LabelClause(label) + " = " + equations + ";";
 }
 
+std::string SetModelCommand(const std::string& name) {
+    return "Set Model Name " + name + ";";
+}
+
+std::string SetEquationCommand(const std::string& name) {
+    return "Set Equation Name " + name + ";";
+}
+
 std::string CompileOptions(bool order, bool correct) {
     return OnOff("Order", order) + " " + OnOff("Correct", correct);
 }

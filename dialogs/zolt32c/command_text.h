@@ -74,6 +74,10 @@ std::string PrimaryBankCommand(const std::vector<std::string>& banks, int target
 
 std::string ModelCommand(const std::string& name, const std::string& label,
                          const std::string& equations);
+// The name goes after the class's name word, which the engine takes in its own word (a bare
+// model or equation name alone it reads as an option).
+std::string SetModelCommand(const std::string& name);
+std::string SetEquationCommand(const std::string& name);
 std::string CompileOptions(bool order, bool correct);
 std::string CompileCommand(const std::string& options, bool saved);
 // "Include " or "Exclude " with the entries joined by ",".

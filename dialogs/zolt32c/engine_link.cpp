@@ -89,10 +89,16 @@ bool Exchange(SrvHandle** handle, const char* command, std::int16_t& mode) {
                                 scratch.data(), RequestSize, request.data(), &mode) == 0;
 }
 
+// Replies after which the engine waits for an answer before it goes on: a prompt, a graph,
+// table or object request. Any other mode but 0 and 6 has ended the command in an error.
+bool WaitsForAnswer(std::int16_t mode) {
+    return mode == 1 || mode == 4 || mode == 257 || mode == 255 || (mode >= 100 && mode <= 106);
+}
+
 // Ends a command that waits for an answer: the interrupt, then empty answers until the
 // engine has ended it. False when a call failed.
 bool EndWaitingCommand(SrvHandle** handle, std::int16_t mode) {
-    for (int round = 0; round < MaxEndingRounds && mode != 0; ++round) {
+    for (int round = 0; round < MaxEndingRounds && (WaitsForAnswer(mode) || mode == 6); ++round) {
         if (mode != 6) EnginePort().Interrupt(handle);
         if (!Exchange(handle, mode == 6 ? "S" : "", mode)) return false;
     }
@@ -152,7 +158,7 @@ command_outcome ExecuteDialogCommand(SrvHandle** handle, const std::string& comm
         }
     }
     const bool answered = mode == 0;
-    if (!answered && !EndWaitingCommand(handle, mode)) {
+    if (WaitsForAnswer(mode) && !EndWaitingCommand(handle, mode)) {
         ErrorMessage(CommunicationError);
         return outcome;
     }

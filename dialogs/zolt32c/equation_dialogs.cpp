@@ -148,7 +148,7 @@ class set_equation : public command_dialog {
             FocusEdit("txtName");
             return;
         }
-        if (RunCommand("Set Equation " + name + ";").failed) {
+        if (RunCommand(SetEquationCommand(name)).failed) {
             InfoMessage("Set Equation failed.");
             return;
         }

@@ -16,7 +16,7 @@ SrvHandle** Handle(ConnectType* session) {
 
 // The text behind a token; empty for none.
 std::string TokenText(std::int32_t token) {
-    const char* text = quorin::com::ResolveHandle<const char>(token);
+    const char* text = quorin::com::ResolveHandle<char>(token);
     return text != nullptr ? std::string(text) : std::string();
 }
 

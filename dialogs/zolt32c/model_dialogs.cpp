@@ -64,7 +64,7 @@ class model_dialog : public command_dialog {
         SetText("txtOutput", "");
         if (!RunIntoPane("txtOutput", ModelCommand(name, Text("txtLabel"), Text("txtEquations")),
                          false) ||
-            !RunIntoPane("txtOutput", "Set Model " + name + ";", true))
+            !RunIntoPane("txtOutput", SetModelCommand(name), true))
             return;
         const std::string options = CompileOptions(Checked("chkOrder"), Checked("chkCorrect"));
         const bool saved = Checked("chkSave");
@@ -103,7 +103,7 @@ class set_model : public command_dialog {
             FocusEdit("txtName");
             return;
         }
-        if (RunCommand("Set Model " + name + ";").failed) {
+        if (RunCommand(SetModelCommand(name)).failed) {
             InfoMessage("Set Model failed.");
             return;
         }

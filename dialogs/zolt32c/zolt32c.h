@@ -20,7 +20,7 @@ std::int16_t DoDump(ConnectType* session);
 std::int16_t DoDelete(ConnectType* session);
 std::int16_t DoRename(ConnectType* session);
 std::int16_t DoCopy(ConnectType* session);
-// `items`: a token (platform/com handles) of the ","-separated item text.
+// `items`: a token (platform/com handles, of a char pointer) of the ","-separated item text.
 std::int16_t DoSaveList(ConnectType* session, std::int32_t items);
 // `type`: a token of the object type word; always 0.
 std::int16_t DoEdit(ConnectType* session, std::int32_t type);
