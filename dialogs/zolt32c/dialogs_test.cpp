@@ -36,14 +36,13 @@ TEST_F(DialogsTest, ExecutionDrainsLongOutputAndEndsUnansweredPrompts) {
     EXPECT_EQ(*r.output, "before\r\n => PRINT X;\r\nfirst part\r\n");
     EXPECT_EQ(engine.commands, (Strings{"PRINT X;", "S", "S"}));
 
-    // A prompt: the engine is told to end the command and read until it is ready again;
-    // nothing the dialog sends next is taken as the prompt's answer.
+    // A prompt: empty answers until the engine is ready again; nothing the dialog sends next
+    // is taken as the prompt's answer.
     engine.commands.clear();
     engine.replies = {{"asking", 1}, {"", 1}, {"ended", 0}};
     r = ExecuteDialogCommand(session(), "ASKIT;", "", false, true);
     EXPECT_TRUE(r.failed);
     EXPECT_EQ(*r.output, "asking");
-    EXPECT_EQ(engine.interrupts, 2);
     EXPECT_EQ(engine.commands, (Strings{"ASKIT;", "", ""}));
 
     // A graph request is no answer either.

@@ -2,8 +2,6 @@
 // answers is shown.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "client/srvlink_test_util.h"
 #include "dialogs/zolt32c/dialog_frame.h"
 #include "dialogs/zolt32c/dialogs.h"
@@ -36,19 +34,87 @@ class EngineDialogsTest : public fixture::SrvLinkTest {
     std::unique_ptr<ui::UiDriver> driver_;
 };
 
-TEST_F(EngineDialogsTest, Probe) {
-    for (const char* c : {"Set Model M;", "Set Model ModName M;", "Set Equation E1;",
-                          "Set Predict Correct On Static No Version F Backtrack 4;",
-                          "Set Check Max 5 Mean 2 Save No Version A Correct On;",
-                          "Set Compile Order On Correct No;", "Set Count Check On;",
-                          "Set Open Auto No Primary No Protect No;", "Open <Primary> WORK;",
-                          "Open <Primary No> WORK;", "Set Backup Over On;", "Set Dump Respect No;",
-                          "Set Copy Respect No;", "Set Collapse partial No;", "Query Banks;",
-                          "Count <Check No> *.*;"}) {
-        const command_outcome r = Run(c);
-        std::printf("[%s] failed=%d\n%s\n", c, r.failed ? 1 : 0,
-                    r.output.value_or("<none>").c_str());
-    }
+TEST_F(EngineDialogsTest, APromptIsEndedAndTheSessionStaysInStep) {
+    ASSERT_FALSE(
+        Run("PROCEDURE ASKIT; ACCEPT TYPE PHRASE X PROMPT 'Name?'; TELL '[#X]'; END;").failed);
+    const command_outcome asked = Run("ASKIT;");
+    ASSERT_TRUE(asked.output.has_value());
+    EXPECT_TRUE(asked.failed);
+    // The next command is a command, not the prompt's answer.
+    const command_outcome next = Run("Query Banks;");
+    ASSERT_TRUE(next.output.has_value());
+    EXPECT_FALSE(next.failed);
+    EXPECT_NE(next.output->find("Open banks"), std::string::npos) << *next.output;
+    EXPECT_EQ(next.output->find("[Query"), std::string::npos) << *next.output;
+}
+
+TEST_F(EngineDialogsTest, ALongOutputIsDrainedAndCut) {
+    const command_outcome made =
+        Run("SET FREQUENCY MONTHLY; SET PERIOD 1950:1 1999:12; SERIES X = 1;");
+    ASSERT_FALSE(made.failed) << made.output.value_or("none");
+    const command_outcome r = ExecuteDialogCommand(&a_, "PRINT X;", "", true, true);
+    ASSERT_TRUE(r.output.has_value());
+    EXPECT_FALSE(r.failed) << *r.output;
+    EXPECT_LE(r.output->size(), SmallOutputSize + 1200);
+    EXPECT_FALSE(Run("Query Banks;").failed);
+}
+
+TEST_F(EngineDialogsTest, DialogsRunTheirCommandsOnTheEngine) {
+    ui::UiDriver& d = *driver_;
+    // With only WORK and SUPPORT open there is no bank to close; Count still lists WORK.
+    d.AnswerBox(platform::AnswerOk, "There are no banks open.");
+    EXPECT_EQ(RunCloseBanks(&a_), 1);
+    std::string counted;
+    d.OnModal("CountBanksDialog", [&](ui::Form& f) {
+        EXPECT_EQ(f.Get<ui::ComboBox>("cboBank").List(1), "WORK");
+        d.Click(f.Get("btnCount"));
+        counted = f.Get<ui::TextBox>("txtOutput").text();
+        d.Click(f.Get("btnClose"));
+    });
+    EXPECT_EQ(RunCountBanks(&a_), 0);
+    EXPECT_NE(counted.find("TOTAL"), std::string::npos) << counted;
+
+    d.OnModal("SetPeriodDialog", [&](ui::Form& f) {
+        f.Get<ui::ComboBox>("cboFrequency").SetText("Weekly Friday");
+        f.Get<ui::TextBox>("txtFrom").SetText("2001:1");
+        f.Get<ui::TextBox>("txtTo").SetText("2001:52");
+        d.Click(f.Get("btnOK"));
+    });
+    EXPECT_EQ(RunSetPeriod(&a_), 0);
+    std::string values;
+    for (int i = 1; i <= 24; ++i)
+        values += (i == 1 ? "" : ", ") + std::to_string(i);
+    ASSERT_FALSE(
+        Run("SET FREQUENCY MONTHLY; SET PERIOD 2000:1 2001:12; SERIES MM = " + values + ";")
+            .failed);
+    ASSERT_FALSE(Run("SET FREQUENCY QUARTERLY; SET PERIOD 2000:1 2001:4;").failed);
+    d.OnModal("CollapseSeriesDialog", [&](ui::Form& f) {
+        f.Get<ui::TextBox>("txtNew").SetText("QQ");
+        f.Get<ui::TextBox>("txtOld").SetText("WORK:MM.M");
+        d.Choose(f.Get("cboMethod"), "Average");
+        d.Click(f.Get("chkSave"));
+        d.Click(f.Get("btnOK"));
+    });
+    EXPECT_EQ(RunCollapseSeries(&a_), 0);
+    d.OnModal("SmoothSeriesDialog", [&](ui::Form& f) {
+        f.Get<ui::TextBox>("txtNew").SetText("QS");
+        f.Get<ui::TextBox>("txtOld").SetText("QQ");
+        d.Click(f.Get("btnOK"));
+    });
+    EXPECT_EQ(RunSmoothSeries(&a_), 0);
+    // A command the engine refuses keeps the dialog open with its output.
+    std::string error;
+    d.OnModal("DeleteObjectsDialog", [&](ui::Form& f) {
+        f.Get<ui::TextBox>("txtNames").SetText("NOSUCH");
+        d.OnModal(OutputForm, [&](ui::Form& out) {
+            error = out.caption;
+            d.Click(out.Get("btnOK"));
+        });
+        d.Click(f.Get("btnOK"));
+        d.Click(f.Get("btnCancel"));
+    });
+    EXPECT_EQ(RunDeleteObjects(&a_), 1);
+    EXPECT_EQ(error, "Delete Error");
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include "dialogs/zolt32c/command_text.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_app.h"
-#include "portlib/named_pipes.h"
 
 namespace quorin::dialogs {
 
@@ -38,12 +37,6 @@ SrvResultCode engine_port::EnumList(SrvHandle** handle, const char* list, std::u
 SrvResultCode engine_port::Assign(SrvHandle** handle, const char* text, std::uint16_t size,
                                   char* result, std::int16_t* status) {
     return SrvAssign(handle, text, size, result, status);
-}
-void engine_port::Interrupt(SrvHandle** handle) {
-    if (handle == nullptr || *handle == nullptr || (*handle)->signal_socket == NMP_NO_SOCKET)
-        return;
-    std::uint8_t status = 0;
-    NmpSignal((*handle)->signal_socket, &status);
 }
 
 namespace {
@@ -95,11 +88,12 @@ bool WaitsForAnswer(std::int16_t mode) {
     return mode == 1 || mode == 4 || mode == 257 || mode == 255 || (mode >= 100 && mode <= 106);
 }
 
-// Ends a command that waits for an answer: the interrupt, then empty answers until the
-// engine has ended it. False when a call failed.
+// Ends a command that waits for an answer: empty answers until the engine has ended it, so
+// that no later command is taken for the answer. (An interrupt byte would arrive on its own
+// channel at a time of its own and could break the next command instead.) False when a call
+// failed.
 bool EndWaitingCommand(SrvHandle** handle, std::int16_t mode) {
     for (int round = 0; round < MaxEndingRounds && (WaitsForAnswer(mode) || mode == 6); ++round) {
-        if (mode != 6) EnginePort().Interrupt(handle);
         if (!Exchange(handle, mode == 6 ? "S" : "", mode)) return false;
     }
     return true;

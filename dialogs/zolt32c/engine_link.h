@@ -33,8 +33,6 @@ class engine_port {
                                    char* text, std::int16_t* count, std::int16_t* status);
     virtual SrvResultCode Assign(SrvHandle** handle, const char* text, std::uint16_t size,
                                  char* result, std::int16_t* status);
-    // Tells the engine to end the command that waits for an answer (the interrupt byte).
-    virtual void Interrupt(SrvHandle** handle);
 };
 
 // Puts a port in place of the client stub (null restores the stub); returns the old one.
@@ -63,8 +61,8 @@ struct command_outcome {
 // on, then the engine's output (LF line ends as CR LF), within the small or large area. An
 // output that fills the area is drained with "S" and only its first part kept. A command that
 // stops for an answer the dialogs do not give (a prompt, a graph, table or object request) is
-// ended through the interrupt and its replies are read until the engine is ready again: it
-// counts as failed. The command reaches the engine in its words (the client word table).
+// given empty answers until the engine has ended it: it counts as failed. The command reaches the
+// engine in its words (the client word table).
 command_outcome ExecuteDialogCommand(SrvHandle** handle, const std::string& command,
                                      const std::string& prefix, bool echo, bool small_output);
 

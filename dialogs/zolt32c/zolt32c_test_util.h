@@ -39,7 +39,6 @@ class FakeEngine : public engine_port {
     std::map<int, std::vector<std::string>> model;
     std::map<std::string, std::vector<std::string>> lists;
     std::map<std::string, std::string> assigns;
-    int interrupts = 0;
 
     SrvResultCode Execute(SrvHandle**, const char* command, std::uint16_t size1, char* output,
                           std::uint16_t, char* request, std::int16_t* mode) override {
@@ -82,7 +81,6 @@ class FakeEngine : public engine_port {
         if (it != assigns.end()) Put(it->second, result, size);
         return 0;
     }
-    void Interrupt(SrvHandle**) override { ++interrupts; }
 
   private:
     static void Put(const std::string& text, char* buffer, std::size_t size) {
