@@ -29,7 +29,7 @@ constexpr int LabelHeight = 255;
 constexpr int LineHeight = 225;
 constexpr int EditHeight = 315;
 constexpr int CheckHeight = 285;
-constexpr int FrameHeight = 600;  // title bar and borders
+constexpr int FrameHeight = 60;  // the window's lower border
 constexpr int FrameWidth = 120;
 
 ui::Font FixedPitchFont() {
