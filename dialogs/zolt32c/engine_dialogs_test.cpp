@@ -2,6 +2,9 @@
 // answers is shown.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "client/srvlink_test_util.h"
 #include "dialogs/zolt32c/dialog_frame.h"
 #include "dialogs/zolt32c/dialogs.h"
@@ -115,6 +118,74 @@ TEST_F(EngineDialogsTest, DialogsRunTheirCommandsOnTheEngine) {
     });
     EXPECT_EQ(RunDeleteObjects(&a_), 1);
     EXPECT_EQ(error, "Delete Error");
+}
+
+TEST_F(EngineDialogsTest, EditObjectDumpsEditsAndSavesThroughTheEngine) {
+    ui::UiDriver& d = *driver_;
+    ASSERT_FALSE(Run("Open <Auto No Primary No Protect No> \"us.bnk\";").failed);
+    ASSERT_FALSE(Run("SET FREQUENCY ANNUAL; SET PERIOD 2001 2003; SERIES S = 1, 2, 3;").failed);
+    ASSERT_FALSE(Run("LIST L = S,T;").failed);
+    ASSERT_FALSE(Run("PROCEDURE P1; TELL 'one'; END;").failed);
+    struct edit_case {
+        const char* type;
+        const char* name;
+        const char* look_for;  // in the dumped text
+        const char* changed;   // a line put in its place
+        const char* shows;     // in the saved object's dump from the target bank
+    } cases[] = {
+        {"Series", "S", "S", "SERIES S = 7, 8, 9;", "9"},
+        {"List", "L", "L", "LIST L = S,T,U;", "U"},
+        {"Procedure", "P1", "P1", "PROCEDURE P1; TELL 'two'; END;", "two"},
+    };
+    for (const edit_case& c : cases) {
+        std::string dumped, status;
+        d.OnModal("EditObjectDialog", [&](ui::Form& f) {
+            f.Get<ui::TextBox>("txtName").SetText(c.name);
+            d.Click(f.Get("btnDump"));
+            dumped = f.Get<ui::TextBox>("txtObject").text();
+            // The target bank US: made primary for the save, WORK primary again after it.
+            d.Choose(f.Get("cboTarget"), "US");
+            f.Get<ui::TextBox>("txtObject").SetText(std::string("! changed\r\n") + c.changed);
+            d.Click(f.Get("btnSave"));
+            status = f.Get("lblStatus").caption;
+            d.Close(f);
+        });
+        EXPECT_EQ(RunEditObject(&a_, c.type), 0);
+        EXPECT_NE(dumped.find(c.look_for), std::string::npos) << c.type << ": " << dumped;
+        EXPECT_EQ(status, "Saved") << c.type;
+        const command_outcome dump =
+            Run(std::string("Dump ") + c.type + " US:" + c.name + " \"saved.cmd\";");
+        EXPECT_FALSE(dump.failed) << dump.output.value_or("none");
+        std::ifstream in(folder_ / "saved.cmd");
+        const std::string saved((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        EXPECT_NE(saved.find(c.shows), std::string::npos) << c.type << ": " << saved;
+    }
+    const command_outcome banks = Run("Query Banks;");
+    const std::string& listing = banks.output.value_or("");
+    const std::size_t work = listing.find("WORK            WORK.BNK");
+    ASSERT_NE(work, std::string::npos) << listing;
+    EXPECT_NE(listing.find("primary", work), std::string::npos) << listing;
+    EXPECT_LT(listing.find("primary", work), listing.find("US ")) << listing;
+
+    // A failing line: the output dialog, and the primary bank restored all the same.
+    std::string error;
+    d.OnModal("EditObjectDialog", [&](ui::Form& f) {
+        d.Choose(f.Get("cboTarget"), "US");
+        f.Get<ui::TextBox>("txtObject").SetText("SERIES R = 1, 2, 3;\r\nNOSUCHCOMMAND X;");
+        d.OnModal(OutputForm, [&](ui::Form& out) {
+            error = out.Get<ui::TextBox>("txtOutput").text();
+            d.Click(out.Get("btnOK"));
+        });
+        d.Click(f.Get("btnSave"));
+        EXPECT_EQ(f.Get("lblStatus").caption, "Not Saved");
+        d.Click(f.Get("btnClose"));
+    });
+    EXPECT_EQ(RunEditObject(&a_, "Series"), 0);
+    EXPECT_NE(error.find(" => NOSUCHCOMMAND X;"), std::string::npos) << error;
+    EXPECT_FALSE(Run("PRINT US:R;").failed);
+    const std::string after = Run("Query Banks;").output.value_or("");
+    EXPECT_LT(after.find("primary"), after.find("US ")) << after;
 }
 
 }  // namespace
