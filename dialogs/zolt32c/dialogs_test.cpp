@@ -1,4 +1,5 @@
 // The dialogs headless over a scripted engine: what each sends, refuses and shows.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include "dialogs/zolt32c/dialog_frame.h"
@@ -320,9 +321,8 @@ TEST_F(DialogsTest, ModelRunsItsStepsAndStopsAtAFailure) {
     EXPECT_EQ(RunModel(session()), 0);
     EXPECT_EQ(engine.commands,
               (Strings{"Model <Auto No> M 'GDP model'  = E1,E2;", "Set Model MODNAME M;",
-                       "Compile <Large No Order On Correct No>;",
-                       "Model <Auto No> M 'GDP model'  = E1,E2;", "Set Model MODNAME M;",
-                       "Set Compile Order On Correct No;"}));
+                       "Compile < Order On Correct No>;", "Model <Auto No> M 'GDP model'  = E1,E2;",
+                       "Set Model MODNAME M;", "Set Compile Order On Correct No;"}));
 }
 
 TEST_F(DialogsTest, IncludeAndExcludeSendEveryChosenEquation) {
@@ -555,6 +555,83 @@ TEST_F(DialogsTest, WithoutTheBorrowedLibraryDialogsAreGreyAndIndexDoesNothing) 
     EXPECT_EQ(MapNetFile(session(), "/x/y.bnk", mapped), 1);
     EXPECT_EQ(mapped, "/x/y.bnk");
     EXPECT_EQ(ReadDialogStyle(), 1);
+}
+
+// With the session library in the process its services serve the dialogs.
+class BorrowedServicesTest : public DialogsTest {
+  protected:
+    void SetUp() override {
+        DialogsTest::SetUp();
+        library_ = dlopen(QUORIN_ZOLT32D_STAND_IN, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library_, nullptr) << dlerror();
+    }
+    void TearDown() override {
+        if (library_ != nullptr) dlclose(library_);
+        DialogsTest::TearDown();
+    }
+    std::string Noted(const char* name) {
+        auto* call = reinterpret_cast<const char* (*)()>(dlsym(library_, name));
+        return call != nullptr ? call() : "<missing>";
+    }
+    void SetStyle(std::int16_t style) {
+        auto* call = reinterpret_cast<void (*)(std::int16_t)>(dlsym(library_, "StandInSetStyle"));
+        ASSERT_NE(call, nullptr);
+        call(style);
+    }
+    void* library_ = nullptr;
+};
+
+TEST_F(BorrowedServicesTest, IndexPathsStyleAndTheSeriesEditor) {
+    SetStyle(0);
+    driver().OnModal("DumpObjectsDialog", [&](ui::Form& f) {
+        EXPECT_NE(f.back_color, DialogGrey);
+        driver().Choose(f.Get("cboType"), "List");
+        Click(f, "btnIndex");
+        EXPECT_EQ(f.Get<ui::TextBox>("txtNames").text(), "work:a.a,work:b.a");
+        Type(f, "txtFile", "/local/out.cmd");
+        Click(f, "btnOK");
+    });
+    EXPECT_EQ(RunDumpObjects(session()), 0);
+    EXPECT_EQ(Noted("StandInIndex"), "3|1|List|4096");
+
+    SetStyle(1);
+    driver().OnModal("OpenBanksDialog", [&](ui::Form& f) {
+        EXPECT_EQ(f.back_color, DialogGrey);
+        Type(f, "txtName", "/local/us.bnk");
+        Click(f, "btnOpen");
+        Type(f, "txtName", "/elsewhere/eu.bnk");
+        Click(f, "btnOpen");
+        Click(f, "btnClose");
+    });
+    EXPECT_EQ(RunOpenBanks(session()), 0);
+    EXPECT_EQ(
+        engine.commands,
+        (Strings{"Dump <Respect No> List work:a.a,work:b.a \"/server/out.cmd\";", "Query Banks;",
+                 "Open <Auto No Primary No Protect No> \"/server/us.bnk\";", "Query Banks;",
+                 "Open <Auto No Primary No Protect No> \"/elsewhere/eu.bnk\";", "Query Banks;"}));
+
+    engine.options["MODEL"] = ";;M";
+    engine.options["SOLVE"] = ";;;;;;;;;;;;;;;S1;AF;B0";
+    engine.lists["M.ENDOGENOUS"] = {"GDP"};
+    engine.lists["M.EXOGENOUS"] = {"G"};
+    driver().OnModal("ChangeSeriesDialog", [&](ui::Form& f) {
+        driver().Choose(f.Get("lstEndogenous"), 0);
+        Click(f, "btnChange");
+        EXPECT_EQ(Noted("StandInEditor"),
+                  "GDP.S1,GDP.B0,GDP.S1-GDP.B0,(GDP.S1-GDP.B0)/GDP.B0|GDP.S1,GDP.B0,Difference,"
+                  "%Difference|Change Endogenous GDP|1");
+        Check(f, "chkAddFactor");
+        Click(f, "btnChange");
+        EXPECT_EQ(Noted("StandInEditor"), "GDP.AF|GDP.AF|Change Add Factor GDP|1");
+        Check(f, "chkAddFactor");
+        driver().Choose(f.Get("lstExogenous"), 0);
+        EXPECT_EQ(f.Get<ui::ListBox>("lstEndogenous").list_index(), -1);
+        Click(f, "btnChange");
+        EXPECT_EQ(Noted("StandInEditor"), "G.B0|G.B0|Change Exogenous G|1");
+        EXPECT_TRUE(f.enabled());
+        Click(f, "btnClose");
+    });
+    EXPECT_EQ(RunChangeSeries(session()), 0);
 }
 
 }  // namespace

@@ -188,5 +188,44 @@ TEST_F(EngineDialogsTest, EditObjectDumpsEditsAndSavesThroughTheEngine) {
     EXPECT_LT(after.find("primary"), after.find("US ")) << after;
 }
 
+TEST_F(EngineDialogsTest, ModelIncludeAndExcludeOnTheEngine) {
+    ui::UiDriver& d = *driver_;
+    ASSERT_FALSE(Run("SET FREQUENCY ANNUAL; SET PERIOD 1990 1995; SERIES X = 1, 2, 3, 4, 5, 6;"
+                     " SERIES G = 2, 1, 3, 5, 4, 6; SERIES Y = X * 2 + G; SERIES Z = Y + G;"
+                     " EQUATION E1 Y = X; EQUATION E2 Z = Y + G;")
+                     .failed);
+    std::string pane;
+    d.OnModal("ModelDialog", [&](ui::Form& f) {
+        f.Get<ui::TextBox>("txtName").SetText("M");
+        f.Get<ui::TextBox>("txtLabel").SetText("'small model'");
+        f.Get<ui::TextBox>("txtEquations").SetText("E1,E2");
+        d.Click(f.Get("chkOrder"));
+        d.Click(f.Get("btnModel"));
+        pane = f.Get<ui::TextBox>("txtOutput").text();
+        d.Click(f.Get("btnClose"));
+    });
+    EXPECT_EQ(RunModel(&a_), 0);
+    EXPECT_NE(pane.find(" => Compile <Large No Order On Correct No>;"), std::string::npos) << pane;
+    EXPECT_EQ(pane.find("**"), std::string::npos) << pane;
+    d.OnModal("ExcludeEquationsDialog", [&](ui::Form& f) {
+        d.Choose(f.Get("lstEquations"), "E2");
+        d.Click(f.Get("btnOK"));
+    });
+    EXPECT_EQ(RunExcludeEquations(&a_), 0);
+    std::vector<std::string> listed;
+    d.OnModal("IncludeEquationsDialog", [&](ui::Form& f) {
+        const auto& list = f.Get<ui::ListBox>("lstEquations");
+        for (int i = 0; i < list.list_count(); ++i)
+            listed.push_back(list.List(i));
+        d.Click(f.Get("chkAll"));
+        d.Click(f.Get("btnOK"));
+    });
+    EXPECT_EQ(RunIncludeEquations(&a_), 0);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_NE(listed[0].find("E2"), std::string::npos) << listed[0];
+    d.AnswerBox(platform::AnswerOk, "No equations to include.");
+    EXPECT_EQ(RunIncludeEquations(&a_), 1);
+}
+
 }  // namespace
 }  // namespace quorin::dialogs
