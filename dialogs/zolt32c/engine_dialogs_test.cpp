@@ -1,7 +1,9 @@
 // The dialogs over a real engine: the commands they compose are the engine's, and what it
 // answers is shown.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -9,6 +11,8 @@
 #include "dialogs/zolt32c/dialog_frame.h"
 #include "dialogs/zolt32c/dialogs.h"
 #include "dialogs/zolt32c/engine_link.h"
+// The session record of the library whose forwarders reach these dialogs.
+#include "dialogs/zolt32d/zolt32d.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_app.h"
@@ -225,6 +229,33 @@ TEST_F(EngineDialogsTest, ModelIncludeAndExcludeOnTheEngine) {
     EXPECT_NE(listed[0].find("E2"), std::string::npos) << listed[0];
     d.AnswerBox(platform::AnswerOk, "No equations to include.");
     EXPECT_EQ(RunIncludeEquations(&a_), 1);
+}
+
+TEST_F(EngineDialogsTest, TheSessionLibrarysForwardersReachTheDialogs) {
+    // The session library finds this library beside the program's working folder, loads it
+    // for the call and lends it its services: grey dialogs, its style being 1.
+    std::filesystem::copy_file(QUORIN_ZOLT32C_LIBRARY, folder_ / "libzolt32c.so");
+    void* session_library = dlopen(QUORIN_ZOLT32D_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(session_library, nullptr) << dlerror();
+    auto* count =
+        reinterpret_cast<std::int16_t (*)(ConnectType*)>(dlsym(session_library, "DoCountBanks"));
+    ASSERT_NE(count, nullptr);
+    auto record = std::make_unique<ConnectType>();
+    record->Handle = a_;
+    record->Style = 1;
+    std::string counted;
+    ui::UiDriver& d = *driver_;
+    d.OnModal("CountBanksDialog", [&](ui::Form& f) {
+        EXPECT_EQ(f.back_color, DialogGrey);
+        d.Click(f.Get("btnCount"));
+        counted = f.Get<ui::TextBox>("txtOutput").text();
+        d.Click(f.Get("btnClose"));
+    });
+    EXPECT_EQ(count(record.get()), 0);
+    EXPECT_NE(counted.find("TOTAL"), std::string::npos) << counted;
+    // The handle stays the fixture's.
+    record->Handle = nullptr;
+    dlclose(session_library);
 }
 
 }  // namespace
