@@ -8,6 +8,7 @@
 #include "dialogs/zolt32c/zolt32c_test_util.h"
 #include "platform/com/handles.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/services.h"
 
 namespace quorin::dialogs {
 namespace {
@@ -79,6 +80,17 @@ TEST_F(DialogsTest, OpenBanksRefusesAnEmptyNameAndOpensWithOptionsAndLabel) {
         EXPECT_EQ(Pane(f), " => Query Banks;\r\nWORK\r\n");
         driver().AnswerBox(Ok, "Enter a bank name.");
         Click(f, "btnOpen");
+        // The file dialog's path goes into the name; the dialog offers bank files.
+        driver().AnswerFile("/data/us.bnk");
+        // A file that does not exist yet is offered to be made.
+        driver().AnswerBox(platform::AnswerYes);
+        Click(f, "btnFiles");
+        ASSERT_EQ(driver().file_requests().size(), 1u);
+        EXPECT_FALSE(driver().file_requests()[0].save);
+        EXPECT_EQ(driver().file_requests()[0].filter, "Banks (*.bnk)|*.bnk|All Files (*.*)|*.*");
+        EXPECT_EQ(driver().file_requests()[0].file_name, "*.bnk");
+        EXPECT_EQ(f.Get<ui::TextBox>("txtName").text(), "/data/us.bnk");
+        f.Get<ui::TextBox>("txtName").SetText("");
         Type(f, "txtName", "/data/us.bnk");
         Type(f, "txtLabel", "'US data'");
         Click(f, "btnOpen");
@@ -555,6 +567,35 @@ TEST_F(DialogsTest, WithoutTheBorrowedLibraryDialogsAreGreyAndIndexDoesNothing) 
     EXPECT_EQ(MapNetFile(session(), "/x/y.bnk", mapped), 1);
     EXPECT_EQ(mapped, "/x/y.bnk");
     EXPECT_EQ(ReadDialogStyle(), 1);
+}
+
+TEST_F(DialogsTest, EditedLinesAreSentWholeAndHelpAsksForTheDialogsContext) {
+    engine.banks[1] = {"WORK"};
+    const std::string long_line = "SERIES LONG = " + std::string(300, '1') + ";";
+    driver().OnModal("EditObjectDialog", [&](ui::Form& f) {
+        f.Get<ui::TextBox>("txtObject").SetText("  ! note\r\n" + long_line + "   \r\n");
+        Click(f, "btnSave");
+        EXPECT_EQ(f.Get("lblStatus").caption, "Saved");
+        // Only comments: nothing runs and the status stays.
+        f.Get<ui::TextBox>("txtObject").SetText("! one\r\n   \r\n");
+        Click(f, "btnSave");
+        EXPECT_EQ(f.Get("lblStatus").caption, "Not Saved");
+        driver().Close(f);
+    });
+    EXPECT_EQ(RunEditObject(session(), "Series"), 0);
+    EXPECT_EQ(engine.commands, (Strings{long_line}));
+
+    std::vector<std::pair<std::string, int>> asked;
+    const ui::HelpService previous = ui::SetHelpService(
+        [&asked](const std::string& file, int context) { asked.emplace_back(file, context); });
+    driver().OnModal("CollapseSeriesDialog", [&](ui::Form& f) {
+        Click(f, "btnHelp");
+        Click(f, "btnCancel");
+    });
+    EXPECT_EQ(RunCollapseSeries(session()), 1);
+    ui::SetHelpService(previous);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], (std::pair<std::string, int>{"ZOLTLIB.HLP", 6800}));
 }
 
 // With the session library in the process its services serve the dialogs.
