@@ -4,6 +4,9 @@
 // libzolt32d.so, loaded for each use.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -35,15 +38,26 @@ enum control_flags : unsigned {
 };
 
 struct control_row {
-    int id;
-    ui::ControlKind kind;
-    const char* name;
-    const char* caption;
+    int id = 0;
+    ui::ControlKind kind = ui::ControlKind::Label;
+    const char* name = "";
+    const char* caption = "";
     int limit = 0;  // the longest text the user can type, 0 for none
     int lines = 1;  // height in text lines
     column place = column::Field;
     unsigned flags = NoFlags;
 };
+
+// Rows shared by several templates joined with a template's own.
+template <std::size_t... N>
+constexpr std::array<control_row, (N + ...)> JoinRows(const std::array<control_row, N>&... parts) {
+    std::array<control_row, (N + ...)> all{};
+    std::size_t at = 0;
+    ((std::copy(parts.begin(), parts.end(), all.begin() + static_cast<std::ptrdiff_t>(at)),
+      at += N),
+     ...);
+    return all;
+}
 
 struct dialog_template {
     int number;

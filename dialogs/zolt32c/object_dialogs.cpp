@@ -11,40 +11,36 @@ namespace {
 using K = ui::ControlKind;
 constexpr std::size_t NamesCapacity = 4096;
 
-#define OBJECT_ROWS_HEAD                                                                 \
-    {1071, K::TextBox, "txtNames", "Object &Names:"}, {                                  \
-        1070, K::ComboBox, "cboType", "Object &Type:", 0, 1, column::Field, DropDownList \
-    }
-#define OK_CANCEL_HELP_INDEX                                                              \
-    {1, K::CommandButton, "btnOK", "OK", 0, 1, column::Button, DefaultButton},            \
-        {2, K::CommandButton, "btnCancel", "Cancel", 0, 1, column::Button, CancelButton}, \
-        {1042, K::CommandButton, "btnIndex", "&Index...", 0, 1, column::Button}, {        \
-        1010, K::CommandButton, "btnHelp", "&Help", 0, 1, column::Button                  \
-    }
+constexpr std::array<control_row, 2> ObjectRowsHead{{
+    {1071, K::TextBox, "txtNames", "Object &Names:"},
+    {1070, K::ComboBox, "cboType", "Object &Type:", 0, 1, column::Field, DropDownList},
+}};
+constexpr std::array<control_row, 4> ObjectButtons{{
+    {1, K::CommandButton, "btnOK", "OK", 0, 1, column::Button, DefaultButton},
+    {2, K::CommandButton, "btnCancel", "Cancel", 0, 1, column::Button, CancelButton},
+    {1042, K::CommandButton, "btnIndex", "&Index...", 0, 1, column::Button},
+    {1010, K::CommandButton, "btnHelp", "&Help", 0, 1, column::Button},
+}};
+constexpr control_row RespectRow{1075, K::CheckBox, "chkRespect",
+                                 "&Respect Current Period for Series"};
+constexpr control_row SaveOptionRow{1019, K::CheckBox, "chkSave", "&Save Option"};
 
-constexpr control_row DumpRows[] = {
-    OBJECT_ROWS_HEAD,
-    {1012, K::TextBox, "txtFile", "Output &Command File:", 128},
-    {1075, K::CheckBox, "chkRespect", "&Respect Current Period for Series"},
-    {1019, K::CheckBox, "chkSave", "&Save Option"},
-    OK_CANCEL_HELP_INDEX,
-    {1013, K::CommandButton, "btnFiles", "&Files...", 0, 1, column::Button},
-};
-constexpr control_row DeleteRows[] = {OBJECT_ROWS_HEAD, OK_CANCEL_HELP_INDEX};
-constexpr control_row RenameRows[] = {
-    OBJECT_ROWS_HEAD,
-    {1083, K::TextBox, "txtAs", "Rename &As:"},
-    OK_CANCEL_HELP_INDEX,
-};
-constexpr control_row CopyRows[] = {
-    OBJECT_ROWS_HEAD,
-    {1083, K::TextBox, "txtAs", "Rename &As (Optional):"},
-    {1075, K::CheckBox, "chkRespect", "&Respect Current Period for Series"},
-    {1019, K::CheckBox, "chkSave", "&Save Option"},
-    OK_CANCEL_HELP_INDEX,
-};
-#undef OBJECT_ROWS_HEAD
-#undef OK_CANCEL_HELP_INDEX
+constexpr auto DumpRows = JoinRows(
+    ObjectRowsHead,
+    std::array<control_row, 3>{
+        {{1012, K::TextBox, "txtFile", "Output &Command File:", 128}, RespectRow, SaveOptionRow}},
+    ObjectButtons,
+    std::array<control_row, 1>{
+        {{1013, K::CommandButton, "btnFiles", "&Files...", 0, 1, column::Button}}});
+constexpr auto DeleteRows = JoinRows(ObjectRowsHead, ObjectButtons);
+constexpr auto RenameRows = JoinRows(
+    ObjectRowsHead, std::array<control_row, 1>{{{1083, K::TextBox, "txtAs", "Rename &As:"}}},
+    ObjectButtons);
+constexpr auto CopyRows = JoinRows(
+    ObjectRowsHead,
+    std::array<control_row, 3>{
+        {{1083, K::TextBox, "txtAs", "Rename &As (Optional):"}, RespectRow, SaveOptionRow}},
+    ObjectButtons);
 
 constexpr dialog_template DumpTemplate{110, "DumpObjectsDialog", "Dump Objects", 5800, DumpRows};
 constexpr dialog_template DeleteTemplate{111, "DeleteObjectsDialog", "Delete Objects", 5900,

@@ -11,40 +11,42 @@ namespace {
 
 using K = ui::ControlKind;
 
-#define OK_CANCEL_HELP_INDEX                                                              \
-    {1, K::CommandButton, "btnOK", "OK", 0, 1, column::Button, DefaultButton},            \
-        {2, K::CommandButton, "btnCancel", "Cancel", 0, 1, column::Button, CancelButton}, \
-        {1042, K::CommandButton, "btnIndex", "&Index...", 0, 1, column::Button}, {        \
-        1010, K::CommandButton, "btnHelp", "&Help", 0, 1, column::Button                  \
-    }
+constexpr std::array<control_row, 4> SeriesButtons{{
+    {1, K::CommandButton, "btnOK", "OK", 0, 1, column::Button, DefaultButton},
+    {2, K::CommandButton, "btnCancel", "Cancel", 0, 1, column::Button, CancelButton},
+    {1042, K::CommandButton, "btnIndex", "&Index...", 0, 1, column::Button},
+    {1010, K::CommandButton, "btnHelp", "&Help", 0, 1, column::Button},
+}};
 
-constexpr control_row CollapseRows[] = {
-    {1135, K::TextBox, "txtNew", "&Low Frequency Series:", 32},
-    {1029, K::TextBox, "txtLabel", "&Optional Label:", 128},
-    {1136, K::TextBox, "txtOld", "&High Frequency Series:", 32},
-    {1138, K::ComboBox, "cboMethod", "&Method:", 0, 1, column::Field, DropDownList},
-    {1139, K::CheckBox, "chkPartial", "&Convert Partial Period"},
-    {1019, K::CheckBox, "chkSave", "&Save Option"},
-    OK_CANCEL_HELP_INDEX,
-};
-constexpr control_row SmoothRows[] = {
-    {1135, K::TextBox, "txtNew", "&New Series:", 32},
-    {1029, K::TextBox, "txtLabel", "Optional &Label:", 128},
-    {1136, K::TextBox, "txtOld", "&Old Series:", 32},
-    {1138, K::ComboBox, "cboMethod", "&Method:", 0, 1, column::Field, DropDownList},
-    {1149, K::TextBox, "txtValue", "Method &Value or Series:", 32, 1, column::Field, Hidden},
-    OK_CANCEL_HELP_INDEX,
-};
-constexpr control_row InterpolateRows[] = {
-    {1135, K::TextBox, "txtNew", "&High Frequency Series:", 32},
-    {1029, K::TextBox, "txtLabel", "&Optional Label:", 128},
-    {1136, K::TextBox, "txtOld", "&Low Frequency Series:", 32},
-    {1138, K::ComboBox, "cboMethod", "&Method:", 0, 1, column::Field, DropDownList},
-    {1158, K::ComboBox, "cboLineup", "Line&up:", 0, 1, column::Field, DropDownList},
-    {1157, K::TextBox, "txtPattern", "&Pattern Series:", 32, 1, column::Field, Hidden},
-    OK_CANCEL_HELP_INDEX,
-};
-#undef OK_CANCEL_HELP_INDEX
+constexpr auto CollapseRows =
+    JoinRows(std::array<control_row, 6>{{
+                 {1135, K::TextBox, "txtNew", "&Low Frequency Series:", 32},
+                 {1029, K::TextBox, "txtLabel", "&Optional Label:", 128},
+                 {1136, K::TextBox, "txtOld", "&High Frequency Series:", 32},
+                 {1138, K::ComboBox, "cboMethod", "&Method:", 0, 1, column::Field, DropDownList},
+                 {1139, K::CheckBox, "chkPartial", "&Convert Partial Period"},
+                 {1019, K::CheckBox, "chkSave", "&Save Option"},
+             }},
+             SeriesButtons);
+constexpr auto SmoothRows = JoinRows(
+    std::array<control_row, 5>{{
+        {1135, K::TextBox, "txtNew", "&New Series:", 32},
+        {1029, K::TextBox, "txtLabel", "Optional &Label:", 128},
+        {1136, K::TextBox, "txtOld", "&Old Series:", 32},
+        {1138, K::ComboBox, "cboMethod", "&Method:", 0, 1, column::Field, DropDownList},
+        {1149, K::TextBox, "txtValue", "Method &Value or Series:", 32, 1, column::Field, Hidden},
+    }},
+    SeriesButtons);
+constexpr auto InterpolateRows =
+    JoinRows(std::array<control_row, 6>{{
+                 {1135, K::TextBox, "txtNew", "&High Frequency Series:", 32},
+                 {1029, K::TextBox, "txtLabel", "&Optional Label:", 128},
+                 {1136, K::TextBox, "txtOld", "&Low Frequency Series:", 32},
+                 {1138, K::ComboBox, "cboMethod", "&Method:", 0, 1, column::Field, DropDownList},
+                 {1158, K::ComboBox, "cboLineup", "Line&up:", 0, 1, column::Field, DropDownList},
+                 {1157, K::TextBox, "txtPattern", "&Pattern Series:", 32, 1, column::Field, Hidden},
+             }},
+             SeriesButtons);
 
 constexpr dialog_template CollapseTemplate{120, "CollapseSeriesDialog", "Collapse Series", 6800,
                                            CollapseRows};
