@@ -231,6 +231,10 @@ const engine_case EngineCases[] = {
      " SERIES X = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11; EQUATION M Y = X MA MAFROM 1 MATO 1;"
      " IMPOSE 0.9, 1.5, 0.4; SET PERIOD 1989 1990;",
      "Predict <Backtrack 2> M;"},
+    {"", "Set Predict Correct On Static No Version F Backtrack 4;"},
+    {"SET PERIOD 1990 1995; SERIES X = 1, 2, 3, 4, 5, 6; SERIES Y = 2, 4, 6, 8, 10, 12;"
+     " EQUATION E1 Y = X; MODEL <AUTO NO> M = E1; SET MODEL MODNAME M;",
+     "Compile <Large No Order On Correct No>;"},
     {"", "Series <Modsource=No Textsource=Yes> S = 1;"},
     {"SET FREQUENCY QUARTERLY; SET PERIOD 1980Q1 1983Q4;"
      " SERIES Q = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16;"

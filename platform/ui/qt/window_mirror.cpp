@@ -255,10 +255,14 @@ void WindowMirror::Sync(window_type& w) {
         }
         Mirror(*c, *widget, parent == window ? top_offset : 0);
     }
+    // The focus is given after the walk: a widget that takes it may raise events that sync
+    // this window again and replace its list of controls.
+    QWidget* focus = nullptr;
     if (Control* active = form.active_control())
         for (const bound_type& b : w.controls)
             if (b.control == active && b.widget->isVisible() && !b.widget->hasFocus())
-                b.widget->setFocus(Qt::OtherFocusReason);
+                focus = b.widget;
+    if (focus != nullptr) focus->setFocus(Qt::OtherFocusReason);
 }
 
 int WindowMirror::SyncMenus(window_type& w, const std::vector<Control*>& current) {
