@@ -110,8 +110,6 @@ constexpr std::array Rows{
     DialogWordRow{"INDEX VERSION"sv, ""sv, ":*"sv, false, false, true},
     DialogWordRow{"PREDICT"sv, "BACKTRACK"sv, "BACKCAST"sv},
     DialogWordRow{"SET PREDICT"sv, "BACKTRACK"sv, "BACKCAST"sv},
-    // The compile dialogs' "Large No" is the engine's own way of compiling: no word for it.
-    DialogWordRow{"COMPILE"sv, "LARGE NO"sv, ""sv},
     // The show and test dialogs' plural and long words.
     DialogWordRow{"SHOW"sv, "RESIDUALS"sv, "RESIDUAL"sv},
     DialogWordRow{"SHOW"sv, "COVARIANCE"sv, "COVAR"sv},
