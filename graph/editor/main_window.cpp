@@ -310,6 +310,7 @@ void DesignAbout(ui::Form& form) {
 
 MainWindow::MainWindow(ChartexState& state) : state_(state) {
     state_.mainNotifyee = this;
+    state_.mainWindow = this;
     ui::App().RegisterForm(MainFormName, [this](ui::Form& form) { Design(form); });
     if (!ui::App().HasDesign(AboutFormName)) ui::App().RegisterForm(AboutFormName, DesignAbout);
     RegisterSpoolerForms();
@@ -317,6 +318,7 @@ MainWindow::MainWindow(ChartexState& state) : state_(state) {
 
 MainWindow::~MainWindow() {
     if (state_.mainNotifyee == this) state_.mainNotifyee = nullptr;
+    if (state_.mainWindow == this) state_.mainWindow = nullptr;
     // The session outlives the window; it must not tell a window that is gone.
     if (state_.connection != nullptr && state_.connection->Notifyee() == this)
         state_.connection->SetNotifyee(nullptr);
