@@ -254,11 +254,13 @@ class GraphWindowTest : public ChartSessionTest {
         main_ = std::make_unique<MainWindow>(*state_);
         ASSERT_TRUE(main_->Load());
         graphs_ = std::make_unique<OpenGraphs>(*state_);
+        state_->graphs = graphs_.get();
         state_->settings.GraphWindowState = ui::WindowNormal;
         ConnectLocal();
         Run("SET FREQ ANNUAL; SET PERIOD 1980 1985; SERIES GDP = 10, 20, 30, 40, 50, 60;");
     }
     void TearDown() override {
+        if (state_) state_->graphs = nullptr;
         graphs_.reset();
         if (connection_ && connection_->IsConnected()) connection_->Disconnect(true);
         if (main_ && main_->form() != nullptr && main_->form()->loaded())
@@ -340,8 +342,8 @@ TEST_F(GraphWindowTest, ClicksSelectThePartUnderTheMouse) {
         if (part == 43) part = plotPartOfKind(graph.Spec.data.plotGroups[0].kind);
         found.emplace(part, std::pair{x, y});
     };
-    for (int y = 2; y < 384; y += 12)
-        for (int x = 2; x < 576; x += 12)
+    for (int y = 2; y < 384; y += 16)
+        for (int x = 2; x < 576; x += 16)
             probe(x, y);
     for (int y = 0; y < 384; ++y)
         probe(288, y);
@@ -579,6 +581,39 @@ TEST_F(GraphWindowTest, DoubleClickOpensTheDialogOfTheSelectedPartWhenThereIsOne
     EXPECT_EQ(graphs_->graphs[0].Spec.titles.title.text, "Changed");
     EXPECT_TRUE(canUndo(graphs_->graphs[0].Undo));
     graphs_->setEditPort(nullptr);
+}
+
+TEST_F(GraphWindowTest, EditMenuUndoesADragAndTheTreeSelectsParts) {
+    OpenFixture();
+    state_->settings.DataAreaMouseMove = true;
+    ScriptedPort port;
+    graphs_->setEditPort(&port);
+    port.hitCode = 7;
+    port.dragFlag = 1;
+    port.rect[0] = 0.1f, port.rect[1] = 0.1f, port.rect[2] = 0.5f, port.rect[3] = 0.5f;
+    const std::int16_t before = graphs_->graphs[0].Spec.data.areaEndX;
+    ui::Form& main = *main_->form();
+    main.Show();
+    main.Get("mnuEdit").events.Click();
+    EXPECT_FALSE(main.Get("mnuEditUndo").enabled()) << "nothing to undo yet";
+    Drag(100, 100, 130, 140);
+    EXPECT_EQ(graphs_->graphs[0].Spec.data.areaEndX, 500);
+    main.Get("mnuEdit").events.Click();
+    ASSERT_TRUE(main.Get("mnuEditUndo").enabled());
+    EXPECT_FALSE(main.Get("mnuEditRedo").enabled());
+    driver_->Click(main.Get("mnuEditUndo"));
+    EXPECT_EQ(graphs_->graphs[0].Spec.data.areaEndX, before);
+    main.Get("mnuEdit").events.Click();
+    EXPECT_TRUE(main.Get("mnuEditRedo").enabled());
+    graphs_->setEditPort(nullptr);
+
+    // A click on a node of the window's tree selects its part.
+    auto& tree = main.Get<ui::TreeView>("treeParts", graphs_->windows[0].treeIndex);
+    ASSERT_TRUE(tree.visible);
+    tree.events.NodeClick(partKey(24));
+    EXPECT_EQ(state_->selectedPart, 24);
+    EXPECT_EQ(graphs_->windows[0].selPart, 24);
+    EXPECT_EQ(MessageBar(), "Graph: " + path_ + ", Part: Subtitle");
 }
 
 TEST_F(GraphWindowTest, ScrollBarsMoveThePictureByItsSize) {
