@@ -616,6 +616,30 @@ TEST_F(GraphWindowTest, EditMenuUndoesADragAndTheTreeSelectsParts) {
     EXPECT_EQ(MessageBar(), "Graph: " + path_ + ", Part: Subtitle");
 }
 
+TEST_F(GraphWindowTest, ZoomSizesThePictureAndAMinimisedWindowDrawsAgainFromItsData) {
+    OpenFixture();
+    graphs_->setZoom(0, 1.5f);
+    EXPECT_EQ(Picture().picture.width, 864) << "6 in at 150 %";
+    EXPECT_EQ(Picture().picture.height, 576);
+    graphs_->windows[0].IsDrawn = 0;
+    graphs_->setZoom(0, 1.5f);
+    EXPECT_FALSE(graphs_->windows[0].IsDrawn) << "the same zoom draws nothing again";
+    graphs_->setZoom(0, 1.0f);
+    EXPECT_EQ(Picture().picture.width, 576);
+
+    ui::Form& window = *graphs_->windows[0].Window;
+    const GraHandle data = graphs_->graphs[0].DataHandle;
+    window.SetWindowState(ui::WindowMinimized);
+    EXPECT_EQ(graphs_->windows[0].ViewHandle, 0u);
+    EXPECT_EQ(graphs_->graphs[0].DataHandle, data);
+    window.SetWindowState(ui::WindowNormal);
+    EXPECT_NE(graphs_->windows[0].ViewHandle, 0u);
+    EXPECT_TRUE(graphs_->windows[0].IsDrawn);
+    EXPECT_EQ(graphs_->graphs[0].DataHandle, data) << "the engine is not asked again";
+    EXPECT_EQ(state_->settings.GraphWindowState, ui::WindowNormal)
+        << "new windows take the last state";
+}
+
 TEST_F(GraphWindowTest, ScrollBarsMoveThePictureByItsSize) {
     OpenFixture();
     ui::Form& window = *graphs_->windows[0].Window;

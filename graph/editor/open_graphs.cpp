@@ -261,9 +261,13 @@ ui::Form& OpenGraphs::makeWindowForm(int window) {
         layOutWindow(w);
         // A minimised window gives up its view; restored, it draws again from its data.
         GraphWindowType& entry = windows[w];
-        if (form.window_state() == ui::WindowMinimized && entry.ViewHandle != 0) {
-            dropView(entry, graphs[entry.GraphIndex]);
-            entry.IsDrawn = 0;
+        if (form.window_state() == ui::WindowMinimized) {
+            if (entry.ViewHandle != 0) {
+                dropView(entry, graphs[entry.GraphIndex]);
+                entry.IsDrawn = 0;
+            }
+        } else if (entry.ViewHandle == 0 && !entry.IsDrawn && !loading_window_) {
+            paintPicture(w);
         }
     };
     horizontal.events.Change = [this, index, valid] {
