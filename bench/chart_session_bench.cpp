@@ -97,15 +97,17 @@ void BM_SessionExecuteNoWaitView(benchmark::State& state) {
 }
 BENCHMARK(BM_SessionExecuteNoWaitView)->Unit(benchmark::kMicrosecond);
 
-// One graph of ten monthly series of 2,000 observations open in a headless graph window.
+// One graph of ten business-day series of 2,000 observations open in a headless graph window.
 class EditedGraph {
   public:
     EditedGraph() {
         std::string result;
-        std::string setup = "SET FREQ MONTHLY; SET PERIOD 1900:1 2066:8;";
+        std::string setup = "SET FREQ DAILY MONDAY - FRIDAY; SET PERIOD 1990:1:1 1997:8:29;";
         for (int i = 0; i < 10; ++i)
             setup += " SERIES S" + std::to_string(i) + " = RANDU(" + std::to_string(i + 1) + ");";
-        if (!Session().connection().Execute(setup, result, false)) return;
+        if (!Session().connection().Execute(setup, result, false) ||
+            result.find("**") != std::string::npos)
+            return;
         driver_.SetFailureSink([this](const std::string&) { failed_ = true; });
         if (graBegin(&state_.sessionHandle) != 0) return;
         state_.connection = &Session().connection();
