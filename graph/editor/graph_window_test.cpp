@@ -456,6 +456,53 @@ TEST_F(GraphWindowTest, DraggedPartsStoreTheirPlacesAndUndoRestoresThem) {
     graphs_->setEditPort(nullptr);
 }
 
+// The same drags through the renderer itself, for each part it registers for dragging; the
+// parts it does not register yet are named in the skip.
+TEST_F(GraphWindowTest, PartsTheRendererLetsDragStoreTheirPlaces) {
+    OpenFixture();
+    state_->settings.LegendMouseMove = true;
+    state_->settings.DataAreaMouseMove = true;
+    state_->settings.MessageMouseMove = true;
+    const OpenGraphType& graph = graphs_->graphs[0];
+    const GraHandle view = graphs_->windows[0].ViewHandle;
+    // The first point of each element code that the renderer starts a drag on.
+    std::map<int, std::pair<int, int>> draggable;
+    for (int y = 4; y < 384; y += 12)
+        for (int x = 4; x < 576; x += 12) {
+            short code = 0, element = 0, sub = 0;
+            std::int32_t drag = 0;
+            graHit(state_->sessionHandle, graph.PageHandle, view, static_cast<short>(x),
+                   static_cast<short>(y), &code, &element, &sub, &drag);
+            if (drag != 0) draggable.emplace(code, std::pair{x, y});
+        }
+    graUnhit(state_->sessionHandle, graph.PageHandle, view);
+    struct Case {
+        short code;
+        const char* name;
+        std::function<bool(const GraphSpecType&)> stored;
+    };
+    const Case cases[] = {
+        {2, "legend", [](const GraphSpecType& s) { return s.legend.automaticPlacement == 0; }},
+        {7, "data background", [](const GraphSpecType& s) { return s.data.areaStartX != 0x7FFF; }},
+        {53, "message",
+         [](const GraphSpecType& s) { return s.frills.messages[0].anchor.date.year != 1981; }},
+    };
+    std::string missing;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto at = draggable.find(c.code);
+        if (at == draggable.end()) {
+            missing += std::string(missing.empty() ? "" : ", ") + c.name;
+            continue;
+        }
+        const auto [x, y] = at->second;
+        Drag(x, y, x + 30, y + 20);
+        EXPECT_TRUE(c.stored(Saved()));
+    }
+    if (!missing.empty())
+        GTEST_SKIP() << "not registered for dragging by the renderer: " << missing;
+}
+
 TEST_F(GraphWindowTest, DragsThatEndBadlyStoreNothing) {
     OpenFixture();
     state_->settings.LegendMouseMove = true;
