@@ -3,6 +3,11 @@
 // scripts reach is saved as a PNG for review.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 
 #include <chrono>
@@ -17,6 +22,8 @@
 #include "frontend/session/session_test_util.h"
 #include "gfx_lsan_suppressions.h"
 #include "graph/editor/chart_scenarios.h"
+#include "graph/editor/open_graphs.h"
+#include "graph/editor/selection.h"
 #include "platform/ui/qt/qt_backend.h"
 #include "platform/ui/qt/real_window_test_util.h"
 #include "ui_qt_lsan_suppressions.h"
@@ -160,6 +167,190 @@ TEST_F(ChartWindowsQtTest, TwoGraphWindowsDrawnFromTheEngine) {
 TEST_F(ChartWindowsQtTest, TemplateDialogStoresThePath) {
     QtPlayer player;
     scenarios::TemplateDialogStoresThePath(player);
+}
+
+// The legend as the renderer does not yet register it for dragging: a hit anywhere is the
+// legend, taken for a drag, and the release reports a small box around where the mouse let go.
+class LegendPort : public GraphEditPort {
+  public:
+    explicit LegendPort(GraHandle session) : session_(session) {}
+    short hit(GraHandle, GraHandle, short x, short y, short& code, short& element, short& sub,
+              std::int32_t& drag) override {
+        code = 2;
+        element = sub = -1;
+        drag = 1;
+        last_x = x;
+        last_y = y;
+        return 0;
+    }
+    short drag(GraHandle, GraHandle, short x, short y) override {
+        last_x = x;
+        last_y = y;
+        return 0;
+    }
+    short release(GraHandle, GraHandle, float* rect, short& changed) override {
+        const float x = last_x / 576.0f, y = last_y / 384.0f;
+        rect[0] = x - 0.05f;
+        rect[1] = y - 0.05f;
+        rect[2] = x + 0.05f;
+        rect[3] = y + 0.05f;
+        changed = 1;
+        ++releases;
+        return 0;
+    }
+    short refresh(GraHandle view, short all) override { return graRefresh(session_, view, all); }
+
+    int last_x = 0, last_y = 0, releases = 0;
+
+  private:
+    GraHandle session_;
+};
+
+// Takes window events until `done` or ten seconds.
+bool PumpUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 1000; ++i) {
+        ui::App().DoEvents();
+        if (done()) return true;
+        ::usleep(10000);
+    }
+    return done();
+}
+
+// The screen's pixels around the picture box (`margin` more on each side), as 0xRRGGBB.
+QImage ScreenAround(const ui::PictureBox& box, int width, int height, int margin) {
+    int cx = 0, cy = 0;
+    if (!qt_backend->ScreenPoint(box, cx, cy)) return {};
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, cx - width / 2 - margin, cy - height / 2 - margin, width + 2 * margin,
+                     height + 2 * margin)
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// How many pixels of the box's picture differ by more than `tolerance` in a channel from the
+// screen, at the best placement within `margin` pixels; the widget's border moves its middle
+// and covers the picture's outer pixels, which are left out.
+int PixelsDiffering(const ui::PictureBox& box, int tolerance) {
+    constexpr int margin = 3;
+    const int w = box.picture.width, h = box.picture.height;
+    const QImage shot = ScreenAround(box, w, h, margin);
+    if (shot.width() != w + 2 * margin || shot.height() != h + 2 * margin) return w * h;
+    int best = w * h;
+    for (int dy = 0; dy <= 2 * margin; ++dy)
+        for (int dx = 0; dx <= 2 * margin; ++dx) {
+            int differ = 0;
+            for (int y = margin; y < h - margin && differ < best; ++y)
+                for (int x = margin; x < w - margin; ++x) {
+                    const std::uint32_t a = shot.pixel(x + dx, y + dy) & 0xFFFFFF;
+                    const std::uint32_t b = box.picture.pixels[static_cast<std::size_t>(y) * w + x];
+                    int worst = 0;
+                    for (int shift : {0, 8, 16})
+                        worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                                                         static_cast<int>((b >> shift) & 0xFF)));
+                    if (worst > tolerance) ++differ;
+                }
+            best = std::min(best, differ);
+        }
+    return best;
+}
+
+// A graph window on the X server: the picture on the screen is the renderer's picture of the
+// file, a click on the main title through the window system selects it and the message bar
+// names it, and a legend dragged with the window system's mouse stores where it was let go.
+TEST_F(ChartWindowsQtTest, GraphWindowClicksAndDragsThroughTheWindowSystem) {
+    scenarios::Program program;
+    ASSERT_TRUE(program.main->Load());
+    ui::Form& main = program.Main();
+    main.Resize(15000, 12000);
+    // The bars and the sidebar lie over the frame's client area, where graph windows open.
+    toggleTextBar(program.state);
+    toggleGeometryBar(program.state);
+    togglePartsBar(program.state);
+    main.Show();
+    program.connection.Connect(true);
+    ASSERT_TRUE(program.connection.IsConnected());
+    std::string result;
+    ASSERT_TRUE(program.connection.Execute(
+        "SET FREQ ANNUAL; SET PERIOD 1980 1995; SERIES GDP = 10, 20, 30, 25, 40, 50, 45, 60, 70, "
+        "65, 80, 90, 85, 100, 110, 105;",
+        result, false));
+    program.state.settings.GraphWindowState = ui::WindowNormal;
+    program.state.settings.LegendMouseMove = true;
+    OpenGraphs graphs(program.state);
+    GraphSpecType spec;
+    setGraphSpecDefaults(spec, graphs.defaultsSource());
+    spec.data.series[0].expression = "GDP";
+    spec.titles.title.text = "Gross product";
+    spec.legend.placement = 1;
+    spec.legend.refPoint = 8;
+    spec.legend.refPointSet = True;
+    const std::string path = std::filesystem::current_path().string() + "/gdp.gra";
+    ASSERT_TRUE(writeGraphFile(path, spec).ok());
+    graphs.openGraphFile(path);
+    ASSERT_EQ(graphs.windows.size(), 1u);
+    ui::Form& window = *graphs.windows[0].Window;
+    window.Resize(9900, 7200);
+    auto& box = window.Get<ui::PictureBox>("picGraph");
+    ASSERT_EQ(box.picture.width, 576);
+    qt_backend->Settle();
+    PumpUntil([] { return false; });
+
+    // The window shows the renderer's picture of the file, within a small tolerance.
+    ASSERT_EQ(box.picture.pixels.size(), 576u * 384u);
+    const int differ = PixelsDiffering(box, 8);
+    EXPECT_LT(differ, 576 * 384 / 100) << differ << " pixels differ";
+    EXPECT_TRUE(qt_backend->Screenshot(
+        window, std::string(QUORIN_CHART_QT_OUTPUT) + "/frmGraphWindow_selection.png"));
+
+    // The main title's middle, as the renderer finds it.
+    const OpenGraphType& graph = graphs.graphs[0];
+    int tx = -1, ty = -1;
+    for (int y = 0; y < 120 && tx < 0; y += 2)
+        for (int x = 0; x < 576 && tx < 0; x += 4) {
+            short code = 0, element = 0, sub = 0;
+            std::int32_t drag = 0;
+            graHit(program.state.sessionHandle, graph.PageHandle, graphs.windows[0].ViewHandle,
+                   static_cast<short>(x), static_cast<short>(y), &code, &element, &sub, &drag);
+            if (code == 4) tx = x + 2, ty = y + 1;
+        }
+    graUnhit(program.state.sessionHandle, graph.PageHandle, graphs.windows[0].ViewHandle);
+    ASSERT_GE(tx, 0);
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(qt_backend->ScreenPoint(box, cx, cy));
+    const int ox = cx - 576 / 2, oy = cy - 384 / 2;
+    const std::string click =
+        "xdotool mousemove " + std::to_string(ox + tx) + " " + std::to_string(oy + ty) + " click 1";
+    ASSERT_EQ(std::system(click.c_str()), 0);
+    EXPECT_TRUE(PumpUntil([&] { return program.state.selectedPart == 23; }));
+    const ui::Control& bar = main.Get("lblGraphName");
+    EXPECT_TRUE(bar.visible);
+    EXPECT_EQ(bar.caption, "Graph: " + path + ", Part: Main Title");
+    EXPECT_FALSE(graph.IsDirty) << "the title does not move";
+    qt_backend->Settle();
+    EXPECT_TRUE(qt_backend->Screenshot(
+        main, std::string(QUORIN_CHART_QT_OUTPUT) + "/Main_title_selected.png"));
+
+    // The legend taken at (100, 300) and let go at (400, 150).
+    LegendPort port(program.state.sessionHandle);
+    graphs.setEditPort(&port);
+    const std::string drag = "xdotool mousemove " + std::to_string(ox + 100) + " " +
+                             std::to_string(oy + 300) + " sleep 0.2 mousedown 1 sleep 0.2" +
+                             " mousemove " + std::to_string(ox + 400) + " " +
+                             std::to_string(oy + 150) + " sleep 0.2 mouseup 1";
+    ASSERT_EQ(std::system(drag.c_str()), 0);
+    EXPECT_TRUE(PumpUntil([&] { return port.releases > 0; }));
+    graphs.setEditPort(nullptr);
+    EXPECT_EQ(program.state.selectedPart, 1);
+    EXPECT_EQ(bar.caption, "Graph: " + path + ", Part: Legend");
+    ASSERT_TRUE(graphs.saveGraph(0));
+    GraphSpecType saved;
+    ASSERT_TRUE(readGraphFile(path, saved, false, graphs.defaultsSource()).ok());
+    EXPECT_EQ(saved.legend.automaticPlacement, False);
+    EXPECT_NEAR(saved.legend.position.xWindow.value, 400 / 576.0, 0.01);
+    EXPECT_NEAR(saved.legend.position.yWindow.value, 150 / 384.0, 0.01);
+    qt_backend->Settle();
+    EXPECT_TRUE(qt_backend->Screenshot(
+        window, std::string(QUORIN_CHART_QT_OUTPUT) + "/frmGraphWindow_legend_dragged.png"));
 }
 
 }  // namespace

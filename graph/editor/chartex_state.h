@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@ class QuorinConnection;
 class ExecuteSpooler;
 class ConnectionNotifyee;
 class OpenGraphs;
+class MainWindow;
 
 inline constexpr const char* SettingsFile = "CHARTEX.INI";
 inline constexpr std::size_t OptionsRecordSize = 276;
@@ -85,8 +88,17 @@ struct ChartexState {
     std::unique_ptr<ExecuteSpooler> spooler;
     ui::Form* main = nullptr;
     ConnectionNotifyee* mainNotifyee = nullptr;
+    MainWindow* mainWindow = nullptr;
     // The open graphs and their windows; the File commands on graphs need them.
     OpenGraphs* graphs = nullptr;
+
+    // The property dialogs by form name: each shows its dialog modally on the dialog
+    // selection and reports what it changed. A part whose form is not here opens nothing.
+    std::map<std::string, std::function<std::int16_t(ChartexState&)>> partDialogs;
+    // The selection a property dialog was opened on and what the dialog changed.
+    int dialogPart = -1, dialogGraph = -1, dialogGroup = -1, dialogSeries = -1, dialogFrill = -1;
+    std::array<int, PartCount> dialogPartStates{};
+    std::int16_t dialogFlags = 0;
 };
 
 // The value of a key of CHARTEX.INI, or the default when absent or empty; cut to 254.

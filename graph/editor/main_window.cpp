@@ -15,6 +15,7 @@
 #include "frontend/session/text_routines.h"
 #include "graph/editor/execute_spooler.h"
 #include "graph/editor/open_graphs.h"
+#include "graph/editor/selection.h"
 #include "graph/editor/srv_stub.h"
 #include "graph/editor/template_dialog.h"
 #include "platform/ui/clipboard.h"
@@ -310,6 +311,7 @@ void DesignAbout(ui::Form& form) {
 
 MainWindow::MainWindow(ChartexState& state) : state_(state) {
     state_.mainNotifyee = this;
+    state_.mainWindow = this;
     ui::App().RegisterForm(MainFormName, [this](ui::Form& form) { Design(form); });
     if (!ui::App().HasDesign(AboutFormName)) ui::App().RegisterForm(AboutFormName, DesignAbout);
     RegisterSpoolerForms();
@@ -317,6 +319,7 @@ MainWindow::MainWindow(ChartexState& state) : state_(state) {
 
 MainWindow::~MainWindow() {
     if (state_.mainNotifyee == this) state_.mainNotifyee = nullptr;
+    if (state_.mainWindow == this) state_.mainWindow = nullptr;
     // The session outlives the window; it must not tell a window that is gone.
     if (state_.connection != nullptr && state_.connection->Notifyee() == this)
         state_.connection->SetNotifyee(nullptr);
@@ -361,17 +364,25 @@ void MainWindow::DesignMenus(ui::Form& form) {
             state_.spooler->Execute(*state_.connection);
         // Retrieving the open graphs again comes with the graph windows.
     };
-    // Before the Edit menu drops down: the text commands follow the part's text field; undo
-    // and redo come with the graphs' undo rings.
+    // Before the Edit menu drops down: the text commands follow the part's text field, undo
+    // and redo the current graph's undo ring.
     form.Get("mnuEdit").events.Click = [this] {
         const bool field = form_->Get("txtTextString").EffectivelyEnabled();
-        form_->Get("mnuEditUndo").SetEnabled(false);
-        form_->Get("mnuEditRedo").SetEnabled(false);
+        const OpenGraphType* graph =
+            state_.graphs != nullptr ? state_.graphs->currentGraph() : nullptr;
+        form_->Get("mnuEditUndo").SetEnabled(graph != nullptr && canUndo(graph->Undo));
+        form_->Get("mnuEditRedo").SetEnabled(graph != nullptr && canRedo(graph->Undo));
         for (const char* name : {"mnuEditCut", "mnuEditCopy", "mnuEditDelete"})
             form_->Get(name).SetEnabled(field);
         form_->Get("mnuEditPaste").SetEnabled(field && ui::TheClipboard().HasFormat(ui::ClipText));
     };
     auto text_field = [this]() -> ui::TextBox& { return form_->Get<ui::TextBox>("txtTextString"); };
+    form.Get("mnuEditUndo").events.Click = [this] {
+        if (state_.graphs != nullptr) state_.graphs->undo();
+    };
+    form.Get("mnuEditRedo").events.Click = [this] {
+        if (state_.graphs != nullptr) state_.graphs->redo();
+    };
     form.Get("mnuEditCut").events.Click = [text_field] { text_field().Cut(); };
     form.Get("mnuEditCopy").events.Click = [text_field] { text_field().Copy(); };
     form.Get("mnuEditPaste").events.Click = [text_field] { text_field().Paste(); };
@@ -667,8 +678,11 @@ int MainWindow::buildPartsTree() {
         int part = 0, group = 0, series = 0;
         parsePartKey(key, part, group, series);
         if (part == 30 && !state_.settings.Circles) return;
-        // No graph window is open yet to take the selection.
-        (void)index;
+        // The tree shown is the current window's: the node's part, with its frill (kept as the
+        // node's group) or its group and series, becomes the window's selection.
+        if (state_.graphs == nullptr || index != active_tree_) return;
+        state_.graphs->selectContext(part, group, series,
+                                     refEnableBars | refShowStyle | refMessageBar);
     };
     tree.events.MouseDown = [this](int button, int, int, int) {
         if (button == 1) last_expansion_ = 0;

@@ -4,6 +4,7 @@
 // holds little logic: its commands call the main module (chartex_state.h) and the session.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -59,6 +60,8 @@ class MainWindow : public ConnectionNotifyee {
     // show again, the text of txtTextString to apply. Empty until the format bars can apply.
     std::function<void(const std::string& field)> applyBarField;
     std::function<void()> showPartStyle;
+    // The format bars enabled for a capability mask of the selected part.
+    std::function<void(std::int32_t mask)> enableFormatBars;
     std::function<void(bool ok)> finishTextString;
 
   private:

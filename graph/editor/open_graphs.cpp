@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "graph/editor/main_window.h"
 #include "graph/editor/quorin_connection.h"
+#include "graph/editor/selection.h"
 #include "graph/editor/spec/graph_file.h"
 #include "graph/editor/srv_stub.h"
 #include "graph/renderer/frame/gra_records.h"
@@ -230,13 +232,58 @@ ui::Form& OpenGraphs::makeWindowForm(int window) {
     picture.top = 0;
     picture.width = 4000;
     picture.height = 4000;
-    auto index = [&form] { return std::atoi(form.tag.c_str()); };
-    form.events.Activate = [this, index] {
-        const int w = index();
-        if (w < 0 || w >= static_cast<int>(windows.size())) return;
-        state_.currentWindow = w;
-        state_.currentGraph = windows[w].GraphIndex;
+    auto place = [](ui::Control& c, int left, int top, int width, int height) {
+        c.left = left;
+        c.top = top;
+        c.width = width;
+        c.height = height;
     };
+    auto& horizontal = form.Add<ui::ScrollBar>(ui::ControlKind::HScrollBar, "hscHoriz");
+    place(horizontal, -10, 4680, 4945, 255);
+    auto& vertical = form.Add<ui::ScrollBar>(ui::ControlKind::VScrollBar, "vscVert");
+    place(vertical, 4920, -10, 255, 4705);
+    for (ui::ScrollBar* bar : {&horizontal, &vertical}) {
+        bar->min = 0;
+        bar->max = 32767;
+        bar->small_change = 3277;
+        bar->large_change = 32767;
+    }
+    place(form.Add(ui::ControlKind::PictureBox, "picCorner"), 4930, 4690, 245, 245);
+    auto index = [&form] { return std::atoi(form.tag.c_str()); };
+    auto valid = [this](int w) { return w >= 0 && w < static_cast<int>(windows.size()); };
+    form.events.Activate = [this, index, valid] {
+        if (valid(index())) activateWindow(index());
+    };
+    form.events.Resize = [this, index, valid, &form] {
+        if (!valid(index())) return;
+        const int w = index();
+        if (!loading_window_) state_.settings.GraphWindowState = form.window_state();
+        layOutWindow(w);
+        // A minimised window gives up its view; restored, it draws again from its data.
+        GraphWindowType& entry = windows[w];
+        if (form.window_state() == ui::WindowMinimized) {
+            if (entry.ViewHandle != 0) {
+                dropView(entry, graphs[entry.GraphIndex]);
+                entry.IsDrawn = 0;
+            }
+        } else if (entry.ViewHandle == 0 && !entry.IsDrawn && !loading_window_) {
+            paintPicture(w);
+        }
+    };
+    horizontal.events.Change = [this, index, valid] {
+        if (valid(index())) scrollWindow(index());
+    };
+    vertical.events.Change = horizontal.events.Change;
+    picture.events.MouseDown = [this, index](int button, int shift, int x, int y) {
+        mouseDown(index(), button, shift, static_cast<float>(x), static_cast<float>(y));
+    };
+    picture.events.MouseMove = [this, index](int button, int shift, int x, int y) {
+        mouseMove(index(), button, shift, static_cast<float>(x), static_cast<float>(y));
+    };
+    picture.events.MouseUp = [this, index](int button, int shift, int x, int y) {
+        mouseUp(index(), button, shift, static_cast<float>(x), static_cast<float>(y));
+    };
+    picture.events.DblClick = [this, index] { doubleClick(index()); };
     form.events.Unload = [this, index](bool& cancel) {
         const int w = index();
         if (w < 0 || w >= static_cast<int>(windows.size())) return;
@@ -260,12 +307,27 @@ void OpenGraphs::showOpenGraph(const std::string& name, int graph, int window) {
     view.zoomFactor = static_cast<float>(state_.settings.Zoom);
     state_.currentWindow = window;
     state_.currentGraph = view.GraphIndex;
+    view.selPart = 0;
+    view.selGroup = view.selSeries = view.selFrill = -1;
+    view.isDragging = view.isInMouseDown = false;
+    view.pendingMouseUp = {};
     ui::Form& form = makeWindowForm(window);
     view.Window = &form;
     view.TargetId = GraphTargetBase + next_form_;
+    view.originLeft = form.Get("picGraph").left;
+    view.originTop = form.Get("picGraph").top;
     form.caption = name;
+    loading_window_ = true;
+    try {
+        form.SetWindowState(state_.settings.GraphWindowState);
+    } catch (const ui::UiError&) {
+        // A stored state that is no window state leaves the window as it is.
+    }
+    loading_window_ = false;
+    if (state_.mainWindow != nullptr) view.treeIndex = state_.mainWindow->createPartsTree(graph);
     refreshFileMenus(state_);
     form.Show();
+    activateWindow(window);
     ui::App().DoEvents();
     initUndo(entry.Undo, UndoGraph{entry.Spec, entry.Selection, entry.IsDirty});
     autoRetrieve();
@@ -281,9 +343,8 @@ int OpenGraphs::findOpenGraph(const std::string& path) const {
 void OpenGraphs::activateGraphWindow(int graph) {
     if (graph < 0 || graph >= static_cast<int>(graphs.size())) return;
     const int w = graphs[graph].WindowIndex;
-    state_.currentWindow = w;
-    state_.currentGraph = graph;
     if (ui::Form* form = windows[w].Window) form->Show();
+    activateWindow(w);
 }
 
 void OpenGraphs::openGraphFile(const std::string& path) {
@@ -424,6 +485,9 @@ bool OpenGraphs::closeGraph(int window) {
         if (graph.DataHandle != 0) graDeleteData(state_.sessionHandle, graph.DataHandle);
         graph.DataHandle = 0;
         dropView(windows[window], graph);
+        if (state_.mainWindow != nullptr && windows[window].treeIndex != 0)
+            state_.mainWindow->destroyPartsTree(windows[window].treeIndex);
+        windows[window].treeIndex = 0;
     }
     // The closing window's form goes with the table entry it leaves behind, not the moved one.
     ui::Form* closing = windows[window].Window;
@@ -458,6 +522,14 @@ bool OpenGraphs::closeGraph(int window) {
     windows.back().TargetId = 0;
     dropLastOpenGraph();
     refreshFileMenus(state_);
+    // The window that becomes current brings its own selection; none left empties the bar.
+    if (state_.currentWindow >= 0) {
+        activateWindow(state_.currentWindow);
+    } else {
+        state_.selectedPart = state_.selectedGroup = state_.selectedSeries = state_.selectedFrill =
+            -1;
+        refreshSelection(*this, refMessageBar);
+    }
     return true;
 }
 
@@ -643,6 +715,7 @@ void OpenGraphs::paintPicture(int window) {
             }
             graph.DataHandle = data;
         }
+        graUnhit(session, graph.PageHandle, entry.ViewHandle);
         const short drawn = graDraw(session, graph.PageHandle, graph.SpecHandle, graph.DataHandle,
                                     graph.LocatorHandle);
         if (drawn != 0) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,35 @@ struct GraphWindowType {
     // The id under which the window's picture box is the view's drawing target.
     std::uint32_t TargetId = 0;
     float zoomFactor = 1.0f;
+    // The window's own selection, made the module's when it is activated.
+    std::int16_t selPart = 0;
+    std::int16_t selGroup = -1;
+    std::int16_t selSeries = -1;
+    std::int16_t selFrill = -1;
+    // Its tree in the main window's parts sidebar (0: none).
+    int treeIndex = 0;
+    int originLeft = 0, originTop = 0;
+    bool isDragging = false;
+    bool isInMouseDown = false;
+    // A mouse-up that came while the mouse-down was letting window events run.
+    struct PendingMouseUp {
+        bool set = false;
+        int button = 0, shift = 0;
+        float x = 0, y = 0;
+    } pendingMouseUp;
+};
+
+// The renderer's editing routines as a graph window drives them, on the renderer's session;
+// a test may put its own in their place.
+class GraphEditPort {
+  public:
+    virtual ~GraphEditPort() = default;
+    virtual short hit(GraHandle page, GraHandle view, short x, short y, short& code, short& element,
+                      short& subElement, std::int32_t& drag) = 0;
+    virtual short drag(GraHandle page, GraHandle view, short x, short y) = 0;
+    // rectangle: left, top, right, bottom in fractions of the window.
+    virtual short release(GraHandle page, GraHandle view, float* rectangle, short& changed) = 0;
+    virtual short refresh(GraHandle view, short redrawAll) = 0;
 };
 
 // The private folder where hand-off files are made: XDG_RUNTIME_DIR when it names a folder,
@@ -90,6 +120,21 @@ class OpenGraphs {
     void paintPicture(int window);
     void setZoom(int window, float factor);
 
+    // The graph window's mouse, in twips of its picture box as the events give them.
+    void mouseDown(int window, int button, int shift, float x, float y);
+    void mouseMove(int window, int button, int shift, float x, float y);
+    void mouseUp(int window, int button, int shift, float x, float y);
+    void doubleClick(int window);
+    // The window becomes the current one and its selection the module's.
+    void activateWindow(int window);
+    // Selects a part in the current window; element and sub-element -1 when absent.
+    void selectContext(int part, int element = -1, int subElement = -1, int flags = 15);
+    // Steps the current graph's undo ring and hands it off again without a new snapshot.
+    void undo();
+    void redo();
+    // The renderer's editing routines the windows use (the renderer's own unless set).
+    void setEditPort(GraphEditPort* port);
+
     std::vector<OpenGraphType> graphs;
     std::vector<GraphWindowType> windows;
 
@@ -105,9 +150,16 @@ class OpenGraphs {
     void failDrawing(GraphWindowType& entry, OpenGraphType& graph, const std::string& message,
                      GraHandle data);
     bool runningHandOff(OpenGraphType& graph);
+    void layOutWindow(int window);
+    void scrollWindow(int window);
+    void afterUndoStep(OpenGraphType& graph);
+    GraphEditPort& editPort();
 
     ChartexState& state_;
     std::uint32_t next_form_ = 0;
+    bool loading_window_ = false;
+    std::unique_ptr<GraphEditPort> renderer_port_;
+    GraphEditPort* edit_port_ = nullptr;
 };
 
 }  // namespace quorin::chart
