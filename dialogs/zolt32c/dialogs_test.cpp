@@ -333,7 +333,7 @@ TEST_F(DialogsTest, ModelRunsItsStepsAndStopsAtAFailure) {
     EXPECT_EQ(RunModel(session()), 0);
     EXPECT_EQ(engine.commands,
               (Strings{"Model <Auto No> M 'GDP model'  = E1,E2;", "Set Model MODNAME M;",
-                       "Compile < Order On Correct No>;", "Model <Auto No> M 'GDP model'  = E1,E2;",
+                       "Compile <COMPACT No Order On Correct No>;", "Model <Auto No> M 'GDP model'  = E1,E2;",
                        "Set Model MODNAME M;", "Set Compile Order On Correct No;"}));
 }
 
