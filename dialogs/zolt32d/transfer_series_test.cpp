@@ -60,6 +60,49 @@ TEST(TransferTable, LayoutsPaddingAndTabs) {
               "            1.50            3.00\r\n            2.25                \r\n");
 }
 
+// Every layout against an independent transcription of the rules (testdata/transfer_tables.py).
+TEST(TransferTable, EveryLayoutMatchesTheReference) {
+    const std::vector<std::pair<std::string, std::vector<double>>> series = {
+        {"GDP", {1.5, 2.5, 1.0e15}}, {"A_VERY_LONG_SERIES_NAME", {-0.125, 1234.5678, 3.5}}};
+    const std::vector<std::string> codes = {"2001Q01", "2001Q02", "2001Q03"};
+    const std::vector<std::string> dates = {"01/01/2001", "04/01/2001", "07/01/2001"};
+    std::ifstream in(QUORIN_TRANSFER_TABLES);
+    ASSERT_TRUE(in);
+    int checked = 0;
+    for (std::string key, escaped; in >> key && std::getline(in, escaped);) {
+        std::string expected;
+        for (std::size_t i = 1; i < escaped.size(); ++i) {
+            if (escaped[i] != '\\' || i + 1 == escaped.size()) {
+                expected += escaped[i];
+                continue;
+            }
+            const char c = escaped[++i];
+            expected += c == 't' ? '\t' : c == 'r' ? '\r' : c == 'n' ? '\n' : c;
+        }
+        TSFType r;
+        r.IncludeNames = key[0] == '1';
+        r.IncludeDates = key[1] == '1';
+        r.NamesAcross = key[2] == '1';
+        r.Tabs = key[3] == '1';
+        r.FormatDates = key[4] == '1';
+        r.Decimals = static_cast<std::int16_t>(key[5] - '0');
+        r.Missing = "NA";
+        r.Observations = 3;
+        r.SeriesCount = 2;
+        if (r.IncludeDates) {
+            if (r.IncludeNames) r.Cells.emplace_back("Date");
+            for (const std::string& d : r.FormatDates ? dates : codes) r.Cells.push_back(d);
+        }
+        for (const auto& [name, values] : series) {
+            if (r.IncludeNames) r.Cells.push_back(name);
+            for (double v : values) r.Cells.push_back(TsfNumberText(v, r.Decimals, r.Missing));
+        }
+        EXPECT_EQ(TsfTableText(r), expected) << key;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 128) << "the reference file is whole";
+}
+
 TEST(TransferTable, NumbersKeysAndNames) {
     const struct {
         double value;
