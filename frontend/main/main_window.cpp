@@ -13,6 +13,7 @@
 #include "frontend/dialogs/common/selector_forms.h"
 #include "frontend/dialogs/equations/equation_dialogs.h"
 #include "frontend/dialogs/reports/report_dialogs.h"
+#include "frontend/dialogs/series_ops/series_ops_dialogs.h"
 #include "frontend/editors/series_edit.h"
 #include "frontend/main/form_appearance.h"
 #include "frontend/main/main_forms.h"
@@ -221,6 +222,7 @@ void MainWindow::RegisterCommandDialogs() {
     dialogs::RegisterBankDialogs(env);
     dialogs::RegisterReportDialogs(env);
     dialogs::RegisterEquationDialogs(env);
+    dialogs::RegisterSeriesOpDialogs(env);
     RegisterSeriesEditor(env);
 }
 

@@ -321,8 +321,13 @@ bool SeriesJobs::ValuesOver(const std::string& expression, const std::string& st
     // given periods from the session's start place them.
     std::vector<double> ignored;
     std::string session_start, from, to;
-    if (!Compute("0", 0, 0, 0, ignored) || !Ask("CURRENT PERIOD START", session_start) ||
-        !Ask("INTEGER (" + start + " - " + session_start + ")", from) ||
+    if (!Compute("0", 0, 0, 0, ignored) || !Ask("CURRENT PERIOD START", session_start))
+        return false;
+    // The engine writes an annual start as "2000A1", which it does not subtract from a plain
+    // "2001": the year alone is the same period.
+    if (session_start.size() > 2 && session_start.compare(session_start.size() - 2, 2, "A1") == 0)
+        session_start.resize(session_start.size() - 2);
+    if (!Ask("INTEGER (" + start + " - " + session_start + ")", from) ||
         !Ask("INTEGER (" + end + " - " + session_start + ")", to))
         return false;
     const std::int32_t first = first_period_ + std::atoi(from.c_str());

@@ -533,6 +533,14 @@ TEST_F(SeriesOpsTest, JobRowsAndTheirRefusals) {
     }
     EXPECT_EQ(Objects("WORK").find("RX"), std::string::npos)
         << "a refused rebase writes none of its series";
+    // An annual base period, as the engine writes the session's start "2000A1".
+    Engine("SET FREQUENCY ANNUAL;");
+    Engine("SET PERIOD 2000 2003;");
+    Engine("SERIES P = 50, 100, 150, 200;");
+    bool failed = true;
+    jobs_->Run("Rebase p 2001 2002;", failed);
+    EXPECT_FALSE(failed);
+    ExpectValues("P", {40, 80, 120, 160});
     EXPECT_EQ(NumberText(0.1), "0.1");
     EXPECT_EQ(NumberText(M), "M");
 }
