@@ -6,7 +6,10 @@
 // this header registers their designs under the names the main window's menus show.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "frontend/dialogs/common/dialog_environment.h"
 #include "frontend/dialogs/series_ops/series_jobs.h"
@@ -28,6 +31,13 @@ inline constexpr const char* SpliceFormName = "SeriesSplice";
 inline constexpr const char* RankFormName = "Rank";
 inline constexpr const char* AnalyzeFormName = "Analyze";
 inline constexpr const char* MatrixFormName = "Matrix";
+
+// The versions of a bank that hold series, in the bank's order: the bank's versions, then one
+// series listing per version. `empty_bank` when the bank has no versions at all; `on_failure`
+// runs for each version whose listing failed, which counts as holding none.
+std::vector<std::string> VersionsHoldingSeries(ServerSession& session, const std::string& bank,
+                                               bool& empty_bank,
+                                               const std::function<void()>& on_failure);
 
 // Registers every dialog of this family; they borrow the environment for the run. The jobs
 // that the client carries out itself go through the returned runner, which keeps the texts

@@ -49,33 +49,21 @@ void FillVersions(ui::Form& form, DialogEnvironment& env, update_state& state) {
     form.mouse_pointer = ui::PointerHourglass;
     versions.Clear();
     versions.SetEnabled(true);
-    const std::string bank = SelectedItem(form, "lstBank");
-    std::int16_t count = 0, status = 0;
-    const std::string names = ServerEnumBank(env.session, 0, bank, "", count, status);
-    if (status != 0 || count <= 0) {
-        versions.AddItem("(empty bank)");
+    bool empty_bank = false;
+    const std::vector<std::string> held =
+        VersionsHoldingSeries(env.session, SelectedItem(form, "lstBank"), empty_bank, [&form] {
+            platform::ShowMessageBox("Communication Error occurred checking Version Objects.",
+                                     form.caption, platform::BoxOk | platform::BoxIconWarning);
+        });
+    for (const std::string& version : held)
+        versions.AddItem(version);
+    if (held.empty()) {
+        versions.AddItem(empty_bank ? "(empty bank)" : "(no series in bank)");
         versions.SetListIndex(0);
         versions.SetEnabled(false);
     } else {
-        for (int k = 1; k <= count; ++k) {
-            const std::string version = Trim(NthField(k, names, ','));
-            std::int16_t held = 0, held_status = 0;
-            ServerEnumBank(env.session, 2, bank, version, held, held_status);
-            if (held_status != 0) {
-                platform::ShowMessageBox("Communication Error occurred checking Version Objects.",
-                                         form.caption, platform::BoxOk | platform::BoxIconWarning);
-                held = 0;
-            }
-            if (held > 0) versions.AddItem(version);
-        }
-        if (versions.list_count() == 0) {
-            versions.AddItem("(no series in bank)");
-            versions.SetListIndex(0);
-            versions.SetEnabled(false);
-        } else {
-            const int current = versions.FindItem(state.current_version);
-            versions.SetListIndex(current >= 0 ? current : 0);
-        }
+        const int current = versions.FindItem(state.current_version);
+        versions.SetListIndex(current >= 0 ? current : 0);
     }
     state.bank_index = banks.list_index();
     state.version_index = versions.list_index();
@@ -218,6 +206,27 @@ void DesignUpdate(ui::Form& form, DialogEnvironment& env) {
 }
 
 }  // namespace
+
+std::vector<std::string> VersionsHoldingSeries(ServerSession& session, const std::string& bank,
+                                               bool& empty_bank,
+                                               const std::function<void()>& on_failure) {
+    std::vector<std::string> held;
+    std::int16_t count = 0, status = 0;
+    const std::string names = ServerEnumBank(session, 0, bank, "", count, status);
+    empty_bank = status != 0 || count <= 0;
+    if (empty_bank) return held;
+    for (int k = 1; k <= count; ++k) {
+        const std::string version = Trim(NthField(k, names, ','));
+        std::int16_t series = 0, series_status = 0;
+        ServerEnumBank(session, 2, bank, version, series, series_status);
+        if (series_status != 0) {
+            if (on_failure) on_failure();
+            series = 0;
+        }
+        if (series > 0) held.push_back(version);
+    }
+    return held;
+}
 
 void RegisterUpdateForm(DialogEnvironment& env) {
     ui::App().RegisterForm(UpdateFormName, [&env](ui::Form& f) { DesignUpdate(f, env); });
