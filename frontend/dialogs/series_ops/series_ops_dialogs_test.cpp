@@ -578,6 +578,15 @@ TEST_F(SeriesOpsTest, EdgeTextsOfTheTransformationDialogs) {
     ExpectValues(
         "X", {33.3333333333, 55.5555555556, 44.4444444444, 88.8888888889, 77.7777777778, 100,
               133.3333333333, 111.1111111111, 144.4444444444, 166.6666666667, 155.5555555556, 200});
+    // The expression's Index button puts the chosen names at the caret.
+    env_->pick = [](SelectorRequest&) { return std::string("S1,S2"); };
+    ui::Form& transform = Show(TransformFormName);
+    auto& expression = transform.Get<ui::TextBox>("txtExpression");
+    expression.SetText("log() + 1");
+    expression.SetSelStart(4);
+    Click(transform, "btnIndexExpr");
+    EXPECT_EQ(expression.text(), "log(s1,s2) + 1");
+    ui::App().Unload(transform);
     // The moving periods box: digits only, and below 1 it becomes 1.
     ui::Form& again = Show(MovingFormName);
     auto& periods = again.Get<ui::TextBox>("txtPeriods");
@@ -722,6 +731,40 @@ TEST_F(SeriesOpsTest, UpdateListsVersionsWithSeriesAndWritesItsMap) {
     Click(again, "btnOK");
     EXPECT_EQ(Commands(), Texts{"Update <Depend No Execute Map No> WORK Version=Q;"});
     EXPECT_TRUE(driver_->boxes().empty()) << driver_->boxes().back().text;
+}
+
+TEST_F(SeriesOpsTest, UpdateFollowsTheSelectorAndRefusesABankWithoutSeries) {
+    Engine("OPEN MYBANK;");
+    Engine("MATRIX MYBANK:A = I(2);");
+    Engine("OPEN EMPTYB;");
+    ui::Form& form = Show(UpdateFormName);
+    // A series of another bank and version switches both lists before the names are filled.
+    Choose(form, "lstBank", "EMPTYB");
+    EXPECT_FALSE(form.Get("lstVersion").enabled());
+    EXPECT_EQ(SelectedItem(form, "lstVersion"), "(empty bank)");
+    env_->pick = [](SelectorRequest& request) {
+        EXPECT_EQ(request.kind, 2);
+        EXPECT_EQ(request.bank_scope, 1);
+        EXPECT_EQ(request.flags, 6);
+        return std::string("WORK:X.A,WORK:G.A");
+    };
+    Engine("SET FREQUENCY ANNUAL;");
+    Engine("SERIES G = Y * 2;");
+    Click(form, "btnIndex");
+    EXPECT_EQ(SelectedItem(form, "lstBank"), "WORK");
+    EXPECT_EQ(SelectedItem(form, "lstVersion"), "A");
+    EXPECT_EQ(BoxText(form, "txtSeries"), "x,g");
+    EXPECT_EQ(Focused(UpdateFormName), "txtSeries");
+    // Choosing another version empties the criterion.
+    Choose(form, "lstVersion", "Q");
+    EXPECT_EQ(BoxText(form, "txtSeries"), "");
+    // A bank whose versions hold no series: the list says so and OK refuses.
+    Choose(form, "lstBank", "MYBANK");
+    EXPECT_EQ(SelectedItem(form, "lstVersion"), "(no series in bank)");
+    driver_->AnswerBox(platform::AnswerOk, "No Series objects exist in the selected Bank.");
+    Click(form, "btnOK");
+    EXPECT_EQ(Focused(UpdateFormName), "lstBank");
+    EXPECT_TRUE(Commands().empty());
 }
 
 }  // namespace
