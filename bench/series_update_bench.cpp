@@ -1,6 +1,8 @@
 // The version listing of the update dialog against a real engine: a bank with 200 versions
 // that hold a series each (and one that holds only a matrix), listed as the dialog lists them,
-// the bank's versions and then one series listing per version.
+// the bank's versions and then one series listing per version. Recorded (Release, shared
+// machine under a load of 18): 12.4 ms a listing of the 201 versions, 5.6 ms of it in this
+// process.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
