@@ -42,6 +42,9 @@ constexpr const char* Data[] = {
     "SERIES T8 = 3, 5, 4, 8, 7, 9, 12, 10, M, M, M, M;",
     "SERIES TP = T8;",
     "SERIES TE = T8;",
+    "SERIES TI = T8;",
+    "SERIES TS = T8;",
+    "SERIES TL = T8;",
     "SERIES X2 = X * 2;",
 };
 
@@ -458,6 +461,32 @@ TEST_F(SeriesOpsTest, ClientJobsStoreWhatTheReferenceComputes) {
          "Extrapol te 2 No;",
          "TE",
          {3, 5, 4, 8, 7, 9, 12, 10, 14.8383720399, 17.7614604424, 21.2603832953, 25.4485772344}},
+        {ExtrapolateFormName,
+         [this](ui::Form& f) {
+             Set(f, "txtName", "ti");
+             Choose(f, "lstCurveType", "Inverse");
+             Check(f, "chkSeasonal", false);
+         },
+         "Extrapol ti 4 No;",
+         "TI",
+         {3, 5, 4, 8, 7, 9, 12, 10, 9.1449025578, 9.2369958911, 9.3123449819, 9.375135891}},
+        {ExtrapolateFormName,
+         [this](ui::Form& f) {
+             Set(f, "txtName", "ts");
+             Choose(f, "lstCurveType", "Square Root");
+             Check(f, "chkSeasonal", false);
+         },
+         "Extrapol ts 5 No;",
+         "TS",
+         {3, 5, 4, 8, 7, 9, 12, 10, 11.6031397529, 12.3376522372, 13.0362690026, 13.7037889116}},
+        {ExtrapolateFormName,
+         [this](ui::Form& f) {
+             Set(f, "txtName", "tl");
+             Choose(f, "lstCurveType", "Logarithmic-Parabolic");
+         },
+         "Extrapol tl 6 Yes;",
+         "TL",
+         {3, 5, 4, 8, 7, 9, 12, 10, 10.153209148, 12.1170585615, 10.2025523899, 10.7381748983}},
         {RebaseFormName,
          [this](ui::Form& f) {
              Set(f, "txtNames", "x, x2");
