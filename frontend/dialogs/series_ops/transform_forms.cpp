@@ -116,8 +116,7 @@ void DesignMoving(ui::Form& form, DialogEnvironment& env, SeriesJobs& jobs) {
 // ---- ExpSmooth
 
 void DesignExpSmooth(ui::Form& form, DialogEnvironment& env, SeriesJobs& jobs) {
-    auto pattern =
-        BeginSeriesForm(form, env, "Expsmooth", "Exponentially Smooth A Series", 10100, 3300);
+    BeginSeriesForm(form, env, "Expsmooth", "Exponentially Smooth A Series", 10100, 3300);
     auto& old_frame =
         SeriesFrame(form, "fraOld", "Existing Series To Smooth:", 120, 120, 5940, 840);
     FrameBox(form, old_frame, "txtOldSeries", "&Name:", 300, 1200, 2900);
@@ -164,7 +163,6 @@ void DesignExpSmooth(ui::Form& form, DialogEnvironment& env, SeriesJobs& jobs) {
                              (constant.empty() ? "" : " " + constant) + ";",
                          {"Exponential Smooth failed.", false, &jobs});
     };
-    (void)pattern;
 }
 
 // ---- Smooth
