@@ -796,5 +796,56 @@ TEST_F(SeriesOpsTest, UpdateFollowsTheSelectorAndRefusesABankWithoutSeries) {
     EXPECT_TRUE(Commands().empty());
 }
 
+TEST_F(SeriesOpsTest, EveryIndexButtonAsksForItsKindAndFillsItsBox) {
+    struct index_case {
+        const char* form;
+        const char* button;
+        const char* box;
+        int kind, scope, flags;
+    };
+    const index_case cases[] = {
+        {TransformFormName, "btnIndexNew", "txtNewName", 2, 1, 14},
+        {MovingFormName, "btnIndexOld", "txtOldSeries", 2, 0, 14},
+        {MovingFormName, "btnIndexNew", "txtNewSeries", 2, 1, 14},
+        {ExpSmoothFormName, "btnIndexOld", "txtOldSeries", 2, 0, 14},
+        {ExpSmoothFormName, "btnIndexNew", "txtNewSeries", 2, 1, 14},
+        {SmoothFormName, "btnIndexOld", "txtOldSeries", 2, 0, 14},
+        {SmoothFormName, "btnIndexNew", "txtNewSeries", 2, 1, 14},
+        {ExtrapolateFormName, "btnIndex", "txtName", 2, 1, 12},
+        {RebaseFormName, "btnIndex", "txtNames", 2, 1, 6},
+        {TruncateFormName, "btnIndex", "txtNames", 2, 1, 4},
+        {GenerateFormName, "btnIndex", "txtNames", 2, 1, 6},
+        {CollapseFormName, "btnIndexOld", "txtOldSeries", 2, 0, 14},
+        {CollapseFormName, "btnIndexNew", "txtNewSeries", 2, 1, 14},
+        {InterpolateFormName, "btnIndexOld", "txtOldSeries", 2, 0, 14},
+        {InterpolateFormName, "btnIndexNew", "txtNewSeries", 2, 1, 14},
+        {SpliceFormName, "btnIndexOne", "txtSeriesOne", 2, 0, 14},
+        {SpliceFormName, "btnIndexTwo", "txtSeriesTwo", 2, 0, 14},
+        {SpliceFormName, "btnIndexThree", "txtSeriesThree", 2, 0, 14},
+        {SpliceFormName, "btnIndexNew", "txtNewName", 2, 1, 14},
+        {RankFormName, "btnIndex", "txtNames", 2, 0, 6},
+        {RankFormName, "btnIndexList", "txtListName", 12, 1, 6},
+        {AnalyzeFormName, "btnIndex", "txtNames", 2, 0, 6},
+        {AnalyzeFormName, "btnIndexMatrix", "txtMatrix", 4, 1, 14},
+        {MatrixFormName, "btnIndex", "txtName", 4, 1, 14},
+    };
+    SelectorRequest asked;
+    env_->pick = [&asked](SelectorRequest& request) {
+        asked = request;
+        return std::string("WORK:GDP.Q");
+    };
+    for (const index_case& c : cases) {
+        ui::Form& form = Show(c.form);
+        Click(form, c.button);
+        const std::string where = std::string(c.form) + "." + c.button;
+        EXPECT_EQ(asked.kind, c.kind) << where;
+        EXPECT_EQ(asked.bank_scope, c.scope) << where;
+        EXPECT_EQ(asked.flags, c.flags) << where;
+        EXPECT_EQ(BoxText(form, c.box), "work:gdp.q") << where;
+        EXPECT_EQ(Focused(c.form), c.box) << where;
+        ui::App().Unload(form);
+    }
+}
+
 }  // namespace
 }  // namespace quorin::frontend::dialogs
