@@ -251,6 +251,12 @@ TEST_F(SeriesOpsTest, CollapseStartsOnTheCalendarMethodAndSavesItsOption) {
     ExpectValues("XA", {5, 9.5, 15});
     ui::Form& saved = Show(CollapseFormName);
     EXPECT_FALSE(Checked(saved, "chkPartial")) << "the saved option comes back";
+    ui::App().Unload(saved);
+    // The Calendar's methods choose where both conversion windows start.
+    Engine("SET CALENDAR COLLAPSE=MAXIMUM INTERPOLATE=LINEAR;");
+    EXPECT_EQ(SelectedItem(Show(CollapseFormName), "lstMethod"), "Maximum");
+    ui::App().Unload(*ui::App().FindForm(CollapseFormName));
+    EXPECT_EQ(SelectedItem(Show(InterpolateFormName), "lstMethod"), "Linear");
 }
 
 // ---- validations
