@@ -31,6 +31,9 @@ constexpr std::array Rows{
     DialogWordRow{""sv, "CURRENT LINK FILENAME"sv, "CURRENT CMND LINK FILENAME"sv},
     DialogWordRow{""sv, "CURRENT UNLINK FILENAME"sv, "CURRENT CMND UNLINK FILENAME"sv},
     DialogWordRow{"ANALYZE"sv, ""sv, "ANALYSE"sv},
+    // The dependency map file of UPDATE is the engine's XFILE.
+    DialogWordRow{"UPDATE"sv, "MAP"sv, "XFILE"sv},
+    DialogWordRow{"SET UPDATE"sv, "MAP"sv, "XFILE"sv},
     DialogWordRow{"SET EQUATION"sv, "NAME"sv, "EQNNAME"sv},
     DialogWordRow{"SET MODEL"sv, "NAME"sv, "MODNAME"sv},
     DialogWordRow{"SET EQUATION"sv, ""sv, "EQNNAME"sv, false, true},
@@ -484,6 +487,33 @@ void TestLagCommand(std::string& command) {
     }
 }
 
+// One UPDATE command in the engine's order of items: the dialogs write the bank, its version
+// and the criterion names as "WORK Version=1 gdp,cpi"; the engine names the bank by BANK= and
+// the criterion by NAME. Items already in the engine's words stay as they are.
+void UpdateItemsCommand(std::string& command) {
+    const std::size_t after_word = MatchLeadingWords(command, "UPDATE");
+    if (after_word == std::string_view::npos) return;
+    std::size_t i = SkipBlanksAndBlocks(command, after_word);
+    if (i >= command.size()) return;
+    if (MatchPhrase(command, i, "BANK") == std::string_view::npos) {
+        command.insert(i, "BANK=");
+    }
+    i = ItemEnd(command, i);
+    while (i < command.size() && IsBlank(command[i]))
+        ++i;
+    if (const std::size_t version = MatchPhrase(command, i, "VERSION");
+        version != std::string_view::npos) {
+        i = version;
+        while (i < command.size() && (IsBlank(command[i]) || command[i] == '='))
+            ++i;
+        i = ItemEnd(command, i);
+        while (i < command.size() && IsBlank(command[i]))
+            ++i;
+    }
+    if (i < command.size() && MatchPhrase(command, i, "NAME") == std::string_view::npos)
+        command.insert(i, "NAME ");
+}
+
 // The option classes an option block names before their options, as SET names them: in a
 // block, a clause runs from its class word to the next class word or the block's end.
 constexpr std::array<std::string_view, 11> ClassWords = {
@@ -587,6 +617,7 @@ std::string ApplyDialogWords(std::string_view text, std::span<const DialogWordRo
         ApplyRowsInBlocks(command, rows);
         EquationLagListCommand(command);
         TestLagCommand(command);
+        UpdateItemsCommand(command);
     });
 }
 

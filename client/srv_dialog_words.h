@@ -33,7 +33,8 @@ struct DialogWordRow {
 std::span<const DialogWordRow> DialogWords();
 
 // The command text with every row applied; an EQUATION command's lag lists "AR=1,4" and
-// "MA=2" become the engine's lag ranges, a TEST command's "ARLM=4" and "ARSIGN=2" the tests
+// "MA=2" become the engine's lag ranges, an UPDATE command's bank and criterion names get
+// the engine's BANK= and NAME, a TEST command's "ARLM=4" and "ARSIGN=2" the tests
 // from lag 1 to the number. Each command of a text holding several (";"
 // outside quotes ends one) is matched on its own. A text no row matches comes back as it is.
 std::string ApplyDialogWords(std::string_view command);

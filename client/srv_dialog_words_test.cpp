@@ -178,6 +178,9 @@ struct engine_case {
 };
 
 const engine_case EngineCases[] = {
+    {"SET FREQUENCY QUARTERLY; SET PERIOD 1980Q1 1980Q4; SERIES A = 1,2,3,4; SERIES G = A*2;",
+     "Update <Depend Execute Map=update.map> WORK Version=Q a; Set Update Depend No Execute Map No;"
+     " Update <Depend No Execute Map No> WORK Version=Q;"},
     {"SERIES A 'price index' = 1, 2, 3;", "SEARCH ($label >= 'price') SERIES *;"},
     {"SET PERIOD 1980 1990; SERIES A = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11;", "Analyze A;"},
     {"SET PERIOD 1980 1990; SET EQUATION AUTOFIT NO;"
@@ -423,6 +426,12 @@ TEST(DialogWords, EquationLagListsBecomeLagRanges) {
         {"Test ARLM=4 ARSIGN = 2 JBERA=Yes;",
          "Test ARLM FROM 1 TO 4 ARSIGN FROM 1 TO 2 JBERA=Yes;"},
         {"Test ARLM=A;", "Test ARLM=A;"},
+        // UPDATE's bank and criterion in the engine's words; the version may be absent.
+        {"Update <Depend Map=u.map> WORK Version=1 gdp,cpi;",
+         "Update <Depend XFILE=u.map> BANK=WORK Version=1 NAME gdp,cpi;"},
+        {"Update <Map No> WORK Version=1;", "Update <XFILE No> BANK=WORK Version=1;"},
+        {"UPDATE BANK=WORK NAME A;", "UPDATE BANK=WORK NAME A;"},
+        {"SET UPDATE DEPEND;", "SET UPDATE DEPEND;"},
     };
     for (const translation_case& c : cases)
         EXPECT_EQ(ApplyDialogWords(c.dialog), c.engine) << c.dialog;

@@ -14,6 +14,7 @@
 #include "frontend/dialogs/equations/equation_dialogs.h"
 #include "frontend/dialogs/models/model_dialogs.h"
 #include "frontend/dialogs/reports/report_dialogs.h"
+#include "frontend/dialogs/series_ops/series_ops_dialogs.h"
 #include "frontend/editors/series_edit.h"
 #include "frontend/main/form_appearance.h"
 #include "frontend/main/main_forms.h"
@@ -223,6 +224,7 @@ void MainWindow::RegisterCommandDialogs() {
     dialogs::RegisterReportDialogs(env);
     dialogs::RegisterEquationDialogs(env);
     dialogs::RegisterModelDialogs(env);
+    dialogs::RegisterSeriesOpDialogs(env);
     RegisterSeriesEditor(env);
 }
 

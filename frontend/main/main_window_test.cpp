@@ -207,6 +207,23 @@ TEST_F(MainWindowTest, OptionsSetReportChangesTheEnginesPageLength) {
     EXPECT_EQ(NthField(2, GetOptionSetting(main_->session(), "Report"), ';'), "40");
 }
 
+TEST_F(MainWindowTest, SeriesMenuRunsARebaseThroughTheClientJob) {
+    ASSERT_NE(StartConnected(), nullptr);
+    Run("SET FREQUENCY ANNUAL; SET PERIOD 2000 2003; SERIES P = 50, 100, 150, 200;",
+        ExecuteRefresh);
+    driver_->OnModal("Rebase", [&](ui::Form& form) {
+        form.Get<ui::TextBox>("txtNames").SetText("p");
+        form.Get<ui::TextBox>("txtPeriodStart").SetText("2000");
+        driver_->Click(form.Get("btnOK"));
+    });
+    driver_->ChooseMenu(Main(), "mnuSeriesRebase");
+    std::int32_t frequency = 0, first = 0, last = 0;
+    std::int16_t first_index = 0, last_index = 0, count = 0, status = 0;
+    EXPECT_EQ(ServerCompute(main_->session(), "P", "NA", 0, 0, 0, 0, frequency, first, last,
+                            first_index, last_index, count, status),
+              "100\t200\t300\t400\r\n");
+}
+
 TEST_F(MainWindowTest, StatusPanelsFollowFrequencyPeriodAndBank) {
     ASSERT_NE(StartConnected(), nullptr);
     Run("SET FREQUENCY QUARTERLY;", ExecuteRefresh);
