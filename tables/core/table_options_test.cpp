@@ -1,0 +1,91 @@
+#include "tables/core/table_options.h"
+
+#include <gtest/gtest.h>
+
+namespace quorin::tables {
+namespace {
+
+constexpr int Decimals = static_cast<int>(RowOption::Decimals);
+constexpr int Height = static_cast<int>(RowOption::RowHeight);
+
+TEST(RowOptions, AChoiceAppliesToEveryRowOfTheRange) {
+    TableDocument doc;
+    doc.Header.LabelGroupCount = 2;
+    doc.Row(1, 3).Expression = "GDP";
+    doc.Grid.RowTwips[4] = 250;
+    doc.Grid.RowTwips[5] = 3700;
+    LineOptions options(doc, SelectedLines(4, 6, true), false);
+    ASSERT_EQ(options.items(), (std::vector<std::string>{"GDP", "(Row 4)", "(Row 5)"}));
+    options.SelectItem(1);
+    EXPECT_EQ(options.ValueIndex(Height), 14);
+    options.SelectItem(2);
+    EXPECT_EQ(options.ValueIndex(Height), 200);
+    options.ChooseValue(Decimals, 2);
+    options.SelectItem(1);
+    options.ChooseValue(Height, 14);
+    options.Apply(doc);
+    for (int r = 3; r <= 5; ++r) {
+        EXPECT_EQ(doc.Row(1, r).Decimals, 2);
+        EXPECT_EQ(doc.Row(2, r).Decimals, 0);  // another label group
+        EXPECT_EQ(doc.Row(2, r).Height, 252);
+        EXPECT_EQ(doc.Grid.RowTwips[static_cast<std::size_t>(r)], 252);
+    }
+    EXPECT_EQ(doc.Row(1, 6).Decimals, 0);
+}
+
+TEST(RowOptions, SelectionRanges) {
+    EXPECT_EQ(SelectedLines(1, 1, true).First, 1);  // the heading row shows table row 1
+    EXPECT_EQ(SelectedLines(-1, -1, true).Last, 120);
+    EXPECT_EQ(SelectedLines(-1, -1, false).Last, 50);
+    EXPECT_EQ(SelectedLines(7, 3, false).First, 2);
+}
+
+TEST(ColumnOptions, DefaultClearsTheOverrideAndWidthGoesToEveryGroup) {
+    TableDocument doc;
+    doc.Options.Decimals = 1;
+    doc.CurrentDateGroup = 2;
+    doc.Header.DateGroupCount = 2;
+    ColumnDefinition& d = doc.Column(2, 3);
+    d.HasDecimals = 1;
+    d.Decimals = 3;
+    d.HasOverrides = 1;
+    LineOptions options(doc, SelectedLines(4, 4, false), true);
+    EXPECT_EQ(options.ValueIndex(static_cast<int>(ColumnOption::Decimals)), 3);
+    EXPECT_EQ(options.ValueIndex(static_cast<int>(ColumnOption::Commas)), 2);
+    options.ChooseValue(static_cast<int>(ColumnOption::Decimals), 7);
+    options.ChooseValue(static_cast<int>(ColumnOption::ColumnWidth), 12);
+    options.ChooseValue(static_cast<int>(ColumnOption::HideColumn), 1);
+    options.Apply(doc);
+    EXPECT_EQ(d.HasDecimals, 0);
+    EXPECT_EQ(d.Decimals, 1);
+    EXPECT_EQ(d.HasOverrides, 0);
+    EXPECT_EQ(doc.Column(1, 3).Width, 12);
+    EXPECT_EQ(doc.Column(8, 3).Width, 12);
+    EXPECT_TRUE(doc.ColumnHidden(2, 3));
+    EXPECT_FALSE(doc.ColumnHidden(1, 3));
+    LineOptions again(doc, SelectedLines(4, 4, false), true);
+    again.ChooseValue(static_cast<int>(ColumnOption::Dollar), 1);
+    again.Apply(doc);
+    EXPECT_EQ(d.HasDollar, 1);
+    EXPECT_EQ(d.Dollar, 1);
+    EXPECT_EQ(d.HasOverrides, 1);
+}
+
+TEST(TableOptions, ChoiceCopiesBackAndClampsTheLabelWidth) {
+    TableOptions o;
+    o.LabelColumnWidth = 300;
+    TableOptionsChoice choice(o);
+    EXPECT_EQ(choice.LabelColumnWidth, 128);
+    EXPECT_EQ(choice.ValueIndex(static_cast<int>(TableListOption::LabelColumnWidth)), 127);
+    choice.ChooseValue(static_cast<int>(TableListOption::LabelColumnWidth), 19);
+    choice.ChooseValue(static_cast<int>(TableListOption::Undefined), 4);
+    choice.Transpose = true;
+    choice.ApplyTo(o);
+    EXPECT_EQ(o.LabelColumnWidth, 20);
+    EXPECT_EQ(o.Undefined, 4);
+    EXPECT_EQ(o.Transpose, 1);
+    EXPECT_EQ(TableOptionEntries()[3].Values[4], "NA");
+}
+
+}  // namespace
+}  // namespace quorin::tables
