@@ -97,42 +97,18 @@ constexpr const char* DocumentMenus[] = {"mnuEdit", "mnuTransfer", "mnuData", "m
 constexpr const char* DocumentFileItems[] = {"cmdClose", "cmdSave",  "cmdSaveAs",      "cmdPreview",
                                              "cmdSetup", "cmdPrint", "cmdDisplaySetup"};
 // Items whose commands come later: shown, never enabled yet.
-constexpr const char* LaterItems[] = {"cmdBrowse",
+constexpr const char* LaterItems[] = {
                                       "cmdPreview",
                                       "cmdSetup",
                                       "cmdPrint",
-                                      "cmdDisplaySetup",
                                       "cmdCut",
                                       "cmdCopy",
-                                      "cmdEditRow",
-                                      "cmdEditColumn",
-                                      "cmdFind",
-                                      "cmdFindNext",
-                                      "cmdReplace",
-                                      "cmdReplaceNext",
                                       "cmdAnchor",
                                       "cmdExport",
                                       "cmdImport",
-                                      "cmdExcel",
-                                      "cmdCheckTable",
-                                      "cmdGroupRow",
-                                      "cmdGroupColumn",
-                                      "cmdOptTable",
-                                      "cmdOptRow",
-                                      "cmdOptColumn",
-                                      "cmdFormatDates",
-                                      "cmdFormatLabels",
-                                      "cmdNotes",
-                                      "cmdColors",
-                                      "cmdFont",
-                                      "cmdBorders",
-                                      "cmdDatesColOptions",
-                                      "cmdDatesRowOptions",
-                                      "cmdFuncsColOptions",
-                                      "cmdFuncsRowOptions"};
+                                      "cmdExcel"};
 // Toolbar buttons whose commands come later.
-constexpr const char* LaterButtons[] = {"btnFilePrint", "btnEditCut", "btnEditCopy",
-                                        "btnDataBorders", "btnDataFonts"};
+constexpr const char* LaterButtons[] = {"btnFilePrint", "btnEditCut", "btnEditCopy"};
 // The buttons shown without a document.
 constexpr const char* NoDocumentButtons[] = {"btnHelpContents", "btnFileNew", "btnFileOpen"};
 
@@ -195,6 +171,7 @@ GridBook::~GridBook() = default;
 
 void GridBook::RegisterForms() {
     RegisterObjectSelector();
+    RegisterTableDialogs();
     ui::App().RegisterForm(MainFormName, [this](ui::Form& form) { DesignMain(form); });
     ui::App().RegisterForm(SaveListFormName, [this](ui::Form& form) { DesignSaveList(form); });
     ui::App().RegisterForm(ObeyFormName, [this](ui::Form& form) { DesignObey(form); });
@@ -326,6 +303,7 @@ void GridBook::DesignMain(ui::Form& form) {
         {"cmdFormatLabels", OptionsDialog::FormatLabels}};
     for (const auto& [item, which] : optionItems)
         form.Get(item).events.Click = [this, which = which] { ShowOptionsDialog(which); };
+    WireTableCommands(form);
     AddMenu(form, "mnuWindow", "&Window").events.Click = [this] { ShowTip(""); };
     AddMenu(form, "cmdCascade", "&Cascade", "mnuWindow");
     AddMenu(form, "cmdTile", "&Tile", "mnuWindow");
@@ -457,6 +435,15 @@ ui::Form& GridBook::NewDocumentWindow(int slot) {
         if (newCol == -1 || newRow == -1) return;
         ShowRowCol(PositionText(newCol, newRow));
         undo_ = {newRow, newCol, sheet.GetText(newCol, newRow)};
+    };
+    // The corner cell steps the groups: its left half names the label groups, its right half
+    // the date groups (the other way round when the table is transposed).
+    sheet.events.MouseDown = [this](int, int, int x, int) { corner_x_ = x; };
+    sheet.sheet_events.Click = [this, slot, &sheet](int col, int row) {
+        if (col != 1 || row != 1) return;
+        const bool leftHalf = corner_x_ < sheet.ColWidth(1) / 2;
+        const bool transposed = slots_.Slot(slot).Table->Options.Transpose != 0;
+        StepGroupsFromCorner(slot, leftHalf != transposed);
     };
     sheet.sheet_events.RightClick = [this, slot](int type, int col, int row, int x, int y) {
         HandleGridRightClick(slot, type, col, row, x, y);
@@ -757,8 +744,12 @@ void GridBook::DesignCodeMenus(ui::Form& form) {
     for (const Popup& p : popups) {
         // Shown only at the mouse, from a label cell.
         AddMenu(form, p.menu, p.caption).visible = false;
-        AddMenu(form, p.column, "Colu&mn Options...", p.menu);
-        AddMenu(form, p.row, "Ro&w Options...", p.menu);
+        AddMenu(form, p.column, "Colu&mn Options...", p.menu).events.Click = [this] {
+            ShowOptionsDialog(OptionsDialog::Column);
+        };
+        AddMenu(form, p.row, "Ro&w Options...", p.menu).events.Click = [this] {
+            ShowOptionsDialog(OptionsDialog::Row);
+        };
         AddMenu(form, std::string(p.menu) + "Sep", "-", p.menu);
         for (int i = 0; i < CodeItemCount; ++i) {
             auto& item =
