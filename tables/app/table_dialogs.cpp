@@ -63,8 +63,8 @@ void InfoBox(const std::string& text) {
 
 // A fixed dialog of that size with OK (default) and Cancel (cancel) at (left, top) and below;
 // Cancel leaves the tag empty and hides the dialog.
-void FixedDialog(ui::Form& form, const std::string& caption, int helpContext, int width,
-                 int height, int buttonsLeft, int buttonsTop) {
+void FixedDialog(ui::Form& form, const std::string& caption, int helpContext, int width, int height,
+                 int buttonsLeft, int buttonsTop) {
     form.caption = caption;
     form.border_style = 3;
     form.help_context_id = helpContext;
@@ -154,7 +154,8 @@ GridTexts ReadTexts(const ui::Spread& sheet) {
 void WriteTexts(const GridTexts& texts, ui::Spread& sheet) {
     for (int r = 1; r <= GridRows; ++r)
         for (int c = 1; c <= GridColumns; ++c) {
-            const std::string& text = texts[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+            const std::string& text =
+                texts[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
             if (sheet.GetText(c, r) != text) sheet.SetText(c, r, text);
         }
 }
@@ -207,8 +208,8 @@ void ApplyBorder(ui::Spread& sheet, const Block& b, int sides, int style) {
     }
     for (int r = b.Row1; r <= b.Row2; ++r)
         for (int c = b.Col1; c <= b.Col2; ++c) {
-            const int edge = (c == b.Col1 ? 1 : 0) | (c == b.Col2 ? 2 : 0) |
-                             (r == b.Row1 ? 4 : 0) | (r == b.Row2 ? 8 : 0);
+            const int edge = (c == b.Col1 ? 1 : 0) | (c == b.Col2 ? 2 : 0) | (r == b.Row1 ? 4 : 0) |
+                             (r == b.Row2 ? 8 : 0);
             if (edge != 0) sheet.SetStyle(c, r, BorderStyle(edge, style));
         }
 }
@@ -413,7 +414,8 @@ void GridBook::DesignDateFormat(ui::Form& form) {
     auto& frequencies =
         Put<ui::ListBox>(form, ControlKind::ListBox, "lstFrequency", 120, 360, 1815, 2400);
     Caption(form, "lblFormat", "Forma&t:", 2055, 120, 1935);
-    auto& presets = Put<ui::ListBox>(form, ControlKind::ListBox, "lstFormat", 2055, 360, 1935, 2400);
+    auto& presets =
+        Put<ui::ListBox>(form, ControlKind::ListBox, "lstFormat", 2055, 360, 1935, 2400);
     auto& strings = Put<ui::ListBox>(form, ControlKind::ListBox, "lstStrings", 0, 0, 100, 100);
     strings.visible = false;
     auto& presetFormats =
@@ -465,8 +467,7 @@ void GridBook::DesignDateFormat(ui::Form& form) {
         const int slot = ActiveSlot();
         if (slot == 0) return;
         const ui::Spread& sheet = Grid(slot);
-        state->target =
-            FormatTarget(sheet, true, slots_.Slot(slot).Table->Options.Transpose != 0);
+        state->target = FormatTarget(sheet, true, slots_.Slot(slot).Table->Options.Transpose != 0);
         state->choice = std::make_unique<DateFormatChoice>(
             sheet.GetText(state->target.first, state->target.second));
         frequencies.Clear();
@@ -520,12 +521,13 @@ void GridBook::DesignLabelFormat(ui::Form& form) {
 // ---- Row, column and table options
 
 void GridBook::DesignLineOptions(ui::Form& form, bool columns) {
-    FixedDialog(form, columns ? "Column Options" : "Row Options", columns ? 2200 : 2100, 5160,
-                3480, 3840, 120);
+    FixedDialog(form, columns ? "Column Options" : "Row Options", columns ? 2200 : 2100, 5160, 3480,
+                3840, 120);
     auto& items = Put<ui::ComboBox>(form, ControlKind::ComboBox, "cmbItem", 120, 120, 3555, 315);
     items.style = 2;
     auto& options = Put<ui::ListBox>(form, ControlKind::ListBox, "lstOption", 120, 600, 1935, 2280);
-    auto& values = Put<ui::ComboBox>(form, ControlKind::ComboBox, "cmbSelect", 2175, 600, 1500, 315);
+    auto& values =
+        Put<ui::ComboBox>(form, ControlKind::ComboBox, "cmbSelect", 2175, 600, 1500, 315);
     values.style = 2;
     struct State {
         std::unique_ptr<LineOptions> lines;
@@ -564,8 +566,8 @@ void GridBook::DesignLineOptions(ui::Form& form, bool columns) {
         const ui::Spread& sheet = Grid(slot);
         StoreFromSpread(doc, sheet);
         const Block b = SelectionBlock(sheet);
-        const LineRange range = columns ? SelectedLines(b.Col1, b.Col2, false)
-                                        : SelectedLines(b.Row1, b.Row2, true);
+        const LineRange range =
+            columns ? SelectedLines(b.Col1, b.Col2, false) : SelectedLines(b.Row1, b.Row2, true);
         state->lines = std::make_unique<LineOptions>(doc, range, columns);
         items.Clear();
         for (const std::string& item : state->lines->items())
@@ -590,16 +592,19 @@ void GridBook::DesignTableOptions(ui::Form& form) {
     FixedDialog(form, "Table Options", 2000, 6360, 3600, 5040, 120);
     auto& frame = Put<ui::Frame>(form, ControlKind::Frame, "fraOptions", 120, 60, 2535, 2295);
     frame.caption = "Options";
-    const char* names[] = {"chkEuropean", "chkMissingUndefined", "chkRowFormulas",
-                           "chkSuppressMissing", "chkTranspose", "chkUpdateAll"};
-    const char* captions[] = {"&European Format", "&Missing is Undefined", "&Row Formulas",
-                              "&Suppress Missing", "&Transpose", "&Update All Tables"};
+    const char* names[] = {"chkEuropean",        "chkMissingUndefined", "chkRowFormulas",
+                           "chkSuppressMissing", "chkTranspose",        "chkUpdateAll"};
+    const char* captions[] = {"&European Format", "&Missing is Undefined",
+                              "&Row Formulas",    "&Suppress Missing",
+                              "&Transpose",       "&Update All Tables"};
     for (int i = 0; i < 6; ++i)
         Put<ui::CheckBox>(form, ControlKind::CheckBox, names[i], 120, 300 + i * 330, 2295, 255,
                           &frame)
             .caption = captions[i];
-    auto& options = Put<ui::ListBox>(form, ControlKind::ListBox, "lstOption", 2775, 120, 1935, 2235);
-    auto& values = Put<ui::ComboBox>(form, ControlKind::ComboBox, "cmbSelect", 2775, 2520, 1935, 315);
+    auto& options =
+        Put<ui::ListBox>(form, ControlKind::ListBox, "lstOption", 2775, 120, 1935, 2235);
+    auto& values =
+        Put<ui::ComboBox>(form, ControlKind::ComboBox, "cmbSelect", 2775, 2520, 1935, 315);
     values.style = 2;
     struct State {
         std::unique_ptr<TableOptionsChoice> choice;
@@ -713,10 +718,11 @@ void GridBook::DesignFont(ui::Form& form) {
         Put<ui::OptionButton>(form, ControlKind::OptionButton, applyNames[i], 120, 270 + i * 270,
                               1395, 255, &apply)
             .caption = applyCaptions[i];
-    auto& sampleFrame = Put<ui::Frame>(form, ControlKind::Frame, "fraSample", 120, 2640, 5175, 1095);
+    auto& sampleFrame =
+        Put<ui::Frame>(form, ControlKind::Frame, "fraSample", 120, 2640, 5175, 1095);
     sampleFrame.caption = "Sample";
-    auto& sample = Put<ui::Label>(form, ControlKind::Label, "lblSample", 120, 270, 4935, 735,
-                                  &sampleFrame);
+    auto& sample =
+        Put<ui::Label>(form, ControlKind::Label, "lblSample", 120, 270, 4935, 735, &sampleFrame);
     sample.caption = "AaBbYyZz";
     sample.alignment = 2;
     auto& status = Caption(form, "lblStatus", "Ready", 120, 3840, 6480);
@@ -738,9 +744,9 @@ void GridBook::DesignFont(ui::Form& form) {
         if (f.size <= 1.0) return;
         sample.font = f;
         const bool rtf = std::floor(f.size * 2.0) == f.size * 2.0;
-        status.caption = std::string(IsPrinterFont(f.name) ? "Printer Font - Yes"
-                                                           : "Printer Font - No") +
-                         "         " + (rtf ? "RTF Size - Yes" : "RTF Size - No");
+        status.caption =
+            std::string(IsPrinterFont(f.name) ? "Printer Font - Yes" : "Printer Font - No") +
+            "         " + (rtf ? "RTF Size - Yes" : "RTF Size - No");
     };
     const auto fillSizes = [&sizes, &size] {
         sizes.Clear();
@@ -971,8 +977,8 @@ void GridBook::DesignBorder(ui::Form& form) {
             .caption = boxCaptions[i];
     auto& styleFrame = Put<ui::Frame>(form, ControlKind::Frame, "fraStyle", 2175, 60, 2000, 2295);
     styleFrame.caption = "Style";
-    const char* styleCaptions[] = {"Table &Grid",    "Sol&id",        "&Dashed",     "Dott&ed",
-                                   "D&ash-Dot",      "Da&sh-Dot-Dot", "None/Blan&k"};
+    const char* styleCaptions[] = {"Table &Grid", "Sol&id",        "&Dashed",    "Dott&ed",
+                                   "D&ash-Dot",   "Da&sh-Dot-Dot", "None/Blan&k"};
     for (int i = 0; i < 7; ++i)
         Put<ui::OptionButton>(form, ControlKind::OptionButton, "optStyle", 120, 240 + i * 285, 1800,
                               255, &styleFrame, i)
@@ -1162,15 +1168,15 @@ void GridBook::DesignFind(ui::Form& form, bool replace) {
                 5160, replace ? 3480 : 2040, 3840, 180);
     auto& findFrame = Put<ui::Frame>(form, ControlKind::Frame, "fraFind", 120, 60, 3555, 1335);
     findFrame.caption = "&Find";
-    auto& text = Put<ui::TextBox>(form, ControlKind::TextBox, "txtFind", 120, 300, 3315, 315,
-                                  &findFrame);
+    auto& text =
+        Put<ui::TextBox>(form, ControlKind::TextBox, "txtFind", 120, 300, 3315, 315, &findFrame);
     Put<ui::CheckBox>(form, ControlKind::CheckBox, "chkMatchCase", 120, 720, 1600, 255, &findFrame)
         .caption = "&Match Case";
     Put<ui::CheckBox>(form, ControlKind::CheckBox, "chkBackward", 1800, 720, 1635, 255, &findFrame)
         .caption = "&Search Backward";
     if (replace) {
-        auto& withFrame = Put<ui::Frame>(form, ControlKind::Frame, "fraReplace", 120, 1500, 3555,
-                                         1335);
+        auto& withFrame =
+            Put<ui::Frame>(form, ControlKind::Frame, "fraReplace", 120, 1500, 3555, 1335);
         withFrame.caption = "&Replace";
         Put<ui::TextBox>(form, ControlKind::TextBox, "txtReplace", 120, 300, 3315, 315, &withFrame);
         Put<ui::CheckBox>(form, ControlKind::CheckBox, "chkReplaceAll", 120, 720, 1600, 255,
@@ -1342,14 +1348,15 @@ void GridBook::DesignBrowse(ui::Form& form) {
     form.font.bold = true;
     auto& frame = Put<ui::Frame>(form, ControlKind::Frame, "fraFiles", 120, 60, 4575, 2895);
     Caption(form, "lblPath", "&Directory:", 120, 240, 1200, &frame);
-    auto& path = Put<ui::TextBox>(form, ControlKind::TextBox, "txtPath", 120, 480, 3015, 315, &frame);
+    auto& path =
+        Put<ui::TextBox>(form, ControlKind::TextBox, "txtPath", 120, 480, 3015, 315, &frame);
     auto& load = Put<ui::CommandButton>(form, ControlKind::CommandButton, "btnLoad", 3255, 450,
                                         ButtonWidth, ButtonHeight, &frame);
     load.caption = "&Load";
     form.SetDefaultButton(&load);
     Caption(form, "lblTables", "&Tables:", 120, 900, 1200, &frame);
-    auto& files = Put<ui::ListBox>(form, ControlKind::ListBox, "lstFiles", 120, 1140, 4335, 1620,
-                                   &frame);
+    auto& files =
+        Put<ui::ListBox>(form, ControlKind::ListBox, "lstFiles", 120, 1140, 4335, 1620, &frame);
     auto& open = Put<ui::CommandButton>(form, ControlKind::CommandButton, "btnOpen", 4920, 180,
                                         ButtonWidth, ButtonHeight);
     open.caption = "Open";
@@ -1415,9 +1422,11 @@ void GridBook::DesignDisplaySetup(ui::Form& form) {
     auto& frozen = Put<ui::Frame>(form, ControlKind::Frame, "fraFrozen", 120, 60, 1455, 1455);
     frozen.caption = "Frozen";
     Caption(form, "lblCols", "&Cols:", 120, 330, 600, &frozen);
-    auto& cols = Put<ui::TextBox>(form, ControlKind::TextBox, "txtCols", 720, 300, 615, 315, &frozen);
+    auto& cols =
+        Put<ui::TextBox>(form, ControlKind::TextBox, "txtCols", 720, 300, 615, 315, &frozen);
     Caption(form, "lblRows", "&Rows:", 120, 810, 600, &frozen);
-    auto& rows = Put<ui::TextBox>(form, ControlKind::TextBox, "txtRows", 720, 780, 615, 315, &frozen);
+    auto& rows =
+        Put<ui::TextBox>(form, ControlKind::TextBox, "txtRows", 720, 780, 615, 315, &frozen);
     auto& display = Put<ui::Frame>(form, ControlKind::Frame, "fraDisplay", 1695, 60, 1575, 1455);
     display.caption = "Display";
     auto& lines = Put<ui::CheckBox>(form, ControlKind::CheckBox, "chkGridLines", 120, 330, 1335,

@@ -201,9 +201,11 @@ bool DefinitionCounts(std::string_view expression) {
     return IsSavedExpression(expression);
 }
 
+// The grid cell's colours; the cell's background is what the grid shows.
 void InvertColours(TableCell& cell) {
     cell.Format.ForeColor ^= White;
     cell.Format.BackColor ^= White;
+    cell.BackColor ^= White;
 }
 
 }  // namespace

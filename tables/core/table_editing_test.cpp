@@ -226,6 +226,7 @@ TEST(Overflow, MarkThenRemoveGivesTheTableBack) {
         for (int c = 1; c <= MaxTableColumns; ++c) {
             EXPECT_EQ(doc.Cell(r, c).Text, before.Cell(r, c).Text);
             EXPECT_EQ(doc.Cell(r, c).Format, before.Cell(r, c).Format);
+            EXPECT_EQ(doc.Cell(r, c).BackColor, before.Cell(r, c).BackColor);
         }
 }
 
