@@ -879,7 +879,7 @@ void GridBook::DesignColors(ui::Form& form) {
     sample.alignment = 2;
     Caption(form, "lblFore", "Foreground", 120, 720, 1095);
     Caption(form, "lblBack", "Background", 1215, 720, 2000);
-    auto& palette = Put<ui::Spread>(form, ControlKind::Spread, "sprdColors", 120, 960, 3615, 2280);
+    auto& palette = Put<ui::Spread>(form, ControlKind::Spread, "sprdColors", 120, 960, 3615, 2400);
     palette.SetMaxCols(1 + static_cast<int>(BackPalette.size()) / PaletteRows);
     palette.SetMaxRows(PaletteRows);
     palette.display_col_headers = false;
@@ -895,7 +895,9 @@ void GridBook::DesignColors(ui::Form& form) {
         }
     }
     for (int c = 1; c <= palette.max_cols(); ++c)
-        palette.SetColWidth(c, 600);
+        palette.SetColWidth(c, 540);
+    for (int r = 1; r <= PaletteRows; ++r)
+        palette.SetRowHeight(r, 255);
     auto range = std::make_shared<Block>(Block{2, 2, 2, 2});
     palette.sheet_events.Click = [&palette, &sample](int col, int row) {
         const ui::SpreadStyle s = palette.CellStyle(col, row);
@@ -952,7 +954,7 @@ void GridBook::DesignColors(ui::Form& form) {
 }
 
 void GridBook::DesignBorder(ui::Form& form) {
-    FixedDialog(form, "Borders", 2900, 5640, 3720, 4320, 120);
+    FixedDialog(form, "Borders", 2900, 5760, 3240, 4440, 120);
     Caption(form, "lblTemplate", "Template:", 120, 120, 1800);
     auto& preview = Put<ui::Spread>(form, ControlKind::Spread, "Template", 120, 360, 1935, 1095);
     preview.SetMaxCols(4);
@@ -960,8 +962,10 @@ void GridBook::DesignBorder(ui::Form& form) {
     preview.display_col_headers = false;
     preview.display_row_headers = false;
     for (int c = 1; c <= 4; ++c)
-        preview.SetColWidth(c, 450);
-    auto& sidesFrame = Put<ui::Frame>(form, ControlKind::Frame, "fraSides", 120, 1560, 1935, 1935);
+        preview.SetColWidth(c, 420);
+    for (int r = 1; r <= 4; ++r)
+        preview.SetRowHeight(r, 240);
+    auto& sidesFrame = Put<ui::Frame>(form, ControlKind::Frame, "fraSides", 120, 1560, 2055, 1335);
     sidesFrame.caption = "Sides";
     const char* sideCaptions[] = {"&None", "Select", "&Outline"};
     for (int i = 0; i < 3; ++i)
@@ -972,10 +976,10 @@ void GridBook::DesignBorder(ui::Form& form) {
     const char* boxCaptions[] = {"&Top", "&Bottom", "&Left", "&Right"};
     const int boxBits[] = {4, 8, 1, 2};
     for (int i = 0; i < 4; ++i)
-        Put<ui::CheckBox>(form, ControlKind::CheckBox, boxNames[i], 1080, 240 + i * 255, 800, 255,
+        Put<ui::CheckBox>(form, ControlKind::CheckBox, boxNames[i], 1020, 240 + i * 255, 975, 255,
                           &sidesFrame)
             .caption = boxCaptions[i];
-    auto& styleFrame = Put<ui::Frame>(form, ControlKind::Frame, "fraStyle", 2175, 60, 2000, 2295);
+    auto& styleFrame = Put<ui::Frame>(form, ControlKind::Frame, "fraStyle", 2295, 60, 2000, 2295);
     styleFrame.caption = "Style";
     const char* styleCaptions[] = {"Table &Grid", "Sol&id",        "&Dashed",    "Dott&ed",
                                    "D&ash-Dot",   "Da&sh-Dot-Dot", "None/Blan&k"};
@@ -1172,7 +1176,7 @@ void GridBook::DesignFind(ui::Form& form, bool replace) {
         Put<ui::TextBox>(form, ControlKind::TextBox, "txtFind", 120, 300, 3315, 315, &findFrame);
     Put<ui::CheckBox>(form, ControlKind::CheckBox, "chkMatchCase", 120, 720, 1600, 255, &findFrame)
         .caption = "&Match Case";
-    Put<ui::CheckBox>(form, ControlKind::CheckBox, "chkBackward", 1800, 720, 1635, 255, &findFrame)
+    Put<ui::CheckBox>(form, ControlKind::CheckBox, "chkBackward", 1560, 720, 1875, 255, &findFrame)
         .caption = "&Search Backward";
     if (replace) {
         auto& withFrame =
