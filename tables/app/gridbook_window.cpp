@@ -1013,8 +1013,11 @@ void GridBook::ApplyTableLayout(int slot) {
     for (int r = 1; r <= MaxTableRows; ++r)
         sheet.SetRowHeight(r + 1, doc.Row(doc.CurrentLabelGroup, r).Height);
     sheet.SetColWidth(1, doc.Options.LabelColumnWidth * average);
+    // A hidden column keeps its width in the table; only the grid hides it.
     for (int c = 1; c <= MaxTableColumns; ++c)
-        sheet.SetColWidth(c + 1, doc.Column(doc.CurrentDateGroup, c).Width * average);
+        sheet.SetColWidth(c + 1, doc.ColumnHidden(doc.CurrentDateGroup, c)
+                                     ? 0
+                                     : doc.Column(doc.CurrentDateGroup, c).Width * average);
 }
 
 void GridBook::AlignSelectedCells(int alignment) {

@@ -191,6 +191,15 @@ TEST_F(TableDialogsTest, RowColumnAndTableOptionsChangeTheTableAndSurviveSaving)
         Ok(form);
     });
     EXPECT_EQ(Doc().Column(1, 2).HasCommas, 1);
+    // Hiding a column hides it in the grid; its width stays in the table.
+    WithDialog("cmdOptColumn", ColumnOptionsFormName, [this](ui::Form& form) {
+        driver().Choose(form.Get<ui::ListBox>("lstOption"), "Hide Column");
+        driver().Choose(form.Get<ui::ComboBox>("cmbSelect"), "Yes");
+        Ok(form);
+    });
+    EXPECT_EQ(Grid().ColWidth(3), 0);
+    EXPECT_EQ(Doc().Column(1, 2).Width, 8);
+    EXPECT_TRUE(Doc().ColumnHidden(1, 2));
     WithDialog("cmdOptTable", TableOptionsFormName, [this](ui::Form& form) {
         driver().Click(form.Get("chkEuropean"));
         driver().Choose(form.Get<ui::ListBox>("lstOption"), "Undefined");

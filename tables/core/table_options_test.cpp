@@ -1,5 +1,7 @@
 #include "tables/core/table_options.h"
 
+#include "tables/core/table_file.h"
+
 #include <gtest/gtest.h>
 
 namespace quorin::tables {
@@ -85,6 +87,66 @@ TEST(TableOptions, ChoiceCopiesBackAndClampsTheLabelWidth) {
     EXPECT_EQ(o.Undefined, 4);
     EXPECT_EQ(o.Transpose, 1);
     EXPECT_EQ(TableOptionEntries()[3].Values[4], "NA");
+}
+
+}  // namespace
+}  // namespace quorin::tables
+
+namespace quorin::tables {
+namespace {
+
+// Rows and columns that between them take every value of every option, and every table
+// option value, come back from the file as they were, byte for byte.
+TEST(OptionsInTheFile, EveryOptionValueRoundTripsByteForByte) {
+    TableDocument doc;
+    doc.Header.LabelGroupCount = 2;
+    doc.Header.DateGroupCount = 2;
+    for (int r = 1; r <= 14; ++r) {
+        RowDefinition& d = doc.Row(1 + r % 2, r);
+        d.Expression = "S" + std::to_string(r);
+        d.Commas = r % 2;
+        d.ConvertMethod = r % 7;
+        d.Decimals = r % 7;
+        d.Dollar = (r / 2) % 2;
+        d.MissingValues = r % 4;
+        d.MissingIsZero = (r / 3) % 2;
+        d.Parentheses = r % 3;
+        d.ZeroFormat = (r / 4) % 2;
+        doc.SetRowHeight(r, r * 18);
+    }
+    for (int c = 1; c <= 10; ++c) {
+        LineOptions options(doc, {c, c}, true);
+        for (int option = 0; option < static_cast<int>(ColumnOptionEntries().size()); ++option) {
+            const int values = static_cast<int>(
+                ColumnOptionEntries()[static_cast<std::size_t>(option)].Values.size());
+            options.ChooseValue(option, c % values);
+        }
+        doc.Column(1, c).Expression = std::to_string(1990 + c);
+        options.Apply(doc);
+    }
+    TableOptionsChoice choice(doc.Options);
+    choice.EuropeanFormat = choice.MissingIsUndefined = choice.SuppressMissing = true;
+    choice.RowFormulas = false;
+    choice.Delimiters = 4;
+    choice.LabelColumnWidth = 128;
+    choice.NotCalculated = 3;
+    choice.Undefined = 4;
+    choice.ApplyTo(doc.Options);
+    for (const int version : {CurrentTableVersion, OldTableVersion}) {
+        std::vector<std::uint8_t> first;
+        ASSERT_TRUE(EncodeTable(doc, version, false, "T", first).ok);
+        TableDocument back;
+        ASSERT_TRUE(ReadTableBytes(first, "T", back).ok);
+        std::vector<std::uint8_t> second;
+        ASSERT_TRUE(EncodeTable(back, version, false, "T", second).ok);
+        EXPECT_EQ(first, second) << version;
+        EXPECT_EQ(back.Row(2, 5).ConvertMethod, 5);
+        EXPECT_EQ(back.Column(1, 4).HasMissingValues, 0);  // 4 is "Default" for missing values
+        EXPECT_EQ(back.Column(1, 3).MissingValues, 3);
+        EXPECT_EQ(back.Options.Undefined, 4);
+        // The older layout keeps no hidden columns.
+        EXPECT_EQ(back.ColumnHidden(1, 1), version == CurrentTableVersion);
+    }
 }
 
 }  // namespace
