@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/profile/profile.h"
@@ -143,8 +144,43 @@ TEST(GridBookQt, TheTableDialogsAndATableWithTwoGroups) {
         EXPECT_EQ(qt_backend->WidgetCell(grid, 2, 1), "EXPORTS");
         EXPECT_EQ(grid.GetText(1, 1), "Labels 2:2 \\ Dates 1:1");
         EXPECT_TRUE(qt_backend->Screenshot(main, Picture("TwoGroups")));
+        // The headless flows as real modal windows: the menu opens the dialog, the user's
+        // choices and OK close it, and the table follows.
+        const auto runModal = [&main](const char* menu, const char* name,
+                                      const std::function<void(ui::Form&)>& act) {
+            bool acted = false;
+            QTimer timer;
+            timer.setInterval(50);
+            QObject::connect(&timer, &QTimer::timeout, [&] {
+                ui::Form* form = ui::testing::ShownForm(*qt_backend, name);
+                if (acted || form == nullptr) return;
+                acted = true;
+                Settle();
+                act(*form);
+            });
+            timer.start();
+            main.Get<ui::Menu>(menu).UserChoose();
+            timer.stop();
+            return acted;
+        };
         grid.SetActiveCell(3, 5);
-        grid.SetText(1, 5, "$@QY:4'Q'I/@MN:3,Y:2");
+        EXPECT_TRUE(runModal("cmdFormatDates", DateFormatFormName, [](ui::Form& form) {
+            form.Get<ui::ListBox>("lstFrequency").UserChoose(2);
+            form.Get<ui::ListBox>("lstFormat").UserChoose(4);
+            form.Get<ui::ListBox>("lstFrequency").UserChoose(4);
+            form.Get<ui::ListBox>("lstFormat").UserChoose(9);
+            form.Get("btnOK").UserClick();
+        }));
+        EXPECT_EQ(grid.GetText(1, 5), "$@QY:4'Q'I/@MN:3,Y:2");
+        grid.SetSelection(2, 2, 3, 3);
+        EXPECT_TRUE(runModal("cmdBorders", BorderFormName, [](ui::Form& form) {
+            form.Get("optSides", 2).UserClick();
+            form.Get("optStyle", 1).UserClick();
+            form.Get("btnOK").UserClick();
+        }));
+        EXPECT_EQ(grid.CellStyle(2, 2).border_sides.value_or(0), 5);
+        EXPECT_EQ(grid.CellStyle(3, 3).border_sides.value_or(0), 10);
+        grid.SetActiveCell(3, 5);
         for (const char* name :
              {GroupsFormName, DateFormatFormName, LabelFormatFormName, RowOptionsFormName,
               ColumnOptionsFormName, TableOptionsFormName, FontFormName, ColorsFormName,
