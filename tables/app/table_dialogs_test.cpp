@@ -377,6 +377,12 @@ TEST_F(TableDialogsTest, NotesBrowserAndDisplaySetup) {
         EXPECT_EQ(form.Get("lblNotes").caption, "Table is empty");
         driver().Choose(files, "SALES.TBL");
         EXPECT_EQ(form.Get("lblNotes").caption, "Annual sales\r\n");
+        // A folder without table files lists nothing and offers nothing to open.
+        fs::create_directories(folder_ / "empty");
+        form.Get<ui::TextBox>("txtPath").SetText(Path("empty"));
+        driver().Click(form.Get("btnLoad"));
+        EXPECT_EQ(files.list_count(), 0);
+        EXPECT_FALSE(form.Get("btnOpen").enabled());
         form.Get<ui::TextBox>("txtPath").SetText(Path("nowhere"));
         driver().Click(form.Get("btnLoad"));
         EXPECT_EQ(form.Get("lblNotes").caption, "Invalid path");
