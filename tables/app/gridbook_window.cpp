@@ -515,6 +515,7 @@ bool GridBook::OpenTableFile(const std::string& path) {
     ShowRecentFiles();
     ui::Form& form = NewDocumentWindow(slot);
     ShowInSpread(*document.Table, Grid(slot));
+    ColourDefinitionCells(slot);
     document.Modified = false;
     form.Show();
     form.Activate();
@@ -542,6 +543,7 @@ void GridBook::NewTable() {
     slots_.Slot(slot).Table->InitTable(defaults);
     ui::Form& form = NewDocumentWindow(slot);
     ShowInSpread(*slots_.Slot(slot).Table, Grid(slot));
+    ColourDefinitionCells(slot);
     slots_.Slot(slot).Modified = false;
     form.Show();
     form.Activate();
@@ -1018,6 +1020,27 @@ void GridBook::ApplyTableLayout(int slot) {
         sheet.SetColWidth(c + 1, doc.ColumnHidden(doc.CurrentDateGroup, c)
                                      ? 0
                                      : doc.Column(doc.CurrentDateGroup, c).Width * average);
+}
+
+void GridBook::ColourDefinitionCells(int slot) {
+    const TableDocument& doc = *slots_.Slot(slot).Table;
+    ui::Spread& sheet = Grid(slot);
+    // A definition tied to a group of the other kind that is not shown is grey and locked.
+    const auto colour = [&sheet, this](int col, int row, bool other, const ColorPair& own) {
+        ui::SpreadStyle style;
+        style.back_color = static_cast<ui::Color>(other ? GroupGrey : own.Back);
+        style.fore_color = static_cast<ui::Color>(other ? settings_.GroupId.Fore : own.Fore);
+        style.lock = other;
+        sheet.SetStyle(col, row, style);
+    };
+    for (int r = 1; r <= MaxTableRows; ++r) {
+        const int tie = doc.Row(doc.CurrentLabelGroup, r).DateGroup;
+        colour(1, r + 1, tie != 0 && tie != doc.CurrentDateGroup, settings_.RowLabel);
+    }
+    for (int c = 1; c <= MaxTableColumns; ++c) {
+        const int tie = doc.Column(doc.CurrentDateGroup, c).LabelGroup;
+        colour(c + 1, 1, tie != 0 && tie != doc.CurrentLabelGroup, settings_.ColLabel);
+    }
 }
 
 void GridBook::AlignSelectedCells(int alignment) {

@@ -250,6 +250,9 @@ class GridBook {
     void MarkModified(int slot);
     // The table's heights and widths into the grid.
     void ApplyTableLayout(int slot);
+    // The label column and the heading row in their colours; definitions tied to a group that
+    // is not shown are grey and locked.
+    void ColourDefinitionCells(int slot);
     // The average character width of the table's font, in twips.
     int MeasureChars(int slot) const;
     void ShowDocumentButtons(bool document);

@@ -308,6 +308,7 @@ bool GridBook::RunDialog(const char* name) {
 void GridBook::RefreshTable(int slot) {
     ShowLayoutInSpread(*slots_.Slot(slot).Table, Grid(slot));
     ApplyTableLayout(slot);
+    ColourDefinitionCells(slot);
 }
 
 // ---- Groups

@@ -116,6 +116,28 @@ TEST_F(TableDialogsTest, GroupsAreInsertedSelectedDeletedAndSteppedFromTheCorner
     EXPECT_EQ(SavedAndRead().Row(1, 1).Expression, "EXPORTS");
 }
 
+// A row entered while date group 2 was shown is grey and locked under date group 1.
+TEST_F(TableDialogsTest, DefinitionsOfAnotherGroupShowGrey) {
+    TableDocument doc;
+    doc.Header.DateGroupCount = 2;
+    doc.Row(1, 1).Expression = "GDP";
+    doc.Row(1, 1).DateGroup = 2;
+    doc.Row(1, 2).Expression = "CPI";
+    doc.Row(1, 2).DateGroup = 1;
+    doc.Column(2, 1).Expression = "1990";
+    ASSERT_TRUE(WriteTableFile(doc, Path("GROUPS.TBL"), false).ok);
+    ASSERT_TRUE(book_->OpenTableFile(Path("GROUPS.TBL")));
+    const int slot = book_->ActiveSlot();
+    EXPECT_EQ(Grid().CellStyle(1, 2).back_color, 0xC0C0C0U);
+    EXPECT_EQ(Grid().CellStyle(1, 2).lock, true);
+    EXPECT_NE(Grid().CellStyle(1, 3).back_color, 0xC0C0C0U);
+    book_->StepGroupsFromCorner(slot, false);
+    EXPECT_EQ(Doc().CurrentDateGroup, 2);
+    EXPECT_NE(Grid().CellStyle(1, 2).back_color, 0xC0C0C0U);
+    EXPECT_EQ(Grid().CellStyle(1, 2).lock, false);
+    EXPECT_EQ(Grid().CellStyle(1, 3).back_color, 0xC0C0C0U);
+}
+
 TEST_F(TableDialogsTest, FormatDatesWritesTheCodeAndReadsItBack) {
     driver().ClickCell(Grid(), 3, 5);
     WithDialog("cmdFormatDates", DateFormatFormName, [this](ui::Form& form) {
