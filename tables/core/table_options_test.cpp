@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace quorin::tables {
 namespace {
 
@@ -146,6 +148,50 @@ TEST(OptionsInTheFile, EveryOptionValueRoundTripsByteForByte) {
         EXPECT_EQ(back.Options.Undefined, 4);
         // The older layout keeps no hidden columns.
         EXPECT_EQ(back.ColumnHidden(1, 1), version == CurrentTableVersion);
+    }
+}
+
+}  // namespace
+}  // namespace quorin::tables
+
+namespace quorin::tables {
+namespace {
+
+std::vector<std::uint8_t> Int32s(const auto& values) {
+    std::vector<std::uint8_t> out;
+    for (std::int32_t v : values)
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
+    return out;
+}
+
+bool Holds(const std::vector<std::uint8_t>& bytes, const std::vector<std::uint8_t>& part) {
+    return std::search(bytes.begin(), bytes.end(), part.begin(), part.end()) != bytes.end();
+}
+
+// A version 1016 file holds the 51 column widths and no row heights; 1017 holds both; a
+// version 1015 file neither. Read back, the grid keeps them.
+TEST(GridSizesInTheFile, WidthsFrom1016AndHeightsFrom1017) {
+    TableDocument doc;
+    for (int c = 0; c < GridColumns; ++c)
+        doc.Grid.ColumnTwips[static_cast<std::size_t>(c)] = 70000 + c;
+    for (int r = 0; r < GridRows; ++r)
+        doc.Grid.RowTwips[static_cast<std::size_t>(r)] = 300 + r;
+    const auto widths = Int32s(doc.Grid.ColumnTwips);
+    const auto heights = Int32s(doc.Grid.RowTwips);
+    for (const int version : {1015, 1016, 1017}) {
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(EncodeTable(doc, version, false, "T", bytes).ok);
+        EXPECT_EQ(Holds(bytes, widths), version >= 1016) << version;
+        EXPECT_EQ(Holds(bytes, heights), version >= 1017) << version;
+        TableDocument back;
+        ASSERT_TRUE(ReadTableBytes(bytes, "T", back).ok);
+        if (version >= 1016) {
+            EXPECT_EQ(back.Grid.ColumnTwips, doc.Grid.ColumnTwips);
+        }
+        if (version >= 1017) {
+            EXPECT_EQ(back.Grid.RowTwips, doc.Grid.RowTwips);
+        }
     }
 }
 
