@@ -97,42 +97,10 @@ constexpr const char* DocumentMenus[] = {"mnuEdit", "mnuTransfer", "mnuData", "m
 constexpr const char* DocumentFileItems[] = {"cmdClose", "cmdSave",  "cmdSaveAs",      "cmdPreview",
                                              "cmdSetup", "cmdPrint", "cmdDisplaySetup"};
 // Items whose commands come later: shown, never enabled yet.
-constexpr const char* LaterItems[] = {"cmdBrowse",
-                                      "cmdPreview",
-                                      "cmdSetup",
-                                      "cmdPrint",
-                                      "cmdDisplaySetup",
-                                      "cmdCut",
-                                      "cmdCopy",
-                                      "cmdEditRow",
-                                      "cmdEditColumn",
-                                      "cmdFind",
-                                      "cmdFindNext",
-                                      "cmdReplace",
-                                      "cmdReplaceNext",
-                                      "cmdAnchor",
-                                      "cmdExport",
-                                      "cmdImport",
-                                      "cmdExcel",
-                                      "cmdCheckTable",
-                                      "cmdGroupRow",
-                                      "cmdGroupColumn",
-                                      "cmdOptTable",
-                                      "cmdOptRow",
-                                      "cmdOptColumn",
-                                      "cmdFormatDates",
-                                      "cmdFormatLabels",
-                                      "cmdNotes",
-                                      "cmdColors",
-                                      "cmdFont",
-                                      "cmdBorders",
-                                      "cmdDatesColOptions",
-                                      "cmdDatesRowOptions",
-                                      "cmdFuncsColOptions",
-                                      "cmdFuncsRowOptions"};
+constexpr const char* LaterItems[] = {"cmdPreview", "cmdSetup",  "cmdPrint",  "cmdCut",  "cmdCopy",
+                                      "cmdAnchor",  "cmdExport", "cmdImport", "cmdExcel"};
 // Toolbar buttons whose commands come later.
-constexpr const char* LaterButtons[] = {"btnFilePrint", "btnEditCut", "btnEditCopy",
-                                        "btnDataBorders", "btnDataFonts"};
+constexpr const char* LaterButtons[] = {"btnFilePrint", "btnEditCut", "btnEditCopy"};
 // The buttons shown without a document.
 constexpr const char* NoDocumentButtons[] = {"btnHelpContents", "btnFileNew", "btnFileOpen"};
 
@@ -195,6 +163,7 @@ GridBook::~GridBook() = default;
 
 void GridBook::RegisterForms() {
     RegisterObjectSelector();
+    RegisterTableDialogs();
     ui::App().RegisterForm(MainFormName, [this](ui::Form& form) { DesignMain(form); });
     ui::App().RegisterForm(SaveListFormName, [this](ui::Form& form) { DesignSaveList(form); });
     ui::App().RegisterForm(ObeyFormName, [this](ui::Form& form) { DesignObey(form); });
@@ -326,6 +295,7 @@ void GridBook::DesignMain(ui::Form& form) {
         {"cmdFormatLabels", OptionsDialog::FormatLabels}};
     for (const auto& [item, which] : optionItems)
         form.Get(item).events.Click = [this, which = which] { ShowOptionsDialog(which); };
+    WireTableCommands(form);
     AddMenu(form, "mnuWindow", "&Window").events.Click = [this] { ShowTip(""); };
     AddMenu(form, "cmdCascade", "&Cascade", "mnuWindow");
     AddMenu(form, "cmdTile", "&Tile", "mnuWindow");
@@ -458,6 +428,15 @@ ui::Form& GridBook::NewDocumentWindow(int slot) {
         ShowRowCol(PositionText(newCol, newRow));
         undo_ = {newRow, newCol, sheet.GetText(newCol, newRow)};
     };
+    // The corner cell steps the groups: its left half names the label groups, its right half
+    // the date groups (the other way round when the table is transposed).
+    sheet.events.MouseDown = [this](int, int, int x, int) { corner_x_ = x; };
+    sheet.sheet_events.Click = [this, slot, &sheet](int col, int row) {
+        if (col != 1 || row != 1) return;
+        const bool leftHalf = corner_x_ < sheet.ColWidth(1) / 2;
+        const bool transposed = slots_.Slot(slot).Table->Options.Transpose != 0;
+        StepGroupsFromCorner(slot, leftHalf != transposed);
+    };
     sheet.sheet_events.RightClick = [this, slot](int type, int col, int row, int x, int y) {
         HandleGridRightClick(slot, type, col, row, x, y);
     };
@@ -536,6 +515,7 @@ bool GridBook::OpenTableFile(const std::string& path) {
     ShowRecentFiles();
     ui::Form& form = NewDocumentWindow(slot);
     ShowInSpread(*document.Table, Grid(slot));
+    ColourDefinitionCells(slot);
     document.Modified = false;
     form.Show();
     form.Activate();
@@ -563,6 +543,7 @@ void GridBook::NewTable() {
     slots_.Slot(slot).Table->InitTable(defaults);
     ui::Form& form = NewDocumentWindow(slot);
     ShowInSpread(*slots_.Slot(slot).Table, Grid(slot));
+    ColourDefinitionCells(slot);
     slots_.Slot(slot).Modified = false;
     form.Show();
     form.Activate();
@@ -757,8 +738,12 @@ void GridBook::DesignCodeMenus(ui::Form& form) {
     for (const Popup& p : popups) {
         // Shown only at the mouse, from a label cell.
         AddMenu(form, p.menu, p.caption).visible = false;
-        AddMenu(form, p.column, "Colu&mn Options...", p.menu);
-        AddMenu(form, p.row, "Ro&w Options...", p.menu);
+        AddMenu(form, p.column, "Colu&mn Options...", p.menu).events.Click = [this] {
+            ShowOptionsDialog(OptionsDialog::Column);
+        };
+        AddMenu(form, p.row, "Ro&w Options...", p.menu).events.Click = [this] {
+            ShowOptionsDialog(OptionsDialog::Row);
+        };
         AddMenu(form, std::string(p.menu) + "Sep", "-", p.menu);
         for (int i = 0; i < CodeItemCount; ++i) {
             auto& item =
@@ -1030,8 +1015,32 @@ void GridBook::ApplyTableLayout(int slot) {
     for (int r = 1; r <= MaxTableRows; ++r)
         sheet.SetRowHeight(r + 1, doc.Row(doc.CurrentLabelGroup, r).Height);
     sheet.SetColWidth(1, doc.Options.LabelColumnWidth * average);
+    // A hidden column keeps its width in the table; only the grid hides it.
     for (int c = 1; c <= MaxTableColumns; ++c)
-        sheet.SetColWidth(c + 1, doc.Column(doc.CurrentDateGroup, c).Width * average);
+        sheet.SetColWidth(c + 1, doc.ColumnHidden(doc.CurrentDateGroup, c)
+                                     ? 0
+                                     : doc.Column(doc.CurrentDateGroup, c).Width * average);
+}
+
+void GridBook::ColourDefinitionCells(int slot) {
+    const TableDocument& doc = *slots_.Slot(slot).Table;
+    ui::Spread& sheet = Grid(slot);
+    // A definition tied to a group of the other kind that is not shown is grey and locked.
+    const auto colour = [&sheet, this](int col, int row, bool other, const ColorPair& own) {
+        ui::SpreadStyle style;
+        style.back_color = static_cast<ui::Color>(other ? GroupGrey : own.Back);
+        style.fore_color = static_cast<ui::Color>(other ? settings_.GroupId.Fore : own.Fore);
+        style.lock = other;
+        sheet.SetStyle(col, row, style);
+    };
+    for (int r = 1; r <= MaxTableRows; ++r) {
+        const int tie = doc.Row(doc.CurrentLabelGroup, r).DateGroup;
+        colour(1, r + 1, tie != 0 && tie != doc.CurrentDateGroup, settings_.RowLabel);
+    }
+    for (int c = 1; c <= MaxTableColumns; ++c) {
+        const int tie = doc.Column(doc.CurrentDateGroup, c).LabelGroup;
+        colour(c + 1, 1, tie != 0 && tie != doc.CurrentLabelGroup, settings_.ColLabel);
+    }
 }
 
 void GridBook::AlignSelectedCells(int alignment) {

@@ -14,6 +14,7 @@
 #include "tables/core/engine_exchange.h"
 #include "tables/core/save_series.h"
 #include "tables/core/table_commands.h"
+#include "tables/core/table_editing.h"
 #include "tables/core/table_slots.h"
 
 namespace quorin::dde {
@@ -45,6 +46,22 @@ inline constexpr const char* SaveSeriesFormName = "frmSeries";
 inline constexpr const char* ObeyFormName = "frmObey";
 inline constexpr const char* TablesTopic = "System";
 inline constexpr int SelectorHelpContext = 4100;
+// The table dialogs.
+inline constexpr const char* GroupsFormName = "frmGroups";
+inline constexpr const char* DateFormatFormName = "frmDateFormat";
+inline constexpr const char* LabelFormatFormName = "frmLabelFmt";
+inline constexpr const char* RowOptionsFormName = "frmROpts";
+inline constexpr const char* ColumnOptionsFormName = "frmCOpts";
+inline constexpr const char* TableOptionsFormName = "frmOptions";
+inline constexpr const char* FontFormName = "frmFont";
+inline constexpr const char* ColorsFormName = "frmColors";
+inline constexpr const char* BorderFormName = "frmBorder";
+inline constexpr const char* EditFormName = "frmEdit";
+inline constexpr const char* FindFormName = "frmFind";
+inline constexpr const char* ReplaceFormName = "frmReplace";
+inline constexpr const char* NotesFormName = "frmNotes";
+inline constexpr const char* BrowseFormName = "frmBrowse";
+inline constexpr const char* DisplaySetupFormName = "frmDisplaySetup";
 
 // The table's option and format dialogs, after which Retrieve runs under the AutoRetrieve rule.
 enum class OptionsDialog { Table, Row, Column, FormatDates, FormatLabels };
@@ -156,6 +173,28 @@ class GridBook {
     void ShowHelpTopic(int topic);
     const std::string& help_file() const { return help_file_; }
 
+    // Data > Groups: the Groups dialog for label groups (rows) or date groups (columns).
+    void ShowGroups(bool rows);
+    // A click on the corner cell steps the label groups (left half) or the date groups.
+    void StepGroupsFromCorner(int slot, bool labelHalf);
+    // Edit > Row and Edit > Column: clear, delete or insert rows or columns.
+    void EditLines(bool rows);
+    // Edit > Find Label Text and Find Next; Replace Label Text and Replace Next.
+    void FindLabel(bool next);
+    void ReplaceLabel(bool next);
+    FindState& find_state() { return find_state_; }
+    // Data > Check Table: marks overflowing texts, or removes the marks of the last check.
+    void CheckTable();
+    void ShowNotes();
+    // File > Browse Notes: the chosen table file opens.
+    void BrowseNotes();
+    void ShowDisplaySetup();
+    void ShowFontDialog();
+    void ShowColorsDialog();
+    void ShowBordersDialog();
+    // The table shown again from its document: formats, texts and the layout of its groups.
+    void RefreshTable(int slot);
+
     // The undo record: the grid cell the cursor last entered and the text it held then.
     struct UndoRecord {
         int Row = 0;
@@ -174,6 +213,28 @@ class GridBook {
     bool StoreList(ui::Form& form);
     void DesignSaveSeries(ui::Form& form);
     void DesignObey(ui::Form& form);
+    void RegisterTableDialogs();
+    void WireTableCommands(ui::Form& form);
+    void DesignGroups(ui::Form& form);
+    void DesignDateFormat(ui::Form& form);
+    void DesignLabelFormat(ui::Form& form);
+    void DesignLineOptions(ui::Form& form, bool columns);
+    void DesignTableOptions(ui::Form& form);
+    void DesignFont(ui::Form& form);
+    void DesignColors(ui::Form& form);
+    void DesignBorder(ui::Form& form);
+    void DesignEdit(ui::Form& form);
+    void DesignFind(ui::Form& form, bool replace);
+    void DesignNotes(ui::Form& form);
+    void DesignBrowse(ui::Form& form);
+    void DesignDisplaySetup(ui::Form& form);
+    // Shows a dialog modally and unloads it; its tag tells OK.
+    bool RunDialog(const char* name);
+    bool groups_for_rows_ = true;
+    int corner_x_ = 0;
+    bool edit_rows_ = true;
+    FindState find_state_;
+    std::string browse_result_;
     void RunObey(ui::Form& form);
     BatchTransfers batch_;
     // The Save Series dialog's OK: true when the chosen series were stored.
@@ -189,6 +250,9 @@ class GridBook {
     void MarkModified(int slot);
     // The table's heights and widths into the grid.
     void ApplyTableLayout(int slot);
+    // The label column and the heading row in their colours; definitions tied to a group that
+    // is not shown are grey and locked.
+    void ColourDefinitionCells(int slot);
     // The average character width of the table's font, in twips.
     int MeasureChars(int slot) const;
     void ShowDocumentButtons(bool document);

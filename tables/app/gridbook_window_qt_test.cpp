@@ -11,11 +11,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/profile/profile.h"
 #include "platform/ui/control.h"
 #include "platform/ui/form.h"
+#include "platform/ui/list_controls.h"
 #include "platform/ui/qt/qt_backend.h"
 #include "platform/ui/qt/real_window_test_util.h"
 #include "platform/ui/spread.h"
@@ -96,6 +98,108 @@ TEST(GridBookQt, TheMainWindowWithTwoTablesTakesTypingAndSaves) {
         // A word typed into a row that takes numbers keeps no text.
         EXPECT_EQ(back.Cell(2, 1).Value, 12);
         EXPECT_EQ(back.Cell(1, 2).Text, "note");
+        ui::App().UnloadAll();
+    }
+    ui::App().SetBackend(nullptr);
+    ui::App().Reset();
+    ASSERT_EQ(::chdir(fs::temp_directory_path().c_str()), 0);
+    fs::remove_all(folder);
+}
+
+// The table dialogs as real windows over a table with two label groups; each is pictured.
+TEST(GridBookQt, TheTableDialogsAndATableWithTwoGroups) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("gridbook_qt_dialogs_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    ASSERT_EQ(::chdir(folder.c_str()), 0);
+    TableDocument doc;
+    doc.Header.LabelGroupCount = 2;
+    doc.Row(1, 1).Expression = "GDP";
+    doc.Row(1, 2).Expression = "CPI";
+    doc.Row(1, 3).Expression = "=r1+r2";
+    doc.Row(2, 1).Expression = "EXPORTS";
+    doc.Row(2, 2).Expression = "IMPORTS";
+    doc.Column(1, 1).Expression = "1995";
+    doc.Column(1, 2).Expression = "1996";
+    doc.Cell(1, 1).Border = {15, 1};
+    doc.Cell(2, 2).Format.Bold = true;
+    doc.SetCellBackColor(2, 2, 0x80FFFF);
+    doc.Header.Notes = "Quarterly sales\r\nsecond line\r\n";
+    ASSERT_TRUE(WriteTableFile(doc, (folder / "SALES.TBL").string(), false).ok);
+    ui::App().Reset();
+    ui::App().SetBackend(qt_backend);
+    {
+        GridBook book((folder / "TABLES.INI").string(), "");
+        book.RegisterForms();
+        ui::Form& main = book.Load("sales");
+        main.Show();
+        Settle();
+        ASSERT_EQ(book.ActiveSlot(), 1);
+        ui::Spread& grid = book.Grid(1);
+        // The corner steps to the second label group.
+        grid.sheet_events.Click(1, 1);
+        Settle();
+        EXPECT_EQ(qt_backend->WidgetCell(grid, 2, 1), "EXPORTS");
+        EXPECT_EQ(grid.GetText(1, 1), "Labels 2:2 \\ Dates 1:1");
+        EXPECT_TRUE(qt_backend->Screenshot(main, Picture("TwoGroups")));
+        // The headless flows as real modal windows: the menu opens the dialog, the user's
+        // choices and OK close it, and the table follows.
+        const auto runModal = [&main](const char* menu, const char* name,
+                                      const std::function<void(ui::Form&)>& act) {
+            bool acted = false;
+            QTimer timer;
+            timer.setInterval(50);
+            QObject::connect(&timer, &QTimer::timeout, [&] {
+                ui::Form* form = ui::testing::ShownForm(*qt_backend, name);
+                if (acted || form == nullptr) return;
+                acted = true;
+                Settle();
+                act(*form);
+            });
+            timer.start();
+            main.Get<ui::Menu>(menu).UserChoose();
+            timer.stop();
+            return acted;
+        };
+        grid.SetActiveCell(3, 5);
+        EXPECT_TRUE(runModal("cmdFormatDates", DateFormatFormName, [](ui::Form& form) {
+            form.Get<ui::ListBox>("lstFrequency").UserChoose(2);
+            form.Get<ui::ListBox>("lstFormat").UserChoose(4);
+            form.Get<ui::ListBox>("lstFrequency").UserChoose(4);
+            form.Get<ui::ListBox>("lstFormat").UserChoose(9);
+            form.Get("btnOK").UserClick();
+        }));
+        EXPECT_EQ(grid.GetText(1, 5), "$@QY:4'Q'I/@MN:3,Y:2");
+        grid.SetSelection(2, 2, 3, 3);
+        EXPECT_TRUE(runModal("cmdBorders", BorderFormName, [](ui::Form& form) {
+            form.Get("optSides", 2).UserClick();
+            form.Get("optStyle", 1).UserClick();
+            form.Get("btnOK").UserClick();
+        }));
+        EXPECT_EQ(grid.CellStyle(2, 2).border_sides.value_or(0), 5);
+        EXPECT_EQ(grid.CellStyle(3, 3).border_sides.value_or(0), 10);
+        grid.SetActiveCell(3, 5);
+        for (const char* name :
+             {GroupsFormName, DateFormatFormName, LabelFormatFormName, RowOptionsFormName,
+              ColumnOptionsFormName, TableOptionsFormName, FontFormName, ColorsFormName,
+              BorderFormName, EditFormName, FindFormName, ReplaceFormName, NotesFormName,
+              BrowseFormName, DisplaySetupFormName}) {
+            ui::Form& dialog = ui::App().LoadForm(name);
+            if (std::string(name) == DateFormatFormName)
+                dialog.Get<ui::ListBox>("lstFrequency").SetListIndex(2);
+            if (std::string(name) == BorderFormName) {
+                dialog.Get<ui::OptionButton>("optSides", 2).SetValue(true);
+                dialog.Get<ui::OptionButton>("optStyle", 1).SetValue(true);
+            }
+            dialog.Show();
+            Settle();
+            EXPECT_TRUE(qt_backend->Screenshot(dialog, Picture(name))) << name;
+            dialog.Unload();
+        }
+        book.Slots().Slot(1).Modified = false;
+        main.Unload();
         ui::App().UnloadAll();
     }
     ui::App().SetBackend(nullptr);

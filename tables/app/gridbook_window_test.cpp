@@ -250,9 +250,10 @@ TEST_F(GridBookTest, TheFileMenuFollowsTheActiveDocument) {
         EXPECT_EQ(Enabled("cmdClose"), s.close);
         EXPECT_EQ(Enabled("cmdSave"), s.save);
         EXPECT_EQ(Enabled("cmdSaveAs"), s.saveAs);
-        for (const char* later :
-             {"cmdBrowse", "cmdPreview", "cmdSetup", "cmdPrint", "cmdDisplaySetup"})
+        EXPECT_EQ(Enabled("cmdDisplaySetup"), s.close);
+        for (const char* later : {"cmdPreview", "cmdSetup", "cmdPrint"})
             EXPECT_FALSE(Enabled(later)) << later;
+        EXPECT_TRUE(Enabled("cmdBrowse"));
         EXPECT_TRUE(Enabled("cmdObey"));
         EXPECT_TRUE(Enabled("cmdNew"));
         EXPECT_TRUE(Enabled("cmdOpen"));
@@ -284,8 +285,10 @@ TEST_F(GridBookTest, TheToolbarShowsThreeButtonsWithoutADocumentAndEveryButtonWi
         EXPECT_TRUE(Main().Get(b).visible) << b;
     // What comes later shows but does not act yet; Retrieve acts.
     EXPECT_TRUE(Main().Get("btnDataRetrieve").enabled());
-    for (const char* b : {"btnFilePrint", "btnEditCut", "btnDataFonts"})
+    for (const char* b : {"btnFilePrint", "btnEditCut"})
         EXPECT_FALSE(Main().Get(b).enabled()) << b;
+    for (const char* b : {"btnDataFonts", "btnDataBorders"})
+        EXPECT_TRUE(Main().Get(b).enabled()) << b;
     EXPECT_EQ(Main().Get("pnlVersion").caption, "  Tables 2.3");
     EXPECT_EQ(Main().Get("pnlTips").caption, "  F1 for Help");
     Main().Get("btnDataClear").events.MouseMove(0, 0, 10, 10);

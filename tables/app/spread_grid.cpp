@@ -62,7 +62,9 @@ void TakeStyle(const ui::SpreadStyle& s, TableDocument& doc, int row, int column
 
 }  // namespace
 
-void ShowInSpread(const TableDocument& doc, ui::Spread& sheet) {
+namespace {
+
+void ShowLook(const TableDocument& doc, ui::Spread& sheet) {
     sheet.SetMaxCols(GridColumns);
     sheet.SetMaxRows(GridRows);
     for (int c = 1; c <= GridColumns; ++c)
@@ -75,8 +77,23 @@ void ShowInSpread(const TableDocument& doc, ui::Spread& sheet) {
     for (int r = 1; r <= MaxTableRows; ++r)
         for (int c = 1; c <= MaxTableColumns; ++c)
             sheet.SetStyle(c + 1, r + 1, StyleOf(doc.Cell(r, c)));
+}
+
+}  // namespace
+
+void ShowInSpread(const TableDocument& doc, ui::Spread& sheet) {
+    ShowLook(doc, sheet);
     SpreadCells cells(sheet);
     ShowTable(doc, cells);
+}
+
+void ShowLayoutInSpread(const TableDocument& doc, ui::Spread& sheet) {
+    ShowLook(doc, sheet);
+    for (int r = 1; r <= MaxTableRows; ++r)
+        sheet.SetText(1, r + 1, doc.Row(doc.CurrentLabelGroup, r).Expression);
+    for (int c = 1; c <= MaxTableColumns; ++c)
+        sheet.SetText(c + 1, 1, doc.Column(doc.CurrentDateGroup, c).Expression);
+    sheet.SetText(1, 1, CornerText(doc));
 }
 
 void StoreFromSpread(TableDocument& doc, const ui::Spread& sheet) {

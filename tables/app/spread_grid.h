@@ -28,6 +28,11 @@ class SpreadCells : public GridCells {
 // lines into it, then its texts (ShowTable).
 void ShowInSpread(const TableDocument& doc, ui::Spread& sheet);
 
+// The table's look and definitions after a change of options, groups or formats: formats,
+// borders, sizes, panes and grid lines, the label column and heading row of the current groups
+// and the corner, leaving the data cells' texts (the engine's values among them) as they are.
+void ShowLayoutInSpread(const TableDocument& doc, ui::Spread& sheet);
+
 // Takes the texts back (StoreGrid), then the formats, borders, sizes, panes and grid lines.
 void StoreFromSpread(TableDocument& doc, const ui::Spread& sheet);
 

@@ -425,6 +425,85 @@ TEST_F(TablesSessionTest, AConfirmedOptionChangeRetrievesOnceUnderAutoRetrieve) 
     main.Unload();
 }
 
+// The real dialogs: OK of the table options retrieves from the real engine under AutoRetrieve,
+// Cancel does not; a date heading code written by Format Dates comes back as the column dates.
+TEST_F(TablesSessionTest, TheOptionDialogsRetrieveFromTheEngineAndDateCodesComeBackAsDates) {
+    WriteLogin("TABLES", 1);
+    PassTheLogo();
+    TablesSession session;
+    session.RegisterForms();
+    ASSERT_TRUE(session.StartTablesSession(SessionProgramWord));
+    GridBook book(SettingsFileName, "", &session);
+    book.RegisterForms();
+    ui::Form& main = book.Load("");
+    EngineExchange* exchange = book.Exchange();
+    ASSERT_NE(exchange, nullptr);
+    for (const char* command : {"SET FREQ QUARTERLY;", "SET PERIOD 1995Q1 1995Q4;",
+                                "SERIES SALES = 1234.5, 2000, 2500.25, -300;"})
+        ASSERT_TRUE(exchange->ExecuteEngineCommand(command).Succeeded()) << command;
+    driver().ChooseMenu(main, "cmdNew");
+    ui::Spread& grid = book.Grid(book.ActiveSlot());
+    grid.SetText(1, 2, "SALES");
+    const char* quarters[] = {"1995Q1", "1995Q2", "1995Q3", "1995Q4"};
+    for (int c = 0; c < 4; ++c)
+        grid.SetText(c + 2, 1, quarters[c]);
+    book.settings().AutoRetrieve = true;
+    grid.SetActiveCell(2, 3);
+    driver().OnModal(DateFormatFormName, [this](ui::Form& form) {
+        driver().Choose(form.Get<ui::ListBox>("lstFrequency"), "Quarterly");
+        driver().Choose(form.Get<ui::ListBox>("lstFormat"), "1980Q4");
+        driver().Click(form.Get("btnOK"));
+    });
+    driver().ChooseMenu(main, "cmdFormatDates");
+    EXPECT_EQ(grid.GetText(1, 3), "$Y:4'Q'I");
+    EXPECT_EQ(Trimmed(grid.GetText(2, 2)), "1235");
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(Trimmed(grid.GetText(c + 2, 3)), "1995Q" + std::to_string(c + 1));
+    // Cancel retrieves nothing: the cleared values stay away.
+    driver().ChooseMenu(main, "cmdClear");
+    EXPECT_EQ(Trimmed(grid.GetText(2, 2)), "");
+    driver().OnModal(TableOptionsFormName,
+                     [this](ui::Form& form) { driver().Click(form.Get("btnCancel")); });
+    driver().ChooseMenu(main, "cmdOptTable");
+    EXPECT_EQ(Trimmed(grid.GetText(2, 2)), "");
+    driver().OnModal(TableOptionsFormName, [this](ui::Form& form) {
+        driver().Choose(form.Get<ui::ListBox>("lstOption"), "Delimiters");
+        driver().Click(form.Get("btnOK"));
+    });
+    driver().ChooseMenu(main, "cmdOptTable");
+    EXPECT_EQ(Trimmed(grid.GetText(2, 2)), "1235");
+    book.Slots().Slot(book.ActiveSlot()).Modified = false;
+    main.Unload();
+}
+
+TEST_F(TablesSessionTest, EachOptionDialogsOkRetrievesOnceAndCancelNever) {
+    GridBook book(SettingsFileName, "");
+    book.RegisterForms();
+    ui::Form& main = book.Load("");
+    RemoteEngine engine;
+    fs::create_directories(folder_ / "scratch");
+    book.UseEngineLink(engine, {false, true, (folder_ / "scratch").string() + "/"});
+    driver().ChooseMenu(main, "cmdNew");
+    book.settings().AutoRetrieve = true;
+    book.Grid(book.ActiveSlot()).SetActiveCell(3, 3);
+    for (const char* menu :
+         {"cmdOptTable", "cmdOptRow", "cmdOptColumn", "cmdFormatDates", "cmdFormatLabels"})
+        for (const char* button : {"btnCancel", "btnOK"}) {
+            const std::string form = std::string(menu) == "cmdOptTable"      ? TableOptionsFormName
+                                     : std::string(menu) == "cmdOptRow"      ? RowOptionsFormName
+                                     : std::string(menu) == "cmdOptColumn"   ? ColumnOptionsFormName
+                                     : std::string(menu) == "cmdFormatDates" ? DateFormatFormName
+                                                                             : LabelFormatFormName;
+            engine.sent.clear();
+            driver().OnModal(form, [this, button](ui::Form& f) { driver().Click(f.Get(button)); });
+            driver().ChooseMenu(main, menu);
+            EXPECT_EQ(engine.sent.size(), std::string(button) == "btnOK" ? 1U : 0U)
+                << menu << " " << button;
+        }
+    book.Slots().Slot(book.ActiveSlot()).Modified = false;
+    main.Unload();
+}
+
 TEST_F(TablesSessionTest, TheFrontEndsTableRequestsArriveOverTheSystemTopic) {
     GridBook book(SettingsFileName, "");
     book.RegisterForms();

@@ -1069,6 +1069,39 @@ TableFileOutcome ReadTableFile(std::string_view path, const NewTableDefaults& de
     return outcome;
 }
 
+std::string TableNotesOfBytes(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return TableIsEmpty;
+    ByteReader in(bytes);
+    const int version = in.Int16();
+    const int rowDefs = in.Int16();
+    const int colDefs = in.Int16();
+    if (in.Failed() || !InRange(version, OldestTableVersion, CurrentTableVersion) ||
+        !InRange(rowDefs, 0, MaxRowRecords) || !InRange(colDefs, 0, MaxColumnRecords))
+        return CannotReadTable;
+    std::string notes;
+    for (int line = in.Byte(); line > 0 && !in.Failed(); line = in.Byte()) {
+        const std::string text = in.String();
+        if (in.Failed()) break;
+        notes += text + "\r\n";
+    }
+    return notes.empty() ? std::string(NoNotes) : notes;
+}
+
+std::string ReadTableNotes(std::string_view path) {
+    // Real notes are at most nine short lines; the start of any file is plenty.
+    constexpr std::size_t NotesReadLimit = 64 * 1024;
+    // Only plain files: a pipe or device of that name would block the reader.
+    struct stat st {};
+    if (::stat(std::string(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return CannotReadTable;
+    std::ifstream in{std::string(path), std::ios::binary};
+    if (!in) return CannotReadTable;
+    std::vector<std::uint8_t> bytes(NotesReadLimit);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (in.bad()) return CannotReadTable;
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return TableNotesOfBytes(bytes);
+}
+
 TableFileOutcome EncodeTable(TableDocument& doc, int version, bool definitionsOnly,
                              std::string_view path, std::vector<std::uint8_t>& bytes) {
     bytes.clear();

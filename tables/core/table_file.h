@@ -42,6 +42,16 @@ TableFileOutcome EncodeTable(TableDocument& doc, int version, bool definitionsOn
 // Writes doc to path in the version its name asks for. A failure leaves any old file whole.
 TableFileOutcome WriteTableFile(TableDocument& doc, std::string_view path, bool definitionsOnly);
 
+inline constexpr const char* CannotReadTable = "Cannot read table";
+inline constexpr const char* TableIsEmpty = "Table is empty";
+inline constexpr const char* NoNotes = "No Notes";
+
+// The notes of a table file without opening the table: its lines, each followed by CR LF, or one
+// of the texts above. Only the start of the file is read, every length checked against what
+// was read, and a file whose header is not that of a table file cannot be read.
+std::string ReadTableNotes(std::string_view path);
+std::string TableNotesOfBytes(std::span<const std::uint8_t> bytes);
+
 // Cells whose non-empty text the older layout cannot keep (a column beyond 26), as "R3C27".
 std::vector<std::string> TextsLostInOldLayout(const TableDocument& doc);
 
