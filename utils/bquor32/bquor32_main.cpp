@@ -10,21 +10,10 @@
 #include "frontend/session/text_routines.h"
 #include "platform/ui/form.h"
 #include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/qt/tray_plugin.h"
 #include "platform/ui/ui_app.h"
 #include "utils/bquor32/background_runner.h"
 #include "utils/bquor32/background_window.h"
-
-namespace {
-
-bool HasDisplay() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && value[0] != '\0') return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     using namespace quorin;
@@ -38,8 +27,9 @@ int main(int argc, char** argv) {
     const auto slash = program_folder.find_last_of('/');
     program_folder = slash == std::string::npos ? "" : program_folder.substr(0, slash + 1);
 
-    if (!argument.empty() && !HasDisplay()) return utils::RunCommandLine(argument, program_folder);
-    if (argument.empty() && !HasDisplay()) {
+    if (!argument.empty() && !ui::DisplayPresent())
+        return utils::RunCommandLine(argument, program_folder);
+    if (argument.empty() && !ui::DisplayPresent()) {
         std::fprintf(stderr,
                      "bquor32: no display: the window needs a window system (set DISPLAY, or run "
                      "it under xvfb-run); `bquor32 FILE` runs a command file without one\n");

@@ -10,6 +10,7 @@
 #include "platform/dde/form_links.h"
 #include "platform/ui/form.h"
 #include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/qt/tray_plugin.h"
 #include "platform/ui/ui_app.h"
 #include "utils/zoltdde/dde_window.h"
 
@@ -27,12 +28,7 @@ int main(int argc, char** argv) {
         ui::App().UnloadAll();
         return 0;
     }
-    bool display = false;
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        const char* value = std::getenv(name);
-        display = display || (value != nullptr && value[0] != '\0');
-    }
-    if (!display) {
+    if (!ui::DisplayPresent()) {
         std::fprintf(stderr,
                      "zoltdde: no display: -s shows a window (set DISPLAY, or run it "
                      "under xvfb-run)\n");

@@ -6,17 +6,13 @@
 
 #include "platform/ui/form.h"
 #include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/qt/tray_plugin.h"
 #include "platform/ui/ui_app.h"
 #include "utils/zoltreg/reg_edit.h"
 
 int main() {
     using namespace quorin;
-    bool display = false;
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        const char* value = std::getenv(name);
-        display = display || (value != nullptr && value[0] != '\0');
-    }
-    if (!display) {
+    if (!ui::DisplayPresent()) {
         std::fprintf(stderr,
                      "zoltreg: no display: the tool needs a window system (set DISPLAY, "
                      "or run it under xvfb-run)\n");

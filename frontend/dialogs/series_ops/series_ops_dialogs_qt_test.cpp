@@ -19,6 +19,7 @@
 #include "client/srv_dialog_words.h"
 #include "client/srvlink_test_util.h"
 #include "client/wait_box.h"
+#include "frontend/dialogs/common/dialog_qt_test_util.h"
 #include "frontend/dialogs/common/selector_forms.h"
 #include "frontend/dialogs/series_ops/series_ops_dialogs.h"
 #include "frontend/session/execute_loop.h"
@@ -36,100 +37,15 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace quorin::frontend::dialogs {
 namespace {
 
-ui::QtBackend* qt_backend = nullptr;
+using testing::qt_backend;
 
-std::string Picture(const std::string& name) {
-    return std::string(QUORIN_SERIESOPS_QT_OUTPUT) + "/" + name + ".png";
-}
-
-bool PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        qt_backend->Pump();
-        usleep(10000);
-    }
-    return true;
-}
-
-class SeriesOpsQtTest : public fixture::SrvLinkTest {
+class SeriesOpsQtTest : public testing::EngineDialogsQtTest {
   protected:
-    void SetUp() override {
-        fixture::SrvLinkTest::SetUp();
-        if (HasFatalFailure()) return;
-        setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
-        ui::App().Reset();
-        ui::App().SetBackend(qt_backend);
-        client::ResetBlockingState();
-        session_.message_title = "QUORIN Windows";
-        session_.windows_login = true;
-        session_.password_prompt = false;
-        session_.program = fixture::Engine;
-        session_.folder = folder_.string();
-        ASSERT_TRUE(ConnectToServer(session_));
-        env_ = std::make_unique<DialogEnvironment>(session_);
-        env_->ports.run = [this](const std::string& command, int flags, bool& failed) {
-            std::string text = client::ApplyDialogWords(command);
-            std::int16_t mode = 0;
-            std::string out = ExecuteCommand(session_, text, flags, mode);
-            failed = mode != 0;
-            return out;
-        };
-        env_->ports.slots = &slots_;
-        RegisterSelectorForms(*env_);
-        jobs_ = RegisterSeriesOpDialogs(*env_);
-    }
-    void TearDown() override {
-        if (session_.handle != nullptr) {
-            std::int16_t mode = 0;
-            SrvResultCode result = 0;
-            ExecuteLoop(session_, "STOP;", mode, result);
-            std::int16_t status = 0;
-            WQDisconn(&session_.handle, &session_.block, &status);
-        }
-        client::ResetBlockingState();
-        ui::App().UnloadAll();
-        jobs_.reset();
-        env_.reset();
-        ui::App().SetBackend(nullptr);
-        ui::App().Reset();
-        fixture::SrvLinkTest::TearDown();
-    }
-    void Engine(const std::string& command) {
-        std::string text = command;
-        std::int16_t mode = 0;
-        const std::string out = ExecuteCommand(session_, text, ExecuteNoEcho, mode);
-        ASSERT_EQ(mode, 0) << command << ": " << out;
-    }
-    // Once the modal form shows, saves its picture and hides it.
-    void WhenShown(const std::string& form_name, const std::string& png) {
-        auto timer = std::make_shared<QTimer>();
-        timer->setInterval(20);
-        auto done = std::make_shared<bool>(false);
-        QObject::connect(timer.get(), &QTimer::timeout, [=, this] {
-            ui::Form* form = ui::App().FindForm(form_name);
-            if (*done || form == nullptr || !form->visible() || qt_backend->WindowId(*form) == 0)
-                return;
-            *done = true;
-            qt_backend->Settle();
-            pictures_saved_ += qt_backend->Screenshot(*form, Picture(png)) ? 1 : 0;
-            form->Hide();
-        });
-        timer->start();
-        timers_.push_back(timer);
-    }
-    void Snap(ui::Form& form, const std::string& png) {
-        ASSERT_TRUE(PumpUntil([&] { return qt_backend->WindowId(form) != 0; }));
-        qt_backend->Settle();
-        pictures_saved_ += qt_backend->Screenshot(form, Picture(png)) ? 1 : 0;
-    }
+    std::string PictureFolder() const override { return QUORIN_SERIESOPS_QT_OUTPUT; }
+    void RegisterDialogs(DialogEnvironment& env) override { jobs_ = RegisterSeriesOpDialogs(env); }
+    void ReleaseDialogs() override { jobs_.reset(); }
 
-    ServerSession session_;
     std::shared_ptr<SeriesJobs> jobs_;
-    CommandOptionSlots slots_;
-    std::unique_ptr<DialogEnvironment> env_;
-    std::vector<std::shared_ptr<QTimer>> timers_;
-    int pictures_saved_ = 0;
 };
 
 TEST_F(SeriesOpsQtTest, EveryWindowAsItsMenuItemShowsIt) {
@@ -170,5 +86,5 @@ TEST_F(SeriesOpsQtTest, EveryWindowAsItsMenuItemShowsIt) {
 
 int main(int argc, char** argv) {
     return quorin::ui::testing::RunRealWindowTests(argc, argv, QUORIN_SERIESOPS_QT_OUTPUT,
-                                                   quorin::frontend::dialogs::qt_backend);
+                                                   quorin::frontend::dialogs::testing::qt_backend);
 }
