@@ -13,6 +13,8 @@
 #include "frontend/dialogs/common/selector_forms.h"
 #include "frontend/dialogs/equations/equation_dialogs.h"
 #include "frontend/dialogs/reports/report_dialogs.h"
+#include "frontend/editors/matrix_edit.h"
+#include "frontend/editors/proc_edit.h"
 #include "frontend/editors/series_edit.h"
 #include "frontend/main/form_appearance.h"
 #include "frontend/main/main_forms.h"
@@ -222,6 +224,8 @@ void MainWindow::RegisterCommandDialogs() {
     dialogs::RegisterReportDialogs(env);
     dialogs::RegisterEquationDialogs(env);
     RegisterSeriesEditor(env);
+    editors::RegisterProcedureEditor(env);
+    editors::RegisterMatrixEditor(env, [this] { return toolbar_.visible; });
 }
 
 void MainWindow::RegisterSeriesEditor(dialogs::DialogEnvironment& env) {
