@@ -161,6 +161,9 @@ void MatrixEditor::DesignEditor(ui::Form& form) {
         auto& picture = Place<ui::CommandButton>(form, ControlKind::PictureButton, name,
                                                  captioned.left, captioned.top, 420, 375);
         picture.picture = name;
+        // Shown by its caption where the picture is missing.
+        picture.caption = captioned.caption;
+        picture.width = captioned.width;
         picture.tool_tip_text = captioned.caption;
         picture.visible = false;
         const std::string twin_name = twin;
@@ -247,7 +250,7 @@ void MatrixEditor::DesignEditor(ui::Form& form) {
 
     form.events.Load = [this, &form] { LoadEditor(form); };
     form.events.Resize = [this, &form] {
-        const bool pictures = !toolbar_visible_ || toolbar_visible_();
+        const bool pictures = toolbar_visible_ && toolbar_visible_();
         for (const char* twin : {"btnGridCopy", "btnGridPaste", "btnGridLink"}) {
             form.Get(std::string("gpb") + (twin + 3)).visible = pictures;
             form.Get(twin).visible = !pictures;

@@ -210,10 +210,7 @@ TEST_F(SeriesEditQtTest, EditorChartsDialogsAndAnUpdateInRealWindows) {
 }
 
 TEST_F(SeriesEditQtTest, ProcedureEditorAndGoToInRealWindows) {
-    Engine("PROCEDURE GREET 'Say hello';");
-    Engine("ASSIGN N LITERAL 'world';");
-    Engine("TELL 'hello #N';");
-    Engine("END;");
+    Engine("PROCEDURE GREET 'Say hello'; ASSIGN N LITERAL 'world'; TELL 'hello #N'; END;");
     auto procedures = RegisterProcedureEditor(*env_);
     WhenShown(ProcEditFormName, "txtProcedure", "ProcEdit", [this](ui::Form& form) {
         form.Get<ui::TextBox>("txtProcedureName").SetText("greet");
