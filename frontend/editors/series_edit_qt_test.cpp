@@ -17,6 +17,7 @@
 #include "client/srv_dialog_words.h"
 #include "client/srvlink_test_util.h"
 #include "client/wait_box.h"
+#include "frontend/editors/function_edit.h"
 #include "frontend/editors/go_to.h"
 #include "frontend/editors/matrix_edit.h"
 #include "frontend/editors/proc_edit.h"
@@ -267,6 +268,21 @@ TEST_F(SeriesEditQtTest, MatrixEditorCellEditAndUpdateInRealWindows) {
     EXPECT_EQ(values[4], 5.25);
     EXPECT_EQ(values[0], 1.5);
     EXPECT_EQ(pictures_saved_, 4);
+}
+
+TEST_F(SeriesEditQtTest, FunctionEditorInARealWindow) {
+    Engine("FUNCTION GROWTH (X,N) 'Growth rate' = 100*(X/X[-1]-N);");
+    auto functions = RegisterFunctionEditor(*env_);
+    WhenShown(FunctionEditFormName, "txtName", "", [this](ui::Form& form) {
+        form.Get<ui::TextBox>("txtName").SetText("GROWTH");
+        qt_backend->SendClick(form.Get("btnRetrieve"));
+        qt_backend->Settle();
+        EXPECT_EQ(qt_backend->WidgetText(form.Get("txtLabel")), "Growth rate");
+        Shoot(form, "FunctionEdit");
+        qt_backend->SendClick(form.Get("btnCancel"));
+    });
+    ui::App().LoadForm(FunctionEditFormName).Show(true);
+    EXPECT_EQ(pictures_saved_, 1);
 }
 
 }  // namespace

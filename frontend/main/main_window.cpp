@@ -13,6 +13,7 @@
 #include "frontend/dialogs/common/selector_forms.h"
 #include "frontend/dialogs/equations/equation_dialogs.h"
 #include "frontend/dialogs/reports/report_dialogs.h"
+#include "frontend/editors/function_edit.h"
 #include "frontend/editors/matrix_edit.h"
 #include "frontend/editors/proc_edit.h"
 #include "frontend/editors/series_edit.h"
@@ -226,6 +227,7 @@ void MainWindow::RegisterCommandDialogs() {
     RegisterSeriesEditor(env);
     editors::RegisterProcedureEditor(env);
     editors::RegisterMatrixEditor(env, [this] { return toolbar_.visible; });
+    editors::RegisterFunctionEditor(env);
 }
 
 void MainWindow::RegisterSeriesEditor(dialogs::DialogEnvironment& env) {
