@@ -2,6 +2,7 @@
 // headless: fetching a 100 x 80 matrix into the grid, and Update writing all 8,000 cells back.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -41,9 +42,9 @@ struct matrix_bench_type {
                 return quorin::platform::DefaultAnswer(style);
             });
     }
-    // A 100 x 80 matrix M of values with two decimals.
+    // A 100 x 80 matrix BIGM of values with two decimals.
     bool MakeMatrix() {
-        std::string command = "MATRIX M = ";
+        std::string command = "MATRIX BIGM = ";
         for (int r = 1; r <= 100; ++r) {
             command += r > 1 ? "||[" : "[";
             for (int c = 1; c <= 80; ++c)
@@ -52,8 +53,9 @@ struct matrix_bench_type {
         }
         command += ";";
         std::int16_t mode = 0;
-        quorin::frontend::ExecuteCommand(session.session(), command,
-                                         quorin::frontend::ExecuteNoEcho, mode);
+        const std::string out = quorin::frontend::ExecuteCommand(
+            session.session(), command, quorin::frontend::ExecuteNoEcho, mode);
+        if (mode != 0) std::fprintf(stderr, "%s\n", out.substr(0, 400).c_str());
         return mode == 0;
     }
 };
@@ -65,13 +67,17 @@ matrix_bench_type& Bench() {
 
 void FetchAndUpdate(benchmark::State& state, bool update) {
     matrix_bench_type& b = Bench();
-    if (!b.session.ok() || !b.MakeMatrix()) {
-        state.SkipWithError("no engine, or it refused the matrix");
+    if (!b.session.ok()) {
+        state.SkipWithError("no engine");
+        return;
+    }
+    if (!b.MakeMatrix()) {
+        state.SkipWithError("the engine refused the matrix");
         return;
     }
     ui::App().LoadForm(editors::MatrixEditFormName).Show();
     for (auto _ : state) {
-        if (!b.editor->Fetch("M")) {
+        if (!b.editor->Fetch("BIGM")) {
             state.SkipWithError("the fetch failed");
             break;
         }
@@ -98,3 +104,5 @@ BENCHMARK(BM_MatrixFetch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatrixFetchAndUpdate)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();
