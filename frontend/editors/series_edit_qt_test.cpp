@@ -17,6 +17,10 @@
 #include "client/srv_dialog_words.h"
 #include "client/srvlink_test_util.h"
 #include "client/wait_box.h"
+#include "frontend/editors/function_edit.h"
+#include "frontend/editors/go_to.h"
+#include "frontend/editors/matrix_edit.h"
+#include "frontend/editors/proc_edit.h"
 #include "frontend/editors/series_edit.h"
 #include "frontend/session/execute_loop.h"
 #include "frontend/session/server_calls.h"
@@ -204,6 +208,81 @@ TEST_F(SeriesEditQtTest, EditorChartsDialogsAndAnUpdateInRealWindows) {
     EXPECT_EQ(values[0], 77.25);
     EXPECT_EQ(values[1], 51);
     EXPECT_EQ(pictures_saved_, 7);
+}
+
+TEST_F(SeriesEditQtTest, ProcedureEditorAndGoToInRealWindows) {
+    Engine("PROCEDURE GREET 'Say hello'; ASSIGN N LITERAL 'world'; TELL 'hello #N'; END;");
+    auto procedures = RegisterProcedureEditor(*env_);
+    WhenShown(ProcEditFormName, "txtProcedure", "ProcEdit", [this](ui::Form& form) {
+        form.Get<ui::TextBox>("txtProcedureName").SetText("greet");
+        qt_backend->SendClick(form.Get("btnRetrieve"));
+        qt_backend->Settle();
+        EXPECT_NE(qt_backend->WidgetText(form.Get("txtProcedure")).find("hello"),
+                  std::string::npos);
+        Shoot(form, "ProcEdit_retrieved");
+        WhenShown(GoToFormName, "txtCriteria", "frmGoTo", [](ui::Form& go_to) {
+            qt_backend->SendClick(go_to.Get("optText"));
+            go_to.Get<ui::TextBox>("txtCriteria").SetText("hello");
+            qt_backend->Settle();
+            qt_backend->SendClick(go_to.Get("btnOK"));
+        });
+        qt_backend->SendClick(form.Get("btnGoto"));
+        qt_backend->Settle();
+        EXPECT_EQ(form.Get<ui::TextBox>("txtProcedure").sel_text(), "hello");
+        Shoot(form, "ProcEdit_found");
+        qt_backend->SendClick(form.Get("btnClose"));
+    });
+    ui::App().LoadForm(ProcEditFormName).Show(true);
+    EXPECT_EQ(pictures_saved_, 4);
+}
+
+TEST_F(SeriesEditQtTest, MatrixEditorCellEditAndUpdateInRealWindows) {
+    Engine("MATRIX RATES 'Rates' = [1.5,2,3]||[4,M,6]||[7,8,9];");
+    auto matrices = RegisterMatrixEditor(*env_);
+    bool updated = false;
+    WhenShown(MatrixEditFormName, "MyGrid", "MatrixEdit_empty", [&](ui::Form& form) {
+        ASSERT_TRUE(matrices->Fetch("RATES"));
+        Shoot(form, "MatrixEdit");
+        WhenShown(MatrixDetailFormName, "txtName", "MatrixDetail", [](ui::Form& detail) {
+            EXPECT_EQ(qt_backend->WidgetText(detail.Get("txtName")), "RATES");
+            qt_backend->SendClick(detail.Get("btnCancel"));
+        });
+        qt_backend->SendClick(form.Get("btnDetail"));
+        // Typed into the real grid: the missing cell of the second row.
+        qt_backend->SendCellClick(form.Get("MyGrid"), 2, 2);
+        qt_backend->SendText(form, "5.25");
+        qt_backend->SendKey(form, ui::KeyReturn);
+        qt_backend->Settle();
+        Shoot(form, "MatrixEdit_typed");
+        updated = form.Get("btnUpdate").enabled();
+        qt_backend->SendClick(form.Get("btnUpdate"));
+        qt_backend->SendClick(form.Get("btnClose"));
+    });
+    ui::App().LoadForm(MatrixEditFormName).Show(true);
+    EXPECT_TRUE(updated) << "the typed cell enabled Update";
+    EXPECT_NE(std::find(boxes_.begin(), boxes_.end(), "Matrix RATES has been updated"),
+              boxes_.end());
+    std::vector<double> values(9);
+    std::int16_t r = 0, c = 0, status = 0;
+    SrvMatrix(&session_.handle, "RATES", 9, values.data(), &r, &c, &status);
+    EXPECT_EQ(values[4], 5.25);
+    EXPECT_EQ(values[0], 1.5);
+    EXPECT_EQ(pictures_saved_, 4);
+}
+
+TEST_F(SeriesEditQtTest, FunctionEditorInARealWindow) {
+    Engine("FUNCTION GROWTH (X,N) 'Growth rate' = 100*(X/X[-1]-N);");
+    auto functions = RegisterFunctionEditor(*env_);
+    WhenShown(FunctionEditFormName, "txtName", "", [this](ui::Form& form) {
+        form.Get<ui::TextBox>("txtName").SetText("GROWTH");
+        qt_backend->SendClick(form.Get("btnRetrieve"));
+        qt_backend->Settle();
+        EXPECT_EQ(qt_backend->WidgetText(form.Get("txtLabel")), "Growth rate");
+        Shoot(form, "FunctionEdit");
+        qt_backend->SendClick(form.Get("btnCancel"));
+    });
+    ui::App().LoadForm(FunctionEditFormName).Show(true);
+    EXPECT_EQ(pictures_saved_, 1);
 }
 
 }  // namespace

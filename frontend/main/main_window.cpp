@@ -15,6 +15,9 @@
 #include "frontend/dialogs/models/model_dialogs.h"
 #include "frontend/dialogs/reports/report_dialogs.h"
 #include "frontend/dialogs/series_ops/series_ops_dialogs.h"
+#include "frontend/editors/function_edit.h"
+#include "frontend/editors/matrix_edit.h"
+#include "frontend/editors/proc_edit.h"
 #include "frontend/editors/series_edit.h"
 #include "frontend/main/form_appearance.h"
 #include "frontend/main/main_forms.h"
@@ -226,6 +229,9 @@ void MainWindow::RegisterCommandDialogs() {
     dialogs::RegisterModelDialogs(env);
     dialogs::RegisterSeriesOpDialogs(env);
     RegisterSeriesEditor(env);
+    editors::RegisterProcedureEditor(env);
+    editors::RegisterMatrixEditor(env, [this] { return toolbar_.visible; });
+    editors::RegisterFunctionEditor(env);
 }
 
 void MainWindow::RegisterSeriesEditor(dialogs::DialogEnvironment& env) {

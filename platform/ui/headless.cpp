@@ -241,7 +241,7 @@ constexpr named_key_type NamedKeys[] = {
     {"F4", KeyF1 + 3, 0},     {"F5", KeyF1 + 4, 0},     {"F6", KeyF1 + 5, 0},
     {"F7", KeyF1 + 6, 0},     {"F8", KeyF1 + 7, 0},     {"F9", KeyF1 + 8, 0},
     {"F10", KeyF1 + 9, 0},    {"SPACE", KeySpace, 32},  {"INSERT", KeyInsert, 0},
-    {"INS", KeyInsert, 0},
+    {"INS", KeyInsert, 0},    {"HOME", KeyHome, 0},     {"END", KeyEnd, 0},
 };
 
 std::vector<KeyStroke> ParseKeys(const std::string& keys, UiDriver& driver) {

@@ -45,6 +45,8 @@ enum KeyCode : int {
     KeyReturn = 13,
     KeyEscape = 27,
     KeySpace = 32,
+    KeyEnd = 35,
+    KeyHome = 36,
     KeyLeft = 37,
     KeyUp = 38,
     KeyRight = 39,

@@ -5,18 +5,29 @@
 //
 //   support_bank SOURCE_FOLDER OUTPUT_FILE
 //
+// The PROCEDURE objects (procedures/NAME.txt) are compiled by the engine itself: once the
+// other objects are written, the tool runs as an engine (support_bank --engine ...) in a
+// scratch folder whose SUPPORT bank is the one just written, opens a copy of that bank as its
+// primary bank and runs each procedure file with OBEY; the copy becomes the output. A
+// procedure that does not compile fails the build.
+//
 // Object layouts (after the common object head of every record):
 //   ERROR, MSG  label: the message text; body: a 16-character name (further help, blank).
 //   SYNTAX      body: int16 option count, then per option key8, name16 word, byte minimum
 //               length, text help, byte prompt level.
 //   HELP        label: one line saying what the command does; body: int32 line count, then
 //               each line as a text.
+#include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -30,7 +41,10 @@
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
 #include "kernel/output.h"
+#include "kernel/startup.h"
 #include "kernel/texts.h"
+#include "platform/inet/inet_port.h"
+#include "platform/profile/profile_port.h"
 #include "support_sources.h"
 
 namespace {
@@ -137,9 +151,109 @@ bool MakeTemporary(const fs::path& output, fs::path& temporary) {
     return true;
 }
 
+extern "C" char** environ;
+
+// Removes a scratch folder with everything in it when it goes out of scope.
+class scratch_folder {
+  public:
+    explicit scratch_folder(fs::path path) : path_(std::move(path)) {}
+    ~scratch_folder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    scratch_folder(const scratch_folder&) = delete;
+    scratch_folder& operator=(const scratch_folder&) = delete;
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+// The engine session's exit status: 0 when every command succeeded.
+int RunEngineSession(const fs::path& folder, const fs::path& input, const fs::path& log) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    // The session's SUPPORT bank is the one in the scratch folder and nothing else.
+    std::vector<std::string> settings;
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::string_view(*e).starts_with("APATH=")) continue;
+        settings.emplace_back(*e);
+    }
+    settings.push_back("APATH=" + (folder / "support").string());
+    std::vector<char*> environment;
+    for (std::string& setting : settings)
+        environment.push_back(setting.data());
+    environment.push_back(nullptr);
+    std::string program = fs::read_symlink("/proc/self/exe").string();
+    std::string engine_switch = "--engine";
+    std::string console_switch = "-c";
+    char* arguments[] = {program.data(), engine_switch.data(), console_switch.data(), nullptr};
+    pid_t child = 0;
+    int failed =
+        posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environment.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) return -1;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Compiles the procedures into a copy of the bank at written; on success the copy replaces
+// it. The session's output is shown when a procedure fails.
+bool CompileProcedures(const fs::path& written,
+                       const std::vector<support::procedure_source>& procedures) {
+    std::string pattern = (written.parent_path() / "support-procedures-XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (::mkdtemp(buffer.data()) == nullptr) return false;
+    const scratch_folder folder(buffer.data());
+    std::error_code error;
+    fs::create_directories(folder.path() / "support", error);
+    fs::copy_file(written, folder.path() / "support" / "SUPPORT.BNK", error);
+    if (!error) fs::copy_file(written, folder.path() / "STORED.BNK", error);
+    if (error) return false;
+
+    const fs::path input = folder.path() / "commands.txt";
+    {
+        std::ofstream out(input);
+        out << "OPEN <PRIMARY> STORED;\n";
+        for (const support::procedure_source& procedure : procedures)
+            out << "OBEY '" << fs::absolute(procedure.path).string() << "';\n";
+        out << "CLOSE STORED;\nSTOP;\n";
+        if (!out) return false;
+    }
+    const fs::path log = folder.path() / "session.log";
+    const int status = RunEngineSession(folder.path(), input, log);
+    if (status != 0) {
+        std::ifstream in(log);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        std::fprintf(stderr, "support_bank: the procedures did not compile (status %d):\n%s\n",
+                     status, text.c_str());
+        return false;
+    }
+    fs::rename(folder.path() / "STORED.BNK", written, error);
+    return !error;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The child session that compiles the procedures is the engine program itself.
+    if (argc >= 2 && std::string_view(argv[1]) == "--engine") {
+        inet::InstallInetPort();
+        quorin::platform::InstallProfilePort();
+        argv[1] = argv[0];
+        const int status = quorin::EngineMain(argc - 1, argv + 1);
+        return status != 0 ? status : (CommandLoop.failures != 0 ? 2 : 0);
+    }
     if (argc != 3) {
         std::fprintf(stderr, "usage: support_bank SOURCE_FOLDER OUTPUT_FILE\n");
         return 2;
@@ -179,6 +293,8 @@ int main(int argc, char** argv) {
     ResetCodeMemory();
     FreeAllStrings();
     CloseAllBanks();
+    if (written && !sources.procedures.empty())
+        written = CompileProcedures(temporary, sources.procedures);
 
     // Anyone may read the bank; the engine never writes it.
     if (written)

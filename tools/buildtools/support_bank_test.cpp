@@ -435,6 +435,43 @@ TEST(EngineSession, AnEmptyConsoleLineStopsSilently) {
     EXPECT_EQ(run.output.find(" **  "), std::string::npos) << run.output;
 }
 
+TEST(EngineSession, EveryProcedureSourceIsStoredInTheBank) {
+    fixture::TempFolder folder;
+    ASSERT_FALSE(Sources().procedures.empty());
+    session_result run =
+        RunEngine(folder.Path(), "INDEX PROCEDURE SUPPORT:*;\nSTOP;\n", BankFolder.string());
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const support::procedure_source& procedure : Sources().procedures)
+        EXPECT_NE(run.output.find("SUPPORT:" + procedure.name + " "), std::string::npos)
+            << procedure.name << "\n"
+            << run.output;
+}
+
+// The file procedures ask the client for the copy; at the console the answer is the next
+// line: the name of the copy when it was made, an empty line when it was not.
+TEST(EngineSession, FileProceduresSucceedOnlyWhenTheClientMadeTheCopy) {
+    struct copy_case {
+        const char* command;
+        const char* answer;
+        bool succeeds;
+    };
+    const copy_case cases[] = {
+        {"FILETOSERVER SOURCE=/home/a/b.txt TARGET=b.txt FORMAT=TEXT;", "b.txt", true},
+        {"FILETOSERVER SOURCE=/home/a/b.txt TARGET=b.txt FORMAT=TEXT;", "", false},
+        {"FILEFROMSERVER SOURCE=b.txt TARGET=/home/a/b.txt FORMAT=TEXT;", "/home/a/b.txt", true},
+        {"FILEFROMSERVER SOURCE=b.txt TARGET=/home/a/b.txt FORMAT=TEXT;", "", false},
+    };
+    for (const copy_case& c : cases) {
+        fixture::TempFolder folder;
+        session_result run =
+            RunEngine(folder.Path(), std::string(c.command) + "\n" + c.answer + "\nSTOP;\n",
+                      BankFolder.string());
+        EXPECT_EQ(run.status, c.succeeds ? 0 : StatusCommandFailed) << c.command << run.output;
+        EXPECT_EQ(run.output.find("Could not copy") == std::string::npos, c.succeeds)
+            << c.command << run.output;
+    }
+}
+
 // ---- language objects --------------------------------------------------------------------
 
 // The order in which the keyword loader reads the records of a language object, written

@@ -234,7 +234,63 @@ class Reader {
         return objects;
     }
 
+    // The first word is PROCEDURE and the name after it (past any option block) is the
+    // file's; the engine compiles the rest.
+    std::vector<procedure_source> Procedures() {
+        std::vector<procedure_source> objects;
+        if (!fs::is_directory(folder_ / "procedures")) return objects;
+        for (const fs::path& path : TextFiles("procedures")) {
+            procedure_source object;
+            std::vector<std::string> lines;
+            if (!ObjectName(path, object.name) || !Lines(path, lines)) continue;
+            object.path = path;
+            object.place = {Relative(path), 1};
+            bool sound = true;
+            for (std::size_t n = 0; n < lines.size(); ++n) {
+                if (!AllPrintable(lines[n]) || lines[n].size() > MaxMessageText) {
+                    Problem({object.place.file, static_cast<int>(n + 1)},
+                            "printable characters only, at most 79 a line");
+                    sound = false;
+                }
+                object.text += lines[n];
+                object.text += '\n';
+            }
+            if (!sound) continue;
+            if (HeaderName(object.text) != object.name) {
+                Problem(object.place, "the file holds one PROCEDURE " + object.name + " command");
+                continue;
+            }
+            objects.push_back(std::move(object));
+        }
+        return objects;
+    }
+
   private:
+    // The upper-cased second word of a text whose first line starts with the word PROCEDURE;
+    // empty otherwise.
+    static std::string HeaderName(const std::string& text) {
+        const std::string header = text.substr(0, text.find('\n'));
+        std::string upper;
+        for (char c : header)
+            upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        const std::string word = "PROCEDURE";
+        if (upper.rfind(word, 0) != 0) return {};
+        std::size_t at = word.size();
+        auto skip_blanks = [&] {
+            while (at < upper.size() && upper[at] == ' ')
+                ++at;
+        };
+        skip_blanks();
+        if (at < upper.size() && upper[at] == '<') {
+            const std::size_t close = upper.find('>', at);
+            if (close == std::string::npos) return {};
+            at = close + 1;
+            skip_blanks();
+        }
+        const std::size_t end = upper.find_first_of(" ;'\"<", at);
+        return upper.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+
     fs::path folder_;
     std::vector<std::string>& problems_;
 };
@@ -249,6 +305,7 @@ support_sources ReadSupportSources(const std::filesystem::path& folder,
     sources.messages = reader.Messages("messages.txt");
     sources.syntax = reader.Syntax();
     sources.help = reader.Help();
+    sources.procedures = reader.Procedures();
     return sources;
 }
 

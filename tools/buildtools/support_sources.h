@@ -57,15 +57,26 @@ struct help_object {
     source_place place;
 };
 
+// procedures/NAME.txt: one PROCEDURE command with its body up to its END, which the engine
+// compiles and stores as the object NAME.
+struct procedure_source {
+    std::string name;
+    std::filesystem::path path;
+    std::string text;
+    source_place place;
+};
+
 struct support_sources {
-    std::vector<message_entry> errors;    // errors.txt
-    std::vector<message_entry> messages;  // messages.txt
-    std::vector<syntax_object> syntax;    // syntax/*.txt, by name
-    std::vector<help_object> help;        // help/*.txt, by name
+    std::vector<message_entry> errors;         // errors.txt
+    std::vector<message_entry> messages;       // messages.txt
+    std::vector<syntax_object> syntax;         // syntax/*.txt, by name
+    std::vector<help_object> help;             // help/*.txt, by name
+    std::vector<procedure_source> procedures;  // procedures/*.txt, by name
 };
 
 // Reads every source under folder. Each fault of form (a malformed line, a text too long,
-// a key twice in one file, an option key twice in one object) is added to problems as
+// a key twice in one file, an option key twice in one object, a procedure file that does not
+// define the procedure of its name) is added to problems as
 // "file:line: what"; the entries that were sound are still returned.
 support_sources ReadSupportSources(const std::filesystem::path& folder,
                                    std::vector<std::string>& problems);

@@ -60,6 +60,12 @@ TEST(SupportSources, MalformedEntriesAreReportedWithTheirLine) {
     std::ofstream(folder / "syntax" / "STOP.txt")
         << "# label\nERASE\tERASE\t1\t9\thelp\nERASE\tERASE\t1\t9\thelp\nX\tWORD\t9\t9\th\n";
     std::ofstream(folder / "syntax" / "lower.txt") << "# label\n";
+    fs::create_directories(folder / "procedures");
+    std::ofstream(folder / "procedures" / "GOOD.txt") << "PROCEDURE <ECHO=NO> good; END;\n";
+    std::ofstream(folder / "procedures" / "OTHER.txt") << "PROCEDURE ELSEWHERE; END;\n";
+    std::ofstream(folder / "procedures" / "WORD.txt") << "TELL 'WORD';\n";
+    std::ofstream(folder / "procedures" / "WIDE.txt")
+        << "PROCEDURE WIDE;\nTELL '" << std::string(80, 'x') << "';\nEND;\n";
     std::vector<std::string> problems;
     support_sources sources = ReadSupportSources(folder, problems);
     fs::remove_all(folder);
@@ -73,6 +79,9 @@ TEST(SupportSources, MalformedEntriesAreReportedWithTheirLine) {
         "syntax/STOP.txt:3: ERASE appears twice in the object",
         "syntax/STOP.txt:4: X: the minimum length lies between 0 and the word's length",
         "syntax/lower.txt: an object name is 1 to 15 upper-case letters or digits",
+        "procedures/OTHER.txt:1: the file holds one PROCEDURE OTHER command",
+        "procedures/WIDE.txt:2: printable characters only, at most 79 a line",
+        "procedures/WORD.txt:1: the file holds one PROCEDURE WORD command",
     };
     EXPECT_EQ(problems, expected);
     ASSERT_EQ(sources.errors.size(), 1u);
@@ -80,6 +89,9 @@ TEST(SupportSources, MalformedEntriesAreReportedWithTheirLine) {
     ASSERT_EQ(sources.syntax.size(), 1u);
     EXPECT_EQ(sources.syntax[0].label, "label");
     EXPECT_EQ(sources.syntax[0].options.size(), 1u);
+    ASSERT_EQ(sources.procedures.size(), 1u);
+    EXPECT_EQ(sources.procedures[0].name, "GOOD");
+    EXPECT_EQ(sources.procedures[0].text, "PROCEDURE <ECHO=NO> good; END;\n");
 }
 
 // ---- every key has its text -----------------------------------------------------------
