@@ -316,6 +316,8 @@ TEST_F(RenderAreaTest, TitlesTakeTheirRoomAndStandByTheirJustification) {
         ASSERT_TRUE(page_->Attach(view));
         AddSeries("A", 10, 5);
         AddGroup("lines", {"A"});
+        // Without labels the data area stands in the middle of the graph.
+        spec_.Axes.Axis.Label.Shown.First.On = 0;
         const std::string graph = GraSegment(page_->ContentKey).FullName() + "/graph";
         const auto top = [&] {
             const auto back = Items(TheKit().Find(graph + "/dataarea/background"), "polygon");
@@ -409,5 +411,163 @@ TEST_F(RenderAreaTest, LinesAndBarsOnTwoAxesWithTheLocator) {
     EXPECT_TRUE(out->WritePng(std::string(QUORIN_GRAPH_OUTPUT) + "/render_area.png"));
 }
 
+// The labels, grids and borders of a graph shown in a window, so that texts are measured.
+class AxisDrawingTest : public RenderAreaTest {
+  protected:
+    void SetUp() override {
+        RenderAreaTest::SetUp();
+        ASSERT_TRUE(TheDevices().RegisterWindow(7610, 576, 384, [](const auto&, int, int) {}));
+        view_ = std::make_unique<GraView>(*session_, *page_, 7610, false);
+        ASSERT_TRUE(page_->Attach(*view_));
+    }
+    void TearDown() override {
+        page_->Detach(*view_);
+        view_.reset();
+        TheDevices().Unregister(7610);
+        RenderAreaTest::TearDown();
+    }
+    std::string Graph() const { return GraSegment(page_->ContentKey).FullName() + "/graph"; }
+    // Each label of an element: its text and the position of its first line.
+    struct Label {
+        std::string Text;
+        double X = 0, Y = 0;
+    };
+    std::vector<Label> Labels(const std::string& element) const {
+        std::vector<Label> out;
+        const Key row = TheKit().Find(Graph() + "/" + element);
+        if (row == kNoKey) return out;
+        for (std::size_t k = 0;; ++k) {
+            const Key label = TheKit().Find(TheKit().FullName(row) + "/label" + std::to_string(k));
+            if (label == kNoKey) break;
+            Label l;
+            const Key line = TheKit().Find(TheKit().FullName(label) + "/0");
+            std::vector<std::string> texts;
+            const auto items =
+                line == kNoKey ? std::vector<std::vector<double>>{} : Items(line, "text", &texts);
+            if (!items.empty()) {
+                l.Text = texts[0];
+                l.X = items[0][0];
+                l.Y = items[0][1];
+            }
+            out.push_back(l);
+        }
+        return out;
+    }
+    std::unique_ptr<GraView> view_;
+};
+
+TEST_F(AxisDrawingTest, ValueAndPeriodLabelsStandByTheirTicks) {
+    AddSeries("A", 10, 5);  // 5 to 15: ticks 4, 6, ... 16
+    AddGroup("lines", {"A"});
+    spec_.Axes.Axis.Label.Shown.First.On = 0;
+    ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+    EXPECT_TRUE(Labels("axisyleftlabel").empty());
+    EXPECT_TRUE(Labels("axisxbottomlabel").empty());
+    spec_.Axes.Axis.Label.Shown.First.On = 1;
+    ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+
+    const std::vector<Label> left = Labels("axisyleftlabel");
+    ASSERT_GE(left.size(), 3u);
+    // In order up the axis, ending left of it, their texts the tick values.
+    for (std::size_t k = 0; k < left.size(); ++k) {
+        EXPECT_LT(left[k].X, 0) << k;
+        if (k > 0) {
+            EXPECT_GT(left[k].Y, left[k - 1].Y) << k;
+        }
+    }
+    // Evenly spaced ticks: the labels' steps are equal.
+    EXPECT_NEAR(left[2].Y - left[1].Y, left[1].Y - left[0].Y, 1e-4);
+    // Twelve years: two-digit years at each year's start, below the axis.
+    const std::vector<Label> bottom = Labels("axisxbottomlabel");
+    ASSERT_EQ(bottom.size(), 12u);
+    EXPECT_EQ(bottom[0].Text, "00");
+    EXPECT_EQ(bottom[11].Text, "11");
+    EXPECT_NEAR(bottom[0].X, 0, 1e-6);
+    EXPECT_NEAR(bottom[1].X, 366 / kDays, 1e-6);
+    for (const Label& l : bottom)
+        EXPECT_LT(l.Y, 0);
+    // Between the ticks they stand in the middle of their years.
+    spec_.Axes.XBottom.Time.Placement.Set(2);
+    ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+    const std::vector<Label> between = Labels("axisxbottomlabel");
+    ASSERT_EQ(between.size(), 12u);
+    EXPECT_NEAR(between[0].X, 183 / kDays, 1e-6);
+    // Staggered: the second, fourth, ... stand higher than the others, which share one line.
+    spec_.Axes.XBottom.Label.Overlap.Set(0);
+    ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+    const std::vector<Label> staggered = Labels("axisxbottomlabel");
+    ASSERT_EQ(staggered.size(), 12u);
+    for (std::size_t k = 2; k < 12; ++k)
+        EXPECT_NEAR(staggered[k].Y, staggered[k - 2].Y, 1e-6) << k;
+    EXPECT_GT(staggered[1].Y, staggered[0].Y + 0.01);
+}
+
+TEST_F(AxisDrawingTest, AnUnusedRightAxisLabelsByItsMode) {
+    AddSeries("A", 10, 5);
+    AddGroup("lines", {"A"});
+    spec_.Axes.YLeft.Label.Prefix.Set("L");
+    spec_.Axes.YRight.Label.Prefix.Set("R");
+    const struct {
+        std::int32_t mode;
+        const char* prefix;  // null: no labels
+        bool border;
+    } cases[] = {{0, nullptr, false}, {1, nullptr, true}, {2, "R", true}, {3, "L", true}};
+    for (const auto& c : cases) {
+        spec_.Axes.YRight.Mode.Set(c.mode);
+        ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+        const std::vector<Label> right = Labels("axisyrightlabel");
+        if (!c.prefix) {
+            EXPECT_TRUE(right.empty()) << c.mode;
+        } else {
+            ASSERT_FALSE(right.empty()) << c.mode;
+            EXPECT_EQ(right[0].Text.substr(0, 1), c.prefix) << c.mode;
+            EXPECT_GT(right[0].X, 1) << c.mode;
+        }
+        EXPECT_EQ(TheKit().Find(Graph() + "/axisyrightborder") != kNoKey, c.border) << c.mode;
+        EXPECT_NE(TheKit().Find(Graph() + "/axisyleftborder"), kNoKey) << c.mode;
+        EXPECT_NE(TheKit().Find(Graph() + "/axisxbottomborder"), kNoKey) << c.mode;
+        EXPECT_EQ(TheKit().Find(Graph() + "/axisxtopborder"), kNoKey) << c.mode;
+    }
+}
+
+TEST_F(AxisDrawingTest, GridsAndBordersAcrossTheDataArea) {
+    AddSeries("A", 10, 5);
+    AddGroup("lines", {"A"});
+    spec_.Grid.YLeft.Face.Visible.Set(1);
+    spec_.Grid.YLeft.BandPhase.Set(1);
+    ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+    const auto border = Items(TheKit().Find(Graph() + "/axisxbottomborder"), "line");
+    ASSERT_EQ(border.size(), 1u);
+    EXPECT_EQ(border[0], (std::vector<double>{0, 0, 0, 1, 0, 0}));
+    const auto left_border = Items(TheKit().Find(Graph() + "/axisyleftborder"), "line");
+    ASSERT_EQ(left_border.size(), 1u);
+    const double aspect = left_border[0][1];
+    EXPECT_GT(aspect, 0);
+    // Year lines from 2001 on, top to bottom, behind the curves.
+    const auto years = Items(TheKit().Find(Graph() + "/grid/gridx/gridxbottom"), "line");
+    ASSERT_EQ(years.size(), 11u);
+    EXPECT_NEAR(years[0][0], 366 / kDays, 1e-6);
+    EXPECT_NEAR(years[0][1], aspect, 1e-6);
+    EXPECT_NEAR(years[0][2], 0.3, 1e-6);
+    EXPECT_NEAR(years[0][4], 0, 1e-6);
+    // Value lines at the left axis's ticks but the first, each band every second stretch.
+    const auto values = Items(TheKit().Find(Graph() + "/grid/gridy/gridyleft"), "line");
+    const auto bands = Items(TheKit().Find(Graph() + "/grid/gridy/gridyleft"), "polygon");
+    ASSERT_GE(values.size(), 3u);
+    EXPECT_EQ(bands.size(), values.size() / 2);
+    for (const auto& line : values) {
+        EXPECT_EQ(line[0], 0);
+        EXPECT_EQ(line[3], 1);
+        EXPECT_EQ(line[1], line[4]);
+        EXPECT_GT(line[1], 0);
+    }
+    EXPECT_NEAR(values.back()[1], aspect, 1e-6);
+    EXPECT_NEAR(bands[0][1], values[0][1], 1e-6);  // phase 1: from the first line to the next
+    EXPECT_NEAR(bands[0][7], values[1][1], 1e-6);
+    // A hidden grid has no segment.
+    spec_.Grid.Grid.Shown.First.On = 0;
+    ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+    EXPECT_EQ(TheKit().Find(Graph() + "/grid"), kNoKey);
+}
 }  // namespace
 }  // namespace quorin::graph
