@@ -11,6 +11,7 @@
 #include "graph/renderer/draw/gra_crossing.h"
 #include "graph/renderer/draw/gra_data_area_segments.h"
 #include "graph/renderer/draw/gra_group_kinds.h"
+#include "graph/renderer/draw/gra_legend.h"
 #include "graph/renderer/draw/gra_line_plot.h"
 #include "graph/renderer/draw/gra_notes.h"
 #include "graph/renderer/draw/gra_plot_segments.h"
@@ -311,6 +312,18 @@ std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& d
     in.TopEdge = {back_spec.Top.Explicit != 0, back_spec.Top.Value};
     in.RightEdge = {back_spec.Right.Explicit != 0, back_spec.Right.Value};
     in.BottomEdge = {back_spec.Bottom.Explicit != 0, back_spec.Bottom.Value};
+    // The legend, whose columns depend on the data area's width, which it does not change.
+    GraLegend legend;
+    {
+        const Margins sides = ComputeMargins(in);
+        if (!LayoutLegend(graph, spec, measurable, unit_across, unit_down,
+                          1 - sides.Left - sides.Right, legend) &&
+            measurable)
+            return Code(ScaleResult::Failed);
+        in.LegendShown = legend.Shown();
+        in.LegendPlaced = legend.OwnPlacement;
+        in.LegendHeight = legend.Shape.Height;
+    }
     const auto frame = MakeGraphFrame(ComputeMargins(in), page_width, page_height);
     if (!frame) return Code(ScaleResult::Failed);
     const CameraVolume camera = GraphCamera(*frame);
@@ -326,7 +339,11 @@ std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& d
     bool ok = true;
     if (titles.Shown) {
         const double v = frame->VScale;
-        double top = frame->Aspect + kTitleGap * v;
+        // Above the half of the top value labels that reaches over the data area.
+        double above = 0;
+        for (const YSideSizes* side : {&in.Left, &in.Right})
+            if (side->LabelsShown) above = std::max(above, side->LabelOverhangAbove);
+        double top = frame->Aspect + (above + kTitleGap) * v;
         for (int i : {1, 0}) {
             if (!title_shown(i)) continue;
             titles.Titles[static_cast<std::size_t>(i)].Bottom = static_cast<float>(top);
@@ -594,6 +611,11 @@ std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& d
         ok = PlaceVerticalLabels(right_labels, 1 + (in.Right.TickLength + kLabelGap) * h, false,
                                  frame->Aspect, unit) &&
              ok;
+    // The legend at the foot of the graph, or where it was placed.
+    ok = PlaceLegend(legend, spec, *frame,
+                     frame->GraphBottom + (kBoundingBoxInset + legend.Shape.Height) * v, unit,
+                     elements) &&
+         ok;
     if (bottom_labels.Shown())
         ok = PlaceHorizontalLabels(bottom_labels,
                                    -(in.Bottom.TickLength + kXLabelGap + in.Bottom.LabelHeight) * v,

@@ -15,6 +15,7 @@
 
 #include "graph/renderer/device/gra_output.h"
 #include "graph/renderer/device/gra_session.h"
+#include "graph/renderer/draw/gra_legend.h"
 #include "graph/renderer/draw/gra_line_plot.h"
 #include "platform/gfx/image.h"
 #include "platform/gfx/kit.h"
@@ -569,5 +570,70 @@ TEST_F(AxisDrawingTest, GridsAndBordersAcrossTheDataArea) {
     ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
     EXPECT_EQ(TheKit().Find(Graph() + "/grid"), kNoKey);
 }
+TEST_F(AxisDrawingTest, LegendEntriesBoxAndJustification) {
+    AddSeries("A", 10, 5);
+    AddSeries("B", 8, 3);
+    AddSeries("C", 6, 2);
+    AddGroup("lines", {"A", "B"});
+    lines_->PlotStyles[1]->Marker.Size.Set(10);
+    lines_->Marked = 1;
+    spec_.DataArea.Groups[0]->Plots[0]->Caption = "Sales";
+    // Hidden plots: no legend and no room for one.
+    for (auto& plot : spec_.DataArea.Groups[0]->Plots)
+        plot->Shown.First.On = 0;
+    AddGroup("lines", {"C"}).Shown.First.On = 0;
+    ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+    EXPECT_EQ(TheKit().Find(Graph() + "/legend"), kNoKey);
+    for (auto& plot : spec_.DataArea.Groups[0]->Plots)
+        plot->Shown.First.On = 1;
+
+    const auto box = [&] {
+        const auto polygons = Items(TheKit().Find(Graph() + "/legend/_box"), "polygon");
+        return polygons.size() == 1 ? polygons[0] : std::vector<double>{};
+    };
+    const struct {
+        std::int32_t justification;
+        double left, right;  // -1: not fixed (centred when neither is)
+    } cases[] = {{0, 0, -1}, {1, -1, -1}, {2, -1, 1}};
+    for (const auto& c : cases) {
+        spec_.Legend.Justification.Set(c.justification);
+        ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+        const std::vector<double> b = box();
+        ASSERT_EQ(b.size(), 12u) << c.justification;
+        const double left = b[0], right = b[3], bottom = b[1], top = b[7];
+        if (c.left >= 0) {
+            EXPECT_NEAR(left, c.left, 1e-6);
+        } else if (c.right >= 0) {
+            EXPECT_NEAR(right, c.right, 1e-6);
+        } else {
+            EXPECT_NEAR((left + right) / 2, 0.5, 1e-6);
+        }
+        EXPECT_LT(top, 0) << c.justification;  // below the data area and its labels
+        EXPECT_LT(bottom, top) << c.justification;
+        EXPECT_NEAR(b[2], kLegendDepth + 0.01, 1e-6);
+    }
+    // Two entries, captioned by the caption or the series; a marked connected line shows a
+    // marker broken out of its line, and a marker larger than 4 is drawn at 4.
+    const std::string plots = Graph() + "/legend/dataarea/group_0/groupplot/";
+    std::vector<std::string> captions;
+    for (const char* plot : {"plot_0_0", "plot_0_1"}) {
+        const Key entry = TheKit().Find(plots + plot);
+        ASSERT_NE(entry, kNoKey) << plot;
+        EXPECT_EQ(Items(entry, "marker").size(), 1u) << plot;
+        EXPECT_EQ(Items(entry, "line").size(), 2u) << plot;
+        Items(TheKit().Find(plots + plot + "/caption/0"), "text", &captions);
+    }
+    EXPECT_EQ(captions, (std::vector<std::string>{"Sales", "B"}));
+    EXPECT_NE(TheKit().Dump(TheKit().Find(plots + "plot_0_1")).find("marker size"),
+              std::string::npos);
+    // An "Overclipped" bar group shows its first plot only; its icon is a filled box.
+    bars_->BarKind = 3;
+    AddGroup("bars", {"A", "B", "C"});
+    ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+    const std::string bars = Graph() + "/legend/dataarea/group_2/groupplot/";
+    EXPECT_EQ(Items(TheKit().Find(bars + "plot_2_0"), "polygon").size(), 1u);
+    EXPECT_TRUE(Items(TheKit().Find(bars + "plot_2_1"), "polygon").empty());
+}
+
 }  // namespace
 }  // namespace quorin::graph
