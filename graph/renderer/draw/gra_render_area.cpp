@@ -10,6 +10,7 @@
 #include "graph/renderer/draw/gra_bar_group.h"
 #include "graph/renderer/draw/gra_crossing.h"
 #include "graph/renderer/draw/gra_data_area_segments.h"
+#include "graph/renderer/draw/gra_frill_drawing.h"
 #include "graph/renderer/draw/gra_group_kinds.h"
 #include "graph/renderer/draw/gra_legend.h"
 #include "graph/renderer/draw/gra_line_plot.h"
@@ -273,6 +274,8 @@ std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& d
                                         time_placement, measurable, bottom_labels)) &&
             labels_ok;
     }
+    GraFrills frills;
+    labels_ok = BuildFrills(graph, spec, measurable, frills) && labels_ok;
     if (!labels_ok && measurable) return Code(ScaleResult::Failed);
     const double unit_across = smaller / page_width;  // graph fractions of a measuring unit
 
@@ -611,6 +614,13 @@ std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& d
         ok = PlaceVerticalLabels(right_labels, 1 + (in.Right.TickLength + kLabelGap) * h, false,
                                  frame->Aspect, unit) &&
              ok;
+    // The frills, on the graph, its data area or its data.
+    FrillAxes frill_axes;
+    frill_axes.Frame = &*frame;
+    frill_axes.Time = xy ? nullptr : &*time;
+    frill_axes.XScale = xy ? &x_scale.Scale : nullptr;
+    frill_axes.YScale = left_used ? &left.Scale : &right.Scale;
+    ok = PlaceFrills(frills, spec, frill_axes, unit, elements) && ok;
     // The legend at the foot of the graph, or where it was placed.
     ok = PlaceLegend(legend, spec, *frame,
                      frame->GraphBottom + (kBoundingBoxInset + legend.Shape.Height) * v, unit,

@@ -635,5 +635,66 @@ TEST_F(AxisDrawingTest, LegendEntriesBoxAndJustification) {
     EXPECT_TRUE(Items(TheKit().Find(bars + "plot_2_1"), "polygon").empty());
 }
 
+TEST_F(AxisDrawingTest, FrillsByTheirListsAndIndexes) {
+    AddSeries("A", 10, 5);
+    AddGroup("lines", {"A"});
+    FrillsBlock& f = spec_.Frills;
+    for (const char* text : {"one", "two", "three"}) {
+        FrillMessage m(f);
+        m.Content = text;
+        m.Position.Kind = 1;
+        m.Position.Point.X = 0.5f;
+        m.Position.Point.Y = 0.5f;
+        m.Alignment = 8;
+        m.Arrow = 1;
+        m.ArrowTarget.Kind = 1;
+        m.ArrowAlignment = 7;
+        f.Messages.Append(m);
+    }
+    f.Messages.At(1).Shown.First.On = 0;
+    FrillShape oval(f);
+    oval.Rectangle.Kind = 1;
+    oval.Rectangle.Corner1 = {GraDate{}, 0, 1};
+    oval.Rectangle.Corner2 = {GraDate{}, 0.4f, 0.8f};
+    f.Ovals.Append(oval);
+    FrillLine line(f);
+    line.Ends.Kind = 1;
+    line.Ends.Corner2 = {GraDate{}, 1, 1};
+    f.Lines.Append(line);
+    PageElementTable elements;
+    ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr, &elements), 0);
+    const std::string frill = Graph() + "/frill";
+    // Indexes count every message: the third is frillmessage_2.
+    EXPECT_EQ(TheKit().Find(frill + "/frillmessage/frillmessage_1"), kNoKey);
+    const Key third = TheKit().Find(frill + "/frillmessage/frillmessage_2");
+    ASSERT_NE(third, kNoKey);
+    // Centred on the anchor; its arrow from the box's bottom-right corner to (0, 0).
+    std::vector<std::string> texts;
+    const auto text =
+        Items(TheKit().Find(frill + "/frillmessage/frillmessage_2/0"), "text", &texts);
+    ASSERT_EQ(texts, std::vector<std::string>{"three"});
+    const auto arrow = Items(third, "line");
+    ASSERT_EQ(arrow.size(), 1u);
+    EXPECT_GT(arrow[0][0], 0.5);
+    EXPECT_NEAR(arrow[0][3], 0, 1e-6);
+    EXPECT_NEAR(arrow[0][4], 0, 1e-6);
+    // The oval by its centre and axis ends, the line corner to corner.
+    const double aspect = Items(TheKit().Find(Graph() + "/axisyleftborder"), "line").at(0).at(1);
+    const auto ellipse = Items(TheKit().Find(frill + "/frilloval/frilloval_0"), "ellipse");
+    ASSERT_EQ(ellipse.size(), 1u);
+    EXPECT_NEAR(ellipse[0][0], 0.2, 1e-6);
+    EXPECT_NEAR(ellipse[0][1], 0.9 * aspect, 1e-6);
+    EXPECT_NEAR(ellipse[0][3], 0.4, 1e-6);
+    EXPECT_NEAR(ellipse[0][7], aspect, 1e-6);
+    const auto stroke = Items(TheKit().Find(frill + "/frillline/frillline_0"), "line");
+    ASSERT_EQ(stroke.size(), 1u);
+    EXPECT_NEAR(stroke[0][3], 1, 1e-6);
+    EXPECT_NEAR(stroke[0][4], aspect, 1e-6);
+    // Hidden frills: no segment.
+    f.Shown.On = 0;
+    ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+    EXPECT_EQ(TheKit().Find(frill), kNoKey);
+}
+
 }  // namespace
 }  // namespace quorin::graph

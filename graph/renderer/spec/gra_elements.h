@@ -39,7 +39,11 @@ enum GraElementKind : int {
     kElementGroupAnnotation = 49,
     kElementPlot = 50,
     kElementAnnotation = 51,
+    kElementFrill = 52,
+    kElementFrillMessage = 53,
+    kElementFrillLine = 54,
     kElementFrillBox = 55,
+    kElementFrillOval = 56,
     kElementCount = 57,  // also: no element
 };
 inline constexpr int kPageElementCount = 6;
