@@ -143,28 +143,60 @@ bool DrawNotes(const GraSegment& annotation, const PlotStyle& style, std::span<c
 
 }  // namespace
 
-std::optional<Matrix> GraphFractionMatrix(GraPage& page, double page_width, double page_height) {
+DrawTarget PageTarget(GraPage& page) {
+    DrawTarget t;
+    t.Content = page.ContentKey;
+    t.SetWindow = [&page](double x0, double x1, double y0, double y1, double z0, double z1) {
+        return page.SetWindow(x0, x1, y0, y1, z0, z1);
+    };
+    t.Size = [&page] { return page.Size(); };
+    return t;
+}
+
+DrawTarget FrameTarget(const GraFrame& frame) {
+    DrawTarget t;
+    t.Content = frame.key();
+    t.SetWindow = [frame](double x0, double x1, double y0, double y1, double z0, double z1) {
+        GraFrame f = frame;
+        return f.SetWindow(x0, x1, y0, y1, z0, z1);
+    };
+    t.Size = [frame] { return frame.Size(); };
+    return t;
+}
+
+std::optional<Matrix> GraphFractionMatrix(const DrawTarget& target, double page_width,
+                                          double page_height) {
     if (!(page_width > 0) || !(page_height > 0)) return std::nullopt;
     const auto [ax, ay] = AspectFactors(page_width, page_height);
-    if (!page.SetWindow(0.5 - 0.5 / ax, 0.5 + 0.5 / ax, 0.5 + 0.5 / ay, 0.5 - 0.5 / ay, -1, 1))
+    if (!target.SetWindow(0.5 - 0.5 / ax, 0.5 + 0.5 / ax, 0.5 + 0.5 / ay, 0.5 - 0.5 / ay, -1, 1))
         return std::nullopt;
-    auto matrix = gfx::kit::TheDevices().WorldToObject(page.ContentKey);
-    page.SetWindow(-1, 1, -1, 1, -1, 1);
+    auto matrix = gfx::kit::TheDevices().WorldToObject(target.Content);
+    target.SetWindow(-1, 1, -1, 1, -1, 1);
     return matrix;
+}
+
+std::optional<Matrix> GraphFractionMatrix(GraPage& page, double page_width, double page_height) {
+    return GraphFractionMatrix(PageTarget(page), page_width, page_height);
 }
 
 std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& data,
                             double page_width, double page_height, GraLocator* locator,
                             PageElementTable* elements) {
-    const GraSegment content(page.ContentKey);
+    return RenderDataArea(PageTarget(page), spec, data, page_width, page_height, locator, elements);
+}
+
+std::int32_t RenderDataArea(const DrawTarget& target, const GraSpec& spec, const GraData& data,
+                            double page_width, double page_height, GraLocator* locator,
+                            PageElementTable* elements) {
+    const GraSegment content(target.Content);
     if (elements) {
         // An earlier drawing's elements go with its geometry.
-        elements->SetCurrentFrame(page.ContentKey);
+        elements->SetCurrentFrame(target.Content);
         elements->ForgetCurrentFrame();
     }
     content.Flush();
     if (elements) {
-        if (const auto matrix = GraphFractionMatrix(page, page_width, page_height))
+        if (const auto matrix = GraphFractionMatrix(target, page_width, page_height))
             elements->RegisterFrame(*matrix);
     }
     const GraSegment graph = GraSegment::OpenChild(content, ElementName(kElementGraph, -1, -1));
@@ -238,10 +270,10 @@ std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& d
     // The titles are measured under a provisional camera whose unit is the page's smaller
     // side, so that their heights are known as graph fractions before the margins are.
     const double smaller = std::min(page_width, page_height);
-    if (!(smaller > 0) || !page.SetWindow(0, 1, 0, 1, -1, 1)) return Code(ScaleResult::Failed);
+    if (!(smaller > 0) || !target.SetWindow(0, 1, 0, 1, -1, 1)) return Code(ScaleResult::Failed);
     // A page that no output shows has nothing to measure texts with: its titles take no room
     // and are drawn where their sizes of 0 put them.
-    const bool measurable = page.Size().has_value();
+    const bool measurable = target.Size().has_value();
     GraTitles titles;
     if (!LayoutTitles(graph, spec.Titles, titles) && measurable) return Code(ScaleResult::Failed);
     const double unit_down = smaller / page_height;  // graph fractions of a measuring unit
@@ -330,8 +362,8 @@ std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& d
     const auto frame = MakeGraphFrame(ComputeMargins(in), page_width, page_height);
     if (!frame) return Code(ScaleResult::Failed);
     const CameraVolume camera = GraphCamera(*frame);
-    if (!page.SetWindow(camera.XMin, camera.XMax, camera.YMin, camera.YMax, camera.ZMin,
-                        camera.ZMax))
+    if (!target.SetWindow(camera.XMin, camera.XMax, camera.YMin, camera.YMax, camera.ZMin,
+                          camera.ZMax))
         return Code(ScaleResult::Failed);
     const auto aspect = static_cast<float>(frame->Aspect);
     const double graph_width = frame->GraphRight - frame->GraphLeft;
