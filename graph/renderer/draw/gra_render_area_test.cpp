@@ -17,6 +17,7 @@
 #include "graph/renderer/device/gra_session.h"
 #include "graph/renderer/draw/gra_legend.h"
 #include "graph/renderer/draw/gra_line_plot.h"
+#include "graph/renderer/draw/gra_page_draw.h"
 #include "platform/gfx/image.h"
 #include "platform/gfx/kit.h"
 #include "platform/gfx/kit_device.h"
@@ -694,6 +695,80 @@ TEST_F(AxisDrawingTest, FrillsByTheirListsAndIndexes) {
     f.Shown.On = 0;
     ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
     EXPECT_EQ(TheKit().Find(frill), kNoKey);
+}
+
+TEST_F(RenderAreaTest, APageOfFourGraphsUnderItsHeadings) {
+    std::vector<std::uint8_t> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(TheDevices().RegisterWindow(
+        7620, 768, 576, [&](const std::vector<std::uint8_t>& rgb, int w, int h) {
+            pixels = rgb;
+            width = w;
+            height = h;
+        }));
+    AddSeries("A", 10, 5);
+    AddSeries("B", 40, 20);
+    GraPageSpec page_spec;
+    page_spec.Header.Text = "Quarterly review^Page 1^Draft";
+    page_spec.Subheader.Text = "Output and prices\\Twelve years";
+    page_spec.Footer.Text = "Source: survey";
+    GraPageData page_data;
+    const struct {
+        std::int32_t horizontal, vertical;
+        const char* series;
+        const char* title;
+    } graphs[] = {
+        {1, 1, "A", "Output"}, {2, 1, "B", "Prices"}, {1, 2, "B", "Wages"}, {2, 2, "A", "Hours"}};
+    for (const auto& g : graphs) {
+        auto graph = std::make_unique<GraPageGraph>();
+        graph->Horizontal = g.horizontal;
+        graph->Vertical = g.vertical;
+        GraSpec& spec = graph->Spec;
+        GroupDefinition& lines = spec.GroupDefinitions.Lookup("lines");
+        lines.PlotKind = 3;
+        lines.AddPlotStyle();
+        lines.PlotStyles[0]->Line.Colour.Set(0x0000C0);
+        GroupSpec& group = spec.DataArea.InsertNewGroup(0);
+        group.Definition = "lines";
+        group.InsertNewPlot(0).Expression = g.series;
+        spec.Titles.Main.Text = g.title;
+        page_spec.Graphs.push_back(std::move(graph));
+        auto d = std::make_unique<GraData>();
+        d->Frequency = data_.Frequency;
+        d->StartPosition = data_.StartPosition;
+        d->EndPosition = data_.EndPosition;
+        for (const auto& r : data_.Requirements) {
+            auto copy = std::make_unique<GraRequirement>();
+            copy->Expression = r->Expression;
+            copy->Series = r->Series;
+            d->Requirements.push_back(std::move(copy));
+        }
+        page_data.Graphs.push_back(std::move(d));
+    }
+    {
+        GraView view(*session_, *page_, 7620, false);
+        ASSERT_TRUE(page_->Attach(view));
+        ASSERT_EQ(DrawPage(*page_, page_spec, page_data, nullptr), 0);
+        view.Refresh(true);
+        page_->Detach(view);
+    }
+    TheDevices().Unregister(7620);
+    ASSERT_EQ(width, 768);
+    // Each graph in its frame, with its labels measured there.
+    const std::string content = GraSegment(page_->ContentKey).FullName();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NE(TheKit().Find(content + "/pagegraph_" + std::to_string(i) +
+                                "/graph/axisyleftlabel/label0/0"),
+                  kNoKey)
+            << i;
+    std::string error;
+    std::filesystem::create_directories(QUORIN_GRAPH_OUTPUT);
+    auto out = gfx::OpenFrame(width, height, error);
+    const auto image = gfx::Image::FromRgb(pixels, width, height);
+    ASSERT_TRUE(out && image) << error;
+    out->GetCanvas().DrawImage(*image,
+                               {0, 0, static_cast<double>(width), static_cast<double>(height)});
+    EXPECT_TRUE(out->WritePng(std::string(QUORIN_GRAPH_OUTPUT) + "/page.png"));
 }
 
 }  // namespace
