@@ -1,6 +1,6 @@
 #!/bin/sh
 # A graph on an editable page in a picture box: the main title clicked (its eight handles shown,
-# released unchanged), taken by its bottom-right handle and moved (it only moves), and a click
+# released unchanged), taken at its right edge and moved (it only moves), and a click
 # on the empty page (nothing hit). Headless, the box gets the mouse through the UI driver; with
 # "--qt" the box is a real window under the test's own X server and xdotool moves the mouse.
 # Both runs must give the same answers; the pictures before and after each release are kept.
@@ -20,14 +20,16 @@ set -- $(sed -n 's/^title \([0-9]*\) \([0-9]*\) corner \([0-9]*\) \([0-9]*\)$/\1
     "$out/probe.txt")
 [ $# -eq 4 ] || { echo "FAIL no title"; cat "$out/probe.txt"; exit 1; }
 mx=$1 my=$2 cx=$3 cy=$4
-drags="$mx,$my,$mx,$my $cx,$cy,$((cx + 30)),$((cy + 40)) 3,380,40,300"
+# The title is taken at its right edge half-way up: its lower corner lies within a click's
+# reach of the grid's top line, which a click there would take first.
+drags="$mx,$my,$mx,$my $cx,$my,$((cx + 30)),$((my + 40)) 3,380,40,300"
 args=""
 for d in $drags; do args="$args --drag $d"; done
 
 answers() { grep -E '^(hit|release) ' "$1"; }
 
 # The answers every run must give: the title hit (element 4) and released unchanged, hit by
-# its handle and moved by 30 and 40 pixels of the 576 x 384 view, then nothing hit.
+# its edge and moved by 30 and 40 pixels of the 576 x 384 view, then nothing hit.
 check() {
     a="$1.answers"
     answers "$1" >"$a"

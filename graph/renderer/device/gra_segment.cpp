@@ -336,6 +336,10 @@ GeometryKey GraSegment::InsertCircle(Point3 a, Point3 b, Point3 c) const {
     return InsertItem([&](gfx::kit::Kit& kit) { return kit.InsertCircle(a, b, c); });
 }
 
+GeometryKey GraSegment::InsertEllipse(Point3 centre, Point3 major, Point3 minor) const {
+    return InsertItem([&](gfx::kit::Kit& kit) { return kit.InsertEllipse(centre, major, minor); });
+}
+
 GeometryKey GraSegment::InsertMarker(Point3 p) const {
     return InsertItem([&](gfx::kit::Kit& kit) { return kit.InsertMarker(p); });
 }

@@ -92,6 +92,8 @@ class GraSegment {
     GeometryKey InsertPolyline(std::span<const Point3> points) const;
     GeometryKey InsertPolygon(std::span<const Point3> points) const;
     GeometryKey InsertCircle(Point3 a, Point3 b, Point3 c) const;
+    // An ellipse by its centre and the ends of its major and minor axes.
+    GeometryKey InsertEllipse(Point3 centre, Point3 major, Point3 minor) const;
     GeometryKey InsertMarker(Point3 p) const;
     GeometryKey InsertText(Point3 p, std::string_view text) const;
 

@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "graph/renderer/device/gra_text.h"
+#include "graph/renderer/draw/gra_axes.h"
 #include "graph/renderer/draw/gra_bar_group.h"
 #include "graph/renderer/draw/gra_crossing.h"
 #include "graph/renderer/draw/gra_data_area_segments.h"
+#include "graph/renderer/draw/gra_frill_drawing.h"
 #include "graph/renderer/draw/gra_group_kinds.h"
+#include "graph/renderer/draw/gra_legend.h"
 #include "graph/renderer/draw/gra_line_plot.h"
 #include "graph/renderer/draw/gra_notes.h"
 #include "graph/renderer/draw/gra_plot_segments.h"
@@ -39,6 +42,20 @@ ScaleOutcome SideScale(const AxisLevel& level, const AxisDataRange& range, bool 
     const ScaleSettings settings = ScaleSettingsOf(level, true);
     if (used || !other) return MakeAxisScale(settings, range, used);
     return CopyAxisScale(settings, *other, level.Mode.Effective() == 3);
+}
+
+// The label part an axis shows: its own when a group uses it; an unused axis shows its own
+// with Mode 2, the other side's with Mode 3, and none otherwise.
+const AxisLabelPart* ShownLabelPart(const AxisLevel& own, const AxisLevel& other, bool used) {
+    if (used) return &own.Label;
+    switch (own.Mode.Effective()) {
+        case 2:
+            return &own.Label;
+        case 3:
+            return &other.Label;
+        default:
+            return nullptr;
+    }
 }
 
 bool InsertTick(const GraSegment& segment, const TickLine& t) {
@@ -126,28 +143,60 @@ bool DrawNotes(const GraSegment& annotation, const PlotStyle& style, std::span<c
 
 }  // namespace
 
-std::optional<Matrix> GraphFractionMatrix(GraPage& page, double page_width, double page_height) {
+DrawTarget PageTarget(GraPage& page) {
+    DrawTarget t;
+    t.Content = page.ContentKey;
+    t.SetWindow = [&page](double x0, double x1, double y0, double y1, double z0, double z1) {
+        return page.SetWindow(x0, x1, y0, y1, z0, z1);
+    };
+    t.Size = [&page] { return page.Size(); };
+    return t;
+}
+
+DrawTarget FrameTarget(const GraFrame& frame) {
+    DrawTarget t;
+    t.Content = frame.key();
+    t.SetWindow = [frame](double x0, double x1, double y0, double y1, double z0, double z1) {
+        GraFrame f = frame;
+        return f.SetWindow(x0, x1, y0, y1, z0, z1);
+    };
+    t.Size = [frame] { return frame.Size(); };
+    return t;
+}
+
+std::optional<Matrix> GraphFractionMatrix(const DrawTarget& target, double page_width,
+                                          double page_height) {
     if (!(page_width > 0) || !(page_height > 0)) return std::nullopt;
     const auto [ax, ay] = AspectFactors(page_width, page_height);
-    if (!page.SetWindow(0.5 - 0.5 / ax, 0.5 + 0.5 / ax, 0.5 + 0.5 / ay, 0.5 - 0.5 / ay, -1, 1))
+    if (!target.SetWindow(0.5 - 0.5 / ax, 0.5 + 0.5 / ax, 0.5 + 0.5 / ay, 0.5 - 0.5 / ay, -1, 1))
         return std::nullopt;
-    auto matrix = gfx::kit::TheDevices().WorldToObject(page.ContentKey);
-    page.SetWindow(-1, 1, -1, 1, -1, 1);
+    auto matrix = gfx::kit::TheDevices().WorldToObject(target.Content);
+    target.SetWindow(-1, 1, -1, 1, -1, 1);
     return matrix;
+}
+
+std::optional<Matrix> GraphFractionMatrix(GraPage& page, double page_width, double page_height) {
+    return GraphFractionMatrix(PageTarget(page), page_width, page_height);
 }
 
 std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& data,
                             double page_width, double page_height, GraLocator* locator,
                             PageElementTable* elements) {
-    const GraSegment content(page.ContentKey);
+    return RenderDataArea(PageTarget(page), spec, data, page_width, page_height, locator, elements);
+}
+
+std::int32_t RenderDataArea(const DrawTarget& target, const GraSpec& spec, const GraData& data,
+                            double page_width, double page_height, GraLocator* locator,
+                            PageElementTable* elements) {
+    const GraSegment content(target.Content);
     if (elements) {
         // An earlier drawing's elements go with its geometry.
-        elements->SetCurrentFrame(page.ContentKey);
+        elements->SetCurrentFrame(target.Content);
         elements->ForgetCurrentFrame();
     }
     content.Flush();
     if (elements) {
-        if (const auto matrix = GraphFractionMatrix(page, page_width, page_height))
+        if (const auto matrix = GraphFractionMatrix(target, page_width, page_height))
             elements->RegisterFrame(*matrix);
     }
     const GraSegment graph = GraSegment::OpenChild(content, ElementName(kElementGraph, -1, -1));
@@ -221,10 +270,10 @@ std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& d
     // The titles are measured under a provisional camera whose unit is the page's smaller
     // side, so that their heights are known as graph fractions before the margins are.
     const double smaller = std::min(page_width, page_height);
-    if (!(smaller > 0) || !page.SetWindow(0, 1, 0, 1, -1, 1)) return Code(ScaleResult::Failed);
+    if (!(smaller > 0) || !target.SetWindow(0, 1, 0, 1, -1, 1)) return Code(ScaleResult::Failed);
     // A page that no output shows has nothing to measure texts with: its titles take no room
     // and are drawn where their sizes of 0 put them.
-    const bool measurable = page.Size().has_value();
+    const bool measurable = target.Size().has_value();
     GraTitles titles;
     if (!LayoutTitles(graph, spec.Titles, titles) && measurable) return Code(ScaleResult::Failed);
     const double unit_down = smaller / page_height;  // graph fractions of a measuring unit
@@ -235,7 +284,34 @@ std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& d
         return titles.Titles[static_cast<std::size_t>(i)].Height * unit_down;
     };
 
-    // The frame: the room the ticks and titles take around the data area.
+    // The axis labels, measured in the same units; an axis that is not drawn has none.
+    const bool left_drawn = left_used || !right_used;
+    AxisLabelRow left_labels, right_labels, bottom_labels;
+    bool labels_ok = BuildValueAxisLabels(
+        graph, kElementAxisYLeftLabel,
+        left_drawn ? ShownLabelPart(spec.Axes.YLeft, spec.Axes.YRight, left_used) : nullptr,
+        left.Scale, measurable, left_labels);
+    labels_ok = BuildValueAxisLabels(graph, kElementAxisYRightLabel,
+                                     ShownLabelPart(spec.Axes.YRight, spec.Axes.YLeft, right_used),
+                                     right.Scale, measurable, right_labels) &&
+                labels_ok;
+    const std::int32_t time_placement =
+        std::clamp(spec.Axes.XBottom.Time.Placement.Effective(), 0, 2);
+    if ((axes & 1) != 0) {
+        labels_ok =
+            (xy ? BuildValueAxisLabels(graph, kElementAxisXBottomLabel, &spec.Axes.XBottom.Label,
+                                       x_scale.Scale, measurable, bottom_labels)
+                : BuildPeriodAxisLabels(graph, spec.Axes.XBottom.Label, *time,
+                                        spec.Axes.XBottom.Tick.MajorFrequency, data.Frequency,
+                                        time_placement, measurable, bottom_labels)) &&
+            labels_ok;
+    }
+    GraFrills frills;
+    labels_ok = BuildFrills(graph, spec, measurable, frills) && labels_ok;
+    if (!labels_ok && measurable) return Code(ScaleResult::Failed);
+    const double unit_across = smaller / page_width;  // graph fractions of a measuring unit
+
+    // The frame: the room the ticks, labels and titles take around the data area.
     MarginInputs in;
     for (auto [side, level] :
          {std::pair{&in.Left, &spec.Axes.YLeft}, std::pair{&in.Right, &spec.Axes.YRight}}) {
@@ -244,6 +320,22 @@ std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& d
     }
     in.Bottom.TicksShown = true;
     in.Bottom.TickLength = TickExtent(TickSettingsOf(spec.Axes.XBottom), 1);
+    for (auto [side, row] :
+         {std::pair{&in.Left, &left_labels}, std::pair{&in.Right, &right_labels}}) {
+        side->LabelsShown = row->Shown();
+        side->LabelWidth = row->LargestWidth * unit_across;
+        side->LabelOverhangBelow = row->FirstHeight / 2 * unit_down;
+        side->LabelOverhangAbove = row->LastHeight / 2 * unit_down;
+    }
+    in.Bottom.LabelsShown = bottom_labels.Shown();
+    in.Bottom.LabelHeight = bottom_labels.BandHeight(kStaggerGap / unit_down) * unit_down;
+    if (!bottom_labels.Periods) {
+        in.Bottom.LeftOverhang = bottom_labels.FirstWidth / 2 * unit_across;
+        in.Bottom.RightOverhang = bottom_labels.LastWidth / 2 * unit_across;
+    } else if (time_placement == 1) {
+        // Labels centred on their ticks reach left of the axis by half the first one.
+        in.Bottom.LeftOverhang = bottom_labels.FirstWidth / 2 * unit_across;
+    }
     in.Titles.MainShown = title_shown(0);
     in.Titles.MainHeight = title_height(0);
     in.Titles.SubtitleShown = title_shown(1);
@@ -255,11 +347,23 @@ std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& d
     in.TopEdge = {back_spec.Top.Explicit != 0, back_spec.Top.Value};
     in.RightEdge = {back_spec.Right.Explicit != 0, back_spec.Right.Value};
     in.BottomEdge = {back_spec.Bottom.Explicit != 0, back_spec.Bottom.Value};
+    // The legend, whose columns depend on the data area's width, which it does not change.
+    GraLegend legend;
+    {
+        const Margins sides = ComputeMargins(in);
+        if (!LayoutLegend(graph, spec, measurable, unit_across, unit_down,
+                          1 - sides.Left - sides.Right, legend) &&
+            measurable)
+            return Code(ScaleResult::Failed);
+        in.LegendShown = legend.Shown();
+        in.LegendPlaced = legend.OwnPlacement;
+        in.LegendHeight = legend.Shape.Height;
+    }
     const auto frame = MakeGraphFrame(ComputeMargins(in), page_width, page_height);
     if (!frame) return Code(ScaleResult::Failed);
     const CameraVolume camera = GraphCamera(*frame);
-    if (!page.SetWindow(camera.XMin, camera.XMax, camera.YMin, camera.YMax, camera.ZMin,
-                        camera.ZMax))
+    if (!target.SetWindow(camera.XMin, camera.XMax, camera.YMin, camera.YMax, camera.ZMin,
+                          camera.ZMax))
         return Code(ScaleResult::Failed);
     const auto aspect = static_cast<float>(frame->Aspect);
     const double graph_width = frame->GraphRight - frame->GraphLeft;
@@ -270,15 +374,20 @@ std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& d
     bool ok = true;
     if (titles.Shown) {
         const double v = frame->VScale;
-        double top = frame->Aspect + kTitleGap * v;
+        // Above the half of the top value labels that reaches over the data area.
+        double above = 0;
+        for (const YSideSizes* side : {&in.Left, &in.Right})
+            if (side->LabelsShown) above = std::max(above, side->LabelOverhangAbove);
+        double top = frame->Aspect + (above + kTitleGap) * v;
         for (int i : {1, 0}) {
             if (!title_shown(i)) continue;
             titles.Titles[static_cast<std::size_t>(i)].Bottom = static_cast<float>(top);
             top += (title_height(i) + kTitleGap) * v;
         }
+        const double labels = in.Bottom.LabelsShown ? in.Bottom.LabelHeight + kXLabelGap : 0;
         if (title_shown(2))
-            titles.Titles[2].Bottom =
-                static_cast<float>(-(in.Bottom.TickLength + kTitleGap + title_height(2)) * v);
+            titles.Titles[2].Bottom = static_cast<float>(
+                -(in.Bottom.TickLength + labels + kTitleGap + title_height(2)) * v);
         const auto scale = static_cast<float>(std::min(graph_width, graph_height));
         ok = DrawTitles(titles, scale, scale, static_cast<float>(kDepthTexts),
                         static_cast<float>(frame->GraphLeft), static_cast<float>(graph_width));
@@ -505,19 +614,55 @@ std::int32_t RenderDataArea(GraPage& page, const GraSpec& spec, const GraData& d
                  ok;
     }
 
-    // Axis lines and the ticks of the axes in use.
+    // The grids at the major ticks, the border lines and the ticks of the axes in use.
+    const auto fractions = [](const AxisScale& scale) {
+        return MakeValueTicks(scale, TickSettings{}, 0, 0).Fractions;
+    };
+    const std::vector<double> left_grid =
+        left_drawn ? fractions(left.Scale) : std::vector<double>{};
+    const std::vector<double> right_grid =
+        right_used ? fractions(right.Scale) : std::vector<double>{};
+    const std::vector<double> x_grid = xy ? fractions(x_scale.Scale) : std::vector<double>{};
+    ok = DrawGrids(graph, spec, axes, left_grid, right_grid, xy ? &x_grid : nullptr, *time,
+                   spec.Axes.XBottom.Tick.MajorFrequency, aspect) &&
+         ok;
+    ok = DrawAxisBorders(graph, spec, axes, aspect) && ok;
     const GraSegment axis = GraSegment::OpenChild(graph, "axis");
-    axis.InsertLine({0, 0, 0}, {1, 0, 0});
     ok = DrawXTicks(axis, spec.Axes.XBottom, xy ? &x_scale.Scale : nullptr, *time, frame->VScale) &&
          ok;
-    if (left_used || !right_used) {
-        axis.InsertLine({0, 0, 0}, {0, aspect, 0});
+    if (left_drawn)
         ok = DrawYTicks(axis, left.Scale, spec.Axes.YLeft, 0, aspect, frame->HScale, false) && ok;
-    }
-    if (right_used) {
-        axis.InsertLine({1, 0, 0}, {1, aspect, 0});
+    if (right_used)
         ok = DrawYTicks(axis, right.Scale, spec.Axes.YRight, 1, aspect, frame->HScale, true) && ok;
-    }
+
+    // The labels beside the ticks: a measuring unit is the smaller side of the graph now.
+    const double unit = std::min(graph_width, graph_height);
+    const double h = frame->HScale, v = frame->VScale;
+    if (left_labels.Shown())
+        ok = PlaceVerticalLabels(left_labels, -(in.Left.TickLength + kLabelGap) * h, true,
+                                 frame->Aspect, unit) &&
+             ok;
+    if (right_labels.Shown())
+        ok = PlaceVerticalLabels(right_labels, 1 + (in.Right.TickLength + kLabelGap) * h, false,
+                                 frame->Aspect, unit) &&
+             ok;
+    // The frills, on the graph, its data area or its data.
+    FrillAxes frill_axes;
+    frill_axes.Frame = &*frame;
+    frill_axes.Time = xy ? nullptr : &*time;
+    frill_axes.XScale = xy ? &x_scale.Scale : nullptr;
+    frill_axes.YScale = left_used ? &left.Scale : &right.Scale;
+    ok = PlaceFrills(frills, spec, frill_axes, unit, elements) && ok;
+    // The legend at the foot of the graph, or where it was placed.
+    ok = PlaceLegend(legend, spec, *frame,
+                     frame->GraphBottom + (kBoundingBoxInset + legend.Shape.Height) * v, unit,
+                     elements) &&
+         ok;
+    if (bottom_labels.Shown())
+        ok = PlaceHorizontalLabels(bottom_labels,
+                                   -(in.Bottom.TickLength + kXLabelGap + in.Bottom.LabelHeight) * v,
+                                   unit, kStaggerGap * v) &&
+             ok;
 
     if (locator) {
         locator->Reset();

@@ -15,7 +15,9 @@
 
 #include "graph/renderer/device/gra_output.h"
 #include "graph/renderer/device/gra_session.h"
+#include "graph/renderer/draw/gra_legend.h"
 #include "graph/renderer/draw/gra_line_plot.h"
+#include "graph/renderer/draw/gra_page_draw.h"
 #include "platform/gfx/image.h"
 #include "platform/gfx/kit.h"
 #include "platform/gfx/kit_device.h"
@@ -316,6 +318,8 @@ TEST_F(RenderAreaTest, TitlesTakeTheirRoomAndStandByTheirJustification) {
         ASSERT_TRUE(page_->Attach(view));
         AddSeries("A", 10, 5);
         AddGroup("lines", {"A"});
+        // Without labels the data area stands in the middle of the graph.
+        spec_.Axes.Axis.Label.Shown.First.On = 0;
         const std::string graph = GraSegment(page_->ContentKey).FullName() + "/graph";
         const auto top = [&] {
             const auto back = Items(TheKit().Find(graph + "/dataarea/background"), "polygon");
@@ -407,6 +411,364 @@ TEST_F(RenderAreaTest, LinesAndBarsOnTwoAxesWithTheLocator) {
     out->GetCanvas().DrawImage(*image,
                                {0, 0, static_cast<double>(width), static_cast<double>(height)});
     EXPECT_TRUE(out->WritePng(std::string(QUORIN_GRAPH_OUTPUT) + "/render_area.png"));
+}
+
+// The labels, grids and borders of a graph shown in a window, so that texts are measured.
+class AxisDrawingTest : public RenderAreaTest {
+  protected:
+    void SetUp() override {
+        RenderAreaTest::SetUp();
+        ASSERT_TRUE(TheDevices().RegisterWindow(7610, 576, 384, [](const auto&, int, int) {}));
+        view_ = std::make_unique<GraView>(*session_, *page_, 7610, false);
+        ASSERT_TRUE(page_->Attach(*view_));
+    }
+    void TearDown() override {
+        page_->Detach(*view_);
+        view_.reset();
+        TheDevices().Unregister(7610);
+        RenderAreaTest::TearDown();
+    }
+    std::string Graph() const { return GraSegment(page_->ContentKey).FullName() + "/graph"; }
+    // Each label of an element: its text and the position of its first line.
+    struct Label {
+        std::string Text;
+        double X = 0, Y = 0;
+    };
+    std::vector<Label> Labels(const std::string& element) const {
+        std::vector<Label> out;
+        const Key row = TheKit().Find(Graph() + "/" + element);
+        if (row == kNoKey) return out;
+        for (std::size_t k = 0;; ++k) {
+            const Key label = TheKit().Find(TheKit().FullName(row) + "/label" + std::to_string(k));
+            if (label == kNoKey) break;
+            Label l;
+            const Key line = TheKit().Find(TheKit().FullName(label) + "/0");
+            std::vector<std::string> texts;
+            const auto items =
+                line == kNoKey ? std::vector<std::vector<double>>{} : Items(line, "text", &texts);
+            if (!items.empty()) {
+                l.Text = texts[0];
+                l.X = items[0][0];
+                l.Y = items[0][1];
+            }
+            out.push_back(l);
+        }
+        return out;
+    }
+    std::unique_ptr<GraView> view_;
+};
+
+TEST_F(AxisDrawingTest, ValueAndPeriodLabelsStandByTheirTicks) {
+    AddSeries("A", 10, 5);  // 5 to 15: ticks 4, 6, ... 16
+    AddGroup("lines", {"A"});
+    spec_.Axes.Axis.Label.Shown.First.On = 0;
+    ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+    EXPECT_TRUE(Labels("axisyleftlabel").empty());
+    EXPECT_TRUE(Labels("axisxbottomlabel").empty());
+    spec_.Axes.Axis.Label.Shown.First.On = 1;
+    ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+
+    const std::vector<Label> left = Labels("axisyleftlabel");
+    ASSERT_GE(left.size(), 3u);
+    // In order up the axis, ending left of it, their texts the tick values.
+    for (std::size_t k = 0; k < left.size(); ++k) {
+        EXPECT_LT(left[k].X, 0) << k;
+        if (k > 0) {
+            EXPECT_GT(left[k].Y, left[k - 1].Y) << k;
+        }
+    }
+    // Evenly spaced ticks: the labels' steps are equal.
+    EXPECT_NEAR(left[2].Y - left[1].Y, left[1].Y - left[0].Y, 1e-4);
+    // Twelve years: two-digit years at each year's start, below the axis.
+    const std::vector<Label> bottom = Labels("axisxbottomlabel");
+    ASSERT_EQ(bottom.size(), 12u);
+    EXPECT_EQ(bottom[0].Text, "00");
+    EXPECT_EQ(bottom[11].Text, "11");
+    EXPECT_NEAR(bottom[0].X, 0, 1e-6);
+    EXPECT_NEAR(bottom[1].X, 366 / kDays, 1e-6);
+    for (const Label& l : bottom)
+        EXPECT_LT(l.Y, 0);
+    // Between the ticks they stand in the middle of their years.
+    spec_.Axes.XBottom.Time.Placement.Set(2);
+    ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+    const std::vector<Label> between = Labels("axisxbottomlabel");
+    ASSERT_EQ(between.size(), 12u);
+    EXPECT_NEAR(between[0].X, 183 / kDays, 1e-6);
+    // Staggered: the second, fourth, ... stand higher than the others, which share one line.
+    spec_.Axes.XBottom.Label.Overlap.Set(0);
+    ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+    const std::vector<Label> staggered = Labels("axisxbottomlabel");
+    ASSERT_EQ(staggered.size(), 12u);
+    for (std::size_t k = 2; k < 12; ++k)
+        EXPECT_NEAR(staggered[k].Y, staggered[k - 2].Y, 1e-6) << k;
+    EXPECT_GT(staggered[1].Y, staggered[0].Y + 0.01);
+}
+
+TEST_F(AxisDrawingTest, AnUnusedRightAxisLabelsByItsMode) {
+    AddSeries("A", 10, 5);
+    AddGroup("lines", {"A"});
+    spec_.Axes.YLeft.Label.Prefix.Set("L");
+    spec_.Axes.YRight.Label.Prefix.Set("R");
+    const struct {
+        std::int32_t mode;
+        const char* prefix;  // null: no labels
+        bool border;
+    } cases[] = {{0, nullptr, false}, {1, nullptr, true}, {2, "R", true}, {3, "L", true}};
+    for (const auto& c : cases) {
+        spec_.Axes.YRight.Mode.Set(c.mode);
+        ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+        const std::vector<Label> right = Labels("axisyrightlabel");
+        if (!c.prefix) {
+            EXPECT_TRUE(right.empty()) << c.mode;
+        } else {
+            ASSERT_FALSE(right.empty()) << c.mode;
+            EXPECT_EQ(right[0].Text.substr(0, 1), c.prefix) << c.mode;
+            EXPECT_GT(right[0].X, 1) << c.mode;
+        }
+        EXPECT_EQ(TheKit().Find(Graph() + "/axisyrightborder") != kNoKey, c.border) << c.mode;
+        EXPECT_NE(TheKit().Find(Graph() + "/axisyleftborder"), kNoKey) << c.mode;
+        EXPECT_NE(TheKit().Find(Graph() + "/axisxbottomborder"), kNoKey) << c.mode;
+        EXPECT_EQ(TheKit().Find(Graph() + "/axisxtopborder"), kNoKey) << c.mode;
+    }
+}
+
+TEST_F(AxisDrawingTest, GridsAndBordersAcrossTheDataArea) {
+    AddSeries("A", 10, 5);
+    AddGroup("lines", {"A"});
+    spec_.Grid.YLeft.Face.Visible.Set(1);
+    spec_.Grid.YLeft.BandPhase.Set(1);
+    ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+    const auto border = Items(TheKit().Find(Graph() + "/axisxbottomborder"), "line");
+    ASSERT_EQ(border.size(), 1u);
+    EXPECT_EQ(border[0], (std::vector<double>{0, 0, 0, 1, 0, 0}));
+    const auto left_border = Items(TheKit().Find(Graph() + "/axisyleftborder"), "line");
+    ASSERT_EQ(left_border.size(), 1u);
+    const double aspect = left_border[0][1];
+    EXPECT_GT(aspect, 0);
+    // Year lines from 2001 on, top to bottom, behind the curves.
+    const auto years = Items(TheKit().Find(Graph() + "/grid/gridx/gridxbottom"), "line");
+    ASSERT_EQ(years.size(), 11u);
+    EXPECT_NEAR(years[0][0], 366 / kDays, 1e-6);
+    EXPECT_NEAR(years[0][1], aspect, 1e-6);
+    EXPECT_NEAR(years[0][2], 0.3, 1e-6);
+    EXPECT_NEAR(years[0][4], 0, 1e-6);
+    // Value lines at the left axis's ticks but the first, each band every second stretch.
+    const auto values = Items(TheKit().Find(Graph() + "/grid/gridy/gridyleft"), "line");
+    const auto bands = Items(TheKit().Find(Graph() + "/grid/gridy/gridyleft"), "polygon");
+    ASSERT_GE(values.size(), 3u);
+    EXPECT_EQ(bands.size(), values.size() / 2);
+    for (const auto& line : values) {
+        EXPECT_EQ(line[0], 0);
+        EXPECT_EQ(line[3], 1);
+        EXPECT_EQ(line[1], line[4]);
+        EXPECT_GT(line[1], 0);
+    }
+    EXPECT_NEAR(values.back()[1], aspect, 1e-6);
+    EXPECT_NEAR(bands[0][1], values[0][1], 1e-6);  // phase 1: from the first line to the next
+    EXPECT_NEAR(bands[0][7], values[1][1], 1e-6);
+    // A hidden grid has no segment.
+    spec_.Grid.Grid.Shown.First.On = 0;
+    ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+    EXPECT_EQ(TheKit().Find(Graph() + "/grid"), kNoKey);
+}
+TEST_F(AxisDrawingTest, LegendEntriesBoxAndJustification) {
+    AddSeries("A", 10, 5);
+    AddSeries("B", 8, 3);
+    AddSeries("C", 6, 2);
+    AddGroup("lines", {"A", "B"});
+    lines_->PlotStyles[1]->Marker.Size.Set(10);
+    lines_->Marked = 1;
+    spec_.DataArea.Groups[0]->Plots[0]->Caption = "Sales";
+    // Hidden plots: no legend and no room for one.
+    for (auto& plot : spec_.DataArea.Groups[0]->Plots)
+        plot->Shown.First.On = 0;
+    AddGroup("lines", {"C"}).Shown.First.On = 0;
+    ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+    EXPECT_EQ(TheKit().Find(Graph() + "/legend"), kNoKey);
+    for (auto& plot : spec_.DataArea.Groups[0]->Plots)
+        plot->Shown.First.On = 1;
+
+    const auto box = [&] {
+        const auto polygons = Items(TheKit().Find(Graph() + "/legend/_box"), "polygon");
+        return polygons.size() == 1 ? polygons[0] : std::vector<double>{};
+    };
+    const struct {
+        std::int32_t justification;
+        double left, right;  // -1: not fixed (centred when neither is)
+    } cases[] = {{0, 0, -1}, {1, -1, -1}, {2, -1, 1}};
+    for (const auto& c : cases) {
+        spec_.Legend.Justification.Set(c.justification);
+        ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+        const std::vector<double> b = box();
+        ASSERT_EQ(b.size(), 12u) << c.justification;
+        const double left = b[0], right = b[3], bottom = b[1], top = b[7];
+        if (c.left >= 0) {
+            EXPECT_NEAR(left, c.left, 1e-6);
+        } else if (c.right >= 0) {
+            EXPECT_NEAR(right, c.right, 1e-6);
+        } else {
+            EXPECT_NEAR((left + right) / 2, 0.5, 1e-6);
+        }
+        EXPECT_LT(top, 0) << c.justification;  // below the data area and its labels
+        EXPECT_LT(bottom, top) << c.justification;
+        EXPECT_NEAR(b[2], kLegendDepth + 0.01, 1e-6);
+    }
+    // Two entries, captioned by the caption or the series; a marked connected line shows a
+    // marker broken out of its line, and a marker larger than 4 is drawn at 4.
+    const std::string plots = Graph() + "/legend/dataarea/group_0/groupplot/";
+    std::vector<std::string> captions;
+    for (const char* plot : {"plot_0_0", "plot_0_1"}) {
+        const Key entry = TheKit().Find(plots + plot);
+        ASSERT_NE(entry, kNoKey) << plot;
+        EXPECT_EQ(Items(entry, "marker").size(), 1u) << plot;
+        EXPECT_EQ(Items(entry, "line").size(), 2u) << plot;
+        Items(TheKit().Find(plots + plot + "/caption/0"), "text", &captions);
+    }
+    EXPECT_EQ(captions, (std::vector<std::string>{"Sales", "B"}));
+    EXPECT_NE(TheKit().Dump(TheKit().Find(plots + "plot_0_1")).find("marker size"),
+              std::string::npos);
+    // An "Overclipped" bar group shows its first plot only; its icon is a filled box.
+    bars_->BarKind = 3;
+    AddGroup("bars", {"A", "B", "C"});
+    ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+    const std::string bars = Graph() + "/legend/dataarea/group_2/groupplot/";
+    EXPECT_EQ(Items(TheKit().Find(bars + "plot_2_0"), "polygon").size(), 1u);
+    EXPECT_TRUE(Items(TheKit().Find(bars + "plot_2_1"), "polygon").empty());
+}
+
+TEST_F(AxisDrawingTest, FrillsByTheirListsAndIndexes) {
+    AddSeries("A", 10, 5);
+    AddGroup("lines", {"A"});
+    FrillsBlock& f = spec_.Frills;
+    for (const char* text : {"one", "two", "three"}) {
+        FrillMessage m(f);
+        m.Content = text;
+        m.Position.Kind = 1;
+        m.Position.Point.X = 0.5f;
+        m.Position.Point.Y = 0.5f;
+        m.Alignment = 8;
+        m.Arrow = 1;
+        m.ArrowTarget.Kind = 1;
+        m.ArrowAlignment = 7;
+        f.Messages.Append(m);
+    }
+    f.Messages.At(1).Shown.First.On = 0;
+    FrillShape oval(f);
+    oval.Rectangle.Kind = 1;
+    oval.Rectangle.Corner1 = {GraDate{}, 0, 1};
+    oval.Rectangle.Corner2 = {GraDate{}, 0.4f, 0.8f};
+    f.Ovals.Append(oval);
+    FrillLine line(f);
+    line.Ends.Kind = 1;
+    line.Ends.Corner2 = {GraDate{}, 1, 1};
+    f.Lines.Append(line);
+    PageElementTable elements;
+    ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr, &elements), 0);
+    const std::string frill = Graph() + "/frill";
+    // Indexes count every message: the third is frillmessage_2.
+    EXPECT_EQ(TheKit().Find(frill + "/frillmessage/frillmessage_1"), kNoKey);
+    const Key third = TheKit().Find(frill + "/frillmessage/frillmessage_2");
+    ASSERT_NE(third, kNoKey);
+    // Centred on the anchor; its arrow from the box's bottom-right corner to (0, 0).
+    std::vector<std::string> texts;
+    const auto text =
+        Items(TheKit().Find(frill + "/frillmessage/frillmessage_2/0"), "text", &texts);
+    ASSERT_EQ(texts, std::vector<std::string>{"three"});
+    const auto arrow = Items(third, "line");
+    ASSERT_EQ(arrow.size(), 1u);
+    EXPECT_GT(arrow[0][0], 0.5);
+    EXPECT_NEAR(arrow[0][3], 0, 1e-6);
+    EXPECT_NEAR(arrow[0][4], 0, 1e-6);
+    // The oval by its centre and axis ends, the line corner to corner.
+    const double aspect = Items(TheKit().Find(Graph() + "/axisyleftborder"), "line").at(0).at(1);
+    const auto ellipse = Items(TheKit().Find(frill + "/frilloval/frilloval_0"), "ellipse");
+    ASSERT_EQ(ellipse.size(), 1u);
+    EXPECT_NEAR(ellipse[0][0], 0.2, 1e-6);
+    EXPECT_NEAR(ellipse[0][1], 0.9 * aspect, 1e-6);
+    EXPECT_NEAR(ellipse[0][3], 0.4, 1e-6);
+    EXPECT_NEAR(ellipse[0][7], aspect, 1e-6);
+    const auto stroke = Items(TheKit().Find(frill + "/frillline/frillline_0"), "line");
+    ASSERT_EQ(stroke.size(), 1u);
+    EXPECT_NEAR(stroke[0][3], 1, 1e-6);
+    EXPECT_NEAR(stroke[0][4], aspect, 1e-6);
+    // Hidden frills: no segment.
+    f.Shown.On = 0;
+    ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+    EXPECT_EQ(TheKit().Find(frill), kNoKey);
+}
+
+TEST_F(RenderAreaTest, APageOfFourGraphsUnderItsHeadings) {
+    std::vector<std::uint8_t> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(TheDevices().RegisterWindow(
+        7620, 768, 576, [&](const std::vector<std::uint8_t>& rgb, int w, int h) {
+            pixels = rgb;
+            width = w;
+            height = h;
+        }));
+    AddSeries("A", 10, 5);
+    AddSeries("B", 40, 20);
+    GraPageSpec page_spec;
+    page_spec.Header.Text = "Quarterly review^Page 1^Draft";
+    page_spec.Subheader.Text = "Output and prices\\Twelve years";
+    page_spec.Footer.Text = "Source: survey";
+    GraPageData page_data;
+    const struct {
+        std::int32_t horizontal, vertical;
+        const char* series;
+        const char* title;
+    } graphs[] = {
+        {1, 1, "A", "Output"}, {2, 1, "B", "Prices"}, {1, 2, "B", "Wages"}, {2, 2, "A", "Hours"}};
+    for (const auto& g : graphs) {
+        auto graph = std::make_unique<GraPageGraph>();
+        graph->Horizontal = g.horizontal;
+        graph->Vertical = g.vertical;
+        GraSpec& spec = graph->Spec;
+        GroupDefinition& lines = spec.GroupDefinitions.Lookup("lines");
+        lines.PlotKind = 3;
+        lines.AddPlotStyle();
+        lines.PlotStyles[0]->Line.Colour.Set(0x0000C0);
+        GroupSpec& group = spec.DataArea.InsertNewGroup(0);
+        group.Definition = "lines";
+        group.InsertNewPlot(0).Expression = g.series;
+        spec.Titles.Main.Text = g.title;
+        page_spec.Graphs.push_back(std::move(graph));
+        auto d = std::make_unique<GraData>();
+        d->Frequency = data_.Frequency;
+        d->StartPosition = data_.StartPosition;
+        d->EndPosition = data_.EndPosition;
+        for (const auto& r : data_.Requirements) {
+            auto copy = std::make_unique<GraRequirement>();
+            copy->Expression = r->Expression;
+            copy->Series = r->Series;
+            d->Requirements.push_back(std::move(copy));
+        }
+        page_data.Graphs.push_back(std::move(d));
+    }
+    {
+        GraView view(*session_, *page_, 7620, false);
+        ASSERT_TRUE(page_->Attach(view));
+        ASSERT_EQ(DrawPage(*page_, page_spec, page_data, nullptr), 0);
+        view.Refresh(true);
+        page_->Detach(view);
+    }
+    TheDevices().Unregister(7620);
+    ASSERT_EQ(width, 768);
+    // Each graph in its frame, with its labels measured there.
+    const std::string content = GraSegment(page_->ContentKey).FullName();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NE(TheKit().Find(content + "/pagegraph_" + std::to_string(i) +
+                                "/graph/axisyleftlabel/label0/0"),
+                  kNoKey)
+            << i;
+    std::string error;
+    std::filesystem::create_directories(QUORIN_GRAPH_OUTPUT);
+    auto out = gfx::OpenFrame(width, height, error);
+    const auto image = gfx::Image::FromRgb(pixels, width, height);
+    ASSERT_TRUE(out && image) << error;
+    out->GetCanvas().DrawImage(*image,
+                               {0, 0, static_cast<double>(width), static_cast<double>(height)});
+    EXPECT_TRUE(out->WritePng(std::string(QUORIN_GRAPH_OUTPUT) + "/page.png"));
 }
 
 }  // namespace

@@ -98,6 +98,10 @@ short graDeleteLocator(GraHandle session, GraHandle locator);
 // Draws the graph with its data on the page and, when a locator is given, leaves the graph's
 // mapping in it. 0, 15 when the graph cannot be drawn, 16 to 19 for an axis error.
 short graDraw(GraHandle session, GraHandle page, GraHandle spec, GraHandle data, GraHandle locator);
+// Draws a page of several graphs with its headings; with `flag` nonzero an editable page keeps
+// what the graphs register. 0, or the first graph's failure (15 to 20).
+short graDrawPage(GraHandle session, GraHandle page, GraHandle page_spec, GraHandle page_data,
+                  short flag);
 // The data under points of the last graph drawn with the locator, as 16-byte GraDataLocation
 // records (graph fractions in, y from the top). Position -1: `first` gets the rectangle's
 // corner (x1, y1) and `second` its corner (x2, y2); 0 to 8: `first` gets the point

@@ -3,6 +3,7 @@
 #include <new>
 #include <span>
 
+#include "graph/renderer/draw/gra_page_draw.h"
 #include "graph/renderer/draw/gra_render_area.h"
 #include "graph/renderer/frame/gra_handles.h"
 #include "graph/renderer/frame/plotcore.h"
@@ -64,6 +65,24 @@ short graDraw(GraHandle session, GraHandle page, GraHandle spec, GraHandle data,
         // Nothing of a failed drawing stays on the page, nor in its element table.
         GraSegment(p->ContentKey).Flush();
         table->ForgetCurrentFrame();
+        return static_cast<short>(result >= kCannotDraw ? result : kCannotDraw);
+    }
+    return kOk;
+}
+
+short graDrawPage(GraHandle session, GraHandle page, GraHandle page_spec, GraHandle page_data,
+                  short flag) {
+    GraPage* p = TheHandles().Pages.Find(page);
+    const GraPageSpec* s = TheHandles().PageSpecs.Find(page_spec);
+    const GraPageData* d = TheHandles().PageData.Find(page_data);
+    if (!HasSession(session) || !p || !s || !d) return kGeneralError;
+    PageElementTable own_table;
+    PageElementTable* table = &own_table;
+    if (flag != 0 && p->Editable()) table = &static_cast<GraEditablePage*>(p)->Elements();
+    const std::int32_t result = DrawPage(*p, *s, *d, table);
+    if (result != 0) {
+        // Nothing of a failed page stays on it.
+        GraSegment(p->ContentKey).Flush();
         return static_cast<short>(result >= kCannotDraw ? result : kCannotDraw);
     }
     return kOk;

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
+#include "graph/renderer/device/gra_page.h"
 #include "graph/renderer/frame/gra_handles.h"
 #include "graph/renderer/frame/gra_test_util.h"
 #include "graph/renderer/frame/plotcore.h"
@@ -151,6 +153,105 @@ TEST_F(GraDrawTest, WrongHandlesAreRefused) {
     EXPECT_EQ(graDraw(session, page, spec, data, data), -1);
     EXPECT_EQ(graCreateLocator(session, nullptr), -1);
     EXPECT_EQ(graCreateLocator(0, nullptr), -1);
+}
+
+// Pages of several graphs: the headings, each graph in its own frame, the walk ending with the
+// shorter of the graph and data lists, and the first failure ending the page.
+class GraDrawPageTest : public SessionTest {
+  protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        ASSERT_EQ(graCreatePage(session, 0, &page), 0);
+        ASSERT_EQ(graCreatePageSpec(session, &page_spec), 0);
+        ASSERT_EQ(graCreatePageData(session, &page_data), 0);
+    }
+    void TearDown() override {
+        graDeletePageData(session, page_data);
+        graDeletePageSpec(session, page_spec);
+        graDeletePage(session, page);
+        SessionTest::TearDown();
+    }
+    // A graph of one line over five years from `values`, placed by the codes.
+    void AddGraph(std::int32_t horizontal, std::int32_t vertical, bool with_data,
+                  std::vector<double> values = {1, 4, 2, 8, 5}, std::int32_t scale = 0) {
+        GraPageSpec& s = *TheHandles().PageSpecs.Find(page_spec);
+        auto graph = std::make_unique<GraPageGraph>();
+        graph->Horizontal = horizontal;
+        graph->Vertical = vertical;
+        GraSpec& spec = graph->Spec;
+        spec.GroupDefinitions.Lookup("lines").PlotKind = 3;
+        spec.GroupDefinitions.Lookup("lines").AddPlotStyle();
+        GroupSpec& group = spec.DataArea.InsertNewGroup(0);
+        group.Definition = "lines";
+        group.InsertNewPlot(0).Expression = "A";
+        spec.Axes.YLeft.Scale.Set(scale);
+        s.Graphs.push_back(std::move(graph));
+        if (!with_data) return;
+        auto d = std::make_unique<GraData>();
+        const GraFrequency annual = GraFrequency::FromCode(100);
+        d->Frequency = annual;
+        d->StartPosition = GraPeriod::OfDate(annual, GraDate{2000, 1, 1}, 0);
+        d->EndPosition = GraPeriod::OfDate(annual, GraDate{2004, 1, 1}, 0);
+        auto r = std::make_unique<GraRequirement>();
+        r->Expression = "A";
+        r->Series.Set(100, static_cast<std::int32_t>(d->StartPosition.Number()), 5, values.data());
+        d->Requirements.push_back(std::move(r));
+        TheHandles().PageData.Find(page_data)->Graphs.push_back(std::move(d));
+    }
+    std::string Content() const {
+        return GraSegment(TheHandles().Pages.Find(page)->ContentKey).FullName();
+    }
+    bool Drawn(int i) const {
+        const Key frame = TheKit().Find(Content() + "/pagegraph_" + std::to_string(i));
+        return frame != kNoKey && TheKit().Find(TheKit().FullName(frame) + "/graph") != kNoKey;
+    }
+    GraHandle page = 0, page_spec = 0, page_data = 0;
+};
+
+TEST_F(GraDrawPageTest, GraphsInTheirFramesUnderTheHeadings) {
+    GraPageSpec& s = *TheHandles().PageSpecs.Find(page_spec);
+    s.Header.Text = "Left^Middle^Right";
+    s.Subheader.Text = "One\\Two";
+    s.Footer.Text = "Source";
+    AddGraph(1, 0, true);
+    AddGraph(2, 0, true);
+    AddGraph(0, 0, false);  // no data for the third: it is not drawn, and that is no failure
+    ASSERT_EQ(graDrawPage(session, page, page_spec, page_data, 0), 0);
+    EXPECT_TRUE(Drawn(0));
+    EXPECT_TRUE(Drawn(1));
+    EXPECT_EQ(TheKit().Find(Content() + "/pagegraph_2"), kNoKey);
+    // The main line's three columns, the subheader's two lines.
+    const std::string head = Content() + "/pagehead/";
+    for (const char* column : {"left", "center", "right"})
+        EXPECT_NE(TheKit().Dump(TheKit().Find(head + "pageheadmain/" + column)).find("text:"),
+                  std::string::npos)
+            << column;
+    const std::string sub = TheKit().Dump(TheKit().Find(head + "pageheadsubheader/left"));
+    EXPECT_NE(sub.find("One"), std::string::npos);
+    EXPECT_NE(sub.find("Two"), std::string::npos);
+    EXPECT_NE(TheKit().Find(head + "pageheadfootnote/left"), kNoKey);
+    // The two halves side by side: the first frame's rectangle left of the second's.
+    const auto rectangle = [&](int i) {
+        const auto frame =
+            GraFrame::Of(GraSegment(TheKit().Find(Content() + "/pagegraph_" + std::to_string(i))));
+        return frame ? frame->Rectangle() : std::nullopt;
+    };
+    const auto first = rectangle(0), second = rectangle(1);
+    ASSERT_TRUE(first && second);
+    EXPECT_LT((*first)[2], (*second)[0]);
+    EXPECT_NEAR((*first)[1], (*second)[1], 1e-9);
+    // Wrong handles are refused.
+    EXPECT_EQ(graDrawPage(session, page, page, page_data, 0), -1);
+    EXPECT_EQ(graDrawPage(session, page, page_spec, page_spec, 0), -1);
+}
+
+TEST_F(GraDrawPageTest, TheFirstFailureEndsThePage) {
+    AddGraph(0, 1, true);
+    AddGraph(0, 4, true, {-1, -2, -3, -4, -5}, 1);  // log scale of negative data: 16
+    AddGraph(0, 2, true);
+    EXPECT_EQ(graDrawPage(session, page, page_spec, page_data, 0), 16);
+    // Nothing of the failed page stays on it.
+    EXPECT_TRUE(TheKit().FindSegment(TheHandles().Pages.Find(page)->ContentKey)->children.empty());
 }
 
 }  // namespace

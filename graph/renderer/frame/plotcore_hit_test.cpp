@@ -49,6 +49,11 @@ class GraHitTest : public SessionTest {
         group.Definition = "lines";
         group.InsertNewPlot(0).Expression = "A";
         s.Titles.Main.Text = "Sales of the year";
+        // The grid lines and the curve's peak would reach up to just under the title, within
+        // reach of a click on the title's lower corners; the clicks here are meant for the title.
+        s.Grid.Grid.Shown.First.On = 0;
+        s.Axes.YLeft.HighExplicit.Set(1);
+        s.Axes.YLeft.High.Set(10);
         const GraFrequency annual = GraFrequency::FromCode(100);
         d.Frequency = annual;
         d.StartPosition = GraPeriod::OfDate(annual, GraDate{2000, 1, 1}, 0);

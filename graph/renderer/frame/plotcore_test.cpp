@@ -509,13 +509,28 @@ TEST(PlotCoreLibrary, ExportsAreCalledByTheirPlainNames) {
     const auto create = reinterpret_cast<CreatePage>(dlsym(library, "graCreatePage"));
     const auto remove = reinterpret_cast<DeletePage>(dlsym(library, "graDeletePage"));
     ASSERT_TRUE(begin && end && message && create && remove);
-    for (const char* name :
-         {"graCreateSpec",     "graDeleteSpec",     "graGetSize",        "graCreateData",
-          "graDeleteData",     "graNeed",           "graSatisfy",        "graGetSatisfyMessage",
-          "graRead",           "graBatchRead",      "graCreatePageSpec", "graDeletePageSpec",
-          "graBatchReadPage",  "graCreatePageData", "graDeletePageData", "graNeedPage",
-          "graSatisfyPage",    "graCreateLocator",  "graDeleteLocator",  "graDraw",
-          "graGetDataLocation"})
+    for (const char* name : {"graCreateSpec",
+                             "graDeleteSpec",
+                             "graGetSize",
+                             "graCreateData",
+                             "graDeleteData",
+                             "graNeed",
+                             "graSatisfy",
+                             "graGetSatisfyMessage",
+                             "graRead",
+                             "graBatchRead",
+                             "graCreatePageSpec",
+                             "graDeletePageSpec",
+                             "graBatchReadPage",
+                             "graCreatePageData",
+                             "graDeletePageData",
+                             "graNeedPage",
+                             "graSatisfyPage",
+                             "graCreateLocator",
+                             "graDeleteLocator",
+                             "graDraw",
+                             "graGetDataLocation",
+                             "graDrawPage"})
         EXPECT_NE(dlsym(library, name), nullptr) << name;
     char text[80] = {};
     EXPECT_EQ(message(2, text), 0);
