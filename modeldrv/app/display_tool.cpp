@@ -40,19 +40,6 @@ std::string ShortDate(const civil_date_type& date) {
     return std::string(text, written);
 }
 
-ui::CommandButton& PageButton(ui::Form& form, ui::Control& page, const char* name,
-                              const char* caption, int index, const char* hint,
-                              const char* status) {
-    auto& button = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, name,
-                                            PageWidth - 1215, 120 + index * 480, 1095, 375, &page);
-    button.caption = caption;
-    button.tool_tip_text = hint;
-    button.events.MouseMove = [&form, hint, status](int, int, int, int) {
-        form.Get<ui::Label>(status).caption = hint;
-    };
-    return button;
-}
-
 }  // namespace
 
 // ---- the grid and the chart filled from a request
@@ -342,17 +329,17 @@ void DriverWindow::DesignDisplayTool(ui::Form& form) {
     table_status.fore_color = Blue;
     table_status.alignment = 2;
     auto& copy = PageButton(form, table_page, "gpbTableCopy", "Copy", 0,
-                            "Copy Selected Data to the Clipboard", "lblTable");
-    auto& print =
-        PageButton(form, table_page, "gpbTablePrint", "Print", 1, "Print Table", "lblTable");
+                            "Copy Selected Data to the Clipboard", "lblTable", PageWidth);
+    auto& print = PageButton(form, table_page, "gpbTablePrint", "Print", 1, "Print Table",
+                             "lblTable", PageWidth);
     auto& save = PageButton(form, table_page, "gpbTableSave", "Save", 2,
-                            "Save Selected Data to File", "lblTable");
+                            "Save Selected Data to File", "lblTable", PageWidth);
     auto& excel = PageButton(form, table_page, "gpbTableExcel", "Excel", 3,
-                             "OLE Selected Data to Microsoft Excel", "lblTable");
-    auto& index =
-        PageButton(form, table_page, "gpbTableIndex", "Index", 4, "Index Series", "lblTable");
-    auto& mail =
-        PageButton(form, table_page, "gpbTableMail", "Mail", 5, "Mail Selected Data", "lblTable");
+                             "OLE Selected Data to Microsoft Excel", "lblTable", PageWidth);
+    auto& index = PageButton(form, table_page, "gpbTableIndex", "Index", 4, "Index Series",
+                             "lblTable", PageWidth);
+    auto& mail = PageButton(form, table_page, "gpbTableMail", "Mail", 5, "Mail Selected Data",
+                            "lblTable", PageWidth);
     // The spreadsheet transfer and the index come with their own dialogs.
     for (ui::CommandButton* button : {&excel, &index})
         button->SetEnabled(false);
@@ -384,8 +371,8 @@ void DriverWindow::DesignDisplayTool(ui::Form& form) {
     };
     int place = 0;
     for (const graph_kind& kind : kinds) {
-        auto& button =
-            PageButton(form, graph_page, kind.name, kind.caption, place++, kind.hint, "lblGraph");
+        auto& button = PageButton(form, graph_page, kind.name, kind.caption, place++, kind.hint,
+                                  "lblGraph", PageWidth);
         button.events.Click = [this, kind] {
             view_.GraphType = kind.type;
             view_.GraphStyle = kind.style;
@@ -393,13 +380,13 @@ void DriverWindow::DesignDisplayTool(ui::Form& form) {
         };
     }
     auto& graph_copy = PageButton(form, graph_page, "gpbGraphCopy", "Copy", place++,
-                                  "Copy Graph to the Clipboard", "lblGraph");
-    auto& graph_print =
-        PageButton(form, graph_page, "gpbGraphPrint", "Print", place++, "Print Graph", "lblGraph");
+                                  "Copy Graph to the Clipboard", "lblGraph", PageWidth);
+    auto& graph_print = PageButton(form, graph_page, "gpbGraphPrint", "Print", place++,
+                                   "Print Graph", "lblGraph", PageWidth);
     auto& graph_save = PageButton(form, graph_page, "gpbGraphSave", "Save", place++,
-                                  "Save Graph as a Meta-File", "lblGraph");
-    auto& graph_edit =
-        PageButton(form, graph_page, "gpbGraphEdit", "Edit", place++, "Edit Graph", "lblGraph");
+                                  "Save Graph as a Meta-File", "lblGraph", PageWidth);
+    auto& graph_edit = PageButton(form, graph_page, "gpbGraphEdit", "Edit", place++, "Edit Graph",
+                                  "lblGraph", PageWidth);
     graph_print.events.Click = [this] {
         if (!display_chart_.SetDrawMode(chart::kDrawModePrint))
             ShowError("Error During Print\r\n" + display_chart_.Error(), ProgramTitle);

@@ -19,6 +19,7 @@
 #include "frontend/session/profile_store.h"
 #include "frontend/session/server_calls.h"
 #include "modeldrv/app/driver_program.h"
+#include "modeldrv/app/session_engine.h"
 #include "modeldrv/core/driver_contract.h"
 #include "modeldrv/core/driver_test_util.h"
 #include "modeldrv/core/model_info.h"
@@ -1710,6 +1711,114 @@ TEST_F(DriverBankEndToEnd, GeneralOptionsSetTheNextCommandOrTheSession) {
     EXPECT_EQ(frontend::UpperCase(frontend::Trim(Global("Current Frequency"))), "QUARTERLY");
     program_->ClearCommandOptions();
     EXPECT_EQ(ui::App().FindForm(GeneralOptionsFormName), nullptr);
+}
+
+}  // namespace
+}  // namespace quorin::modeldrv
+
+namespace quorin::modeldrv {
+namespace {
+
+// The change tool over the real engine and the quarterly sample system: an exogenous series
+// raised by INCREASE, written into the solution by Update and read back; the consumption
+// series changed by PCH with Exclude, a non-number refused, and Close telling the driver.
+class ChangeToolEndToEnd : public DriverBankEndToEnd {
+  protected:
+    void OpenQuarterly() {
+        const std::string command = "cd '" + folder_.string() + "' && '" + fixture::Engine +
+                                    "' -c < '" + QUORIN_DRIVER_SAMPLES +
+                                    "/quarterly/make_quarterly.cmd' > make_quarterly.log 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        frontend::IniWriteString(settings_, "Model", "MD2", "True");
+        frontend::IniWriteString("MD2.INI", "MD2", "Label", "Quarterly Sample");
+        frontend::IniWriteString("MD2.INI", "MD2", "Init",
+                                 "OWNMOD '" + folder_.string() + "/' QBASE;");
+        frontend::IniWriteString("MD2.INI", "MD2", "List", "");
+        program_ = std::make_unique<DriverProgram>(settings_);
+        ASSERT_TRUE(program_->StartSession());
+        main_ = &program_->LoadMainWindow("quarterly sample");
+        main_->Show();
+        main_->Activate();
+        ASSERT_TRUE(program_->window().model_session().current().IsOpen);
+        engine_ = std::make_unique<SessionEngine>(program_->session());
+        ASSERT_FALSE(engine_->Execute("SET GOAL G_SEARCH NO; FCSOLVE;").Failed());
+    }
+    // The solution's value of a quarter, as the engine exports it.
+    double Solution(const std::string& series, int year, int quarter) {
+        period_range_type range{0, 0, 0};
+        std::string text;
+        EXPECT_TRUE(engine_->ExportRange("MYSIM:" + series + ".Q", "NA", 4, 124, range, text));
+        const std::string label = std::to_string(year) + "0" + std::to_string(quarter) + "\t";
+        const std::size_t at = text.find(label);
+        if (at == std::string::npos) return -1;
+        return std::atof(text.c_str() + at + label.size());
+    }
+    int RowOf(ui::Spread& grid, const std::string& label) {
+        for (int r = 1; r <= grid.max_rows(); ++r)
+            if (grid.GetText(0, r) == label) return r;
+        return -1;
+    }
+    ui::Form* main_ = nullptr;
+    std::unique_ptr<SessionEngine> engine_;
+};
+
+TEST_F(ChangeToolEndToEnd, ExogenousIncreaseIsWrittenIntoTheSolution) {
+    OpenQuarterly();
+    // Quarterly view: the change is made at the model's frequency.
+    ASSERT_FALSE(engine_->Execute("ASSIGN <GLOBAL> CHANNUAL 1;").Failed());
+    const double before = Solution("G", 2005, 1);
+    driver_->OnModal(ChangeSeriesFormName, [this](ui::Form& dialog) {
+        driver_->AnswerBox(platform::AnswerOk, "Y is an Identity or not found");
+        driver_->Type(dialog.Get("txtSeries"), "y");
+        driver_->Click(dialog.Get("btnOK"));
+        EXPECT_EQ(dialog.tag, "");
+        dialog.Get<ui::TextBox>("txtSeries").SetText("");
+        driver_->Type(dialog.Get("txtSeries"), "g");
+        driver_->Choose(dialog.Get("cmbType"), "Exogenous");
+        driver_->Click(dialog.Get("btnOK"));
+        EXPECT_EQ(dialog.tag, "OK")
+            << program_->window().main_form()->Get<ui::TextBox>("txtOutput").text();
+    });
+    driver_->OnModal(ChangeToolFormName, [this, before](ui::Form& tool) {
+        tool.Activate();
+        auto& grid = tool.Get<ui::Spread>("MyGrid");
+        EXPECT_EQ(tool.caption, "Change Exogenous G");
+        EXPECT_FALSE(tool.Get("btnChangeAdds").visible);
+        EXPECT_FALSE(tool.Get("chk3dExclude").visible);
+        EXPECT_EQ(grid.GetText(1, 0), "Base");
+        EXPECT_EQ(grid.GetText(5, 0), "REPLACE");
+        const int row = RowOf(grid, "200501");
+        ASSERT_GT(row, 0) << grid.GetText(0, 1);
+        // A non-number is refused and changes nothing.
+        driver_->Choose(tool.Get("cmbMethod"), "INCREASE");
+        EXPECT_EQ(grid.GetText(5, 0), "INCREASE");
+        grid.SetText(5, row, "lots");
+        driver_->AnswerBox(platform::AnswerOk, "Error Calculating INCREASE Values");
+        driver_->Click(tool.Get("btnChange"));
+        EXPECT_FALSE(tool.Get("btnUpdate").enabled());
+        grid.SetText(5, row, "10");
+        driver_->Click(tool.Get("btnChange"));
+        EXPECT_TRUE(tool.Get("btnUpdate").enabled());
+        EXPECT_NEAR(std::atof(grid.GetText(3, row).c_str()), before + 10, 0.01);
+        // Cancel on the update question keeps the window and sends nothing.
+        driver_->AnswerBox(platform::AnswerCancel, "Do you want to Update G?");
+        driver_->Click(tool.Get("btnClose"));
+        EXPECT_TRUE(tool.visible());
+        driver_->AnswerBox(platform::AnswerOk, "Series G Updated");
+        driver_->Click(tool.Get("btnUpdate"));
+        EXPECT_FALSE(tool.Get("btnUpdate").enabled());
+        driver_->Click(tool.Get("btnToggle"));
+        EXPECT_TRUE(tool.Get("pnlGraphTool").visible);
+        EXPECT_EQ(program_->window().change_chart().SetCount(), 2);
+        driver_->Click(tool.Get("btnToggle"));
+        driver_->Click(tool.Get("btnClose"));
+    });
+    driver_->ChooseMenu(*main_, "mnuChange");
+    EXPECT_EQ(ui::App().FindForm(ChangeToolFormName), nullptr);
+    EXPECT_NEAR(Solution("G", 2005, 1), before + 10, 0.01);
+    // A new solve keeps the changed exogenous series.
+    ASSERT_FALSE(engine_->Execute("SET GOAL G_SEARCH NO; FCSOLVE;").Failed());
+    EXPECT_NEAR(Solution("G", 2005, 1), before + 10, 0.01);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The engine port over the session.
 #include "modeldrv/app/session_engine.h"
 
+#include "client/srv_dialog_words.h"
 #include "frontend/session/execute_loop.h"
 #include "frontend/session/server_calls.h"
 
@@ -101,9 +102,11 @@ bool SessionEngine::Compute(const std::string& expression, const std::string& mi
     std::int16_t last_index = 0;
     std::int16_t count = 0;
     std::int16_t status = 0;
-    text = frontend::ServerCompute(
-        session_, expression, missing, static_cast<std::int16_t>(decimals), range.frequency,
-        range.first, range.last, frequency, first, last, first_index, last_index, count, status);
+    // The expression's function words are the dialogs' (PCH, CAR), as in a typed command.
+    text = frontend::ServerCompute(session_, client::ApplyDialogWords(expression), missing,
+                                   static_cast<std::int16_t>(decimals), range.frequency,
+                                   range.first, range.last, frequency, first, last, first_index,
+                                   last_index, count, status);
     return status == 0;
 }
 
