@@ -237,7 +237,9 @@ void DriverWindow::DesignChangeTool(ui::Form& form) {
     auto& next = Button(form, "btnNext", "&Next...", 1335, PageHeight + 240);
     auto& close = Button(form, "btnClose", "&Close", PageWidth - 975, PageHeight + 240);
 
-    form.events.Load = [this, &picture] {
+    form.events.Load = [this, &picture, &table_page] {
+        // The pages show once the first series is on them.
+        table_page.visible = false;
         view_.GraphType = GraphTypeLine;
         view_.GraphStyle = 0;
         change_close_on_focus_ = false;
@@ -371,6 +373,7 @@ void DriverWindow::DesignChangeTool(ui::Form& form) {
         }
         table.visible = table_shown;
         graph.visible = !table_shown;
+        ui::App().backend().FormChanged(form);
         if (dialog.tag != "OK") return;
         form.caption = change_.caption;
         auto& adds = form.Get("btnChangeAdds");
@@ -390,6 +393,7 @@ void DriverWindow::DesignChangeTool(ui::Form& form) {
         DrawChangeGraph();
         if (RecreateTempSeries(engine_, *this, view_.SolutionSeries) != 0) return;
         grid.SetActiveCell(EntryCol, 1);
+        ui::App().backend().FormChanged(form);
     };
     close.events.Click = [this, &form, &update] {
         if (!AskToUpdate(form, update)) return;
