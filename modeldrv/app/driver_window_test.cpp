@@ -1832,5 +1832,66 @@ TEST_F(ChangeToolEndToEnd, ExogenousIncreaseIsWrittenIntoTheSolution) {
     EXPECT_NEAR(Solution("G", 2005, 1), after, 0.01);
 }
 
+TEST_F(ChangeToolEndToEnd, StochasticByTheYearThenItsAddFactor) {
+    OpenQuarterly();
+    // The sample changes by the year (#CHANNUAL 2): both series are collapsed first.
+    driver_->OnModal(ChangeSeriesFormName, [this](ui::Form& dialog) {
+        driver_->Type(dialog.Get("txtSeries"), "cp");
+        driver_->Click(dialog.Get("btnOK"));
+        EXPECT_EQ(dialog.tag, "OK")
+            << program_->window().main_form()->Get<ui::TextBox>("txtOutput").text();
+    });
+    driver_->OnModal(ChangeToolFormName, [this](ui::Form& tool) {
+        tool.Activate();
+        auto& grid = tool.Get<ui::Spread>("MyGrid");
+        EXPECT_EQ(tool.caption, "Change Stochastic CP");
+        EXPECT_EQ(program_->window().view_state().ViewFrequency, "A");
+        EXPECT_EQ(program_->window().view_state().SolutionSeries, "WORK:SOLU.A");
+        EXPECT_TRUE(tool.Get("chk3dExclude").visible);
+        EXPECT_EQ(tool.Get<ui::CommandButton>("btnChangeAdds").caption, "&AddFactors");
+        int row = -1;
+        for (int r = 1; r <= grid.max_rows(); ++r)
+            if (grid.GetText(0, r).rfind("2005", 0) == 0) row = r;
+        ASSERT_GT(row, 1) << grid.GetText(0, 1);
+        // PCH by 3: the level comes back from the driver's back-transform, and the function
+        // column shows the 3 again.
+        driver_->Choose(tool.Get("cmbMethod"), "PCH");
+        driver_->Click(tool.Get("chk3dExclude"));
+        grid.SetText(5, row, "3");
+        driver_->Click(tool.Get("btnChange"));
+        EXPECT_TRUE(tool.Get("btnUpdate").enabled());
+        EXPECT_NEAR(std::atof(grid.GetText(4, row).c_str()), 3.0, 0.011) << grid.GetText(3, row);
+        EXPECT_NEAR(std::atof(grid.GetText(3, row).c_str()),
+                    std::atof(grid.GetText(3, row - 1).c_str()) * 1.03, 0.02);
+        // "&Next..." with the change not written: "No" goes on to the next series, at the
+        // model's frequency this time.
+        driver_->AnswerBox(platform::AnswerNo, "Do you want to Update CP?");
+        driver_->OnModal(ChangeSeriesFormName, [this](ui::Form& dialog) {
+            ASSERT_FALSE(engine_->Execute("ASSIGN <GLOBAL> CHANNUAL 1;").Failed());
+            driver_->Type(dialog.Get("txtSeries"), "cp");
+            driver_->Click(dialog.Get("btnOK"));
+            EXPECT_EQ(dialog.tag, "OK");
+        });
+        driver_->Click(tool.Get("btnNext"));
+        EXPECT_EQ(program_->window().view_state().SolutionSeries, "MYSIM:CP.Q");
+        // The add-factor switch reloads the same series without asking.
+        driver_->OnModal(ChangeSeriesFormName, [](ui::Form& dialog) { dialog.Activate(); });
+        driver_->Click(tool.Get("btnChangeAdds"));
+        EXPECT_EQ(tool.caption, "Change Add Factor CP")
+            << program_->window().main_form()->Get<ui::TextBox>("txtOutput").text();
+        EXPECT_EQ(tool.Get<ui::CommandButton>("btnChangeAdds").caption, "&Stochastic");
+        EXPECT_EQ(program_->window().view_state().SolutionSeries, "WORK:SOLU.ADD");
+        ASSERT_GT(grid.max_rows(), 4);
+        driver_->Choose(tool.Get("cmbMethod"), "REPLACE");
+        grid.SetText(5, 4, "1.5");
+        driver_->Click(tool.Get("btnChange"));
+        EXPECT_EQ(grid.GetText(3, 4), "1.50");
+        driver_->AnswerBox(platform::AnswerNo, "Do you want to Update CP?");
+        driver_->Click(tool.Get("btnClose"));
+    });
+    driver_->ChooseMenu(*main_, "mnuChange");
+    EXPECT_EQ(ui::App().FindForm(ChangeToolFormName), nullptr);
+}
+
 }  // namespace
 }  // namespace quorin::modeldrv

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "client/srv_dialog_words.h"
 #include "frontend/session/text_routines.h"
 #include "modeldrv/core/tool_routines.h"
 
@@ -110,14 +111,16 @@ bool PrepareBaseAndSolution(DriverEngine& engine, DriverPresenter& presenter,
     names.baseline = "WORK:BASE.A";
     names.solution = "WORK:SOLU.A";
     const std::string options = AnnualCollapseOptions(settings.model_frequency);
+    // The option block is written in the dialogs' words; the engine gets its own.
     if (engine
-            .Execute("COLLAPSE " + options + " WORK:BASE.A = " + settings.base_bank + ":" + series +
-                     "." + version + " #CHCONV ;")
+            .Execute(client::ApplyDialogWords("COLLAPSE " + options +
+                                              " WORK:BASE.A = " + settings.base_bank + ":" +
+                                              series + "." + version + " #CHCONV ;"))
             .Failed())
         return Refuse(presenter, "Baseline Annualize Failed ");
     if (engine
-            .Execute("COLLAPSE " + options + " WORK:SOLU.A = MYSIM:" + series + "." + version +
-                     " #CHCONV ;")
+            .Execute(client::ApplyDialogWords("COLLAPSE " + options + " WORK:SOLU.A = MYSIM:" +
+                                              series + "." + version + " #CHCONV ;"))
             .Failed())
         return Refuse(presenter, "Solution Annualize Failed");
     return true;

@@ -503,11 +503,12 @@ TEST_F(ChangeSeriesTest, AnAnnualChangeCollapsesBothSeries) {
     change_series_form_type form;
     form.series_text = "Y";
     ASSERT_TRUE(SetUpNextSeriesWithLists(form));
+    // The dialogs' "CALCULATIONS MISSING" reaches the engine as its CALCULATE G_MAX.
     EXPECT_TRUE(Sent(engine,
-                     "COLLAPSE  <ANNUAL #CHFDY-1 #CHLFY  CALCULATIONS MISSING 3 DATABANK MODIFY "
+                     "COLLAPSE  <ANNUAL #CHFDY-1 #CHLFY  CALCULATE G_MAX 3 DATABANK MODIFY "
                      "REPLACE PARTIAL>  WORK:BASE.A = BASE:Y.Q #CHCONV ;"));
     EXPECT_TRUE(Sent(engine,
-                     "COLLAPSE  <ANNUAL #CHFDY-1 #CHLFY  CALCULATIONS MISSING 3 DATABANK MODIFY "
+                     "COLLAPSE  <ANNUAL #CHFDY-1 #CHLFY  CALCULATE G_MAX 3 DATABANK MODIFY "
                      "REPLACE PARTIAL>  WORK:SOLU.A = MYSIM:Y.Q #CHCONV ;"));
     EXPECT_EQ(view.ViewFrequency, "A");
     EXPECT_EQ(view.FirstPeriod, "2001A01");
