@@ -133,9 +133,9 @@ void DriverWindow::DesignDisplaySeries(ui::Form& form) {
     ui::CommandButton* search = frame_button("btnSearch", "S&earch...", 1455);
     ui::CommandButton* save_list = frame_button("btnSaveList", "Save &List...", 2790);
     ui::CommandButton* panel = frame_button("btnPanel", "&Panel...", 4125);
-    // The series pick list and the label search come with the change tool's dialogs.
-    index->SetEnabled(false);
+    // The label search comes with its own dialog.
     search->SetEnabled(false);
+    index->events.Click = [this, &form] { PickDisplaySeries(form); };
     save_list->SetEnabled(ui::App().HasDesign("frmSaveList"));
     auto& dates = Place<ui::CheckBox>(form, ui::ControlKind::CheckBox, "chkFormatDates", 120, 1260,
                                       2415, 300, &frame);
@@ -214,6 +214,7 @@ void DriverWindow::DesignDisplaySeries(ui::Form& form) {
         tool->caption = "Display Series";
         tool->help_context_id = 4700;
         view_.SeriesName.clear();
+        tool->Get("gpbTableIndex").SetEnabled(false);
         series.SetText("");
         form.tag = "OK";
         form.Hide();
@@ -240,8 +241,10 @@ void DriverWindow::DesignCompareSeries(ui::Form& form) {
         button.caption = caption;
         return &button;
     };
-    // The series pick list and the label search come with the change tool's dialogs.
-    frame_button("btnIndex", "&Index...", 120)->SetEnabled(false);
+    // The label search comes with its own dialog.
+    frame_button("btnIndex", "&Index...", 120)->events.Click = [this, &form] {
+        PickDisplaySeries(form);
+    };
     frame_button("btnSearch", "S&earch...", 1455)->SetEnabled(false);
     ui::CommandButton* save_list = frame_button("btnSaveList", "Save &List...", 2790);
     save_list->SetEnabled(ui::App().HasDesign("frmSaveList"));
@@ -302,6 +305,7 @@ void DriverWindow::DesignCompareSeries(ui::Form& form) {
         FillDisplayChart(outcome.table, outcome.series, dates, 2);
         tool->caption = "Compare Series " + outcome.series;
         tool->help_context_id = 4500;
+        tool->Get("gpbTableIndex").SetEnabled(!view_.SeriesName.empty());
         series.SetText("");
         form.tag = "OK";
         form.Hide();
@@ -340,9 +344,12 @@ void DriverWindow::DesignDisplayTool(ui::Form& form) {
                              "lblTable", PageWidth);
     auto& mail = PageButton(form, table_page, "gpbTableMail", "Mail", 5, "Mail Selected Data",
                             "lblTable", PageWidth);
-    // The spreadsheet transfer and the index come with their own dialogs.
-    for (ui::CommandButton* button : {&excel, &index})
-        button->SetEnabled(false);
+    // The spreadsheet transfer comes with its own dialog.
+    excel.SetEnabled(false);
+    index.events.Click = [] {
+        ui::App().LoadForm(IndexFormName).Show(true);
+        if (ui::Form* shown = ui::App().FindForm(IndexFormName)) ui::App().Unload(*shown);
+    };
     print.events.Click = [this, &grid] { PrintTable(grid); };
     mail.SetEnabled(mail_available);
     mail.events.Click = [this, &grid] { MailGridSelection(grid); };
@@ -453,6 +460,26 @@ void DriverWindow::DesignDisplayTool(ui::Form& form) {
         display_chart_.SetDrawMode(chart::kDrawModeCopy);
         ShowInfo("Graph Copied to the Clipboard", ProgramTitle);
     };
+}
+
+// ---- frmSelectSeries
+
+void DriverWindow::DesignSelectSeries(ui::Form& form) {
+    DesignPickList(form, true,
+                   [this] { return LoadSeriesPickList(engine_, display_tool_active_); });
+}
+
+void DriverWindow::PickDisplaySeries(ui::Form& request) {
+    ui::Form& pick = ui::App().LoadForm(SelectSeriesFormName);
+    pick.Show(true);
+    if (pick.tag == "OK") {
+        const auto& list = pick.Get<ui::ListBox>("lstSeries");
+        std::string chosen;
+        for (int k = 0; k < list.list_count(); ++k)
+            if (list.Selected(k)) chosen += (chosen.empty() ? "" : ",") + list.List(k);
+        request.Get<ui::TextBox>("txtSeries").SetText(chosen);
+    }
+    if (ui::Form* shown = ui::App().FindForm(SelectSeriesFormName)) ui::App().Unload(*shown);
 }
 
 void DriverWindow::ShowDisplayTool() {

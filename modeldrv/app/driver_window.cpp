@@ -370,6 +370,8 @@ void DriverWindow::RegisterForms() {
     ui::App().RegisterForm(SelectChangeFormName,
                            [this](ui::Form& form) { DesignSelectChange(form); });
     ui::App().RegisterForm(IndexFormName, [this](ui::Form& form) { DesignIndex(form); });
+    ui::App().RegisterForm(SelectSeriesFormName,
+                           [this](ui::Form& form) { DesignSelectSeries(form); });
     ui::App().RegisterForm(EditGraphFormName, [this](ui::Form& form) { DesignEditGraph(form); });
     ui::App().RegisterForm(LargeViewFormName, [this](ui::Form& form) { DesignLargeView(form); });
     ui::App().RegisterForm(GeneralOptionsFormName,

@@ -64,6 +64,7 @@ inline constexpr const char* ChangeToolFormName = "ChangeTool";
 inline constexpr const char* ChangeSeriesFormName = "frmChangeSeries";
 inline constexpr const char* SelectChangeFormName = "frmSelectChange";
 inline constexpr const char* IndexFormName = "frmIndex";
+inline constexpr const char* SelectSeriesFormName = "frmSelectSeries";
 inline constexpr const char* EditorProgram = "wqedit";
 
 // A chart's properties as the graph editor reads them, and set back: false when the chart
@@ -203,6 +204,9 @@ class DriverWindow : public DriverPresenter {
     void DesignChangeSeries(ui::Form& form);
     void DesignSelectChange(ui::Form& form);
     void DesignIndex(ui::Form& form);
+    void DesignSelectSeries(ui::Form& form);
+    // The display candidates' pick list; the chosen items replace the request's series box.
+    void PickDisplaySeries(ui::Form& request);
     // A pick list of series: multi-select or single, its items from `load` when it loads.
     void DesignPickList(ui::Form& form, bool multiple, std::function<pick_list_type()> load);
     void ShowChangeGrid(ui::Form& tool);

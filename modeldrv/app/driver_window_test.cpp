@@ -1637,6 +1637,18 @@ TEST_F(DriverBankEndToEnd, KleinComparedSeriesBySeries) {
     form.Activate();
     ASSERT_TRUE(program_->window().model_session().current().IsOpen);
     driver_->OnModal(CompareSeriesFormName, [this](ui::Form& request) {
+        // The pick list offers the model's endogenous series and shows the index text of the
+        // one picked; its choice fills the series box.
+        driver_->OnModal(SelectSeriesFormName, [this](ui::Form& pick) {
+            auto& list = pick.Get<ui::ListBox>("lstSeries");
+            ASSERT_GT(list.list_count(), 2);
+            driver_->Choose(list, "I");
+            EXPECT_NE(pick.Get<ui::TextBox>("txtIndex").text(), "");
+            driver_->Click(pick.Get("btnOK"));
+        });
+        driver_->Click(request.Get("btnIndex"));
+        EXPECT_EQ(request.Get<ui::TextBox>("txtSeries").text(), "I");
+        request.Get<ui::TextBox>("txtSeries").SetText("");
         driver_->Type(request.Get("txtSeries"), "c,i,wp");
         driver_->Click(request.Get("btnOK"));
         EXPECT_EQ(request.tag, "OK")
