@@ -1774,7 +1774,7 @@ class ChangeToolEndToEnd : public DriverBankEndToEnd {
     std::unique_ptr<SessionEngine> engine_;
 };
 
-TEST_F(ChangeToolEndToEnd, ExogenousIncreaseIsWrittenIntoTheSolution) {
+TEST_F(ChangeToolEndToEnd, ExogenousIncreaseThenUpdate) {
     OpenQuarterly();
     // Quarterly view: the change is made at the model's frequency.
     ASSERT_FALSE(engine_->Execute("ASSIGN <GLOBAL> CHANNUAL 1;").Failed());
