@@ -40,19 +40,6 @@ std::string ShortDate(const civil_date_type& date) {
     return std::string(text, written);
 }
 
-ui::CommandButton& PageButton(ui::Form& form, ui::Control& page, const char* name,
-                              const char* caption, int index, const char* hint,
-                              const char* status) {
-    auto& button = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, name,
-                                            PageWidth - 1215, 120 + index * 480, 1095, 375, &page);
-    button.caption = caption;
-    button.tool_tip_text = hint;
-    button.events.MouseMove = [&form, hint, status](int, int, int, int) {
-        form.Get<ui::Label>(status).caption = hint;
-    };
-    return button;
-}
-
 }  // namespace
 
 // ---- the grid and the chart filled from a request
@@ -146,9 +133,9 @@ void DriverWindow::DesignDisplaySeries(ui::Form& form) {
     ui::CommandButton* search = frame_button("btnSearch", "S&earch...", 1455);
     ui::CommandButton* save_list = frame_button("btnSaveList", "Save &List...", 2790);
     ui::CommandButton* panel = frame_button("btnPanel", "&Panel...", 4125);
-    // The series pick list and the label search come with the change tool's dialogs.
-    index->SetEnabled(false);
+    // The label search comes with its own dialog.
     search->SetEnabled(false);
+    index->events.Click = [this, &form] { PickDisplaySeries(form); };
     save_list->SetEnabled(ui::App().HasDesign("frmSaveList"));
     auto& dates = Place<ui::CheckBox>(form, ui::ControlKind::CheckBox, "chkFormatDates", 120, 1260,
                                       2415, 300, &frame);
@@ -227,6 +214,7 @@ void DriverWindow::DesignDisplaySeries(ui::Form& form) {
         tool->caption = "Display Series";
         tool->help_context_id = 4700;
         view_.SeriesName.clear();
+        tool->Get("gpbTableIndex").SetEnabled(false);
         series.SetText("");
         form.tag = "OK";
         form.Hide();
@@ -253,8 +241,10 @@ void DriverWindow::DesignCompareSeries(ui::Form& form) {
         button.caption = caption;
         return &button;
     };
-    // The series pick list and the label search come with the change tool's dialogs.
-    frame_button("btnIndex", "&Index...", 120)->SetEnabled(false);
+    // The label search comes with its own dialog.
+    frame_button("btnIndex", "&Index...", 120)->events.Click = [this, &form] {
+        PickDisplaySeries(form);
+    };
     frame_button("btnSearch", "S&earch...", 1455)->SetEnabled(false);
     ui::CommandButton* save_list = frame_button("btnSaveList", "Save &List...", 2790);
     save_list->SetEnabled(ui::App().HasDesign("frmSaveList"));
@@ -315,6 +305,7 @@ void DriverWindow::DesignCompareSeries(ui::Form& form) {
         FillDisplayChart(outcome.table, outcome.series, dates, 2);
         tool->caption = "Compare Series " + outcome.series;
         tool->help_context_id = 4500;
+        tool->Get("gpbTableIndex").SetEnabled(!view_.SeriesName.empty());
         series.SetText("");
         form.tag = "OK";
         form.Hide();
@@ -342,20 +333,23 @@ void DriverWindow::DesignDisplayTool(ui::Form& form) {
     table_status.fore_color = Blue;
     table_status.alignment = 2;
     auto& copy = PageButton(form, table_page, "gpbTableCopy", "Copy", 0,
-                            "Copy Selected Data to the Clipboard", "lblTable");
-    auto& print =
-        PageButton(form, table_page, "gpbTablePrint", "Print", 1, "Print Table", "lblTable");
+                            "Copy Selected Data to the Clipboard", "lblTable", PageWidth);
+    auto& print = PageButton(form, table_page, "gpbTablePrint", "Print", 1, "Print Table",
+                             "lblTable", PageWidth);
     auto& save = PageButton(form, table_page, "gpbTableSave", "Save", 2,
-                            "Save Selected Data to File", "lblTable");
+                            "Save Selected Data to File", "lblTable", PageWidth);
     auto& excel = PageButton(form, table_page, "gpbTableExcel", "Excel", 3,
-                             "OLE Selected Data to Microsoft Excel", "lblTable");
-    auto& index =
-        PageButton(form, table_page, "gpbTableIndex", "Index", 4, "Index Series", "lblTable");
-    auto& mail =
-        PageButton(form, table_page, "gpbTableMail", "Mail", 5, "Mail Selected Data", "lblTable");
-    // The spreadsheet transfer and the index come with their own dialogs.
-    for (ui::CommandButton* button : {&excel, &index})
-        button->SetEnabled(false);
+                             "OLE Selected Data to Microsoft Excel", "lblTable", PageWidth);
+    auto& index = PageButton(form, table_page, "gpbTableIndex", "Index", 4, "Index Series",
+                             "lblTable", PageWidth);
+    auto& mail = PageButton(form, table_page, "gpbTableMail", "Mail", 5, "Mail Selected Data",
+                            "lblTable", PageWidth);
+    // The spreadsheet transfer comes with its own dialog.
+    excel.SetEnabled(false);
+    index.events.Click = [] {
+        ui::App().LoadForm(IndexFormName).Show(true);
+        if (ui::Form* shown = ui::App().FindForm(IndexFormName)) ui::App().Unload(*shown);
+    };
     print.events.Click = [this, &grid] { PrintTable(grid); };
     mail.SetEnabled(mail_available);
     mail.events.Click = [this, &grid] { MailGridSelection(grid); };
@@ -384,8 +378,8 @@ void DriverWindow::DesignDisplayTool(ui::Form& form) {
     };
     int place = 0;
     for (const graph_kind& kind : kinds) {
-        auto& button =
-            PageButton(form, graph_page, kind.name, kind.caption, place++, kind.hint, "lblGraph");
+        auto& button = PageButton(form, graph_page, kind.name, kind.caption, place++, kind.hint,
+                                  "lblGraph", PageWidth);
         button.events.Click = [this, kind] {
             view_.GraphType = kind.type;
             view_.GraphStyle = kind.style;
@@ -393,13 +387,13 @@ void DriverWindow::DesignDisplayTool(ui::Form& form) {
         };
     }
     auto& graph_copy = PageButton(form, graph_page, "gpbGraphCopy", "Copy", place++,
-                                  "Copy Graph to the Clipboard", "lblGraph");
-    auto& graph_print =
-        PageButton(form, graph_page, "gpbGraphPrint", "Print", place++, "Print Graph", "lblGraph");
+                                  "Copy Graph to the Clipboard", "lblGraph", PageWidth);
+    auto& graph_print = PageButton(form, graph_page, "gpbGraphPrint", "Print", place++,
+                                   "Print Graph", "lblGraph", PageWidth);
     auto& graph_save = PageButton(form, graph_page, "gpbGraphSave", "Save", place++,
-                                  "Save Graph as a Meta-File", "lblGraph");
-    auto& graph_edit =
-        PageButton(form, graph_page, "gpbGraphEdit", "Edit", place++, "Edit Graph", "lblGraph");
+                                  "Save Graph as a Meta-File", "lblGraph", PageWidth);
+    auto& graph_edit = PageButton(form, graph_page, "gpbGraphEdit", "Edit", place++, "Edit Graph",
+                                  "lblGraph", PageWidth);
     graph_print.events.Click = [this] {
         if (!display_chart_.SetDrawMode(chart::kDrawModePrint))
             ShowError("Error During Print\r\n" + display_chart_.Error(), ProgramTitle);
@@ -466,6 +460,26 @@ void DriverWindow::DesignDisplayTool(ui::Form& form) {
         display_chart_.SetDrawMode(chart::kDrawModeCopy);
         ShowInfo("Graph Copied to the Clipboard", ProgramTitle);
     };
+}
+
+// ---- frmSelectSeries
+
+void DriverWindow::DesignSelectSeries(ui::Form& form) {
+    DesignPickList(form, true,
+                   [this] { return LoadSeriesPickList(engine_, display_tool_active_); });
+}
+
+void DriverWindow::PickDisplaySeries(ui::Form& request) {
+    ui::Form& pick = ui::App().LoadForm(SelectSeriesFormName);
+    pick.Show(true);
+    if (pick.tag == "OK") {
+        const auto& list = pick.Get<ui::ListBox>("lstSeries");
+        std::string chosen;
+        for (int k = 0; k < list.list_count(); ++k)
+            if (list.Selected(k)) chosen += (chosen.empty() ? "" : ",") + list.List(k);
+        request.Get<ui::TextBox>("txtSeries").SetText(chosen);
+    }
+    if (ui::Form* shown = ui::App().FindForm(SelectSeriesFormName)) ui::App().Unload(*shown);
 }
 
 void DriverWindow::ShowDisplayTool() {

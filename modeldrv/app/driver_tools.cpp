@@ -36,11 +36,18 @@ using frontend::Trim;
 // ---- frmSelectSingle
 
 void DriverWindow::DesignSelectSingle(ui::Form& form) {
+    DesignPickList(form, false,
+                   [this] { return LoadSinglePickList(engine_, pick_list_name_, false); });
+}
+
+void DriverWindow::DesignPickList(ui::Form& form, bool multiple,
+                                  std::function<pick_list_type()> load) {
     form.caption = "Select Series ";
     form.border_style = 3;
     form.Resize(4680, 4560);
     auto& list =
         Place<ui::ListBox>(form, ui::ControlKind::ListBox, "lstSeries", 120, 120, 3135, 2550);
+    if (multiple) list.multi_select = ui::SelectExtended;
     auto& index =
         Place<ui::TextBox>(form, ui::ControlKind::TextBox, "txtIndex", 120, 2790, 3135, 1155);
     index.multi_line = true;
@@ -56,10 +63,10 @@ void DriverWindow::DesignSelectSingle(ui::Form& form) {
         if (PickItemIndexText(engine_, pick_list_, series.List(series.list_index()), text))
             form.Get<ui::TextBox>("txtIndex").SetText(text);
     };
-    form.events.Load = [this, &form, show_index] {
+    form.events.Load = [this, &form, show_index, load, multiple] {
         CenterForm(form);
         form.tag.clear();
-        pick_list_ = LoadSinglePickList(engine_, pick_list_name_, false);
+        pick_list_ = load();
         form.caption = pick_list_.caption;
         auto& series = form.Get<ui::ListBox>("lstSeries");
         series.Clear();
@@ -70,6 +77,7 @@ void DriverWindow::DesignSelectSingle(ui::Form& form) {
             return;
         }
         series.SetListIndex(0);
+        if (multiple) series.SetSelected(0, true);
         show_index();
     };
     list.events.Click = show_index;

@@ -364,6 +364,14 @@ void DriverWindow::RegisterForms() {
                            [this](ui::Form& form) { DesignDisplaySeries(form); });
     ui::App().RegisterForm(CompareSeriesFormName,
                            [this](ui::Form& form) { DesignCompareSeries(form); });
+    ui::App().RegisterForm(ChangeToolFormName, [this](ui::Form& form) { DesignChangeTool(form); });
+    ui::App().RegisterForm(ChangeSeriesFormName,
+                           [this](ui::Form& form) { DesignChangeSeries(form); });
+    ui::App().RegisterForm(SelectChangeFormName,
+                           [this](ui::Form& form) { DesignSelectChange(form); });
+    ui::App().RegisterForm(IndexFormName, [this](ui::Form& form) { DesignIndex(form); });
+    ui::App().RegisterForm(SelectSeriesFormName,
+                           [this](ui::Form& form) { DesignSelectSeries(form); });
     ui::App().RegisterForm(EditGraphFormName, [this](ui::Form& form) { DesignEditGraph(form); });
     ui::App().RegisterForm(LargeViewFormName, [this](ui::Form& form) { DesignLargeView(form); });
     ui::App().RegisterForm(GeneralOptionsFormName,
@@ -547,7 +555,7 @@ void DriverWindow::WireMenus(ui::Form& form) {
     AddMenu(form, "mnuForecastSep1", "-", "mnuForecast");
     AddMenu(form, "mnuDisplay", "&Display Series...", "mnuForecast");
     AddMenu(form, "mnuCompare", "&Compare Series...", "mnuForecast");
-    AddMenu(form, "mnuChange", "C&hange Series...", "mnuForecast").SetEnabled(false);
+    AddMenu(form, "mnuChange", "C&hange Series...", "mnuForecast");
     AddMenu(form, "mnuDifference", "Difference &File...", "mnuForecast");
     AddMenu(form, "mnuReset", "&Reset Changes...", "mnuForecast");
     AddMenu(form, "mnuForecastSep2", "-", "mnuForecast");
@@ -559,6 +567,7 @@ void DriverWindow::WireMenus(ui::Form& form) {
     clicked("mnuSolve", [this] { ShowSolveDialog(); });
     clicked("mnuDisplay", [this] { ShowDisplayTool(); });
     clicked("mnuCompare", [this] { ShowCompareTool(); });
+    clicked("mnuChange", [this] { ShowChangeTool(); });
     clicked("mnuSolveOptions", [this] { ShowSolveOptionsDialog(); });
     clicked("mnuGoalSearch", [this] { ShowGoalDialog(); });
     clicked("mnuInfo", [this] { ShowModelInfoDialog(); });

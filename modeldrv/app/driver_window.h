@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "modeldrv/core/change_series.h"
+#include "modeldrv/core/change_tool.h"
 #include "modeldrv/core/display_requests.h"
 #include "modeldrv/core/driver_ports.h"
 #include "modeldrv/core/driver_startup.h"
@@ -24,6 +26,7 @@
 #include "platform/chart/chart.h"
 
 namespace quorin::ui {
+class Control;
 class Form;
 class Spread;
 }  // namespace quorin::ui
@@ -57,6 +60,11 @@ inline constexpr const char* EditGraphFormName = "EditGraph";
 inline constexpr const char* CompareSeriesFormName = "frmCompareSeries";
 inline constexpr const char* LargeViewFormName = "frmLargeView";
 inline constexpr const char* GeneralOptionsFormName = "SetGenOptions";
+inline constexpr const char* ChangeToolFormName = "ChangeTool";
+inline constexpr const char* ChangeSeriesFormName = "frmChangeSeries";
+inline constexpr const char* SelectChangeFormName = "frmSelectChange";
+inline constexpr const char* IndexFormName = "frmIndex";
+inline constexpr const char* SelectSeriesFormName = "frmSelectSeries";
 inline constexpr const char* EditorProgram = "wqedit";
 
 // A chart's properties as the graph editor reads them, and set back: false when the chart
@@ -141,6 +149,10 @@ class DriverWindow : public DriverPresenter {
     // The display tool: the Display Series request and the display window, modally.
     void ShowDisplayTool();
     void ShowCompareTool();
+    // The change tool: "CHSETUP;", then the tool and its series dialog, modally.
+    void ShowChangeTool();
+    change_tool_state_type& change_state() { return change_; }
+    chart::Chart& change_chart() { return change_chart_; }
     // The large output viewer over the last logged output, modally.
     void ShowLargeView();
     // Mails the grid's selected block (the whole grid when none); 0 when sent.
@@ -188,6 +200,20 @@ class DriverWindow : public DriverPresenter {
     void DesignEditGraph(ui::Form& form);
     void DesignLargeView(ui::Form& form);
     void DesignGeneralOptions(ui::Form& form);
+    void DesignChangeTool(ui::Form& form);
+    void DesignChangeSeries(ui::Form& form);
+    void DesignSelectChange(ui::Form& form);
+    void DesignIndex(ui::Form& form);
+    void DesignSelectSeries(ui::Form& form);
+    // The display candidates' pick list; the chosen items replace the request's series box.
+    void PickDisplaySeries(ui::Form& request);
+    // A pick list of series: multi-select or single, its items from `load` when it loads.
+    void DesignPickList(ui::Form& form, bool multiple, std::function<pick_list_type()> load);
+    void ShowChangeGrid(ui::Form& tool);
+    void TakeChangeEntries(ui::Form& tool);
+    void DrawChangeGraph();
+    // The question before Next and Close while Update is enabled; false for Cancel.
+    bool AskToUpdate(ui::Form& tool, ui::Control& update);
     // The engine prepared by `setup`, then the display window over the request dialog.
     void RunDisplayTool(const std::string& setup, const char* request);
     void FillDisplayTable(ui::Form& tool, const display_table_type& table, bool format_dates);
@@ -276,6 +302,14 @@ class DriverWindow : public DriverPresenter {
     // The request dialog of the display window, and where a compare stands in its list.
     std::string display_request_ = DisplaySeriesFormName;
     compare_state_type compare_state_;
+    // The change tool: its state and chart, its series dialog's, and the window's flags.
+    change_tool_state_type change_;
+    change_series_form_type change_form_;
+    chart::Chart change_chart_;
+    bool change_tool_active_ = false;
+    bool change_close_on_focus_ = false;
+    bool change_initialised_ = false;
+    bool change_filling_combos_ = false;
     // The large output viewer's line window and page height in lines.
     std::unique_ptr<output_line_window> large_view_;
     int large_view_page_ = 1;

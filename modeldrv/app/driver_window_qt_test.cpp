@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -272,6 +273,79 @@ TEST_F(DriverWindowQtTest, TheDisplayWindowsPagesAndThePickDialogs) {
     WhenShown(LargeViewFormName, "txtView", "frmLargeView", [](ui::Form& view) { view.Unload(); });
     window_->ShowLargeView();
     EXPECT_EQ(pictures_saved_, 9);
+}
+
+TEST_F(DriverWindowQtTest, TheChangeToolsPagesAndItsDialogs) {
+    ShowMain();
+    window_->model_session().current().Label = "Macro Model";
+    engine_.globals.insert({{"#BASEBANK", "BASE"},
+                            {"#CHANNUAL", "1"},
+                            {"#CHDECI", "2"},
+                            {"#CHTRMETH", "PCH"},
+                            {"#CHCHMETH", "INCREASE"},
+                            {"#CHFDY", "2000"},
+                            {"#CHFDP", "1"},
+                            {"#CHLFY", "2003"},
+                            {"#CHLFP", "4"},
+                            {"#CHFFY", "2001"},
+                            {"#CHFFP", "1"},
+                            {"#OVERPER", "2"}});
+    engine_.outputs["TELL '#_CHANGE_[0]';"] = "1";
+    std::string base, solution, base_pch, solution_pch;
+    for (int k = 0; k < 16; ++k) {
+        const double level = 100 + 2.5 * k + (k % 3);
+        base += std::to_string(2000 + k / 4) + "0" + std::to_string(k % 4 + 1) + "\t" +
+                std::to_string(level).substr(0, 6) + "\r\n";
+        solution += (k == 0 ? std::string("NA") : std::to_string(level + k).substr(0, 6)) + "\r\n";
+        base_pch += (k == 0 ? std::string("NA") : "1.25") + std::string(k < 15 ? "\t" : "");
+        solution_pch += (k == 0 ? std::string("NA") : "2.10") + std::string(k < 15 ? "\t" : "");
+    }
+    engine_.exports["BASE:GDP.Q"] = base;
+    engine_.exports["MYSIM:GDP.Q"] = solution;
+    engine_.exports["WORK:_CHANGE._TEMP"] = solution;
+    engine_.computes["PCH(BASE:GDP.Q)"] = base_pch;
+    engine_.computes["PCH(MYSIM:GDP.Q)"] = solution_pch;
+    engine_.computes["PCH(WORK:_CHANGE._TEMP)"] = solution_pch;
+    engine_.export_range = {102, 400, 415};
+    engine_.bank_names["0 CHLISTS "] = "Q";
+    engine_.bank_names["12 CHLISTS Q"] = "DEMAND";
+    engine_.lists["_STOCHASTIC_"] = "CONS,GDP,INV";
+    engine_.index_texts["BASE:GDP.Q"] = "Gross domestic product\\billions, 2000 prices";
+    WhenShown(ChangeSeriesFormName, "txtSeries", "frmChangeSeries", [this](ui::Form& dialog) {
+        WhenShown(SelectChangeFormName, "lstSeries", "frmSelectChange",
+                  [](ui::Form& pick) { qt_backend->SendClick(pick.Get("btnCancel")); });
+        qt_backend->SendClick(dialog.Get("btnIndex"));
+        dialog.Get<ui::TextBox>("txtSeries").SetText("gdp");
+        qt_backend->SendClick(dialog.Get("btnOK"));
+    });
+    WhenShown(ChangeToolFormName, "MyGrid", "ChangeTool_table", [this](ui::Form& tool) {
+        auto& grid = tool.Get<ui::Spread>("MyGrid");
+        EXPECT_EQ(tool.caption, "Change Stochastic GDP");
+        grid.SetText(5, 6, "5");
+        grid.SetText(5, 9, "2.5");
+        qt_backend->SendClick(tool.Get("btnChange"));
+        grid.SetText(5, 12, "7");
+        for (int i = 0; i < 10; ++i)
+            qt_backend->Pump();
+        qt_backend->Settle();
+        pictures_saved_ += qt_backend->Screenshot(tool, Picture("ChangeTool_changed")) ? 1 : 0;
+        WhenShown(IndexFormName, "txtIndex", "frmIndex",
+                  [](ui::Form& index) { qt_backend->SendClick(index.Get("btnOK")); });
+        qt_backend->SendClick(tool.Get("gpbTableIndex"));
+        qt_backend->SendClick(tool.Get("btnToggle"));
+        for (int i = 0; i < 10; ++i)
+            qt_backend->Pump();
+        qt_backend->Settle();
+        pictures_saved_ += qt_backend->Screenshot(tool, Picture("ChangeTool_graph")) ? 1 : 0;
+        qt_backend->SendClick(tool.Get("btnToggle"));
+        qt_backend->SendClick(tool.Get("btnReset"));
+        qt_backend->SendClick(tool.Get("btnClose"));
+    });
+    window_->ShowChangeTool();
+    EXPECT_EQ(engine_.sent.back(), "SET PERIOD   ;");
+    EXPECT_NE(std::find(engine_.sent.begin(), engine_.sent.end(), "CHSERSTOP NO;"),
+              engine_.sent.end());
+    EXPECT_EQ(pictures_saved_, 6);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "frontend/session/profile_store.h"
 #include "frontend/session/server_calls.h"
 #include "modeldrv/app/driver_program.h"
+#include "modeldrv/app/session_engine.h"
 #include "modeldrv/core/driver_contract.h"
 #include "modeldrv/core/driver_test_util.h"
 #include "modeldrv/core/model_info.h"
@@ -1636,6 +1637,18 @@ TEST_F(DriverBankEndToEnd, KleinComparedSeriesBySeries) {
     form.Activate();
     ASSERT_TRUE(program_->window().model_session().current().IsOpen);
     driver_->OnModal(CompareSeriesFormName, [this](ui::Form& request) {
+        // The pick list offers the model's endogenous series and shows the index text of the
+        // one picked; its choice fills the series box.
+        driver_->OnModal(SelectSeriesFormName, [this](ui::Form& pick) {
+            auto& list = pick.Get<ui::ListBox>("lstSeries");
+            ASSERT_GT(list.list_count(), 2);
+            driver_->Choose(list, "I");
+            EXPECT_NE(pick.Get<ui::TextBox>("txtIndex").text(), "");
+            driver_->Click(pick.Get("btnOK"));
+        });
+        driver_->Click(request.Get("btnIndex"));
+        EXPECT_EQ(request.Get<ui::TextBox>("txtSeries").text(), "I");
+        request.Get<ui::TextBox>("txtSeries").SetText("");
         driver_->Type(request.Get("txtSeries"), "c,i,wp");
         driver_->Click(request.Get("btnOK"));
         EXPECT_EQ(request.tag, "OK")
@@ -1710,6 +1723,186 @@ TEST_F(DriverBankEndToEnd, GeneralOptionsSetTheNextCommandOrTheSession) {
     EXPECT_EQ(frontend::UpperCase(frontend::Trim(Global("Current Frequency"))), "QUARTERLY");
     program_->ClearCommandOptions();
     EXPECT_EQ(ui::App().FindForm(GeneralOptionsFormName), nullptr);
+}
+
+}  // namespace
+}  // namespace quorin::modeldrv
+
+namespace quorin::modeldrv {
+namespace {
+
+// The change tool over the real engine and the quarterly sample system: an exogenous series
+// raised by INCREASE, written into the solution by Update and read back; the consumption
+// series changed by PCH with Exclude, a non-number refused, and Close telling the driver.
+class ChangeToolEndToEnd : public DriverBankEndToEnd {
+  protected:
+    void OpenQuarterly() {
+        const std::string command = "cd '" + folder_.string() + "' && '" + fixture::Engine +
+                                    "' -c < '" + QUORIN_DRIVER_SAMPLES +
+                                    "/quarterly/make_quarterly.cmd' > make_quarterly.log 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        frontend::IniWriteString(settings_, "Model", "MD2", "True");
+        frontend::IniWriteString("MD2.INI", "MD2", "Label", "Quarterly Sample");
+        frontend::IniWriteString("MD2.INI", "MD2", "Init",
+                                 "OWNMOD '" + folder_.string() + "/' QBASE;");
+        frontend::IniWriteString("MD2.INI", "MD2", "List", "");
+        program_ = std::make_unique<DriverProgram>(settings_);
+        ASSERT_TRUE(program_->StartSession());
+        main_ = &program_->LoadMainWindow("quarterly sample");
+        main_->Show();
+        main_->Activate();
+        ASSERT_TRUE(program_->window().model_session().current().IsOpen);
+        engine_ = std::make_unique<SessionEngine>(program_->session());
+        ASSERT_FALSE(engine_->Execute("SET GOAL G_SEARCH NO; FCSOLVE;").Failed());
+    }
+    // The solution's value of a quarter, as the engine exports it.
+    double Solution(const std::string& series, int year, int quarter) {
+        period_range_type range{0, 0, 0};
+        std::string text;
+        EXPECT_TRUE(engine_->ExportRange("MYSIM:" + series + ".Q", "NA", 4, 124, range, text));
+        const std::string label = std::to_string(year) + "0" + std::to_string(quarter) + "\t";
+        const std::size_t at = text.find(label);
+        if (at == std::string::npos) return -1;
+        return std::atof(text.c_str() + at + label.size());
+    }
+    int RowOf(ui::Spread& grid, const std::string& label) {
+        for (int r = 1; r <= grid.max_rows(); ++r)
+            if (grid.GetText(0, r) == label) return r;
+        return -1;
+    }
+    ui::Form* main_ = nullptr;
+    std::unique_ptr<SessionEngine> engine_;
+};
+
+TEST_F(ChangeToolEndToEnd, ExogenousIncreaseThenUpdate) {
+    OpenQuarterly();
+    // Quarterly view: the change is made at the model's frequency.
+    ASSERT_FALSE(engine_->Execute("ASSIGN <GLOBAL> CHANNUAL 1;").Failed());
+    const double before = Solution("G", 2005, 1);
+    // The engine takes Update's COPY only once COPY accepts another class's option block; till
+    // then Update says "Copy Failed" and the solution keeps its values.
+    const bool copy_updates =
+        !engine_
+             ->Execute(
+                 "SERIES WORK:PROBE = MYSIM:G.Q;Copy <#CHFFY|:|#CHFFP #CHLFY|:|#CHLFP Data "
+                 "Respect Yes Databank Modify=Update> Series WORK:PROBE AS WORK:PROBE2;")
+             .Failed();
+    const double after = copy_updates ? before + 10 : before;
+    driver_->OnModal(ChangeSeriesFormName, [this](ui::Form& dialog) {
+        driver_->AnswerBox(platform::AnswerOk, "Y is an Identity or not found");
+        driver_->Type(dialog.Get("txtSeries"), "y");
+        driver_->Click(dialog.Get("btnOK"));
+        EXPECT_EQ(dialog.tag, "");
+        dialog.Get<ui::TextBox>("txtSeries").SetText("");
+        driver_->Type(dialog.Get("txtSeries"), "g");
+        driver_->Choose(dialog.Get("cmbType"), "Exogenous");
+        driver_->Click(dialog.Get("btnOK"));
+        EXPECT_EQ(dialog.tag, "OK")
+            << program_->window().main_form()->Get<ui::TextBox>("txtOutput").text();
+    });
+    driver_->OnModal(ChangeToolFormName, [this, before, copy_updates](ui::Form& tool) {
+        tool.Activate();
+        auto& grid = tool.Get<ui::Spread>("MyGrid");
+        EXPECT_EQ(tool.caption, "Change Exogenous G");
+        EXPECT_FALSE(tool.Get("btnChangeAdds").visible);
+        EXPECT_FALSE(tool.Get("chk3dExclude").visible);
+        EXPECT_EQ(grid.GetText(1, 0), "Base");
+        EXPECT_EQ(grid.GetText(5, 0), "REPLACE");
+        const int row = RowOf(grid, "200501");
+        ASSERT_GT(row, 0) << grid.GetText(0, 1);
+        // A non-number is refused and changes nothing.
+        driver_->Choose(tool.Get("cmbMethod"), "INCREASE");
+        EXPECT_EQ(grid.GetText(5, 0), "INCREASE");
+        grid.SetText(5, row, "lots");
+        driver_->AnswerBox(platform::AnswerOk, "Error Calculating INCREASE Values");
+        driver_->Click(tool.Get("btnChange"));
+        EXPECT_FALSE(tool.Get("btnUpdate").enabled());
+        grid.SetText(5, row, "10");
+        driver_->Click(tool.Get("btnChange"));
+        EXPECT_TRUE(tool.Get("btnUpdate").enabled());
+        EXPECT_NEAR(std::atof(grid.GetText(3, row).c_str()), before + 10, 0.01);
+        // Cancel on the update question keeps the window and sends nothing.
+        driver_->AnswerBox(platform::AnswerCancel, "Do you want to Update G?");
+        driver_->Click(tool.Get("btnClose"));
+        EXPECT_TRUE(tool.visible());
+        driver_->AnswerBox(platform::AnswerOk, copy_updates ? "Series G Updated" : "Copy Failed");
+        driver_->Click(tool.Get("btnUpdate"));
+        EXPECT_EQ(tool.Get("btnUpdate").enabled(), !copy_updates);
+        driver_->Click(tool.Get("btnToggle"));
+        EXPECT_TRUE(tool.Get("pnlGraphTool").visible);
+        EXPECT_EQ(program_->window().change_chart().SetCount(), 2);
+        driver_->Click(tool.Get("btnToggle"));
+        // Unsaved changes: "No" closes without updating.
+        if (!copy_updates) driver_->AnswerBox(platform::AnswerNo, "Do you want to Update G?");
+        driver_->Click(tool.Get("btnClose"));
+    });
+    driver_->ChooseMenu(*main_, "mnuChange");
+    EXPECT_EQ(ui::App().FindForm(ChangeToolFormName), nullptr);
+    EXPECT_NEAR(Solution("G", 2005, 1), after, 0.01);
+    // A new solve keeps the exogenous series as the change left it.
+    ASSERT_FALSE(engine_->Execute("SET GOAL G_SEARCH NO; FCSOLVE;").Failed());
+    EXPECT_NEAR(Solution("G", 2005, 1), after, 0.01);
+}
+
+TEST_F(ChangeToolEndToEnd, StochasticByTheYearThenItsAddFactor) {
+    OpenQuarterly();
+    // The sample changes by the year (#CHANNUAL 2): both series are collapsed first.
+    driver_->OnModal(ChangeSeriesFormName, [this](ui::Form& dialog) {
+        driver_->Type(dialog.Get("txtSeries"), "cp");
+        driver_->Click(dialog.Get("btnOK"));
+        EXPECT_EQ(dialog.tag, "OK")
+            << program_->window().main_form()->Get<ui::TextBox>("txtOutput").text();
+    });
+    driver_->OnModal(ChangeToolFormName, [this](ui::Form& tool) {
+        tool.Activate();
+        auto& grid = tool.Get<ui::Spread>("MyGrid");
+        EXPECT_EQ(tool.caption, "Change Stochastic CP");
+        EXPECT_EQ(program_->window().view_state().ViewFrequency, "A");
+        EXPECT_EQ(program_->window().view_state().SolutionSeries, "WORK:SOLU.A");
+        EXPECT_TRUE(tool.Get("chk3dExclude").visible);
+        EXPECT_EQ(tool.Get<ui::CommandButton>("btnChangeAdds").caption, "&AddFactors");
+        int row = -1;
+        for (int r = 1; r <= grid.max_rows(); ++r)
+            if (grid.GetText(0, r).rfind("2005", 0) == 0) row = r;
+        ASSERT_GT(row, 1) << grid.GetText(0, 1);
+        // PCH by 3: the level comes back from the driver's back-transform, and the function
+        // column shows the 3 again.
+        driver_->Choose(tool.Get("cmbMethod"), "PCH");
+        driver_->Click(tool.Get("chk3dExclude"));
+        grid.SetText(5, row, "3");
+        driver_->Click(tool.Get("btnChange"));
+        EXPECT_TRUE(tool.Get("btnUpdate").enabled());
+        EXPECT_NEAR(std::atof(grid.GetText(4, row).c_str()), 3.0, 0.011) << grid.GetText(3, row);
+        EXPECT_NEAR(std::atof(grid.GetText(3, row).c_str()),
+                    std::atof(grid.GetText(3, row - 1).c_str()) * 1.03, 0.02);
+        // "&Next..." with the change not written: "No" goes on to the next series, at the
+        // model's frequency this time.
+        driver_->AnswerBox(platform::AnswerNo, "Do you want to Update CP?");
+        driver_->OnModal(ChangeSeriesFormName, [this](ui::Form& dialog) {
+            ASSERT_FALSE(engine_->Execute("ASSIGN <GLOBAL> CHANNUAL 1;").Failed());
+            driver_->Type(dialog.Get("txtSeries"), "cp");
+            driver_->Click(dialog.Get("btnOK"));
+            EXPECT_EQ(dialog.tag, "OK");
+        });
+        driver_->Click(tool.Get("btnNext"));
+        EXPECT_EQ(program_->window().view_state().SolutionSeries, "MYSIM:CP.Q");
+        // The add-factor switch reloads the same series without asking.
+        driver_->OnModal(ChangeSeriesFormName, [](ui::Form& dialog) { dialog.Activate(); });
+        driver_->Click(tool.Get("btnChangeAdds"));
+        EXPECT_EQ(tool.caption, "Change Add Factor CP")
+            << program_->window().main_form()->Get<ui::TextBox>("txtOutput").text();
+        EXPECT_EQ(tool.Get<ui::CommandButton>("btnChangeAdds").caption, "&Stochastic");
+        EXPECT_EQ(program_->window().view_state().SolutionSeries, "WORK:SOLU.ADD");
+        ASSERT_GT(grid.max_rows(), 4);
+        driver_->Choose(tool.Get("cmbMethod"), "REPLACE");
+        grid.SetText(5, 4, "1.5");
+        driver_->Click(tool.Get("btnChange"));
+        EXPECT_EQ(grid.GetText(3, 4), "1.50");
+        driver_->AnswerBox(platform::AnswerNo, "Do you want to Update CP?");
+        driver_->Click(tool.Get("btnClose"));
+    });
+    driver_->ChooseMenu(*main_, "mnuChange");
+    EXPECT_EQ(ui::App().FindForm(ChangeToolFormName), nullptr);
 }
 
 }  // namespace

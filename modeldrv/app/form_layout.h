@@ -36,4 +36,19 @@ inline void CenterForm(ui::Form& form) {
     form.top = std::max(0, (screen_height - form.height()) / 4);
 }
 
+// A button of a tool window's page toolbar, down its right edge; its hint shows in the status
+// label `status` while the mouse is over it.
+inline ui::CommandButton& PageButton(ui::Form& form, ui::Control& page, const char* name,
+                                     const char* caption, int index, const char* hint,
+                                     const char* status, int page_width) {
+    auto& button = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, name,
+                                            page_width - 1215, 120 + index * 480, 1095, 375, &page);
+    button.caption = caption;
+    button.tool_tip_text = hint;
+    button.events.MouseMove = [&form, hint, status](int, int, int, int) {
+        form.Get<ui::Label>(status).caption = hint;
+    };
+    return button;
+}
+
 }  // namespace quorin::modeldrv

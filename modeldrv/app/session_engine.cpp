@@ -1,6 +1,7 @@
 // The engine port over the session.
 #include "modeldrv/app/session_engine.h"
 
+#include "client/srv_dialog_words.h"
 #include "frontend/session/execute_loop.h"
 #include "frontend/session/server_calls.h"
 
@@ -78,6 +79,41 @@ bool SessionEngine::Export(const std::string& names, const std::string& missing,
                                   static_cast<std::int16_t>(flags), 0, 0, 0, frequency, first, last,
                                   status);
     return status == 0;
+}
+
+bool SessionEngine::ExportRange(const std::string& names, const std::string& missing, int decimals,
+                                int flags, period_range_type& range, std::string& text) {
+    period_range_type used;
+    std::int16_t status = 0;
+    text = frontend::ServerExport(session_, names, missing, static_cast<std::int16_t>(decimals),
+                                  static_cast<std::int16_t>(flags), range.frequency, range.first,
+                                  range.last, used.frequency, used.first, used.last, status);
+    if (status != 0) return false;
+    range = used;
+    return true;
+}
+
+bool SessionEngine::Compute(const std::string& expression, const std::string& missing, int decimals,
+                            const period_range_type& range, std::string& text) {
+    std::int32_t frequency = 0;
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    std::int16_t first_index = 0;
+    std::int16_t last_index = 0;
+    std::int16_t count = 0;
+    std::int16_t status = 0;
+    // The expression's function words are the dialogs' (PCH, CAR), as in a typed command.
+    text = frontend::ServerCompute(session_, client::ApplyDialogWords(expression), missing,
+                                   static_cast<std::int16_t>(decimals), range.frequency,
+                                   range.first, range.last, frequency, first, last, first_index,
+                                   last_index, count, status);
+    return status == 0;
+}
+
+bool SessionEngine::FrequencyName(std::int32_t code, std::string& name) {
+    std::int16_t status = 0;
+    name = frontend::ServerFrequency(session_, code, status);
+    return status == 0 && !name.empty();
 }
 
 bool SessionEngine::LastOutput(std::string& path, int& lines) {

@@ -23,6 +23,11 @@ class SessionEngine : public DriverEngine {
     bool ReadIndex(const std::string& object, std::string& text) override;
     bool Export(const std::string& names, const std::string& missing, int decimals, int flags,
                 std::string& text) override;
+    bool ExportRange(const std::string& names, const std::string& missing, int decimals, int flags,
+                     period_range_type& range, std::string& text) override;
+    bool Compute(const std::string& expression, const std::string& missing, int decimals,
+                 const period_range_type& range, std::string& text) override;
+    bool FrequencyName(std::int32_t code, std::string& name) override;
     bool LastOutput(std::string& path, int& lines) override;
     bool Busy() const override { return session_.busy; }
 

@@ -18,6 +18,14 @@ struct exchange_outcome_type {
     bool Failed() const { return mode != 0 || result != 0; }
 };
 
+// A frequency code and the first and last period numbers of a stretch of data; all three 0 ask
+// for the series' own.
+struct period_range_type {
+    std::int32_t frequency = 0;
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+};
+
 class DriverEngine {
   public:
     virtual ~DriverEngine() = default;
@@ -65,6 +73,21 @@ class DriverEngine {
                         int /*decimals*/, int /*flags*/, std::string& /*text*/) {
         return false;
     }
+    // The same for a stretch of periods: `range` asks for one (all 0: the series' own) and
+    // comes back as the stretch the engine used.
+    virtual bool ExportRange(const std::string& /*names*/, const std::string& /*missing*/,
+                             int /*decimals*/, int /*flags*/, period_range_type& /*range*/,
+                             std::string& /*text*/) {
+        return false;
+    }
+    // An expression's values over the stretch, separated by TAB; false when the engine refused.
+    virtual bool Compute(const std::string& /*expression*/, const std::string& /*missing*/,
+                         int /*decimals*/, const period_range_type& /*range*/,
+                         std::string& /*text*/) {
+        return false;
+    }
+    // The name of a frequency code ("QUARTERLY"); false when the engine has none.
+    virtual bool FrequencyName(std::int32_t /*code*/, std::string& /*name*/) { return false; }
     // The file the last logged command's output went to, and its line count; false when none.
     virtual bool LastOutput(std::string& /*path*/, int& /*lines*/) { return false; }
     // True while an exchange runs (a user menu item then does nothing).

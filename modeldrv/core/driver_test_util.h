@@ -33,6 +33,8 @@ class ScriptedEngine : public DriverEngine {
             outcome.mode = 2;
             outcome.output = " ** " + command + " failed";
         }
+        auto reply = outputs.find(command);
+        if (reply != outputs.end() && outcome.mode == 0) outcome.output = reply->second;
         auto effect = effects.find(command);
         if (effect != effects.end())
             for (const auto& [name, value] : effect->second)
@@ -85,6 +87,32 @@ class ScriptedEngine : public DriverEngine {
         text = found->second;
         return true;
     }
+    bool ExportRange(const std::string& names, const std::string& missing, int decimals, int flags,
+                     period_range_type& range, std::string& text) override {
+        reads.push_back("export " + names + " " + missing + " " + std::to_string(decimals) + " " +
+                        std::to_string(flags));
+        auto found = exports.find(names);
+        if (found == exports.end()) return false;
+        text = found->second;
+        if (range.frequency == 0) range = export_range;
+        return true;
+    }
+    bool Compute(const std::string& expression, const std::string& missing, int decimals,
+                 const period_range_type& range, std::string& text) override {
+        reads.push_back("compute " + expression + " " + missing + " " + std::to_string(decimals) +
+                        " " + std::to_string(range.frequency) + " " + std::to_string(range.first) +
+                        " " + std::to_string(range.last));
+        auto found = computes.find(expression);
+        if (found == computes.end()) return false;
+        text = found->second;
+        return true;
+    }
+    bool FrequencyName(std::int32_t code, std::string& name) override {
+        auto found = frequency_names.find(code);
+        if (found == frequency_names.end()) return false;
+        name = found->second;
+        return true;
+    }
     bool LastOutput(std::string& path, int& lines) override {
         path = last_output_path;
         lines = last_output_lines;
@@ -113,6 +141,13 @@ class ScriptedEngine : public DriverEngine {
     int last_output_lines = 0;
     // Export texts by the names asked.
     std::map<std::string, std::string> exports;
+    // The stretch an export of the series' own periods reports, compute results by expression,
+    // frequency names by code.
+    period_range_type export_range{102, 400, 410};
+    std::map<std::string, std::string> computes;
+    std::map<std::int32_t, std::string> frequency_names{{102, "QUARTERLY"}};
+    // Replies of commands by text (their output when they succeed).
+    std::map<std::string, std::string> outputs;
     // Index texts by object.
     std::map<std::string, std::string> index_texts;
     bool busy = false;
