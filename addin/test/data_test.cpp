@@ -1,0 +1,301 @@
+// Data markers through the workbook double on the host, over a bank the real engine writes:
+// the blocks of names, dates, values and labels as cell grids, the date styles, convert items,
+// update, clear and preview over several sheets, the export file, and the errors a marker
+// reports on its own cell while the others are updated.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "addin/common/general.h"
+#include "addin/test/workbook_double.h"
+#include "lite/test_engine.h"
+#include "platform/com/registry.h"
+
+namespace addin::test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace com = quorin::com;
+using com::DispatchPtr;
+using com::Variant;
+using com::VarType;
+using Grid = std::vector<std::vector<std::string>>;
+
+DispatchPtr O(const DispatchPtr& o, const std::string& name, std::vector<Variant> args = {}) {
+    if (!o) return nullptr;
+    const com::CallResult r = o->Call(name, std::move(args));
+    return r.ok() && r.value.Target().type() == VarType::Object ? r.value.Target().object()
+                                                                : nullptr;
+}
+std::string T(const DispatchPtr& o, const std::string& name, std::vector<Variant> args = {}) {
+    if (!o) return "<none>";
+    const com::CallResult r = o->Call(name, std::move(args));
+    if (!r.ok()) return "<error " + r.description + ">";
+    Variant text;
+    if (com::ChangeType(r.value, VarType::Str, text) != com::hr::Ok) return "<type>";
+    return text.text();
+}
+
+constexpr const char* kBankScript =
+    "OPEN <PRIMARY> ECON 'Fixture bank';\n"
+    "SET FREQ ANNUAL; SET PERIOD 1981 1985;\n"
+    "SERIES GDP 'Gross domestic product' = 1.5, 2.5, 3.5, 4.5, 5.5;\n"
+    "SERIES CPI 'Prices\\second line' = 100, 101, M, 103, 104;\n"
+    "SET FREQ QUARTERLY; SET PERIOD 1981Q1 1982Q4;\n"  // stored as QS.Q
+    "SERIES QS = 1, 2, 3, 4, 5, 6, 7, 8;\n"
+    "CLOSE ECON;\n";
+
+class DataMarkers : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        bank_folder_ = new fs::path(lite::test_engine::EngineFolder("addin_data"));
+        lite::test_engine::RunScript(*bank_folder_, kBankScript);
+    }
+    static void TearDownTestSuite() {
+        fs::remove_all(*bank_folder_);
+        delete bank_folder_;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(*bank_folder_ / "ECON.BNK"));
+        char pattern[] = "/tmp/quorin-ffdata-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        for (const char* d : {"config", "run", "work"})
+            fs::create_directories(root_ / d);
+        fs::permissions(root_ / "run", fs::perms::owner_all, fs::perm_options::replace);
+        saved_cwd_ = fs::current_path();
+        fs::current_path(root_ / "work");
+        setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
+        setenv("QUORIN_CLASSES", (root_ / "classes.ini").c_str(), 1);
+        setenv("APATH", bank_folder_->c_str(), 1);
+        std::string error;
+        ASSERT_TRUE(WorkbookDouble::RegisterLibraries(error)) << error;
+        ASSERT_TRUE(book_.Open(false, error)) << error;
+        ff_ = book_.addin();
+        host_ = book_.host();
+        O(O(host_, "Workbooks"), "Add");
+    }
+    void TearDown() override {
+        book_.Close();
+        fs::current_path(saved_cwd_);
+        fs::remove_all(root_);
+        unsetenv("QUORIN_CLASSES");
+        unsetenv("APATH");
+    }
+    DispatchPtr Sheet(const std::string& name = "") {
+        return name.empty() ? O(host_, "ActiveSheet")
+                            : O(host_, "Worksheets", {Variant::Str(name)});
+    }
+    DispatchPtr Cell(const std::string& address, const std::string& sheet = "") {
+        return O(Sheet(sheet), "Range", {Variant::Str(address)});
+    }
+    void Formula(const std::string& address, const std::string& formula,
+                 const std::string& sheet = "") {
+        ASSERT_TRUE(Cell(address, sheet)->Put("Formula", Variant::Str(formula)).ok()) << address;
+    }
+    // The shown texts of rows x columns cells from the top-left cell (row, column).
+    Grid Shown(int row, int column, int rows, int columns, const std::string& sheet = "") {
+        Grid grid;
+        for (int r = 0; r < rows; ++r) {
+            grid.emplace_back();
+            for (int c = 0; c < columns; ++c)
+                grid.back().push_back(
+                    T(O(Sheet(sheet), "Cells", {Variant::I4(row + r), Variant::I4(column + c)}),
+                      "Value"));
+        }
+        return grid;
+    }
+    void Run(const char* member) { ASSERT_TRUE(ff_->Call(member).ok()) << member; }
+    std::string Log() { return T(ff_, "StatusText"); }
+    int Lines(const std::string& sheet = "") {
+        return std::stoi(T(O(Sheet(sheet), "Shapes"), "Count"));
+    }
+
+    static fs::path* bank_folder_;
+    fs::path root_, saved_cwd_;
+    WorkbookDouble book_;
+    DispatchPtr ff_, host_;
+};
+fs::path* DataMarkers::bank_folder_ = nullptr;
+
+// Each marker stands at B2 of a fresh sheet; the grid is read from B2 with the block's size
+// and one row and column more, which must stay empty.
+TEST_F(DataMarkers, BlocksEqualTheirGrids) {
+    struct Case {
+        const char* what;
+        const char* arguments;
+        Grid expected;
+    };
+    const std::string na = "#N/A";
+    const std::vector<Case> cases = {
+        {"across with names and dates",
+         "\"GDP,CPI\",\"Annual\",\"1981\",\"1985\",\"ECON\"",
+         {{"", "1981", "1982", "1983", "1984", "1985", ""},
+          {"GDP", "1.5", "2.5", "3.5", "4.5", "5.5", ""},
+          {"CPI", "100", "101", na, "103", "104", ""},
+          {"", "", "", "", "", "", ""}}},
+        {"down with names and dates",
+         "\"GDP,CPI\",\"Annual\",\"1981\",\"1983\",\"ECON\",,,,,,,,\"Down\"",
+         {{"", "GDP", "CPI", ""},
+          {"1981", "1.5", "100", ""},
+          {"1982", "2.5", "101", ""},
+          {"1983", "3.5", na, ""},
+          {"", "", "", ""}}},
+        {"values only, periods descending",
+         "\"GDP\",\"Annual\",\"1983\",\"1981\",\"ECON\",,,,,\"No\",\"No\"",
+         {{"3.5", "2.5", "1.5", ""}, {"", "", "", ""}}},
+        {"labels beside the last value, a CR dropped",
+         "\"GDP,CPI\",\"Annual\",\"1981\",\"1982\",\"ECON\",,,,,\"No\",\"No\",\"Yes\"",
+         {{"1.5", "2.5", "Gross domestic product", ""},
+          {"100", "101", "Prices\nsecond line", ""},
+          {"", "", "", ""}}},
+        {"a labelled expression and period texts of style 21",
+         "\"Twice=GDP*2\",\"Annual\",\"1981\",\"1982\",\"ECON\",,,,,,,,,\"21\"",
+         {{"", "A1-1981", "A1-1982", ""}, {"GDP*2", "3", "5", ""}, {"", "", "", ""}}},
+        {"quarterly dates of style 22",
+         "\"QS.Q\",\"Quarterly\",\"1981Q3\",\"1982Q1\",\"ECON\",,,,,\"No\",,,,\"22\"",
+         {{"Q3-81", "Q4-81", "Q1-82", ""}, {"3", "4", "5", ""}, {"", "", "", ""}}},
+        {"a convert item, then a plain series without dates",
+         "\"CONVERTLAST(QS.Q),GDP\",\"Annual\",\"1981\",\"1982\",\"ECON\",,,,,\"No\"",
+         {{"1981", "1982", ""}, {"4", "8", ""}, {"1.5", "2.5", ""}, {"", "", ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DispatchPtr s = Sheet();
+        const std::string formula = std::string("=QuorinData(") + c.arguments + ")";
+        ASSERT_TRUE(
+            O(s, "Range", {Variant::Str("B2")})->Put("Formula", Variant::Str(formula)).ok());
+        Run("Update");
+        EXPECT_EQ(std::stoi(T(ff_, "StatusFail")), 0) << Log();
+        const int rows = static_cast<int>(c.expected.size());
+        const int columns = static_cast<int>(c.expected[0].size());
+        Grid got;
+        for (int r = 0; r < rows; ++r) {
+            got.emplace_back();
+            for (int col = 0; col < columns; ++col)
+                got.back().push_back(
+                    T(O(s, "Cells", {Variant::I4(2 + r), Variant::I4(2 + col)}), "Value"));
+        }
+        EXPECT_EQ(got, c.expected) << Log();
+        // The marker keeps its formula; nothing left of or above the block is written.
+        EXPECT_EQ(T(O(s, "Range", {Variant::Str("B2")}), "Formula"), formula);
+        EXPECT_EQ(T(O(s, "Range", {Variant::Str("A1")}), "Value"), "");
+        O(s, "Range", {Variant::Str("A1:Z40")})->Put("Value", Variant::Str(""));
+        O(s, "Range", {Variant::Str("B2")})->Put("Formula", Variant::Str(""));
+    }
+}
+
+TEST_F(DataMarkers, DateStylesWithNumberFormats) {
+    Formula("A1",
+            "=QuorinData(\"GDP\",\"Annual\",\"1981\",\"1982\",\"ECON\",,,,,\"No\",,,,\"14\")");
+    Formula("A4",
+            "=QuorinData(\"GDP\",\"Annual\",\"1981\",\"1981\",\"ECON\",,,,,\"No\",,,,\"15\")");
+    Formula(
+        "A7",
+        "=QuorinData(\"GDP\",\"Annual\",\"1981\",\"1981\",\"ECON\",,,,,\"No\",,,,\"d mmm yy\")");
+    Run("Update");
+    EXPECT_EQ(std::stoi(T(ff_, "StatusFail")), 0) << Log();
+    // A spreadsheet date: the serial of the period's first day with the style's format, the
+    // marker cell's own included.
+    for (const char* cell : {"A1", "B1"}) {
+        const com::CallResult value = Cell(cell)->Call("Value", {});
+        ASSERT_TRUE(value.ok());
+        EXPECT_EQ(value.value.Target().type(), VarType::Date) << cell;
+        EXPECT_EQ(T(Cell(cell), "NumberFormat"), "yyyy-mm-dd") << cell;
+    }
+    EXPECT_EQ(T(Cell("A1"), "Value"), "1981-01-01");
+    EXPECT_EQ(T(Cell("B1"), "Value"), "1982-01-01");
+    EXPECT_EQ(T(Cell("A2"), "Value"), "1.5");
+    // Style 15 with an annual frequency is a date formatted as a year, not a text.
+    EXPECT_EQ(T(Cell("A4"), "Formula").substr(0, 12), "=QuorinData(");
+    EXPECT_EQ(T(Cell("A8"), "Value"), "1.5");
+    EXPECT_EQ(T(Cell("B7"), "Value"), "");
+}
+
+// A marker that fails reports on its own cell and shows its formula; the other markers of the
+// workbook are updated, and a block that would pass the sheet's edge writes nothing.
+TEST_F(DataMarkers, ErrorsStayWithTheirMarker) {
+    Formula("A1", "=QuorinOption(\"Range\", \"A1:C1048576\")");
+    Formula("A3", "=QuorinData(\"NOSUCH\",\"Annual\",\"1981\",\"1982\",\"ECON\")");
+    Formula("A6", "=QuorinData(\"GDP\",\"Annual\",\"1981\",\"1982\",\"NOBANK\")");
+    Formula("A9", "=QuorinData(\"GDP\",\"Annual\",\"1981\",\"19x2\",\"ECON\")");
+    Formula("A12", "=QuorinData(\"GDP\",\"Annual\",\"1981\",\"1982\",\"ECON\",,,,,\"No\",\"No\")");
+    Formula("A1048574",
+            "=QuorinData(\"GDP\",\"Annual\",\"1981\",\"1985\",\"ECON\",,,,,,,,\"Down\")");
+    Run("Update");
+    const std::string log = Log();
+    EXPECT_EQ(std::stoi(T(ff_, "StatusFail")), 4) << log;
+    EXPECT_NE(log.find("** Error: Cannot open NOBANK"), std::string::npos) << log;
+    EXPECT_NE(log.find("** Error: Cannot set period 1981 19x2"), std::string::npos) << log;
+    EXPECT_NE(log.find("A1048574 = R1048574C1\r\n=QuorinData(\"GDP\",\"Annual\",\"1981\",\"1985\","
+                       "\"ECON\",,,,,,,,\"Down\")\r\n** Error: The block does not fit in the sheet "
+                       "at A1048574"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(T(Cell("A3"), "Value"), T(Cell("A3"), "Formula"));
+    EXPECT_EQ(T(Cell("A12"), "Value"), "1.5");
+    EXPECT_EQ(T(Cell("B12"), "Value"), "2.5");
+    EXPECT_EQ(Shown(1048574, 1, 3, 2),
+              (Grid{{T(Cell("A1048574"), "Formula"), ""}, {"", ""}, {"", ""}}));
+    EXPECT_EQ(std::stoi(T(O(Cell("A3"), "Font"), "Color")), 255);
+}
+
+TEST_F(DataMarkers, UpdateClearAndPreviewOverSheets) {
+    const std::string data = "=QuorinData(\"GDP,CPI\",\"Annual\",\"1981\",\"1983\",\"ECON\")";
+    Formula("B2", data, "Sheet1");
+    Formula("A1", "=QuorinNames(\"ECON:GDP.V1,CPI\",\"Across\",\"Name\",\"Lower\")", "Sheet2");
+    Formula("A3", "=QuorinDates(\"Down\",\"22\",\"Quarterly\",\"1981Q4\",\"1981Q2\")", "Sheet2");
+    Formula("C5", "=QuorinPeriod(\"1982\", \"1983\")", "Sheet3");
+    Formula("D5", "=QuorinData(\"GDP\",,,,\"ECON\",,,,,\"No\",\"No\")", "Sheet3");
+    Run("Update");
+    EXPECT_EQ(std::stoi(T(ff_, "StatusFail")), 0) << Log();
+    EXPECT_EQ(Shown(2, 2, 3, 4, "Sheet1"), (Grid{{"", "1981", "1982", "1983"},
+                                                 {"GDP", "1.5", "2.5", "3.5"},
+                                                 {"CPI", "100", "101", "#N/A"}}));
+    EXPECT_EQ(Shown(1, 1, 1, 3, "Sheet2"), (Grid{{"gdp", "cpi", ""}}));
+    EXPECT_EQ(Shown(3, 1, 4, 1, "Sheet2"), (Grid{{"Q4-81"}, {"Q3-81"}, {"Q2-81"}, {""}}));
+    EXPECT_EQ(Shown(5, 4, 1, 3, "Sheet3"), (Grid{{"2.5", "3.5", ""}}));
+
+    Run("Preview");
+    EXPECT_EQ(Lines("Sheet1"), 4);
+    EXPECT_EQ(Lines("Sheet2"), 8);  // the names and the dates
+    EXPECT_EQ(Lines("Sheet3"), 4);
+    Run("Preview");
+    EXPECT_EQ(Lines("Sheet1") + Lines("Sheet2") + Lines("Sheet3"), 0);
+
+    Run("Clear");
+    EXPECT_EQ(std::stoi(T(ff_, "StatusFail")), 0) << Log();
+    EXPECT_EQ(Shown(2, 3, 2, 3, "Sheet1"), (Grid{{"", "", ""}, {"", "", ""}}));
+    EXPECT_EQ(Shown(3, 2, 2, 3, "Sheet1"), (Grid{{"", "", ""}, {"", "", ""}}));
+    EXPECT_EQ(Shown(1, 1, 1, 2, "Sheet2"), (Grid{{"", ""}}));
+    EXPECT_EQ(Shown(4, 1, 2, 1, "Sheet2"), (Grid{{""}, {""}}));
+    EXPECT_EQ(Shown(5, 5, 1, 2, "Sheet3"), (Grid{{"", ""}}));
+    EXPECT_EQ(T(Cell("B2", "Sheet1"), "Formula"), data);
+}
+
+// The export file: engine command text laid out five values to a line, written in the scratch
+// folder; a display name outside the engine's name rule is left out and logged.
+TEST_F(DataMarkers, ExportFileOfTheUpdate) {
+    Formula("A1", "=QuorinExport(\"out\", 1)");
+    Formula("A3", "=QuorinData(\"GDP,CPI\",\"Annual\",\"1981\",\"1985\",\"ECON\")");
+    Formula("A7", "=QuorinData(\"X;DELETE GDP=GDP*2\",\"Annual\",\"1985\",\"1981\",\"ECON\")");
+    Run("Update");
+    const std::string path = ScratchFilePath("out.cmd");
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text,
+              "Series <Annual 1981 1985> GDP =\r\n 1.5 2.5 3.5 4.5 5.5\r\n;\r\n\r\n"
+              "Series <Annual 1981 1985> CPI =\r\n 100.0 101.0 M 103.0 104.0\r\n;\r\n\r\n");
+    EXPECT_NE(Log().find("** Error: Cannot export the name X;DELETE GDP"), std::string::npos)
+        << Log();
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+}  // namespace
+}  // namespace addin::test
