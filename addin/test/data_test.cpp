@@ -299,3 +299,84 @@ TEST_F(DataMarkers, ExportFileOfTheUpdate) {
 
 }  // namespace
 }  // namespace addin::test
+
+namespace addin::test {
+namespace {
+
+TEST_F(DataMarkers, ConvertRewritesOlderMarkers) {
+    Formula("B5", "=QuorinGetSeries(\"GDP,CPI\",\"Across\",\"Annual\",\"1981\",\"1985\",\"Both\")");
+    Formula("D10", "=QuorinGetSeries(\"GDP\",\"Down\",\"Annual\",\"1981\",\"1985\",\"Names\")");
+    Formula("F20",
+            "=QuorinGetConvert(\"QS.Q,QT.Q\",\"Down\",\"Last\",,\"Annual\",\"1981\","
+            "\"1982\",\"Dates\")");
+    Formula("A30", "=QuorinOption(\"Include\", \"Both\")");
+    Formula("A31", "=QuorinOption(\"Missing\", \"-\")");
+    Run("Convert");
+    EXPECT_EQ(T(Cell("B5"), "Formula"), "");
+    EXPECT_EQ(T(Cell("A4"), "Formula"),
+              "=QuorinData(\"GDP,CPI\",\"Annual\",\"1981\",\"1985\",,,,,,\"Yes\",\"Yes\",\"No\","
+              "\"Across\")");
+    EXPECT_EQ(T(Cell("D9"), "Formula"),
+              "=QuorinData(\"GDP\",\"Annual\",\"1981\",\"1985\",,,,,,\"Yes\",\"No\",\"No\","
+              "\"Down\")");
+    EXPECT_EQ(T(Cell("E20"), "Formula"),
+              "=QuorinData(\"ConvertLast(QS.Q),ConvertLast(QT.Q)\",\"Annual\",\"1981\",\"1982\","
+              ",,,,,\"No\",\"Yes\",\"No\",\"Down\")");
+    EXPECT_EQ(T(Cell("A30"), "Formula"), "");
+    EXPECT_EQ(T(Cell("A31"), "Formula"), "=QuorinOption(\"Missing\", \"-\")");
+    // The converted marker is a working request.
+    Formula("A32", "=QuorinBank(\"ECON\")");
+    Run("Update");
+    EXPECT_EQ(Shown(4, 1, 2, 3), (Grid{{"", "1981", "1982"}, {"GDP", "1.5", "2.5"}}));
+}
+
+// A run marker opens another workbook, sets its assignment, updates it and saves it.
+TEST_F(DataMarkers, RunMarkerUpdatesAnotherWorkbook) {
+    const DispatchPtr report = O(O(host_, "Workbooks"), "Add");
+    const DispatchPtr sheet = O(report, "Worksheets", {Variant::I4(1)});
+    O(sheet, "Range", {Variant::Str("A1")})
+        ->Put("Formula", Variant::Str("=QuorinAssign(\"Year\", \"1981\")"));
+    O(sheet, "Range", {Variant::Str("A3")})
+        ->Put("Formula",
+              Variant::Str("=QuorinData(\"GDP\",\"Annual\",\"#Year\",\"#Year\",\"ECON\",,,,,"
+                           "\"No\",\"No\")"));
+    const std::string file = (root_ / "work" / "Report.xlsx").string();
+    const com::CallResult saved = sheet->Call("SaveAs", {Variant::Str(file)});
+    ASSERT_TRUE(saved.ok()) << saved.description;
+    ASSERT_TRUE(report->Call("Close").ok());
+
+    O(O(host_, "Workbooks"), "Item", {Variant::I4(1)})->Call("Activate");
+    Formula("A1", "=QuorinRun(\"Report.xlsx\", \"Year=1983\")");
+    Formula("B1", "=QuorinRun(\"Missing\")");
+    Run("Update");
+    const std::string log = Log();
+    EXPECT_NE(log.find("** Error: Cannot find Missing.xls"), std::string::npos) << log;
+    EXPECT_EQ(std::stoi(T(ff_, "StatusFail")), 1) << log;
+
+    const DispatchPtr again = O(O(host_, "Workbooks"), "Open", {Variant::Str(file)});
+    ASSERT_TRUE(again);
+    const DispatchPtr s = O(again, "Worksheets", {Variant::I4(1)});
+    EXPECT_EQ(T(O(s, "Range", {Variant::Str("A1")}), "Formula"),
+              "=QuorinAssign(\"Year\", \"1983\")");
+    EXPECT_EQ(T(O(s, "Range", {Variant::Str("A3")}), "Value"), "3.5");
+}
+
+// The export file read by the real engine: the values are stored; the engine answers the lone
+// ";" line as it answers an empty command.
+TEST_F(DataMarkers, EngineObeysTheExportFile) {
+    Formula("A1", "=QuorinExport(\"obey\", 2)");
+    Formula("A3", "=QuorinData(\"GDP\",\"Annual\",\"1981\",\"1985\",\"ECON\")");
+    Run("Update");
+    const fs::path folder = lite::test_engine::EngineFolder("addin_obey");
+    fs::copy_file(ScratchFilePath("obey.cmd"), folder / "obey.cmd");
+    lite::test_engine::RunScript(folder,
+                                 "OPEN <PRIMARY> OUT;\nOBEY obey;\nSET FREQ ANNUAL;\n"
+                                 "SET PERIOD 1981 1985;\nPRINT GDP;\nCLOSE OUT;\n");
+    const std::string out = lite::test_engine::ReadText(folder / "engine.out");
+    for (const char* value : {"1.5", "2.5", "3.5", "4.5", "5.5"})
+        EXPECT_NE(out.find(value), std::string::npos) << value << "\n" << out;
+    fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace addin::test
