@@ -380,3 +380,38 @@ TEST_F(DataMarkers, EngineObeysTheExportFile) {
 
 }  // namespace
 }  // namespace addin::test
+
+namespace addin::test {
+namespace {
+
+// The saved workbook read by openpyxl: the marker cells hold their formulas, and the values
+// saved beside them are those the sheet shows.
+TEST_F(DataMarkers, SavedWorkbookKeepsMarkersAndShownValues) {
+    Formula("A1", "=QuorinText(\"gross product\", \"Proper\")");
+    Formula("A3", "=QuorinData(\"GDP\",\"Annual\",\"1981\",\"1982\",\"ECON\",,,,,\"No\",\"No\")");
+    Run("Update");
+    const std::string file = (root_ / "work" / "saved.xlsx").string();
+    const com::CallResult saved = Sheet()->Call("SaveAs", {Variant::Str(file)});
+    ASSERT_TRUE(saved.ok()) << saved.description;
+    const fs::path script = root_ / "read.py", out = root_ / "read.txt";
+    std::ofstream(script)
+        << "import openpyxl, sys\n"
+           "f = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+           "v = openpyxl.load_workbook(sys.argv[1], data_only=True).worksheets[0]\n"
+           "with open(sys.argv[2], 'w') as out:\n"
+           "    for a in ('A1', 'A3', 'B3'):\n"
+           "        out.write('%s|%s|%s\\n' % (a, f[a].value, v[a].value))\n";
+    const std::string command =
+        std::string(QUORIN_PYTHON) + " " + script.string() + " " + file + " " + out.string();
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(out);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(
+        text,
+        "A1|=QuorinText(\"gross product\", \"Proper\")|Gross Product\n"
+        "A3|=QuorinData(\"GDP\",\"Annual\",\"1981\",\"1982\",\"ECON\",,,,,\"No\",\"No\")|1.5\n"
+        "B3|2.5|2.5\n");
+}
+
+}  // namespace
+}  // namespace addin::test
