@@ -1142,6 +1142,7 @@ const MemberTable& FastFetch::Members() const {
                  ff.ConnectExcel(nullptr);
                  return Done();
              }},
+            Command<&FastFetch::Edit>(53, "Edit"),
             Command<&FastFetch::Functions>(54, "Functions"),
             Command<&FastFetch::Help>(55, "Help"),
             Command<&FastFetch::Links>(56, "Links"),
@@ -1169,6 +1170,7 @@ const MemberTable& FastFetch::Members() const {
                  return Done();
              }},
             Command<&FastFetch::Preview>(58, "Preview"),
+            Command<&FastFetch::Quick>(61, "Quick"),
             Command<&FastFetch::Status>(62, "Status"),
             Command<&FastFetch::Update>(63, "Update"),
             SwitchCommand<&AddInOptions::local, false>(64, "WebBanks"),

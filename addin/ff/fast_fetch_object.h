@@ -212,6 +212,22 @@ class FastFetch : public Dispatch {
     void RunWorkbook(const std::string& formula);
     void BlockPasses(int mode);
     std::string saved_caption;
+
+    // Quick and Edit on the active cell.
+    void Quick();
+    void Edit();
+    void DataDialog();
+    bool BeginFetch(const std::string& formula);
+    bool FetchFormula(const std::string& formula, bool save);
+    bool FetchByFrequency(const std::string& formula, bool save);
+    std::string BuildDataFormula();
+    bool SaveDataFormula();
+    bool SplitDataFormula();
+    bool WriteDataFormula();
+    bool NextBlockCell();
+    void SetCurrentCell(const DispatchPtr& cell);
+    // The formula edit form on a marker's formula: the new formula, or "" when cancelled.
+    std::string EditFormula(const std::string& formula);
     void AssignPass();
     void OptionPass();
 };

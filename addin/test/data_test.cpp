@@ -415,3 +415,119 @@ TEST_F(DataMarkers, SavedWorkbookKeepsMarkersAndShownValues) {
 
 }  // namespace
 }  // namespace addin::test
+
+namespace addin::test {
+namespace {
+
+// The data dialog as a script: each call takes the next answer (formula text and save flag)
+// and records the formula text it was opened with; when the script is done it cancels.
+class ScriptedDialogs : public com::Dispatch {
+  public:
+    struct Answer {
+        std::string formula;
+        bool save = false;
+    };
+    std::vector<Answer> script;
+    std::vector<std::string> opened_with;
+
+    const com::MemberTable& Members() const override {
+        static const com::Param in{VarType::Variant, false};
+        static const com::MemberTable table(
+            "Test.ScriptedDialogs",
+            {{1, "QuorinData", com::Method, {in, in, in, in}, [](Dispatch& self, com::Args a) {
+                  auto& me = static_cast<ScriptedDialogs&>(self);
+                  Variant text;
+                  com::ChangeType(a[2].Target(), VarType::Str, text);
+                  me.opened_with.push_back(text.text());
+                  if (me.opened_with.size() > me.script.size())
+                      return com::CallResult::Value(Variant::Bool(false));
+                  const Answer& answer = me.script[me.opened_with.size() - 1];
+                  a[2].Target() = Variant::Str(answer.formula);
+                  a[3].Target() = Variant::Bool(answer.save);
+                  return com::CallResult::Value(Variant::Bool(true));
+              }}});
+        return table;
+    }
+};
+
+class Quick : public DataMarkers {
+  protected:
+    void SetUp() override {
+        dialogs_ = std::make_shared<ScriptedDialogs>();
+        com::RegisterLocalClass("FastFetchLibrary.FastFetchDialogs", [d = dialogs_] {
+            return com::CallResult::Value(Variant::Object(d));
+        });
+        DataMarkers::SetUp();
+        ASSERT_TRUE(ff_->Put("OptionLocal", Variant::Bool(true)).ok());
+    }
+    void TearDown() override {
+        DataMarkers::TearDown();
+        com::UnregisterLocalClass("FastFetchLibrary.FastFetchDialogs");
+    }
+    static std::string Request(const std::string& list, const std::string& frequency,
+                               const std::string& dates = "Yes") {
+        return "=QuorinData(\"" + list + "\", \"" + frequency + "\", \"1981\", \"1982\", " +
+               "\"ECON\", \"\", \"\", \"\", \"\", \"Yes\", \"" + dates + "\", \"No\", " +
+               "\"Across\", \"0\")";
+    }
+    std::shared_ptr<ScriptedDialogs> dialogs_;
+};
+
+// A list longer than a stored piece is saved as several formulas, one block further each,
+// the later ones without dates.
+TEST_F(Quick, LongListIsSavedInPieces) {
+    std::string list;
+    for (int i = 0; i < 30; ++i)
+        list += (i ? "," : "") + std::string("S") + (i < 10 ? "0" : "") + std::to_string(i) +
+                "=GDP*" + std::to_string(i);
+    ASSERT_GT(list.size(), 247u);
+    dialogs_->script = {{Request(list, "Annual"), true}};
+    Cell("B2")->Call("Activate");
+    Run("Quick");
+    EXPECT_EQ(std::stoi(T(ff_, "StatusFail")), 0) << Log();
+    ASSERT_EQ(dialogs_->opened_with.size(), 1u);  // a fetch that succeeds ends the dialog
+    EXPECT_EQ(dialogs_->opened_with[0], "");
+    const std::string first = T(Cell("B2"), "Formula");
+    const std::size_t cut = list.rfind(",S", 247 - 1);
+    int first_items = 0;
+    for (char c : first.substr(0, first.find("\", \"Annual\"")))
+        first_items += c == ',';
+    ++first_items;
+    EXPECT_EQ(first, Request(list.substr(0, list.substr(0, 248).rfind(',')), "Annual"));
+    (void)cut;
+    // The second piece is one block further down (its items plus the dates row) without dates.
+    const std::string second = T(Cell("B" + std::to_string(2 + first_items + 1)), "Formula");
+    EXPECT_EQ(second, Request(list.substr(list.substr(0, 248).rfind(',') + 1), "Annual", "No"));
+    // The fetched block stays: the first piece's first series in the row below the dates.
+    EXPECT_EQ(T(Cell("B3"), "Value"), "GDP*0");
+    EXPECT_EQ(T(Cell("D4"), "Value"), "2.5");  // S01 = GDP*1 for 1982
+}
+
+// With the frequency "*" each run of series of one frequency gets its own block and formula.
+// (The light object learns a local series' frequency from its name's frequency suffix.)
+TEST_F(Quick, OneFormulaPerFrequency) {
+    dialogs_->script = {{Request("GDP.A,CPI.A,QS.Q", "*"), true}};
+    Cell("A1")->Call("Activate");
+    Run("Quick");
+    EXPECT_EQ(std::stoi(T(ff_, "StatusFail")), 0) << Log();
+    EXPECT_EQ(T(Cell("A1"), "Formula"), Request("GDP.A,CPI.A", "Annual"));
+    EXPECT_EQ(T(Cell("A4"), "Formula"), Request("QS.Q", "Quarterly"));
+    EXPECT_EQ(Shown(1, 1, 3, 3),
+              (Grid{{"", "1981", "1982"}, {"GDP.A", "1.5", "2.5"}, {"CPI.A", "100", "101"}}));
+    EXPECT_EQ(T(Cell("A5"), "Value"), "QS.Q");
+    EXPECT_EQ(T(Cell("B5"), "Value"), "1");
+}
+
+// A failing fetch opens the dialog again with the formula as it came back; a cancel ends.
+TEST_F(Quick, FailedFetchReopensTheDialog) {
+    dialogs_->script = {{Request("NOSUCH", "Annual"), false}};
+    Formula("C3", Request("GDP", "Annual"));
+    Cell("C3")->Call("Activate");
+    Run("Quick");
+    ASSERT_EQ(dialogs_->opened_with.size(), 2u);
+    EXPECT_EQ(dialogs_->opened_with[0], Request("GDP", "Annual"));
+    EXPECT_EQ(dialogs_->opened_with[1], Request("NOSUCH", "Annual"));
+}
+
+}  // namespace
+}  // namespace addin::test
