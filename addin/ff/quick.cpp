@@ -2,6 +2,7 @@
 // data marker (or a new one), fetches the request into a block at the cell and stores it as one
 // or several QuorinData formulas; Edit hands any other marker to the formula edit form.
 #include "addin/ff/fast_fetch_object.h"
+#include "addin/ff/quorin_edit_form.h"
 #include "lite/password_scrambler.h"
 
 namespace addin {
@@ -264,9 +265,17 @@ void FastFetch::Edit() {
 namespace addin {
 
 std::string FastFetch::EditFormula(const std::string& formula) {
-    // The formula edit form is not part of this library yet: the formula stays as it is.
-    (void)formula;
-    return "";
+    QuorinEdit edit;
+    edit.quorin = quorin;
+    edit.dialogs = Dialogs();
+    edit.option_local = opt.local;
+    const std::size_t eq = formula.find('='), open = formula.find('(', eq + 1);
+    if (eq != std::string::npos && open != std::string::npos)
+        edit.task = Trim(formula.substr(eq + 1, open - eq - 1));
+    edit.args = ArgumentText(formula);
+    OptionLists(edit.option_list, edit.option_text);
+    if (!ShowQuorinEditForm(edit)) return "";
+    return "=" + edit.task + "(" + edit.args + ")";
 }
 
 }  // namespace addin
