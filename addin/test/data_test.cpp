@@ -531,3 +531,30 @@ TEST_F(Quick, FailedFetchReopensTheDialog) {
 
 }  // namespace
 }  // namespace addin::test
+
+namespace addin::test {
+namespace {
+
+// Each convert method over the quarterly series 1, 2, 3, 4 of 1981, to annual.
+TEST_F(DataMarkers, ConvertItemsByMethod) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"CONVERT", "2.5"},     {"CONVERTAVERAGE", "2.5"}, {"CONVERTFIRST", "1"},
+        {"CONVERTLAST", "4"},   {"CONVERTMAXIMUM", "4"},   {"CONVERTMINIMUM", "1"},
+        {"CONVERTTOTAL", "10"},
+    };
+    int row = 1;
+    for (const auto& [method, value] : cases)
+        Formula("A" + std::to_string(row++),
+                std::string("=QuorinData(\"") + method +
+                    "(QS.Q)\",\"Annual\",\"1981\",\"1981\",\"ECON\",,,,,\"No\",\"No\")");
+    Formula("A9", "=QuorinData(\"CONVERTLAST(QS.Q\",\"Annual\",\"1981\",\"1981\",\"ECON\")");
+    Run("Update");
+    row = 1;
+    for (const auto& [method, value] : cases)
+        EXPECT_EQ(T(Cell("A" + std::to_string(row++)), "Value"), value) << method << Log();
+    // Without its closing parenthesis the item is a plain expression that does not compute.
+    EXPECT_EQ(std::stoi(T(ff_, "StatusFail")), 1) << Log();
+}
+
+}  // namespace
+}  // namespace addin::test
