@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <string>
 
+#include "lite/calendar.h"
+#include "lite_bank_writer.h"
 #include "platform/com/registry.h"
 
 namespace {
@@ -85,6 +87,47 @@ void BM_MarkerSearch(benchmark::State& state) {
         book.addin->Call("SnapshotValues");
 }
 BENCHMARK(BM_MarkerSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Update of a workbook of 50 data markers over a local bank: each marker opens its bank,
+// computes two annual series over 1981 to 2020 and writes its 3 by 41 block one cell per call.
+void BM_UpdateDataMarkers(benchmark::State& state) {
+    Workbook book;
+    if (!book.Make()) {
+        state.SkipWithError("the workbook could not be made");
+        return;
+    }
+    const lite::Period first{"Annual", lite::DateTime{1981, 1, 1}, true};
+    quorin::bench::LiteBankWriter writer;
+    for (const char* name : {"GDP", "CPI"}) {
+        std::vector<double> values(40);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = 100.0 + static_cast<double>(i);
+        writer.AddSeries(name, first.Frequency(), first.Index(), values);
+    }
+    if (!writer.Save((book.folder / "DATA.BNK").string(), "A")) {
+        state.SkipWithError("the bank could not be written");
+        return;
+    }
+    setenv("APATH", book.folder.c_str(), 1);
+    auto sheet = book.host->Call("Worksheets", {Variant::I4(1)}).value.object();
+    for (int m = 0; m < 50; ++m)
+        sheet->Call("Cells", {Variant::I4(300 + m * 4), Variant::I4(1)})
+            .value.object()
+            ->Put("Formula", Variant::Str("=QuorinData(\"GDP,CPI\",\"Annual\",\"1981\","
+                                          "\"2020\",\"DATA\")"));
+    book.addin->Put("OptionUpdateSheet", Variant::Bool(true));
+    sheet->Call("Activate");
+    auto range_marker = sheet->Call("Cells", {Variant::I4(1), Variant::I4(30)}).value.object();
+    range_marker->Put("Formula", Variant::Str("=QuorinOption(\"Range\", \"A1:AZ600\")"));
+    book.addin->Call("Update");
+    if (book.addin->Call("StatusFail").value.int_value() != 0) {
+        state.SkipWithError("the update reported errors");
+        return;
+    }
+    for (auto _ : state)
+        book.addin->Call("Update");
+}
+BENCHMARK(BM_UpdateDataMarkers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
