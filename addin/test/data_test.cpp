@@ -13,6 +13,7 @@
 #include "addin/common/general.h"
 #include "addin/test/workbook_double.h"
 #include "lite/test_engine.h"
+#include "lite/web_test_service.h"
 #include "platform/com/registry.h"
 
 namespace addin::test {
@@ -554,6 +555,39 @@ TEST_F(DataMarkers, ConvertItemsByMethod) {
         EXPECT_EQ(T(Cell("A" + std::to_string(row++)), "Value"), value) << method << Log();
     // Without its closing parenthesis the item is a plain expression that does not compute.
     EXPECT_EQ(std::stoi(T(ff_, "StatusFail")), 1) << Log();
+}
+
+}  // namespace
+}  // namespace addin::test
+
+namespace addin::test {
+namespace {
+
+// A data marker over a databank of the test web service, with its login in the marker.
+TEST_F(DataMarkers, WebDatabankThroughTheLightObject) {
+    lite::test::WebTestFolder web("addin_data");
+    lite::test::WebTestService service(web.path() / "service", {"--tls"});
+    ASSERT_GT(service.port(), 0);
+    setenv("SSL_CERT_FILE", service.ca().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (web.path() / "config").c_str(), 1);
+    web.WriteSettings("[Remote]\nserver=" + service.host() + "\n");
+    Formula("A1",
+            "=QuorinData(\"MACRO:GDP.Q\",\"Quarterly\",\"2000Q1\",\"2000Q4\",,\"MACRO\","
+            "\"Guest\",\"Lanterns\",,\"Yes\",\"No\",\"Yes\")");
+    Formula("A3",
+            "=QuorinData(\"GDP.Q\",\"Quarterly\",\"2000Q1\",\"2000Q2\",,\"MACRO\","
+            "\"Guest\",\"wrong\",,\"No\",\"No\")");
+    Run("Update");
+    const std::string log = Log();
+    EXPECT_EQ(Shown(1, 1, 1, 7), (Grid{{"MACRO:GDP.Q", "100", "101.5", "#N/A", "104",
+                                        "Gross domestic product\nreal & chained", ""}}))
+        << log;
+    EXPECT_NE(log.find("A3 = R3C1\r\n=QuorinData(\"GDP.Q\",\"Quarterly\",\"2000Q1\",\"2000Q2\",,"
+                       "\"MACRO\",\"Guest\",\"wrong\",,\"No\",\"No\")\r\n** Error: Login failed, "
+                       "check user id and password"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(T(Cell("B3"), "Value"), "");
 }
 
 }  // namespace
