@@ -422,6 +422,48 @@ void FastFetch::ExportResults(bool convert, const std::vector<std::string>& name
     }
 }
 
+// ---- the FindDate marker: a parameter set to a date found over series
+
+void FastFetch::FindDate(const DispatchPtr& cell) {
+    const std::string args = MarkerArguments(cell);
+    const std::string list = MarkerArgument(1, args), name = MarkerArgument(2, args),
+                      item_text = MarkerArgument(3, args), style = MarkerArgument(4, args);
+    constexpr const char* kItems = "Frequency,MinStartDate,MaxStartDate,MinEndDate,MaxEndDate";
+    const int count = CountArguments(list);
+    if (count == 0) {
+        CellError(cell, "No series");
+        return;
+    }
+    const int item = ChoiceIndex(kItems, item_text);
+    if (item == 0) {
+        CellError(cell, std::string("Valid items are ") + kItems);
+        return;
+    }
+    current_cell = cell;
+    if (!OpenOptionBanks()) return;
+    int frequency = 0, found = 0;
+    for (int i = 1; i <= count; ++i) {
+        const std::string series = Element(list, i);
+        if (Int(quorin, "series", {S(series)}) != kYes) {
+            CellError(cell, "Cannot find " + series);
+            return;
+        }
+        const int f = Int(quorin, "seriesFrequency");
+        if (i == 1) frequency = f;
+        if (f != frequency) {
+            CellError(cell, "The series are not the same frequency");
+            return;
+        }
+        const int start = Int(quorin, "seriesPeriodStart"), end = Int(quorin, "seriesPeriodEnd");
+        const int candidate = item <= 3 ? start : end;
+        const bool smallest = item == 2 || item == 4;
+        if (i == 1 || (smallest ? candidate < found : candidate > found)) found = candidate;
+    }
+    const Variant result = item == 1 ? S(Text(quorin, "formatFrequency", {I(frequency)}))
+                                     : PeriodValue(frequency, found, style);
+    parameters.Add(name, S(TextOf(result)));
+}
+
 // ---- date styles
 
 Variant FastFetch::PeriodDateValue(int frequency, int period, const std::string& format) {

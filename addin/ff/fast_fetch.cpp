@@ -873,6 +873,10 @@ void FastFetch::SettingsPasses(bool with_export) {
         list = list.empty() ? bank : list + "," + bank;
         return true;
     });
+    MarkerPass("=QuorinFindDate(", [&](const DispatchPtr& cell) {
+        FindDate(cell);
+        return true;
+    });
     SingleMarkerPass("=QuorinFrequency(", "Only one frequency is allowed",
                      [&](const DispatchPtr& cell) {
                          const std::string frequency = MarkerArgument(1, MarkerArguments(cell));

@@ -161,6 +161,7 @@ class FastFetch : public Dispatch {
         return substitute ? SubstituteParameters(text) : text;
     }
     void SettingsPasses(bool with_export);
+    void FindDate(const DispatchPtr& cell);
 
     // Data requests and their blocks.
     DataRequest request;

@@ -592,3 +592,36 @@ TEST_F(DataMarkers, WebDatabankThroughTheLightObject) {
 
 }  // namespace
 }  // namespace addin::test
+
+namespace addin::test {
+namespace {
+
+// A FindDate marker sets a parameter that a data marker then uses.
+TEST_F(DataMarkers, FindDateSetsAParameter) {
+    ASSERT_TRUE(ff_->Put("OptionLocal", Variant::Bool(true)).ok());  // the options' local banks
+    Formula("A1", "=QuorinBank(\"ECON\")");
+    Formula("A2", "=QuorinFindDate(\"GDP,CPI\", \"Last\", \"MaxEndDate\", \"0\")");
+    Formula("A3", "=QuorinFindDate(\"GDP\", \"Freq\", \"Frequency\")");
+    Formula("A4", "=QuorinFindDate(\"GDP,QS.Q\", \"Mixed\", \"MinStartDate\")");
+    Formula("A5", "=QuorinFindDate(\"GDP\", \"Bad\", \"Middle\")");
+    Formula("A7", "=QuorinData(\"GDP\",\"#Freq\",\"#Last\",\"#Last\",,,,,,\"No\",\"No\")");
+    ff_->Call("SettingsPasses");
+    EXPECT_EQ(T(ff_, "Parameter", {Variant::Str("Last")}), "1985");
+    EXPECT_EQ(T(ff_, "Parameter", {Variant::Str("Freq")}), "Annual");
+    EXPECT_EQ(T(ff_, "Parameter", {Variant::Str("Mixed")}), "");
+    const std::string log = Log();
+    EXPECT_NE(log.find("** Error: The series are not the same frequency"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("** Error: Valid items are Frequency,MinStartDate,MaxStartDate,"
+                       "MinEndDate,MaxEndDate"),
+              std::string::npos)
+        << log;
+    Formula("A4", "");
+    Formula("A5", "");
+    Run("Update");
+    EXPECT_EQ(std::stoi(T(ff_, "StatusFail")), 0) << Log();
+    EXPECT_EQ(T(Cell("A7"), "Value"), "5.5");
+}
+
+}  // namespace
+}  // namespace addin::test
