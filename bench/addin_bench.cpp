@@ -3,7 +3,8 @@
 // marker search that takes the snapshot of shown values. The setup checks that the passes set
 // what the markers say.
 // Recorded on the shared 8-core build machine under a load average of 20, Release, medians of
-// three repetitions (real time): settings passes 0.66 ms, marker search 0.28 ms.
+// three repetitions (real time): settings passes 0.66 ms, marker search 0.28 ms. Update of 50
+// data markers of 3 by 41 cells over a local bank, Release, load average 9: 87 ms.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -114,14 +115,18 @@ void BM_UpdateDataMarkers(benchmark::State& state) {
         sheet->Call("Cells", {Variant::I4(300 + m * 4), Variant::I4(1)})
             .value.object()
             ->Put("Formula", Variant::Str("=QuorinData(\"GDP,CPI\",\"Annual\",\"1981\","
-                                          "\"2020\",\"DATA\")"));
+                                          "\"2020\",\"DATA\",,,,,,,,\"Across\")"));
     book.addin->Put("OptionUpdateSheet", Variant::Bool(true));
     sheet->Call("Activate");
     auto range_marker = sheet->Call("Cells", {Variant::I4(1), Variant::I4(30)}).value.object();
     range_marker->Put("Formula", Variant::Str("=QuorinOption(\"Range\", \"A1:AZ600\")"));
     book.addin->Call("Update");
-    if (book.addin->Call("StatusFail").value.int_value() != 0) {
-        state.SkipWithError("the update reported errors");
+    const auto last_value = sheet->Call("Cells", {Variant::I4(300 + 49 * 4 + 2), Variant::I4(41)})
+                                .value.object()
+                                ->Call("Value");
+    if (book.addin->Call("StatusFail").value.int_value() != 0 || !last_value.ok() ||
+        last_value.value.Target().real_value() != 139.0) {
+        state.SkipWithError("the update did not fill the blocks");
         return;
     }
     for (auto _ : state)
