@@ -209,6 +209,7 @@ class FastFetch : public Dispatch {
     void DataPass(int mode);
     void NamesPass(int mode);
     void DatesPass(int mode);
+    void DetailPass(int mode);
     void RunPass();
     void RunWorkbook(const std::string& formula);
     void BlockPasses(int mode);

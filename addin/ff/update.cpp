@@ -46,6 +46,7 @@ void FastFetch::BlockPasses(int mode) {
     if (edition.web) return;
     NamesPass(mode);
     DatesPass(mode);
+    DetailPass(mode);
 }
 
 void FastFetch::Update() {
@@ -296,6 +297,121 @@ void FastFetch::DatesPass(int mode) {
             const int period =
                 Int(quorin, "computePeriod", {I(periods_ascending ? i - 1 : periods - i)});
             WriteDateCell(row, column, f, period, style);
+        }
+        return true;
+    });
+}
+
+void FastFetch::DetailPass(int mode) {
+    MarkerPass("=QuorinFindDetail(", [&](const DispatchPtr& cell) {
+        current_sheet = Obj(excel, "ActiveSheet");
+        current_cell = cell;
+        current_row = Int(cell, "Row");
+        current_column = Int(cell, "Column");
+        const std::string args = MarkerArguments(cell);
+        const std::string list = MarkerArgument(1, args), fields = MarkerArgument(2, args);
+        const int series_count = CountArguments(list), field_count = CountArguments(fields);
+        if (series_count == 0) {
+            CellError(cell, "No series");
+            return true;
+        }
+        if (field_count == 0) {
+            CellError(cell, "No fields");
+            return true;
+        }
+        const bool run_across = IsAcross(MarkerArgument(3, args), true);
+        const int rows = run_across ? field_count : series_count;
+        const int columns = run_across ? series_count : field_count;
+        if (!BlockFits(current_row, current_column, rows, columns)) return true;
+        if (mode == kPreview) {
+            DrawFrame(current_sheet, current_row, current_column, current_row + rows - 1,
+                      current_column + columns - 1);
+            return true;
+        }
+        auto place = [&](int i, int j, int& row, int& column) {
+            row = current_row + (run_across ? j - 1 : i - 1);
+            column = current_column + (run_across ? i - 1 : j - 1);
+        };
+        if (mode == kClear) {
+            for (int i = 1; i <= series_count; ++i)
+                for (int j = 1; j <= field_count; ++j) {
+                    int row = 0, column = 0;
+                    place(i, j, row, column);
+                    PutCell(row, column, S(""));
+                }
+            return true;
+        }
+        Do(quorin, "remoteIndexSeries", {S(list)});
+        // The fifth argument is both the text style and the date style of the date fields; a
+        // text style's name is no date format, so those dates then take the option's style.
+        const std::string style_argument = MarkerArgument(5, args);
+        const int text_style = TextStyleIndex(style_argument);
+        const std::string style_text =
+            ChoiceIndex(kTextStyles, style_argument) != 0 ? "" : style_argument;
+        constexpr const char* kFields =
+            "Label,Bank,Name,Version,Series,Source,Updated,Frequency,StartDate,EndDate";
+        auto styled = [&](const std::string& text) { return S(ApplyTextStyle(text, text_style)); };
+        auto no_cr = [](std::string text) {
+            std::erase(text, '\r');
+            return text;
+        };
+        for (int i = 1; i <= series_count; ++i) {
+            const std::string series = Element(list, i);
+            const bool found = !series.empty() && Int(quorin, "series", {S(series)}) != 0;
+            for (int j = 1; j <= field_count; ++j) {
+                int row = 0, column = 0;
+                place(i, j, row, column);
+                if (series.empty()) {
+                    PutCell(row, column, S(""));
+                    continue;
+                }
+                if (!found) {
+                    PutCell(row, column, S(opt.missing));
+                    continue;
+                }
+                const int frequency = Int(quorin, "seriesFrequency");
+                switch (ChoiceIndex(kFields, Element(fields, j))) {
+                    case 1:
+                        PutCell(row, column, styled(no_cr(Text(quorin, "seriesCaption"))), true);
+                        break;
+                    case 2:
+                        PutCell(row, column, styled(Text(quorin, "seriesBank")));
+                        break;
+                    case 3:
+                        PutCell(row, column, styled(Text(quorin, "seriesName")));
+                        break;
+                    case 4:
+                        PutCell(row, column, styled(Text(quorin, "seriesVersion")));
+                        break;
+                    case 5:
+                        PutCell(
+                            row, column,
+                            styled(Text(quorin, "seriesBank") + ":" + Text(quorin, "seriesName") +
+                                   "." + Text(quorin, "seriesVersion")));
+                        break;
+                    case 6:
+                        PutCell(row, column, styled(no_cr(Text(quorin, "seriesSource"))), true);
+                        break;
+                    case 7:
+                        WriteDateCell(row, column, kDailyAllDays, Int(quorin, "seriesUpdated"),
+                                      style_text);
+                        break;
+                    case 8:
+                        PutCell(row, column,
+                                styled(Text(quorin, "formatFrequency", {I(frequency)})));
+                        break;
+                    case 9:
+                        WriteDateCell(row, column, frequency, Int(quorin, "seriesPeriodStart"),
+                                      style_text);
+                        break;
+                    case 10:
+                        WriteDateCell(row, column, frequency, Int(quorin, "seriesPeriodEnd"),
+                                      style_text);
+                        break;
+                    default:
+                        PutCell(row, column, S(opt.missing));
+                }
+            }
         }
         return true;
     });

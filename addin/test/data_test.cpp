@@ -625,3 +625,27 @@ TEST_F(DataMarkers, FindDateSetsAParameter) {
 
 }  // namespace
 }  // namespace addin::test
+
+namespace addin::test {
+namespace {
+
+// Detail markers read the series of the banks open at that moment: those of the last data
+// request.
+TEST_F(DataMarkers, DetailMarkerWritesFieldsOfSeries) {
+    Formula("A1", "=QuorinData(\"GDP\",\"Annual\",\"1981\",\"1981\",\"ECON\",,,,,\"No\",\"No\")");
+    Formula("A3",
+            "=QuorinFindDetail(\"GDP,NOSUCH\",\"Name,Label,Frequency,StartDate,Bogus\","
+            "\"Down\",,\"Upper\")");
+    Run("Update");
+    EXPECT_EQ(std::stoi(T(ff_, "StatusFail")), 0) << Log();
+    EXPECT_EQ(Shown(3, 1, 3, 6),
+              (Grid{{"GDP", "GROSS DOMESTIC PRODUCT", "ANNUAL", "1981", "#N/A", ""},
+                    {"#N/A", "#N/A", "#N/A", "#N/A", "#N/A", ""},
+                    {"", "", "", "", "", ""}}))
+        << Log();
+    Run("Clear");
+    EXPECT_EQ(Shown(4, 1, 1, 5), (Grid{{"", "", "", "", ""}}));
+}
+
+}  // namespace
+}  // namespace addin::test
