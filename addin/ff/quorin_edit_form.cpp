@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "addin/common/general.h"
+#include "platform/ui/common_dialog.h"
 #include "platform/ui/control.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/ui_app.h"
@@ -40,6 +41,7 @@ class EditForm {
     void Ok();
     void Cancel();
     void Search();
+    void File(bool save);
 
   private:
     std::string Ini(const std::string& key, const std::string& fallback = "") const {
@@ -283,6 +285,31 @@ void EditForm::Search() {
     RowField(index_row_).SetText(answer);
 }
 
+void EditForm::File(bool save) {
+    const std::string extension = Ini("FileExtension");
+    ui::CommonDialog dialog;
+    dialog.filter = extension.empty() ? "All Files (*.*)|*.*"
+                                      : extension + " Files (*." + extension + ")|*." + extension +
+                                            "|All Files (*.*)|*.*";
+    dialog.default_ext = extension;
+    dialog.filter_index = 1;
+    dialog.dialog_title = save ? "Save File" : "Open File";
+    dialog.flags = save ? 6 : 4100;
+    if (save)
+        dialog.ShowSave();
+    else
+        dialog.ShowOpen();
+    if (dialog.cancelled() || dialog.file_name.empty()) return;
+    const int row = IniInt(save ? "FileSave" : "FileOpen", 0);
+    if (row <= 0 || row > rows_) return;
+    auto& field = RowField(row);
+    const std::string held = Trim(field.text());
+    if (!save && !held.empty() && ParseBoolean(Ini("FileList"), false))
+        field.SetText(held + "," + dialog.file_name);
+    else
+        field.SetText(dialog.file_name);
+}
+
 }  // namespace
 
 std::string EditQuote(const std::string& text) {
@@ -367,6 +394,8 @@ bool ShowQuorinEditForm(QuorinEdit& edit) {
     form.Get("btnOK").events.Click = [&state] { state.Ok(); };
     form.Get("btnCancel").events.Click = [&state] { state.Cancel(); };
     form.Get("btnIndex").events.Click = [&state] { state.Search(); };
+    form.Get("btnFileOpen").events.Click = [&state] { state.File(false); };
+    form.Get("btnFileSave").events.Click = [&state] { state.File(true); };
     // Closing from the system menu is a Cancel that keeps the form loaded.
     form.events.QueryUnload = [&state](bool& cancel, int mode) {
         if (mode == ui::UnloadFromCode) return;

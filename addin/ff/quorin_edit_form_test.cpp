@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -112,6 +116,41 @@ TEST_F(EditForm, OptionMarkerKeepsItsEditedValue) {
     ASSERT_TRUE(ShowQuorinEditForm(edit));
     EXPECT_EQ(edit.task, "QuorinOption");
     EXPECT_EQ(edit.args, "\"Direction\",\"\"");
+}
+
+// The file buttons fill the row the definitions name; a bank row keeps a list of files.
+TEST_F(EditForm, FileButtonsFillTheirRows) {
+    // The open dialog takes only a file that exists.
+    const std::string bank = (std::filesystem::temp_directory_path() /
+                              ("edit_form_" + std::to_string(::getpid()) + ".bnk"))
+                                 .string();
+    std::ofstream(bank) << "x";
+    driver_.OnModal(kQuorinEditFormName, [&](ui::Form& form) {
+        EXPECT_TRUE(form.Get("btnFileOpen").visible);
+        EXPECT_FALSE(form.Get("btnFileSave").visible);
+        driver_.AnswerFile(bank);
+        driver_.Click(form.Get("btnFileOpen"));
+        EXPECT_EQ(Field(form, 1).text(), "first.bnk," + bank);
+        driver_.CancelFileDialog();
+        driver_.Click(form.Get("btnFileOpen"));
+        EXPECT_EQ(Field(form, 1).text(), "first.bnk," + bank);
+        driver_.Click(form.Get("btnOK"));
+    });
+    QuorinEdit edit = Edit("QuorinBank", "\"first.bnk\"");
+    ASSERT_TRUE(ShowQuorinEditForm(edit));
+    EXPECT_EQ(edit.args, "\"first.bnk," + bank + "\",");
+
+    driver_.OnModal(kQuorinEditFormName, [&](ui::Form& form) {
+        EXPECT_TRUE(form.Get("btnFileSave").visible);
+        driver_.AnswerFile("out.cmd");
+        driver_.Click(form.Get("btnFileSave"));
+        EXPECT_EQ(Field(form, 1).text(), "out.cmd");
+        driver_.Click(form.Get("btnOK"));
+    });
+    std::filesystem::remove(bank);
+    QuorinEdit export_edit = Edit("QuorinExport", "\"old\", 2");
+    ASSERT_TRUE(ShowQuorinEditForm(export_edit));
+    EXPECT_EQ(export_edit.args, "\"out.cmd\",\"2\"");
 }
 
 TEST_F(EditForm, TextRules) {
