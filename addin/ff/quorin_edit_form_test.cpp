@@ -11,7 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
+#include <tuple>
+#include <vector>
 
 #include "addin/common/general.h"
 #include "platform/ui/control.h"
@@ -151,6 +154,48 @@ TEST_F(EditForm, FileButtonsFillTheirRows) {
     QuorinEdit export_edit = Edit("QuorinExport", "\"old\", 2");
     ASSERT_TRUE(ShowQuorinEditForm(export_edit));
     EXPECT_EQ(export_edit.args, "\"out.cmd\",\"2\"");
+}
+
+// The series search fills the row the definitions name; a long answer is cut at a comma.
+class SearchDialogs : public quorin::com::Dispatch {
+  public:
+    std::string answer;
+    const quorin::com::MemberTable& Members() const override {
+        static const quorin::com::MemberTable table(
+            "Test.SearchDialogs",
+            {{1,
+              "QuorinSearch",
+              quorin::com::Method,
+              {{quorin::com::VarType::Variant, false}},
+              [](Dispatch& self, quorin::com::Args) {
+                  return quorin::com::CallResult::Value(
+                      quorin::com::Variant::Str(static_cast<SearchDialogs&>(self).answer));
+              }}});
+        return table;
+    }
+};
+
+TEST_F(EditForm, SearchFillsTheIndexRow) {
+    auto dialogs = std::make_shared<SearchDialogs>();
+    std::string many;
+    for (int i = 0; i < 40; ++i)
+        many += (i ? "," : "") + std::string("BANK:SERIES") + std::to_string(i);
+    for (const auto& [answer, expected, status] :
+         std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"GDP,CPI", "GDP,CPI", "Ready"},
+             {many, many.substr(0, many.substr(0, 248).rfind(',')), "Index truncated to 248"}}) {
+        dialogs->answer = answer;
+        driver_.OnModal(kQuorinEditFormName, [&](ui::Form& form) {
+            ASSERT_TRUE(form.Get("btnIndex").visible);
+            driver_.Click(form.Get("btnIndex"));
+            EXPECT_EQ(Field(form, 1).text(), expected);
+            EXPECT_EQ(form.Get<ui::Label>("lblStatus").caption, status);
+            driver_.Click(form.Get("btnCancel"));
+        });
+        QuorinEdit edit = Edit("QuorinNames", "");
+        edit.dialogs = dialogs;
+        EXPECT_FALSE(ShowQuorinEditForm(edit));
+    }
 }
 
 TEST_F(EditForm, TextRules) {
