@@ -390,7 +390,7 @@ void FastFetch::ExportResults(bool convert, const std::vector<std::string>& name
     if (!export_open) return;
     const ResultMembers& m = convert ? kConverted : kComputed;
     const int frequency = Int(quorin, "queryFrequency");
-    const std::string spec =
+    const std::string range =
         "<" + Text(quorin, "formatFrequency", {I(frequency)}) + " " +
         Text(quorin, "formatPeriod",
              {I(frequency), I(Int(quorin, "queryPeriodStart")), I(-1), I(0)}) +
@@ -418,7 +418,7 @@ void FastFetch::ExportResults(bool convert, const std::vector<std::string>& name
                                  ? number.real_value()
                                  : kMissingLimit);
         }
-        exporter.Write(ExportSeriesText(spec, name, values, opt.export_decimals));
+        exporter.Write(ExportSeriesText(range, name, values, opt.export_decimals));
     }
 }
 

@@ -238,9 +238,9 @@ std::string ExportNumber(double value, int decimals) {
     return out;
 }
 
-std::string ExportSeriesText(std::string_view period_spec, std::string_view name,
+std::string ExportSeriesText(std::string_view period_range, std::string_view name,
                              const std::vector<double>& values, int decimals) {
-    std::string out = "Series " + std::string(period_spec) + " " + std::string(name) + " =\r\n";
+    std::string out = "Series " + std::string(period_range) + " " + std::string(name) + " =\r\n";
     std::string line;
     for (std::size_t i = 0; i < values.size(); ++i) {
         line += " " + ExportNumber(values[i], decimals);

@@ -65,8 +65,8 @@ bool IsEngineName(std::string_view name);
 // A value as the export file writes it: "M" for a missing value, else fixed with the decimals.
 std::string ExportNumber(double value, int decimals);
 inline constexpr double kMissingLimit = 1.0E+15;
-// One series as engine command text: "Series <spec> NAME =", values five to a line, ";", "".
-std::string ExportSeriesText(std::string_view period_spec, std::string_view name,
+// One series as engine command text: "Series <range> NAME =", values five to a line, ";", "".
+std::string ExportSeriesText(std::string_view period_range, std::string_view name,
                              const std::vector<double>& values, int decimals);
 
 // The output file of a QuorinExport marker: a bare name in the user's scratch folder, written
