@@ -8,6 +8,7 @@
 #include "platform/ui/common_dialog.h"
 #include "platform/ui/control.h"
 #include "platform/ui/list_controls.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/ui_app.h"
 
 namespace addin {
@@ -42,6 +43,8 @@ class EditForm {
     void Cancel();
     void Search();
     void File(bool save);
+    void MenuPress(int row, int button);
+    void Transform(const std::string& word);
 
   private:
     std::string Ini(const std::string& key, const std::string& fallback = "") const {
@@ -63,7 +66,26 @@ class EditForm {
     ui::Form& form_;
     QuorinEdit& edit_;
     std::string file_ = kDefinitionsFile, section_, kept_task_, kept_args_;
-    int rows_ = 0, need_ = 0, index_row_ = 0;
+    int rows_ = 0, need_ = 0, index_row_ = 0, menu_row_ = 0;
+};
+
+// The transformation menu's entries: name, caption, function word ("" undoes one wrapper).
+struct Transformation {
+    const char *name, *caption, *word;
+};
+constexpr Transformation kTransformations[] = {
+    {"cmdAbs", "&Absolute Value", "ABS"},
+    {"cmdCar", "&Compound Annual Growth Rate", "CAR"},
+    {"cmdDiff", "&Difference", "DIFF"},
+    {"cmdDiffya", "Difference &Year Ago", "DIFFYA"},
+    {"cmdExp", "&Exponential", "EXP"},
+    {"cmdLog", "Natural &Logarithm", "LOG"},
+    {"cmdDlog", "&Natural Logarithm Difference", "DLOG"},
+    {"cmdDlogya", "Natural Lo&garithm Difference Year Ago", "DLOGYA"},
+    {"cmdPch", "&Percent Change", "PCH"},
+    {"cmdPchya", "Percent C&hange Year Ago", "PCHYA"},
+    {"cmdSar", "&Simple Annual Growth Rate", "SAR"},
+    {"cmdUndoFunctions", "&Undo", ""},
 };
 
 std::string EditForm::CurrentOption(const std::string& name) const {
@@ -125,7 +147,7 @@ void EditForm::ChooseTask() {
     const bool same = SameText(chosen, IsOptionTask(kept_task_) ? "QuorinOption" : kept_task_);
     edit_.task = chosen;
     edit_.args = same ? kept_args_ : "";
-    rows_ = need_ = index_row_ = 0;
+    rows_ = need_ = index_row_ = menu_row_ = 0;
     if (IsOptionTask(edit_.task)) {
         std::string name = EditUnquote(GetArgument(1, edit_.args));
         if (!name.empty()) {
@@ -146,6 +168,7 @@ void EditForm::ChooseTask() {
     form_.Get("btnFileOpen").visible = IniInt("FileOpen", 0) > 0;
     form_.Get("btnFileSave").visible = IniInt("FileSave", 0) > 0;
     index_row_ = IniInt("Index", 0);
+    menu_row_ = IniInt("Menu", 0);
     form_.Get("btnIndex").visible = index_row_ > 0;
     LayOut(arguments, CountArguments(arguments));
 }
@@ -310,6 +333,35 @@ void EditForm::File(bool save) {
         field.SetText(dialog.file_name);
 }
 
+void EditForm::MenuPress(int row, int button) {
+    if (button != 2 || menu_row_ <= 0 || row != menu_row_) return;
+    auto& field = RowField(row);
+    field.SetEnabled(false);
+    form_.PopupMenu("mnuFunctions");
+    field.SetEnabled(true);
+    form_.SetFocus(field);
+}
+
+void EditForm::Transform(const std::string& word) {
+    if (menu_row_ <= 0 || menu_row_ > rows_) return;
+    auto& field = RowField(menu_row_);
+    const std::string text = Trim(field.text());
+    std::string out;
+    const int count = CountArguments(text);
+    for (int i = 1; i <= count; ++i) {
+        std::string argument = GetArgument(i, text);
+        if (argument.empty()) continue;
+        if (!word.empty()) {
+            argument = word + "(" + argument + ")";
+        } else if (const std::size_t open = argument.find('(');
+                   open != std::string::npos && open >= 1 && argument.back() == ')') {
+            argument = argument.substr(open + 1, argument.size() - open - 2);
+        }
+        out += (out.empty() ? "" : ", ") + argument;
+    }
+    field.SetText(out);
+}
+
 }  // namespace
 
 std::string EditQuote(const std::string& text) {
@@ -395,6 +447,18 @@ bool ShowQuorinEditForm(QuorinEdit& edit) {
     form.Get("btnCancel").events.Click = [&state] { state.Cancel(); };
     form.Get("btnIndex").events.Click = [&state] { state.Search(); };
     form.Get("btnFileOpen").events.Click = [&state] { state.File(false); };
+    auto& menu = ui::AddMenu(form, "mnuFunctions", "&Functions");
+    menu.visible = false;
+    for (const Transformation& t : kTransformations) {
+        if (std::string_view(t.word).empty())
+            ui::AddMenu(form, "mnuSeparator", "-", "mnuFunctions");
+        auto& entry = ui::AddMenu(form, t.name, t.caption, "mnuFunctions");
+        entry.events.Click = [&state, word = std::string(t.word)] { state.Transform(word); };
+    }
+    for (int i = 1; i <= kEditRows; ++i)
+        form.Get("objField", i).events.MouseDown = [&state, i](int button, int, int, int) {
+            state.MenuPress(i, button);
+        };
     form.Get("btnFileSave").events.Click = [&state] { state.File(true); };
     // Closing from the system menu is a Cancel that keeps the form loaded.
     form.events.QueryUnload = [&state](bool& cancel, int mode) {

@@ -198,6 +198,24 @@ TEST_F(EditForm, SearchFillsTheIndexRow) {
     }
 }
 
+// The transformation menu of the series row wraps each series in a function; Undo strips it.
+TEST_F(EditForm, TransformationMenuWrapsAndUndoes) {
+    driver_.OnModal(kQuorinEditFormName, [&](ui::Form& form) {
+        auto& series = Field(form, 1);
+        EXPECT_EQ(series.text(), "GDP, CPI");
+        driver_.AnswerPopup("cmdLog");
+        driver_.Mouse(series, 2, 0, 10, 10);
+        EXPECT_EQ(series.text(), "LOG(GDP), LOG(CPI)");
+        driver_.AnswerPopup("cmdUndoFunctions");
+        driver_.Mouse(series, 2, 0, 10, 10);
+        EXPECT_EQ(series.text(), "GDP, CPI");
+        driver_.Click(form.Get("btnOK"));
+    });
+    QuorinEdit edit = Edit("QuorinNames", "\"GDP, CPI\"");
+    ASSERT_TRUE(ShowQuorinEditForm(edit));
+    EXPECT_EQ(edit.args, "\"GDP, CPI\",,,");
+}
+
 TEST_F(EditForm, TextRules) {
     EXPECT_EQ(EditQuote("  a b "), "\"a b\"");
     EXPECT_EQ(EditQuote(""), "\"\"");
