@@ -3,7 +3,8 @@
 // marker search that takes the snapshot of shown values. The setup checks that the passes set
 // what the markers say.
 // Recorded on the shared 8-core build machine under a load average of 20, Release, medians of
-// three repetitions (real time): settings passes 0.66 ms, marker search 0.28 ms.
+// three repetitions (real time): settings passes 0.66 ms, marker search 0.28 ms. Update of 50
+// data markers of 3 by 41 cells over a local bank, Release, load average 9: 87 ms.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 #include <filesystem>
 #include <string>
 
+#include "lite/calendar.h"
+#include "lite_bank_writer.h"
 #include "platform/com/registry.h"
 
 namespace {
@@ -85,6 +88,51 @@ void BM_MarkerSearch(benchmark::State& state) {
         book.addin->Call("SnapshotValues");
 }
 BENCHMARK(BM_MarkerSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Update of a workbook of 50 data markers over a local bank: each marker opens its bank,
+// computes two annual series over 1981 to 2020 and writes its 3 by 41 block one cell per call.
+void BM_UpdateDataMarkers(benchmark::State& state) {
+    Workbook book;
+    if (!book.Make()) {
+        state.SkipWithError("the workbook could not be made");
+        return;
+    }
+    const lite::Period first{"Annual", lite::DateTime{1981, 1, 1}, true};
+    quorin::bench::LiteBankWriter writer;
+    for (const char* name : {"GDP", "CPI"}) {
+        std::vector<double> values(40);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = 100.0 + static_cast<double>(i);
+        writer.AddSeries(name, first.Frequency(), first.Index(), values);
+    }
+    if (!writer.Save((book.folder / "DATA.BNK").string(), "A")) {
+        state.SkipWithError("the bank could not be written");
+        return;
+    }
+    setenv("APATH", book.folder.c_str(), 1);
+    auto sheet = book.host->Call("Worksheets", {Variant::I4(1)}).value.object();
+    for (int m = 0; m < 50; ++m)
+        sheet->Call("Cells", {Variant::I4(300 + m * 4), Variant::I4(1)})
+            .value.object()
+            ->Put("Formula", Variant::Str("=QuorinData(\"GDP,CPI\",\"Annual\",\"1981\","
+                                          "\"2020\",\"DATA\",,,,,,,,\"Across\")"));
+    book.addin->Put("OptionUpdateSheet", Variant::Bool(true));
+    sheet->Call("Activate");
+    auto range_marker = sheet->Call("Cells", {Variant::I4(1), Variant::I4(30)}).value.object();
+    range_marker->Put("Formula", Variant::Str("=QuorinOption(\"Range\", \"A1:AZ600\")"));
+    book.addin->Call("Update");
+    const auto last_value = sheet->Call("Cells", {Variant::I4(300 + 49 * 4 + 2), Variant::I4(41)})
+                                .value.object()
+                                ->Call("Value");
+    if (book.addin->Call("StatusFail").value.int_value() != 0 || !last_value.ok() ||
+        last_value.value.Target().real_value() != 139.0) {
+        state.SkipWithError("the update did not fill the blocks");
+        return;
+    }
+    for (auto _ : state)
+        book.addin->Call("Update");
+}
+BENCHMARK(BM_UpdateDataMarkers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

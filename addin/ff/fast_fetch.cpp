@@ -1,5 +1,7 @@
 #include "addin/ff/fast_fetch.h"
 
+#include "addin/ff/fast_fetch_object.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -40,48 +42,6 @@ constexpr const char* kMethodsProgId = "FastFetchLibrary.FastFetchMethods";
 constexpr const char* kDialogsProgId = "FastFetchLibrary.FastFetchDialogs";
 constexpr const char* kLiteProgId = "ZoltLite.QuorinLite";
 
-// ---- late-bound calls into the host and the other objects; a failure is a result
-
-CallResult Do(const DispatchPtr& o, std::string_view name, std::vector<Variant> args = {}) {
-    if (!o) return CallResult::Fail(com::hr::Fail, "No object");
-    return o->Call(name, std::move(args));
-}
-DispatchPtr ObjectOf(const CallResult& r) {
-    if (!r.ok()) return nullptr;
-    const Variant& v = r.value.Target();
-    return v.type() == VarType::Object ? v.object() : nullptr;
-}
-DispatchPtr Obj(const DispatchPtr& o, std::string_view name, std::vector<Variant> args = {}) {
-    return ObjectOf(Do(o, name, std::move(args)));
-}
-std::string TextOf(const Variant& v) {
-    Variant text;
-    if (com::ChangeType(v, VarType::Str, text) != com::hr::Ok) return "";
-    return text.text();
-}
-std::string Text(const DispatchPtr& o, std::string_view name, std::vector<Variant> args = {}) {
-    const CallResult r = Do(o, name, std::move(args));
-    return r.ok() ? TextOf(r.value) : "";
-}
-std::int32_t Int(const DispatchPtr& o, std::string_view name, std::vector<Variant> args = {}) {
-    const CallResult r = Do(o, name, std::move(args));
-    Variant i;
-    if (!r.ok() || com::ChangeType(r.value, VarType::I4, i) != com::hr::Ok) return 0;
-    return i.int_value();
-}
-bool SetProp(const DispatchPtr& o, std::string_view name, Variant value) {
-    return o && o->Put(name, std::move(value)).ok();
-}
-Variant S(std::string text) {
-    return Variant::Str(std::move(text));
-}
-Variant I(std::int32_t value) {
-    return Variant::I4(value);
-}
-Variant B(bool value) {
-    return Variant::Bool(value);
-}
-
 std::string Squeeze(const std::string& text) {
     std::string out;
     for (char c : text)
@@ -100,17 +60,6 @@ std::string NowText() {
     const double serial = com::SerialOfDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                                             local.tm_hour, local.tm_min, local.tm_sec);
     return TextOf(Variant::Date(serial));
-}
-
-std::string ProperCase(const std::string& text) {
-    std::string out = text;
-    bool start = true;
-    for (char& c : out) {
-        const auto u = static_cast<unsigned char>(c);
-        c = static_cast<char>(start ? std::toupper(u) : std::tolower(u));
-        start = !std::isalnum(u);
-    }
-    return out;
 }
 
 // Starts a program with an argument vector, without a shell; false when it cannot start.
@@ -199,89 +148,6 @@ std::vector<std::string> StatusViewerCommand(const std::string& file) {
 
 // ---- the object
 
-class FastFetch : public Dispatch {
-  public:
-    FastFetch();
-    ~FastFetch() override;
-    const MemberTable& Members() const override;
-
-    // The object's state, as the members below reach it.
-    DispatchPtr quorin, excel, dialogs, methods;
-    bool quorin_made = false;
-    std::int32_t events_cookie = 0;
-    Edition edition = Edition::Local();
-    AddInOptions opt;
-    std::int32_t status_fail = 0;
-    std::string status_text;
-    QuorinParms formula_values, kept_values, parameters;
-    DispatchPtr start_sheet, start_book, pos_sheet, pos_cell;
-    QuorinFile export_file;
-    bool export_open = false;
-    bool across = true, show_dates = true, show_names = true, show_labels = false,
-         periods_ascending = true, single_value = false;
-    bool error_seen = false, show_messages = false, batch = false, profile_shown = false;
-    std::string login_user, login_password, login_billing;
-
-    // Life cycle and options.
-    void CreateQuorin();
-    void ResetQuorin();
-    void ResetOptions();
-    bool SetOption(const std::string& keyword, const std::string& value);
-    void OptionLists(std::string& keywords, std::string& values) const;
-    void InitializeWorkbook();
-    void ConnectExcel(DispatchPtr app);
-    DispatchPtr Methods();
-    DispatchPtr Dialogs();
-
-    // Status log.
-    void WriteHeader(const std::string& word);
-    void LogCell(const DispatchPtr& sheet, const DispatchPtr& cell);
-    void CellError(const DispatchPtr& cell, const std::string& message);
-    void RunError(const std::string& message);
-    void FinishStatus();
-
-    // Menus, keys and commands.
-    void Build();
-    void BuildToolbar();
-    void SetKeys();
-    void BuildCellMenu();
-    void CloseAddIn();
-    void Functions();
-    void Status();
-    void Help();
-    void Links();
-    std::string AddinHelpPath();
-    void Switch(bool& option, bool value);
-    bool SnapshotValid();
-
-    // Passes over the markers.
-    void BeginPass();
-    void EndPass();
-    void SavePosition();
-    void RestorePosition();
-    std::string CallerFormula();
-    Variant ShownValue();
-    Variant MarkerValue(std::string_view marker);
-    void SnapshotValues();
-    bool NextSheet(int& counter, DispatchPtr& sheet);
-    bool FindNextMarker(const std::string& marker, const DispatchPtr& range, DispatchPtr& first,
-                        DispatchPtr& cell, int& counter);
-    template <typename Handler>
-    void MarkerPass(const std::string& marker, Handler handler);
-    template <typename Handler>
-    void SingleMarkerPass(const std::string& marker, const std::string& only_one, Handler handler);
-    std::string SubstituteParameters(const std::string& text);
-    std::string MarkerArgument(int n, const std::string& arguments);
-    std::string CellFormula(const DispatchPtr& cell) { return Text(cell, "Formula"); }
-    std::string MarkerArguments(const DispatchPtr& cell, bool substitute = true) {
-        const std::string text = ArgumentText(CellFormula(cell));
-        return substitute ? SubstituteParameters(text) : text;
-    }
-    void SettingsPasses(bool with_export);
-    void AssignPass();
-    void OptionPass();
-};
-
 namespace {
 
 FastFetch& Self(Dispatch& d) {
@@ -335,7 +201,7 @@ const MemberTable& ExcelEvents::Members() const {
                      return CallResult::Value(Variant());
                  SetProp(a[0].Target().object(), "Saved", B(true));
                  ff->InitializeWorkbook();
-                 // An update right after opening comes with the update operation.
+                 if (ff->opt.update) ff->Update();
                  return CallResult::Value(Variant());
              }},
             {3,
@@ -796,7 +662,7 @@ void FastFetch::EndPass() {
     Do(Obj(excel, "ActiveCell"), "Find", {S("")});
     SetProp(excel, "ScreenUpdating", B(true));
     if (export_open) {
-        export_file.FileClose();
+        exporter.Close();
         export_open = false;
     }
     BuildCellMenu();
@@ -846,8 +712,8 @@ bool FastFetch::FindNextMarker(const std::string& marker, const DispatchPtr& ran
     return Text(cell, "Address") != Text(first, "Address");
 }
 
-template <typename Handler>
-void FastFetch::MarkerPass(const std::string& marker, Handler handler) {
+void FastFetch::MarkerPass(const std::string& marker,
+                           const std::function<bool(const DispatchPtr&)>& handler) {
     int sheets = 0;
     DispatchPtr sheet;
     while (NextSheet(sheets, sheet)) {
@@ -987,7 +853,8 @@ void FastFetch::SettingsPasses(bool with_export) {
                 if (file.find('.') == std::string::npos) file += ".cmd";
                 opt.export_file = file;
                 opt.export_decimals = ParseInteger(MarkerArgument(2, args), opt.export_decimals);
-                export_open = export_file.FileOpen(file);
+                // A bare name in the scratch folder, written beside and renamed when complete.
+                export_open = exporter.Open(file);
                 if (!export_open) CellError(cell, "Cannot export to " + file);
             });
     OptionPass();
@@ -1004,6 +871,10 @@ void FastFetch::SettingsPasses(bool with_export) {
         std::string& list =
             ParseBoolean(MarkerArgument(2, args), opt.web) ? opt.web_banks : opt.local_banks;
         list = list.empty() ? bank : list + "," + bank;
+        return true;
+    });
+    MarkerPass("=QuorinFindDate(", [&](const DispatchPtr& cell) {
+        FindDate(cell);
         return true;
     });
     SingleMarkerPass("=QuorinFrequency(", "Only one frequency is allowed",
@@ -1029,13 +900,7 @@ void FastFetch::SettingsPasses(bool with_export) {
         int style = ChoiceIndex("None,Upper,Lower,Proper", opt.text_style);
         if (const int given = ChoiceIndex("None,Upper,Lower,Proper", MarkerArgument(2, args)))
             style = given;
-        std::string text = MarkerArgument(1, args);
-        if (style == 2) text = UpperCase(text);
-        if (style == 3)
-            for (char& c : text)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (style == 4) text = ProperCase(text);
-        formula_values.Add(CellFormula(cell), S(text));
+        formula_values.Add(CellFormula(cell), S(ApplyTextStyle(MarkerArgument(1, args), style)));
         return true;
     });
 }
@@ -1250,6 +1115,7 @@ const MemberTable& FastFetch::Members() const {
             Marker<13>(46),
             Marker<14>(47),
             Command<&FastFetch::Build>(48, "Build"),
+            Command<&FastFetch::Clear>(49, "Clear"),
             Command<&FastFetch::CloseAddIn>(50, "CloseAddIn"),
             {51,
              "Create",
@@ -1280,6 +1146,7 @@ const MemberTable& FastFetch::Members() const {
                  ff.ConnectExcel(nullptr);
                  return Done();
              }},
+            Command<&FastFetch::Edit>(53, "Edit"),
             Command<&FastFetch::Functions>(54, "Functions"),
             Command<&FastFetch::Help>(55, "Help"),
             Command<&FastFetch::Links>(56, "Links"),
@@ -1306,7 +1173,10 @@ const MemberTable& FastFetch::Members() const {
                  Do(ff.Dialogs(), "Proxy");
                  return Done();
              }},
+            Command<&FastFetch::Preview>(58, "Preview"),
+            Command<&FastFetch::Quick>(61, "Quick"),
             Command<&FastFetch::Status>(62, "Status"),
+            Command<&FastFetch::Update>(63, "Update"),
             SwitchCommand<&AddInOptions::local, false>(64, "WebBanks"),
             BOOL_OPTION(65, "OptionUpdateSheet", update_sheet),
             SwitchCommand<&AddInOptions::update_sheet, true>(66, "UpdateSheet"),
@@ -1320,6 +1190,7 @@ const MemberTable& FastFetch::Members() const {
                  ff.Switch(ff.opt.minimize, !ff.opt.minimize);
                  return Done();
              }},
+            Command<&FastFetch::Convert>(69, "Convert"),
             BOOL_OPTION(70, "OptionIgnore", ignore),
             // The routines the other operations share, reachable for the add-in's own forms.
             {80,

@@ -453,7 +453,9 @@ TEST_F(AddIn, ExportMarkerOpensItsFileOnlyOnce) {
     ff_->Call("SettingsPasses", {Variant::Bool(true)});
     EXPECT_EQ(Opt("OptionExportFile"), "series.cmd");
     EXPECT_EQ(Opt("OptionExportDecimals"), "4");
-    EXPECT_TRUE(fs::exists(root_ / "work" / "series.cmd"));
+    // The file is made in the scratch folder, whole when the pass ends.
+    EXPECT_TRUE(fs::exists(ScratchFilePath("series.cmd")));
+    EXPECT_FALSE(fs::exists(root_ / "work" / "series.cmd"));
     EXPECT_EQ(N(ff_, "StatusFail"), 0);
     // Without the export step (every operation but an update) the marker is left alone.
     Formula("A3", "=QuorinExport(\"other\")");
@@ -462,7 +464,7 @@ TEST_F(AddIn, ExportMarkerOpensItsFileOnlyOnce) {
     EXPECT_EQ(Opt("OptionExportFile"), "");
     ff_->Call("SettingsPasses", {Variant::Bool(true)});
     EXPECT_NE(Opt("StatusText").find("** Error: Only one Export is allowed"), std::string::npos);
-    EXPECT_FALSE(fs::exists(root_ / "work" / "other.cmd"));
+    EXPECT_FALSE(fs::exists(ScratchFilePath("other.cmd")));
 }
 
 TEST_F(AddIn, MarkerArgumentsFromTextsNumbersCellsAndParameters) {

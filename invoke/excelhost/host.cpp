@@ -767,6 +767,67 @@ const MemberTable& RangeObject::Members() const {
              kGet,
              {},
              [](Dispatch& self, Args) { return RangeSheet(self, RangeSelf(self).block); }},
+            {16,
+             "NumberFormat",
+             kGet,
+             {},
+             [](Dispatch& self, Args) {
+                 const Block& b = RangeSelf(self).block;
+                 if (!b.live()) return HostFail(self, "The workbook is closed");
+                 const auto found = b.sheet->number_formats.find({b.row1, b.col1});
+                 return Value(Variant::Str(found == b.sheet->number_formats.end() ? "General"
+                                                                                  : found->second));
+             }},
+            {16,
+             "NumberFormat",
+             kPut,
+             {{VarType::Str}},
+             [](Dispatch& self, Args a) {
+                 const Block& b = RangeSelf(self).block;
+                 if (!b.live()) return HostFail(self, "The workbook is closed");
+                 if (b.cells() > kMaxCellsAtOnce) return HostFail(self, "The range is too large");
+                 for (int r = b.row1; r <= b.row2; ++r)
+                     for (int c = b.col1; c <= b.col2; ++c)
+                         b.sheet->number_formats[{r, c}] = a[0].Target().text();
+                 return Nothing();
+             }},
+            {17,
+             "Left",
+             kGet,
+             {},
+             [](Dispatch& self, Args) {
+                 const Block& b = RangeSelf(self).block;
+                 if (!b.live()) return HostFail(self, "The workbook is closed");
+                 return Value(Variant::R8(b.sheet->ColumnLeft(b.col1)));
+             }},
+            {18,
+             "Top",
+             kGet,
+             {},
+             [](Dispatch& self, Args) {
+                 const Block& b = RangeSelf(self).block;
+                 if (!b.live()) return HostFail(self, "The workbook is closed");
+                 return Value(Variant::R8(b.sheet->RowTop(b.row1)));
+             }},
+            {19,
+             "Width",
+             kGet,
+             {},
+             [](Dispatch& self, Args) {
+                 const Block& b = RangeSelf(self).block;
+                 if (!b.live()) return HostFail(self, "The workbook is closed");
+                 return Value(
+                     Variant::R8(b.sheet->ColumnLeft(b.col2 + 1) - b.sheet->ColumnLeft(b.col1)));
+             }},
+            {20,
+             "Height",
+             kGet,
+             {},
+             [](Dispatch& self, Args) {
+                 const Block& b = RangeSelf(self).block;
+                 if (!b.live()) return HostFail(self, "The workbook is closed");
+                 return Value(Variant::R8(b.sheet->RowTop(b.row2 + 1) - b.sheet->RowTop(b.row1)));
+             }},
         });
     return table;
 }
@@ -865,6 +926,180 @@ CallResult SheetLines(const Dispatch& self, std::shared_ptr<HostWorkbook> book, 
         b.row1 = b.row2 = index;
     return RangeOf(b);
 }
+
+// ---- Shapes of a sheet: the lines automation draws
+
+using SheetLine = std::shared_ptr<HostSheet::Line>;
+
+class ColorFormatObject : public Dispatch {
+  public:
+    explicit ColorFormatObject(SheetLine l) : line(std::move(l)) {}
+    const MemberTable& Members() const override {
+        static const MemberTable table(
+            "Excel.ColorFormat",
+            {
+                {1,
+                 "RGB",
+                 kGet,
+                 {},
+                 [](Dispatch& self, Args) {
+                     return Value(Variant::I4(static_cast<ColorFormatObject&>(self).line->color));
+                 }},
+                {1,
+                 "RGB",
+                 kPut,
+                 {{VarType::I4}},
+                 [](Dispatch& self, Args a) {
+                     static_cast<ColorFormatObject&>(self).line->color = a[0].Target().int_value();
+                     return Nothing();
+                 }},
+            });
+        return table;
+    }
+    SheetLine line;
+};
+
+class LineFormatObject : public Dispatch {
+  public:
+    explicit LineFormatObject(SheetLine l) : line(std::move(l)) {}
+    const MemberTable& Members() const override {
+        static const MemberTable table(
+            "Excel.LineFormat",
+            {
+                {1,
+                 "ForeColor",
+                 kGet,
+                 {},
+                 [](Dispatch& self, Args) {
+                     return Value(Variant::Object(std::make_shared<ColorFormatObject>(
+                         static_cast<LineFormatObject&>(self).line)));
+                 }},
+                {2,
+                 "DashStyle",
+                 kGet,
+                 {},
+                 [](Dispatch& self, Args) {
+                     return Value(
+                         Variant::I4(static_cast<LineFormatObject&>(self).line->dash_style));
+                 }},
+                {2,
+                 "DashStyle",
+                 kPut,
+                 {{VarType::I4}},
+                 [](Dispatch& self, Args a) {
+                     static_cast<LineFormatObject&>(self).line->dash_style =
+                         a[0].Target().int_value();
+                     return Nothing();
+                 }},
+                {3,
+                 "Weight",
+                 kGet,
+                 {},
+                 [](Dispatch& self, Args) {
+                     return Value(Variant::R8(static_cast<LineFormatObject&>(self).line->weight));
+                 }},
+                {3,
+                 "Weight",
+                 kPut,
+                 {{VarType::R8}},
+                 [](Dispatch& self, Args a) {
+                     static_cast<LineFormatObject&>(self).line->weight = a[0].Target().real_value();
+                     return Nothing();
+                 }},
+            });
+        return table;
+    }
+    SheetLine line;
+};
+
+class ShapeObject : public Dispatch {
+  public:
+    ShapeObject(Block b, SheetLine l) : block(std::move(b)), line(std::move(l)) {}
+    const MemberTable& Members() const override {
+        static const MemberTable table(
+            "Excel.Shape", {
+                               {1,
+                                "Type",
+                                kGet,
+                                {},
+                                [](Dispatch&, Args) {
+                                    return Value(Variant::I4(9));  // a line
+                                }},
+                               {2,
+                                "Line",
+                                kGet,
+                                {},
+                                [](Dispatch& self, Args) {
+                                    return Value(Variant::Object(std::make_shared<LineFormatObject>(
+                                        static_cast<ShapeObject&>(self).line)));
+                                }},
+                               {3,
+                                "Delete",
+                                kMethod,
+                                {},
+                                [](Dispatch& self, Args) {
+                                    auto& o = static_cast<ShapeObject&>(self);
+                                    if (!o.block.live())
+                                        return HostFail(self, "The workbook is closed");
+                                    std::erase(o.block.sheet->lines, o.line);
+                                    return Nothing();
+                                }},
+                           });
+        return table;
+    }
+    Block block;
+    SheetLine line;
+};
+
+class ShapesObject : public Dispatch {
+  public:
+    explicit ShapesObject(Block b) : block(std::move(b)) {}
+    const MemberTable& Members() const override {
+        static const MemberTable table(
+            "Excel.Shapes",
+            {
+                {1,
+                 "Count",
+                 kGet,
+                 {},
+                 [](Dispatch& self, Args) {
+                     const Block& b = static_cast<ShapesObject&>(self).block;
+                     if (!b.live()) return HostFail(self, "The workbook is closed");
+                     return Value(Variant::I4(static_cast<std::int32_t>(b.sheet->lines.size())));
+                 }},
+                {0,
+                 "Item",
+                 kGet | kMethod,
+                 {{VarType::I4}},
+                 [](Dispatch& self, Args a) {
+                     const Block& b = static_cast<ShapesObject&>(self).block;
+                     if (!b.live()) return HostFail(self, "The workbook is closed");
+                     const int i = a[0].Target().int_value();
+                     if (i < 1 || i > static_cast<int>(b.sheet->lines.size()))
+                         return HostFail(self, "The index is out of range");
+                     return Value(Variant::Object(std::make_shared<ShapeObject>(
+                         b, b.sheet->lines[static_cast<std::size_t>(i - 1)])));
+                 }},
+                {2,
+                 "AddLine",
+                 kMethod,
+                 {{VarType::R8}, {VarType::R8}, {VarType::R8}, {VarType::R8}},
+                 [](Dispatch& self, Args a) {
+                     const Block& b = static_cast<ShapesObject&>(self).block;
+                     if (!b.live()) return HostFail(self, "The workbook is closed");
+                     auto line = std::make_shared<HostSheet::Line>();
+                     line->x1 = a[0].Target().real_value();
+                     line->y1 = a[1].Target().real_value();
+                     line->x2 = a[2].Target().real_value();
+                     line->y2 = a[3].Target().real_value();
+                     b.sheet->lines.push_back(line);
+                     return Value(Variant::Object(std::make_shared<ShapeObject>(b, line)));
+                 }},
+            });
+        return table;
+    }
+    Block block;
+};
 
 // ---- Worksheet
 
@@ -1024,6 +1259,15 @@ const MemberTable& SheetObject::Members() const {
              [](Dispatch& self, Args) {
                  SheetObject& o = SheetSelf(self);
                  return BookOf(o.app, o.book);
+             }},
+            {11,
+             "Shapes",
+             kGet,
+             {},
+             [](Dispatch& self, Args) {
+                 SheetObject& o = SheetSelf(self);
+                 return Value(
+                     Variant::Object(std::make_shared<ShapesObject>(Block{o.book, o.sheet})));
              }},
         });
     return table;

@@ -128,6 +128,21 @@ void HostSheet::SetStyle(int row1, int col1, int row2, int col2, const ui::Sprea
     grid_.SetBlockStyle(col1, row1, col2, row2, style);
 }
 
+double HostSheet::ColumnLeft(int col) const {
+    // A column of width w characters spans w * 5.25 + 3.75 points, as at the standard font.
+    double left = 0;
+    for (int c = 1; c < col; ++c)
+        left += ColumnWidth(c) * 5.25 + 3.75;
+    return left;
+}
+
+double HostSheet::RowTop(int row) const {
+    double top = 0;
+    for (int r = 1; r < row; ++r)
+        top += RowHeight(r);
+    return top;
+}
+
 double HostSheet::ColumnWidth(int col) const {
     const auto found = widths_.find(col);
     return found == widths_.end() ? kStandardColumnWidth : found->second;

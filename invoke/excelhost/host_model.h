@@ -56,6 +56,17 @@ class HostSheet {
     void SetFormula(int row, int col, std::string formula);
     bool enable_calculation = true;
     int active_row = 1, active_col = 1;
+    // Number formats set by automation, by (row, column); a cell without one is "General".
+    std::map<std::pair<int, int>, std::string> number_formats;
+    // Lines drawn over the sheet by automation, in the order they were added (points).
+    struct Line {
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0, weight = 0.75;
+        int color = 0, dash_style = 1;
+    };
+    std::vector<std::shared_ptr<Line>> lines;
+    // The left or top edge, in points, of a column or row (1-based).
+    double ColumnLeft(int col) const;
+    double RowTop(int row) const;
     // What the last Find of a range of this sheet looked for, for FindNext.
     std::string last_find;
     int find_row1 = 1, find_col1 = 1, find_row2 = 1, find_col2 = 1;

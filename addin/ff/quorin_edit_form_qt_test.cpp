@@ -1,0 +1,66 @@
+// The formula edit form in a real window: the Qt backend on an X server of the test's own, laid
+// out from FF.INI for a QuorinOption Direction marker; the window is saved as a PNG, then OK.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <string>
+
+#include "addin/ff/quorin_edit_form.h"
+#include "platform/ui/control.h"
+#include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/qt/real_window_test_util.h"
+#include "platform/ui/ui_app.h"
+#include "ui_qt_lsan_suppressions.h"
+
+extern "C" const char* __lsan_default_suppressions() {
+    return kUiQtLsanSuppressions;
+}
+
+namespace addin {
+namespace {
+
+namespace ui = quorin::ui;
+
+ui::QtBackend* qt_backend = nullptr;
+
+class EditFormQt : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ui::App().Reset();
+        ui::App().SetBackend(qt_backend);
+    }
+    void TearDown() override {
+        ui::App().UnloadAll();
+        ui::App().SetBackend(nullptr);
+        ui::App().Reset();
+    }
+};
+
+TEST_F(EditFormQt, OptionDirection) {
+    ui::testing::StepScript steps({[] {
+        ui::Form* form = ui::testing::ShownForm(*qt_backend, kQuorinEditFormName);
+        if (form == nullptr || !qt_backend->WidgetShown(form->Get("objCombo", 2))) return false;
+        qt_backend->Settle();
+        EXPECT_TRUE(qt_backend->Screenshot(
+            *form, std::string(QUORIN_ADDIN_QT_OUTPUT) + "/frmQuorinEdit_option.png"));
+        QTimer::singleShot(0, [form] { qt_backend->SendClick(form->Get("btnOK")); });
+        return true;
+    }});
+    QuorinEdit edit;
+    edit.task = "QuorinOption";
+    edit.args = "\"Direction\", \"Down\"";
+    edit.option_list = ",Dates,Direction,Names";
+    edit.option_text = ",Yes,Across,Yes";
+    ASSERT_TRUE(ShowQuorinEditForm(edit));
+    EXPECT_TRUE(steps.finished());
+    EXPECT_EQ(edit.args, "\"Direction\",\"Down\"");
+}
+
+}  // namespace
+}  // namespace addin
+
+int main(int argc, char** argv) {
+    return quorin::ui::testing::RunRealWindowTests(argc, argv, QUORIN_ADDIN_QT_OUTPUT,
+                                                   addin::qt_backend);
+}
