@@ -169,6 +169,11 @@ TEST_F(ChartWindowsQtTest, TemplateDialogStoresThePath) {
     scenarios::TemplateDialogStoresThePath(player);
 }
 
+TEST_F(ChartWindowsQtTest, FormatBarsZoomAndMove) {
+    QtPlayer player;
+    scenarios::FormatBarsZoomAndMove(player);
+}
+
 // The legend as the renderer does not yet register it for dragging: a hit anywhere is the
 // legend, taken for a drag, and the release reports a small box around where the mouse let go.
 class LegendPort : public GraphEditPort {

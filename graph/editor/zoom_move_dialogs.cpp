@@ -68,9 +68,9 @@ Begin SpinButton spinSize
     Height = 315
 Begin CheckBox chkDefault
     Caption = Apply This Zoom to &New Windows
-    Left = 120
+    Left = 60
     Top = 1800
-    Width = 2775
+    Width = 2880
     Height = 495
 Begin CommandButton btnOK
     Caption = OK
