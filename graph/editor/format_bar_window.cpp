@@ -323,6 +323,15 @@ void FormatBars::FinishText(bool ok) {
     field.SetSelLength(static_cast<int>(field.text().size()));
 }
 
+// "Default" stays chosen after the edit; the swatch shows the inherited colour.
+void FormatBars::KeepDefault(const char* combo, const std::optional<std::int32_t>& colour) {
+    if (colour) return;
+    auto& box = Combo(form_, combo);
+    if (box.list_count() < 2 || box.List(0) != kDefault) return;
+    BarsQuiet quiet(state_);
+    box.SetListIndex(0);
+}
+
 void FormatBars::Wire() {
     window_.enableFormatBars = [this](std::int32_t mask) { enableFormatBars(mask); };
     window_.showPartStyle = [this] { showPartStyle(); };
@@ -395,16 +404,19 @@ void FormatBars::Wire() {
         std::optional<std::int32_t> colour;
         if (!ReadColour("cboTextColor", "picTextColor", textColor_, colour)) return;
         Apply([&](GraphSpecType& s, const BarTarget& t) { return applyTextColor(s, t, colour); });
+        KeepDefault("cboTextColor", colour);
     });
     onClick("cboEdgeColor", [this] {
         std::optional<std::int32_t> colour;
         if (!ReadColour("cboEdgeColor", "picEdgeColor", edgeColor_, colour)) return;
         Apply([&](GraphSpecType& s, const BarTarget& t) { return applyEdgeColor(s, t, colour); });
+        KeepDefault("cboEdgeColor", colour);
     });
     onClick("cboFaceForeground", [this] {
         std::optional<std::int32_t> colour;
         if (!ReadColour("cboFaceForeground", "picFaceForeground", faceColor_, colour)) return;
         Apply([&](GraphSpecType& s, const BarTarget& t) { return applyFaceColor(s, t, colour); });
+        KeepDefault("cboFaceForeground", colour);
     });
 }
 

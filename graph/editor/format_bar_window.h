@@ -45,6 +45,7 @@ class FormatBars {
     // False when the user chose nothing.
     bool ReadColour(const char* combo, const char* swatch, std::int32_t& held,
                     std::optional<std::int32_t>& colour);
+    void KeepDefault(const char* combo, const std::optional<std::int32_t>& colour);
     BarTarget Target() const;
     template <class F>
     void Apply(F&& edit);

@@ -12,6 +12,7 @@
 #include "graph/editor/chart_test_util.h"
 #include "graph/editor/connection_dialogs.h"
 #include "graph/editor/dialogs/colour_names.h"
+#include "graph/editor/format_bar_window.h"
 #include "graph/editor/format_bars.h"
 #include "graph/editor/open_graphs.h"
 #include "graph/editor/part_table.h"
@@ -517,6 +518,38 @@ TEST_F(FormatBarsWindowTest, BarControlsWriteTheSelectedPartAndMarkTheGraphChang
 
 namespace quorin::chart {
 namespace {
+
+TEST_F(FormatBarsWindowTest, DefaultColourAndFontModifiers) {
+    Start();
+    ASSERT_NE(state_->graphs->currentGraph(), nullptr);
+    // "Default" for the left Y grid's colour: not set, the combo stays on "Default", the
+    // swatch shows the all-grids colour.
+    Graph().Spec.data.leftYGrid.color = {True, 0x0000FF};
+    Graph().Spec.data.allGrids.color = 0x00FF00;
+    SelectPart(37);
+    ASSERT_EQ(Combo("cboEdgeColor").List(0), "Default");
+    driver_->Choose(Combo("cboEdgeColor"), 0);
+    EXPECT_EQ(Graph().Spec.data.leftYGrid.color.present, False);
+    EXPECT_EQ(Combo("cboEdgeColor").list_index(), 0);
+    EXPECT_EQ(Main().Get("picEdgeColor").back_color, 0x00FF00u);
+}
+
+TEST_F(FormatBarsWindowTest, FontModifiersOffKeepsTheStyleButtonsDisabled) {
+    CloseMain();
+    state_ = std::make_unique<ChartexState>();
+    state_->connection = connection_.get();
+    graphs_ = std::make_unique<OpenGraphs>(*state_);
+    state_->graphs = graphs_.get();
+    main_ = std::make_unique<MainWindow>(*state_);
+    ASSERT_TRUE(main_->Load());
+    state_->settings.FontModifiers = false;
+    main_->formatBars()->fillToolbarLists();
+    for (int part : {0, 1, 23, 27}) {
+        SelectPart(part);
+        for (const char* name : {"chkTextBold", "chkTextItalic", "chkTextUnderline"})
+            EXPECT_FALSE(Enabled(name)) << part << " " << name;
+    }
+}
 
 TEST_F(FormatBarsWindowTest, ZoomDialogSetsTheWindowsZoomAndTheDefault) {
     Start();
