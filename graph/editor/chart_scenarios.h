@@ -18,9 +18,12 @@
 #include "graph/editor/execute_spooler.h"
 #include "graph/editor/main_window.h"
 #include "graph/editor/open_graphs.h"
+#include "graph/editor/part_table.h"
 #include "graph/editor/quorin_connection.h"
+#include "graph/editor/selection.h"
 #include "graph/editor/spec/graph_file.h"
 #include "graph/editor/template_dialog.h"
+#include "graph/editor/zoom_move_dialogs.h"
 #include "platform/ui/form.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
@@ -256,6 +259,80 @@ inline void TemplateDialogStoresThePath(Player& p) {
     });
     p.ChooseMenu(main, "mnuFileTemplate");
     EXPECT_EQ(program.state.settings.Template, "base.gra");
+}
+
+// The text bar edits the selected main title: its text through the field and OK, bold through
+// its button, and the graph window draws it again; the zoom dialog at 150% enlarges the
+// picture; the move dialog gives the first group when OK is pressed at once.
+inline void FormatBarsZoomAndMove(Player& p) {
+    Program program;
+    ASSERT_TRUE(program.main->Load());
+    ui::Form& main = program.Main();
+    main.Show();
+    p.ChooseMenu(main, "mnuSessionConnect");
+    ASSERT_TRUE(program.connection.IsConnected());
+    std::string result;
+    ASSERT_TRUE(program.connection.Execute(
+        "SET FREQ ANNUAL; SET PERIOD 1980 1995; SERIES GDP = 10, 20, 30, 25, 40, 50, 45, 60, 70, "
+        "65, 80, 90, 85, 100, 110, 105;",
+        result, false));
+    OpenGraphs graphs(program.state);
+    program.state.graphs = &graphs;
+    struct Forget {
+        ChartexState& state;
+        ~Forget() { state.graphs = nullptr; }
+    } forget{program.state};
+    GraphSpecType spec;
+    setGraphSpecDefaults(spec, graphs.defaultsSource());
+    spec.data.series[0].expression = "GDP";
+    spec.titles.title.text = "Graph of GDP";
+    const std::string path = std::filesystem::current_path().string() + "/BARS.gra";
+    ASSERT_TRUE(writeGraphFile(path, spec).ok());
+    graphs.openGraphFile(path);
+    ASSERT_EQ(graphs.windows.size(), 1u);
+    OpenGraphType& graph = *graphs.currentGraph();
+
+    ChartexState& state = program.state;
+    state.selectedPart = 23;
+    computePartStates(graph.Spec, state.selectedGroup, state.partStates);
+    refreshSelection(graphs, refAll);
+    auto& text = main.Get<ui::TextBox>("txtTextString");
+    EXPECT_EQ(text.text(), "Graph of GDP");
+    EXPECT_TRUE(main.Get("cboTextFont").enabled());
+    EXPECT_FALSE(main.Get("cboEdgeStyle").enabled());
+    text.SetText("Output of GDP");
+    ASSERT_TRUE(main.Get("btnTextStringOK").visible);
+    p.Click(main.Get("btnTextStringOK"));
+    EXPECT_EQ(graph.Spec.titles.title.text, "Output of GDP");
+    const std::int16_t bold = graph.Spec.titles.title.font.bold;
+    p.Click(main.Get("chkTextBold"));
+    EXPECT_NE(graph.Spec.titles.title.font.bold, bold);
+    EXPECT_EQ(graph.Spec.titles.title.font.present, True);
+    EXPECT_NE(graph.IsDirty, 0);
+    p.Picture(main, "FormatBarsTitle");
+    p.Picture(*graphs.windows[0].Window, "FormatBarsTitleGraph");
+
+    const int width = graphs.windows[0].Window->Get("picGraph").width;
+    p.OnModal(ZoomFormName, [&](ui::Form& zoom) {
+        zoom.Get<ui::TextBox>("txtPercent").SetText("150%");
+        p.Picture(zoom, "Zoom");
+        p.Click(zoom.Get("btnOK"));
+    });
+    p.ChooseMenu(main, "mnuViewZoom");
+    EXPECT_FLOAT_EQ(graphs.windows[0].zoomFactor, 1.5f);
+    EXPECT_EQ(graphs.windows[0].Window->Get("picGraph").width, width * 3 / 2);
+    p.Picture(*graphs.windows[0].Window, "ZoomedGraph");
+
+    MoveSeriesDialog move;
+    move.SeriesName("GDP");
+    move.SourceGroupName("Lines");
+    move.AddTargetGroupName("Bars");
+    move.AddTargetGroupName("Right axis lines");
+    p.OnModal(MoveFormName, [&](ui::Form& f) {
+        p.Picture(f, "Move");
+        p.Click(f.Get("btnOK"));
+    });
+    EXPECT_EQ(move.GetTargetIndex(), 0);
 }
 
 }  // namespace quorin::chart::scenarios

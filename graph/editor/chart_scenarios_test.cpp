@@ -75,5 +75,10 @@ TEST_F(ScenarioTest, TemplateDialogStoresThePath) {
     scenarios::TemplateDialogStoresThePath(player);
 }
 
+TEST_F(ScenarioTest, FormatBarsZoomAndMove) {
+    DriverPlayer player(*driver_);
+    scenarios::FormatBarsZoomAndMove(player);
+}
+
 }  // namespace
 }  // namespace quorin::chart

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -22,6 +24,7 @@
 #include "frontend/session/session_test_util.h"
 #include "gfx_lsan_suppressions.h"
 #include "graph/editor/chart_scenarios.h"
+#include "graph/editor/dialogs/colour_names.h"
 #include "graph/editor/open_graphs.h"
 #include "graph/editor/selection.h"
 #include "platform/ui/qt/qt_backend.h"
@@ -167,6 +170,31 @@ TEST_F(ChartWindowsQtTest, TwoGraphWindowsDrawnFromTheEngine) {
 TEST_F(ChartWindowsQtTest, TemplateDialogStoresThePath) {
     QtPlayer player;
     scenarios::TemplateDialogStoresThePath(player);
+}
+
+TEST_F(ChartWindowsQtTest, FormatBarsZoomAndMove) {
+    QtPlayer player;
+    scenarios::FormatBarsZoomAndMove(player);
+}
+
+// The colours dialog in a real window: saved as a picture, then cancelled, which keeps the
+// colour the dialog started on.
+TEST_F(ChartWindowsQtTest, ColoursDialogCancelledKeepsTheColour) {
+    bool seen = false;
+    QTimer timer;
+    timer.setInterval(50);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible()) return;
+        timer.stop();
+        QApplication::processEvents();
+        const QString path = QString(QUORIN_CHART_QT_OUTPUT) + "/Colors.png";
+        seen = dialog->grab().save(path);
+        dialog->reject();
+    });
+    timer.start();
+    EXPECT_EQ(showColors(0x00FF00), 0x00FF00);
+    EXPECT_TRUE(seen);
 }
 
 // The legend as the renderer does not yet register it for dragging: a hit anywhere is the

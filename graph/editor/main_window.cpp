@@ -14,10 +14,12 @@
 
 #include "frontend/session/text_routines.h"
 #include "graph/editor/execute_spooler.h"
+#include "graph/editor/format_bar_window.h"
 #include "graph/editor/open_graphs.h"
 #include "graph/editor/selection.h"
 #include "graph/editor/srv_stub.h"
 #include "graph/editor/template_dialog.h"
+#include "graph/editor/zoom_move_dialogs.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/form.h"
 #include "platform/ui/list_controls.h"
@@ -594,6 +596,7 @@ void MainWindow::WireGraphCommands(ui::Form& form) {
         };
     };
     form.Get("mnuFileTemplate").events.Click = [this] { showTemplateDialog(state_); };
+    form.Get("mnuViewZoom").events.Click = [this] { showZoomDialog(state_); };
     on("mnuFileNew", [](OpenGraphs& g) { g.createGraphFromTemplate(); });
     on("mnuFileOpen", [](OpenGraphs& g) { g.openGraphCommand(); });
     on("mnuFileClose", [this](OpenGraphs& g) { g.closeWindow(state_.currentWindow); });
@@ -614,6 +617,9 @@ void MainWindow::OnLoad() {
     }
     refreshMenusAndBars(state_);
     refreshRecentFileMenu(state_);
+    bars_ = std::make_unique<FormatBars>(*this, state_);
+    bars_->fillToolbarLists();
+    bars_->enableFormatBars(0);
     // The program starts with a new graph; a command typed in the command window may change
     // what every graph shows.
     if (state_.graphs != nullptr) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "graph/editor/chartex_state.h"
@@ -17,6 +18,8 @@ class TreeView;
 }  // namespace quorin::ui
 
 namespace quorin::chart {
+
+class FormatBars;
 
 inline constexpr const char* MainFormName = "Main";
 inline constexpr const char* AboutFormName = "frmAbout";
@@ -63,6 +66,8 @@ class MainWindow : public ConnectionNotifyee {
     // The format bars enabled for a capability mask of the selected part.
     std::function<void(std::int32_t mask)> enableFormatBars;
     std::function<void(bool ok)> finishTextString;
+    // The bars bound to the selected part; made at load.
+    FormatBars* formatBars() const { return bars_.get(); }
 
   private:
     void Design(ui::Form& form);
@@ -85,6 +90,7 @@ class MainWindow : public ConnectionNotifyee {
     int active_tree_ = 0;
     int last_expansion_ = 0;
     bool edited_[3] = {false, false, false};
+    std::unique_ptr<FormatBars> bars_;
 };
 
 }  // namespace quorin::chart

@@ -11,6 +11,13 @@
 #include "client/wait_box.h"
 #include "graph/editor/chart_test_util.h"
 #include "graph/editor/connection_dialogs.h"
+#include "graph/editor/dialogs/colour_names.h"
+#include "graph/editor/format_bar_window.h"
+#include "graph/editor/format_bars.h"
+#include "graph/editor/open_graphs.h"
+#include "graph/editor/part_table.h"
+#include "graph/editor/selection.h"
+#include "graph/editor/zoom_move_dialogs.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
@@ -269,6 +276,7 @@ TEST_F(MainWindowTest, TextSizeCommitsOnEnterAndRestoresOnEscOnlyAfterAnEdit) {
     Main().Show();
     auto& size = Main().Get<ui::TextBox>("txtTextSize");
     size.SetEnabled(true);
+    size.SetText("40");  // with no graph open the bars start empty
     driver_->Focus(size);
     driver_->Keys(Main(), "{ESC}");
     EXPECT_EQ(restored, 0) << "no edit: Esc only selects the text";
@@ -395,6 +403,239 @@ TEST_F(MainWindowTest, CommandWindowOpensFromTheSessionMenu) {
     });
     driver_->ChooseMenu(Main(), "mnuSessionCommand");
     EXPECT_NE(Spooled().find("==> TELL 'from the menu';\r\nfrom the menu"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorin::chart
+
+namespace quorin::chart {
+namespace {
+
+class FormatBarsWindowTest : public MainWindowTest {
+  protected:
+    void TearDown() override {
+        graphs_.reset();
+        if (state_) state_->graphs = nullptr;
+        MainWindowTest::TearDown();
+    }
+    // The program as chartapp makes it: the open graphs known before the main window loads.
+    void Start() {
+        CloseMain();
+        state_ = std::make_unique<ChartexState>();
+        state_->connection = connection_.get();
+        graphs_ = std::make_unique<OpenGraphs>(*state_);
+        state_->graphs = graphs_.get();
+        main_ = std::make_unique<MainWindow>(*state_);
+        ASSERT_TRUE(main_->Load());
+        Main().Show();
+    }
+    OpenGraphType& Graph() { return *state_->graphs->currentGraph(); }
+    void SelectPart(int part) {
+        state_->selectedPart = part;
+        computePartStates(Graph().Spec, state_->selectedGroup, state_->partStates);
+        refreshSelection(*state_->graphs, refAll);
+    }
+    ui::ComboBox& Combo(const char* name) { return Main().Get<ui::ComboBox>(name); }
+    bool Enabled(const char* name) { return Main().Get(name).enabled(); }
+
+    std::unique_ptr<OpenGraphs> graphs_;
+};
+
+TEST_F(FormatBarsWindowTest, SelectingAPartEnablesItsControlsAndShowsItsStyle) {
+    Start();
+    ASSERT_NE(state_->graphs->currentGraph(), nullptr);
+    Graph().Spec.titles.title.text = "Output";
+    Graph().Spec.titles.title.justify = True;
+    SelectPart(23);
+    EXPECT_TRUE(Enabled("cboTextFont"));
+    EXPECT_TRUE(Enabled("txtTextString"));
+    EXPECT_FALSE(Enabled("cboEdgeStyle"));
+    EXPECT_FALSE(Enabled("cboFaceForeground"));
+    EXPECT_EQ(Main().Get<ui::TextBox>("txtTextString").text(), "Output");
+    EXPECT_TRUE(Main().Get<ui::CommandButton>("optTextCenter").value());
+    EXPECT_FALSE(Main().Get<ui::CommandButton>("optTextLeft").value());
+    EXPECT_EQ(Combo("cboTextColor").list_index(), Combo("cboTextColor").list_count() - 1);
+    EXPECT_EQ(Combo("cboTextColor").List(Combo("cboTextColor").list_index()),
+              nameColor(Graph().Spec.titles.title.color));
+
+    // The bounding box: no text, its edge and face shown.
+    Graph().Spec.boxEdgePattern = 2;
+    SelectPart(2);
+    EXPECT_FALSE(Enabled("cboTextFont"));
+    EXPECT_FALSE(Enabled("txtTextString"));
+    EXPECT_TRUE(Enabled("cboEdgeStyle"));
+    EXPECT_EQ(Combo("cboEdgeStyle").list_index(),
+              barListIndex(BarList::EdgeStyle, selectionMask(*state_), 2));
+    EXPECT_EQ(Combo("cboShadowStyle").list_index(), -1);
+}
+
+TEST_F(FormatBarsWindowTest, BarControlsWriteTheSelectedPartAndMarkTheGraphChanged) {
+    Start();
+    ASSERT_NE(state_->graphs->currentGraph(), nullptr);
+    SelectPart(2);
+    Graph().IsDirty = False;
+    const std::int32_t mask = selectionMask(*state_);
+    const int solid = barListIndex(BarList::EdgeStyle, mask, 1);
+    driver_->Choose(Combo("cboEdgeStyle"), solid);
+    EXPECT_EQ(Graph().Spec.boxEdgePattern, 1);
+    EXPECT_NE(Graph().IsDirty, False);
+
+    // A face colour through "Select..." and the colour dialog.
+    driver_->AnswerColor(0x00FF00);
+    driver_->Choose(Combo("cboFaceForeground"), Combo("cboFaceForeground").list_count() - 1);
+    EXPECT_EQ(Graph().Spec.boxFaceColor, 0x00FF00);
+    EXPECT_EQ(Combo("cboFaceForeground").List(Combo("cboFaceForeground").list_index()), "X-Green");
+    EXPECT_EQ(Main().Get("picFaceForeground").back_color, 0x00FF00u);
+
+    // A cancelled colour dialog changes nothing.
+    const GraphSpecType before = Graph().Spec;
+    driver_->CancelDialog();
+    driver_->Choose(Combo("cboEdgeColor"), Combo("cboEdgeColor").list_count() - 1);
+    EXPECT_TRUE(Graph().Spec == before);
+
+    // The title's text through the text field and OK; Cancel shows the stored text again.
+    SelectPart(23);
+    auto& text = Main().Get<ui::TextBox>("txtTextString");
+    driver_->Focus(text);
+    driver_->Type(text, "Prices{ENTER}");
+    EXPECT_EQ(Graph().Spec.titles.title.text, "Prices");
+    driver_->Type(text, "X");
+    driver_->Click(Main().Get("btnTextStringCancel"));
+    EXPECT_EQ(text.text(), "Prices");
+    EXPECT_EQ(Graph().Spec.titles.title.text, "Prices");
+
+    // The locked button leaves the graph unchanged.
+    SelectPart(1);
+    Graph().IsDirty = False;
+    const bool movable = state_->settings.LegendMouseMove;
+    driver_->Click(Main().Get("chkLocked"));
+    EXPECT_NE(state_->settings.LegendMouseMove, movable);
+    EXPECT_EQ(Graph().IsDirty, False);
+}
+
+}  // namespace
+}  // namespace quorin::chart
+
+namespace quorin::chart {
+namespace {
+
+TEST_F(FormatBarsWindowTest, DefaultColourAndFontModifiers) {
+    Start();
+    ASSERT_NE(state_->graphs->currentGraph(), nullptr);
+    // "Default" for the left Y grid's colour: not set, the combo stays on "Default", the
+    // swatch shows the all-grids colour.
+    Graph().Spec.data.leftYGrid.color = {True, 0x0000FF};
+    Graph().Spec.data.allGrids.color = 0x00FF00;
+    SelectPart(37);
+    ASSERT_EQ(Combo("cboEdgeColor").List(0), "Default");
+    driver_->Choose(Combo("cboEdgeColor"), 0);
+    EXPECT_EQ(Graph().Spec.data.leftYGrid.color.present, False);
+    EXPECT_EQ(Combo("cboEdgeColor").list_index(), 0);
+    EXPECT_EQ(Main().Get("picEdgeColor").back_color, 0x00FF00u);
+}
+
+TEST_F(FormatBarsWindowTest, FontModifiersOffKeepsTheStyleButtonsDisabled) {
+    CloseMain();
+    state_ = std::make_unique<ChartexState>();
+    state_->connection = connection_.get();
+    graphs_ = std::make_unique<OpenGraphs>(*state_);
+    state_->graphs = graphs_.get();
+    main_ = std::make_unique<MainWindow>(*state_);
+    ASSERT_TRUE(main_->Load());
+    state_->settings.FontModifiers = false;
+    main_->formatBars()->fillToolbarLists();
+    for (int part : {0, 1, 23, 27}) {
+        SelectPart(part);
+        for (const char* name : {"chkTextBold", "chkTextItalic", "chkTextUnderline"})
+            EXPECT_FALSE(Enabled(name)) << part << " " << name;
+    }
+}
+
+TEST_F(FormatBarsWindowTest, ZoomDialogSetsTheWindowsZoomAndTheDefault) {
+    Start();
+    ASSERT_GE(state_->currentWindow, 0);
+    const int window = state_->currentWindow;
+    graphs_->setZoom(window, 1.5f);
+    state_->settings.Zoom = 1.0;
+    const int width = graphs_->windows[window].Window->Get("picGraph").width;
+    driver_->OnModal(ZoomFormName, [&](ui::Form& zoom) {
+        // 150% is no preset: no option chosen, Apply disabled, the default box free.
+        EXPECT_EQ(zoom.Get<ui::TextBox>("txtPercent").text(), "150%");
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FALSE(zoom.Get<ui::OptionButton>("optZoom", i).value());
+        EXPECT_FALSE(zoom.Get("btnApply").enabled());
+        EXPECT_TRUE(zoom.Get("chkDefault").enabled());
+        driver_->Click(zoom.Get("optZoom", 2));
+        EXPECT_EQ(zoom.Get<ui::TextBox>("txtPercent").text(), "75%");
+        EXPECT_TRUE(zoom.Get("btnApply").enabled());
+        // The spin button stops at 0%.
+        zoom.Get<ui::TextBox>("txtPercent").SetText("1%");
+        EXPECT_FALSE(zoom.Get<ui::OptionButton>("optZoom", 2).value());
+        driver_->Spin(zoom.Get<ui::SpinButton>("spinSize"), false);
+        driver_->Spin(zoom.Get<ui::SpinButton>("spinSize"), false);
+        EXPECT_EQ(zoom.Get<ui::TextBox>("txtPercent").text(), "0%");
+        // 0% is refused and nothing applied.
+        driver_->AnswerBox(1, "Value must be greater than 0.");
+        driver_->Click(zoom.Get("btnApply"));
+        EXPECT_FLOAT_EQ(graphs_->windows[window].zoomFactor, 1.5f);
+        zoom.Get<ui::TextBox>("txtPercent").SetText("200%");
+        driver_->Click(zoom.Get("chkDefault"));
+        driver_->Click(zoom.Get("btnApply"));
+        EXPECT_EQ(zoom.Get("btnCancel").caption, "Close");
+        EXPECT_FALSE(zoom.Get("chkDefault").enabled());
+        driver_->Click(zoom.Get("btnCancel"));
+    });
+    driver_->ChooseMenu(Main(), "mnuViewZoom");
+    EXPECT_FLOAT_EQ(graphs_->windows[window].zoomFactor, 2.0f) << "Close keeps what was applied";
+    EXPECT_DOUBLE_EQ(state_->settings.Zoom, 2.0);
+    EXPECT_GT(graphs_->windows[window].Window->Get("picGraph").width, width);
+    EXPECT_FALSE(ui::App().FindForm(ZoomFormName));
+
+    // Opened again at the default zoom: the box is checked and disabled until a change.
+    driver_->OnModal(ZoomFormName, [&](ui::Form& zoom) {
+        EXPECT_EQ(zoom.Get<ui::TextBox>("txtPercent").text(), "200%");
+        EXPECT_TRUE(zoom.Get<ui::OptionButton>("optZoom", 0).value());
+        EXPECT_FALSE(zoom.Get("chkDefault").enabled());
+        driver_->Click(zoom.Get("optZoom", 1));
+        EXPECT_TRUE(zoom.Get("chkDefault").enabled());
+        driver_->Click(zoom.Get("btnOK"));
+    });
+    driver_->ChooseMenu(Main(), "mnuViewZoom");
+    EXPECT_FLOAT_EQ(graphs_->windows[window].zoomFactor, 1.0f);
+    EXPECT_DOUBLE_EQ(state_->settings.Zoom, 1.0) << "the default box stayed checked";
+}
+
+TEST_F(FormatBarsWindowTest, MoveDialogReportsTheChosenGroup) {
+    Start();
+    struct Case {
+        const char* name;
+        std::function<void(ui::Form&)> act;
+        int expected;
+    };
+    const Case cases[] = {
+        {"OK untouched gives the first entry", [&](ui::Form& f) { driver_->Click(f.Get("btnOK")); },
+         0},
+        {"a double click chooses",
+         [&](ui::Form& f) {
+             driver_->Choose(f.Get("lstGroup"), 2);
+             driver_->DoubleClick(f.Get("lstGroup"));
+         },
+         2},
+        {"Cancel", [&](ui::Form& f) { driver_->Click(f.Get("btnCancel")); }, -1},
+        {"the close box acts as Cancel", [&](ui::Form& f) { driver_->Close(f); }, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MoveSeriesDialog move;
+        move.SeriesName("GDP");
+        move.SourceGroupName("Lines");
+        for (const char* group : {"Bars", "Stacked", "Right"})
+            move.AddTargetGroupName(group);
+        EXPECT_EQ(move.form().Get("lblTxtExpression").caption, "GDP");
+        driver_->OnModal(MoveFormName, c.act);
+        EXPECT_EQ(move.GetTargetIndex(), c.expected);
+        EXPECT_TRUE(move.form().loaded()) << "hidden, not unloaded";
+    }
 }
 
 }  // namespace

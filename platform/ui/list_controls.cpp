@@ -268,6 +268,12 @@ void ComboBox::SetListIndex(int index) {
 }
 
 void ComboBox::UserChoose(int i) {
+    // Picking the entry already chosen is still a click: a "Select..." entry that names the
+    // last choice opens its dialog again.
+    if (i >= 0 && i == list_index()) {
+        Raise("Click", events.Click);
+        return;
+    }
     SetListIndex(i);
 }
 
