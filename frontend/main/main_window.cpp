@@ -794,8 +794,10 @@ std::string MainWindow::Execute(const std::string& command, int flags, bool& fai
 void MainWindow::ServeConversations() {
     dde::Hub& hub = dde::Dde();
     std::string error;
-    // Without a server the program runs on; other programs then find no "Wquor32".
-    if (!hub.serving() && !hub.StartServer(DdeServiceName, error)) return;
+    // A server left from an earlier window of this process may sit in another runtime folder:
+    // serve afresh. Without a server the program runs on; other programs find no "Wquor32".
+    if (hub.serving()) hub.StopServer();
+    if (!hub.StartServer(DdeServiceName, error)) return;
     // Only execute is served: requests, pokes and links are refused.
     dde::TopicHandlers system;
     system.execute = [this](const std::string& text) { return LinkExecute(text); };

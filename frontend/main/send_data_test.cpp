@@ -183,8 +183,7 @@ TEST_F(SendDataServerTest, ClientsGetSeriesOnTheClipboardAndRunCommands) {
     const char* paste = "Use Edit Paste to retrieve the data";
     driver_->AnswerBox(platform::AnswerOk, paste);
     std::vector<int> answers = SendFromClient({"senddata GDP"});
-    ASSERT_EQ(answers.size(), 1u);
-    EXPECT_EQ(answers[0], 0);
+    ASSERT_EQ(answers, (std::vector<int>{0}));
     const std::string down = ui::TheClipboard().GetText();
     EXPECT_EQ(down.substr(0, 5), "NAME\t") << down;
     EXPECT_NE(down.find("\r\nGDP\t1.00\t2.00\t3.00\r\n"), std::string::npos) << down;
