@@ -144,12 +144,14 @@ class SendDataServerTest : public testing::MainWindowTest {
   protected:
     // Runs `requests` as execute texts from a child process, one conversation each, while this
     // process serves; the child's answers (0 accepted, else the error number), in order.
-    std::vector<int> SendFromClient(const std::vector<std::string>& requests) {
+    std::vector<int> SendFromClient(const std::vector<std::string>& requests,
+                                    bool other_user = false) {
         int answers[2];
         EXPECT_EQ(pipe(answers), 0);
         const pid_t child = fork();
         if (child == 0) {
             close(answers[0]);
+            if (other_user && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
             for (const std::string& text : requests) {
                 dde::Conversation c;
                 int rc = c.Open(DdeServiceName, DdeSystemTopic);
@@ -219,6 +221,17 @@ TEST_F(SendDataServerTest, ClientsGetSeriesOnTheClipboardAndRunCommands) {
     ASSERT_EQ(answers, (std::vector<int>{0}));
     EXPECT_NE(Output().find("SERIES FROMDDE = 7, 8, 9;"), std::string::npos) << Output();
     EXPECT_NE(Run("PRINT FROMDDE;").find("8"), std::string::npos);
+}
+
+// Only programs of the same user reach the server: another user's client finds no answer and
+// its command does not run.
+TEST_F(SendDataServerTest, AnotherUsersClientIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run a client as another user";
+    ASSERT_NE(StartConnected(), nullptr);
+    const std::vector<int> answers = SendFromClient({"SERIES INTRUDER = 1;"}, true);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_NE(answers[0], 0);
+    EXPECT_EQ(Output().find("INTRUDER"), std::string::npos);
 }
 
 }  // namespace
