@@ -23,6 +23,7 @@
 #include "frontend/main/main_forms.h"
 #include "frontend/main/menu_table.h"
 #include "frontend/main/output_text.h"
+#include "frontend/main/send_data.h"
 #include "frontend/main/toolbar_pictures.h"
 #include "frontend/session/connect_forms.h"
 #include "frontend/session/execute_loop.h"
@@ -31,6 +32,7 @@
 #include "frontend/session/server_calls.h"
 #include "frontend/session/session_boxes.h"
 #include "frontend/session/text_routines.h"
+#include "platform/dde/dde.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/common_dialog.h"
 #include "platform/ui/form.h"
@@ -546,6 +548,7 @@ void MainWindow::Load(ui::Form& form) {
     }
     profile_path_ = ResolveProfilePath(ProfileFileName);
     InitExecutor(session_);
+    ServeConversations();
     MenuOf(form, "mnuFileAutoConnect").checked = ReadAutoStart() != 0;
     RestoreWindowPosition(form, "WindowPosition", ProfileFileName);
     LoadWindowSettings();
@@ -627,6 +630,8 @@ void MainWindow::QueryUnload(bool& cancel) {
 
 void MainWindow::Unload() {
     if (second_copy_) return;
+    dde::Dde().RemoveTopic(DdeSystemTopic);
+    dde::Dde().StopServer();
     StopServerLink();
     RemoveAllToolbarItems(toolbar_);
     if (ui::Form* f = this->form()) SaveWindowPosition(*f, "WindowPosition", ProfileFileName);
@@ -790,6 +795,52 @@ std::string MainWindow::Execute(const std::string& command, int flags, bool& fai
     std::string answer = ExecuteCommand(session_, text, flags, mode);
     failed = mode != 0;
     return answer;
+}
+
+// ---- the conversation server
+
+void MainWindow::ServeConversations() {
+    dde::Hub& hub = dde::Dde();
+    std::string error;
+    // A server left from an earlier window of this process may sit in another runtime folder:
+    // serve afresh. Without a server the program runs on; other programs find no "Wquor32".
+    if (hub.serving()) hub.StopServer();
+    if (!hub.StartServer(DdeServiceName, error)) return;
+    // Only execute is served: requests, pokes and links are refused.
+    dde::TopicHandlers system;
+    system.execute = [this](const std::string& text) { return LinkExecute(text); };
+    hub.SetTopic(DdeSystemTopic, std::move(system));
+}
+
+bool MainWindow::LinkExecute(const std::string& command) {
+    const std::string text = Trim(command);
+    bool accepted = false;
+    if (UpperCase(text.substr(0, std::string_view(SendDataWord).size())) ==
+        UpperCase(SendDataWord)) {
+        accepted = SendDataRequest(text);
+    } else {
+        bool failed = false;
+        Execute(text, ExecuteNoOutput | ExecuteRefresh, failed);
+        accepted = !failed;
+    }
+    ui::App().DoEvents();
+    ui::App().DoEvents();
+    return accepted;
+}
+
+bool MainWindow::SendDataRequest(const std::string& text) {
+    const std::string caption = form() != nullptr ? form()->caption : MainCaption;
+    SessionSendDataSource source(session_);
+    const send_data_outcome out = RunSendData(text, source);
+    if (!out.success) {
+        platform::ShowMessageBox(out.message, caption, platform::BoxOk | platform::BoxIconWarning);
+        return false;
+    }
+    ui::TheClipboard().Clear();
+    ui::TheClipboard().SetText(out.result);
+    platform::ShowMessageBox("Use Edit Paste to retrieve the data", caption,
+                             platform::BoxOk | platform::BoxIconInformation);
+    return true;
 }
 
 void MainWindow::RunSupportWord(const std::string& word) {

@@ -95,6 +95,13 @@ class MainWindow : public SessionHost {
     void LoadWindowSettings();
     void StopRecording();
     void ChooseMenu(const std::string& name, int index = -1);
+    // ---- the conversation server (service "Wquor32", topic "system")
+    // An execute text of another program: "senddata" requests, else an engine command run as
+    // if typed. True accepts the request.
+    bool LinkExecute(const std::string& text);
+    // Fetches and shapes the series of a "senddata" request and puts the table on the
+    // clipboard; a warning box otherwise. True when the data went to the clipboard.
+    bool SendDataRequest(const std::string& text);
 
     // ---- window flags
     bool commands_on = true;
@@ -136,6 +143,7 @@ class MainWindow : public SessionHost {
     void RunSupportWord(const std::string& word);
     ui::TextBox* ActiveTextBox() const;
     bool IsRunning() const;
+    void ServeConversations();
 
     std::string command_line_;
     std::string profile_path_;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "frontend/session/panel_values.h"
 #include "frontend/session/profile_store.h"
 #include "frontend/session/text_routines.h"
 
@@ -39,10 +40,7 @@ std::string JoinBars(const std::vector<std::string>& fields) {
 
 std::string ReadPanelKey(const std::string& section, const std::string& key,
                          const std::string& default_value, const std::string& file) {
-    std::string value;
-    frontend::ProfileReadString(section, key, default_value, value,
-                                static_cast<int>(PanelValueLimit) + 1, file);
-    return value.empty() ? default_value : value;
+    return frontend::ReadPanelValue(section, key, default_value, file);
 }
 
 bool ReadNumber(const std::string& text, double& value) {
@@ -57,16 +55,11 @@ bool SameName(const std::string& a, const std::string& b) {
     return UpperCase(Trim(a)) == UpperCase(Trim(b));
 }
 
-// Why a value would not read back as written; "" when it would.
+// Why a value would not read back as written; "" when it would. A bar inside a field is
+// escaped and values are read whole, but a line would end the profile value.
 std::string UnsafeValue(const panel_entry_type& entry) {
-    if (entry.value.size() > PanelValueLimit)
-        return "Cannot save the panel: the entry of " + entry.name + " is longer than " +
-               std::to_string(PanelValueLimit) + " characters.";
     if (entry.value.find_first_of("\r\n") != std::string::npos)
         return "Cannot save the panel: the entry of " + entry.name + " holds a line break.";
-    for (const std::string& field : entry.parts)
-        if (field.find('|') != std::string::npos)
-            return "Cannot save the panel: the entry of " + entry.name + " holds a \"|\".";
     return "";
 }
 
@@ -98,13 +91,13 @@ std::string EncodeList(const panel_list_value& value) {
     std::vector<std::string> fields = value.items;
     for (std::size_t k = 0; k < value.items.size(); ++k)
         fields.push_back(EncodeFlag(k < value.selected.size() && value.selected[k]));
-    return JoinBars(fields);
+    return frontend::JoinPanelFields(fields);
 }
 
 std::string EncodeCombo(const panel_combo_value& value) {
     std::vector<std::string> fields = value.items;
     fields.push_back(value.list_index >= 0 ? std::to_string(value.list_index) : "%%" + value.text);
-    return JoinBars(fields);
+    return frontend::JoinPanelFields(fields);
 }
 
 std::string EncodeGrid(const panel_grid_value& value) {
@@ -115,11 +108,11 @@ std::string EncodeGrid(const panel_grid_value& value) {
         fields.push_back(std::to_string(cell.column));
         fields.push_back(cell.text);
     }
-    return JoinBars(fields);
+    return frontend::JoinPanelFields(fields);
 }
 
 bool DecodeList(const std::string& text, panel_list_value& value) {
-    const std::vector<std::string> fields = SplitBars(text);
+    const std::vector<std::string> fields = frontend::SplitPanelFields(text);
     if (fields.size() < 2) return false;
     const std::size_t half = fields.size() / 2;
     value.items.assign(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(half));
@@ -130,7 +123,7 @@ bool DecodeList(const std::string& text, panel_list_value& value) {
 }
 
 bool DecodeCombo(const std::string& text, panel_combo_value& value) {
-    const std::vector<std::string> fields = SplitBars(text);
+    const std::vector<std::string> fields = frontend::SplitPanelFields(text);
     if (fields.size() < 2) return false;
     value.items.assign(fields.begin(), fields.end() - 1);
     const std::string& last = fields.back();
@@ -147,7 +140,7 @@ bool DecodeCombo(const std::string& text, panel_combo_value& value) {
 }
 
 bool DecodeGrid(const std::string& text, panel_grid_value& value) {
-    const std::vector<std::string> fields = SplitBars(text);
+    const std::vector<std::string> fields = frontend::SplitPanelFields(text);
     if (fields.size() < 2) return false;
     double rows = 0;
     double columns = 0;

@@ -20,8 +20,6 @@ inline constexpr const char* EditGraphPanelId = "Model Driver Edit Graph";
 inline constexpr const char* GraphPanelId = "Model Driver Edit Graph";
 // What a key reads as when it is empty or absent.
 inline constexpr const char* PanelKeyMissing = "!&%~_#^";
-// The longest value a key gives back.
-inline constexpr std::size_t PanelValueLimit = 1024;
 
 // The file a typed name stands for: in `folder` without a folder part, ".pnl" added without a
 // "."; the case stays as typed.
@@ -77,8 +75,9 @@ struct panel_listing_type {
 panel_listing_type ListPanels(const std::string& file, DriverPresenter& presenter);
 
 // Saves the entries as the panel `name` of the dialog `owner`. A value that would not read back
-// as it was written (a "|" inside a field, or more than the keys keep) is refused with a message
-// naming its control, before the file changes. True when saved.
+// as it was written (one holding a line break) is refused with a message naming its control,
+// before the file changes. A "|" inside a list item, combo item or grid cell is escaped by the
+// value's encoding; values of any length read back whole. True when saved.
 bool SavePanel(const std::string& file, const std::string& name, const std::string& owner,
                const std::vector<panel_entry_type>& entries, DriverPresenter& presenter);
 // The values of the panel by tab index (a missing key reads PanelKeyMissing); false after a

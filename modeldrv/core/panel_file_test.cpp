@@ -142,23 +142,26 @@ TEST_F(PanelFileTest, LoadRefusesWhatIsNotThisDialogsPanel) {
     EXPECT_EQ(presenter_.boxes[0].text, "File is corrupt or not a panel file.");
 }
 
-TEST_F(PanelFileTest, ValuesThatWouldNotReadBackAreRefusedBeforeTheFileChanges) {
+TEST_F(PanelFileTest, BarsAndLongValuesReadBackWholeAndLineBreaksAreRefused) {
     std::vector<panel_entry_type> bar = GoalEntries("A");
-    bar[2].parts = {"None", "So|me"};
-    EXPECT_FALSE(SavePanel(file_, "Bad", GoalPanelId, bar, presenter_));
+    bar[2].value = EncodeCombo({{"None", "So|me"}, 1, ""});
+    std::vector<panel_entry_type> broken = GoalEntries("A\nB");
+    EXPECT_FALSE(SavePanel(file_, "Bad", GoalPanelId, broken, presenter_));
     EXPECT_EQ(presenter_.boxes.back().text,
-              "Cannot save the panel: the entry of cmbEcho holds a \"|\".");
-    std::vector<panel_entry_type> longer = GoalEntries(std::string(1025, 'x'));
-    EXPECT_FALSE(SavePanel(file_, "Bad", GoalPanelId, longer, presenter_));
-    EXPECT_EQ(presenter_.boxes.back().text,
-              "Cannot save the panel: the entry of txtSeries is longer than 1024 characters.");
+              "Cannot save the panel: the entry of txtSeries holds a line break.");
     EXPECT_FALSE(std::filesystem::exists(file_));
-    // The longest value kept comes back whole.
+
+    ASSERT_TRUE(SavePanel(file_, "Bar", GoalPanelId, bar, presenter_));
     ASSERT_TRUE(
-        SavePanel(file_, "Long", GoalPanelId, GoalEntries(std::string(1024, 'x')), presenter_));
+        SavePanel(file_, "Long", GoalPanelId, GoalEntries(std::string(5000, 'x')), presenter_));
     std::map<int, std::string> values;
     ASSERT_TRUE(LoadPanel(file_, "Long", GoalPanelId, {0}, values, presenter_));
-    EXPECT_EQ(values[0].size(), 1024u);
+    EXPECT_EQ(values[0].size(), 5000u);
+    ASSERT_TRUE(LoadPanel(file_, "Bar", GoalPanelId, {7}, values, presenter_));
+    panel_combo_value combo;
+    ASSERT_TRUE(DecodeCombo(values[7], combo));
+    EXPECT_EQ(combo.items, (std::vector<std::string>{"None", "So|me"}));
+    EXPECT_EQ(combo.list_index, 1);
 }
 
 TEST_F(PanelFileTest, DeletingTheOnlyPanelLeavesNoEntries) {
