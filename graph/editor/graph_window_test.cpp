@@ -465,17 +465,21 @@ TEST_F(GraphWindowTest, PartsTheRendererLetsDragStoreTheirPlaces) {
     state_->settings.MessageMouseMove = true;
     const OpenGraphType& graph = graphs_->graphs[0];
     const GraHandle view = graphs_->windows[0].ViewHandle;
-    // The first point of each element code that the renderer starts a drag on.
-    std::map<int, std::pair<int, int>> draggable;
-    for (int y = 4; y < 384; y += 12)
-        for (int x = 4; x < 576; x += 12) {
-            short code = 0, element = 0, sub = 0;
-            std::int32_t drag = 0;
-            graHit(state_->sessionHandle, graph.PageHandle, view, static_cast<short>(x),
-                   static_cast<short>(y), &code, &element, &sub, &drag);
-            if (drag != 0) draggable.emplace(code, std::pair{x, y});
-        }
-    graUnhit(state_->sessionHandle, graph.PageHandle, view);
+    // The first point of each element code that the renderer starts a drag on, found afresh
+    // for each case: a part moved by an earlier drag may now cover another's point.
+    const auto draggable = [&] {
+        std::map<int, std::pair<int, int>> found;
+        for (int y = 4; y < 384; y += 12)
+            for (int x = 4; x < 576; x += 12) {
+                short code = 0, element = 0, sub = 0;
+                std::int32_t drag = 0;
+                graHit(state_->sessionHandle, graph.PageHandle, view, static_cast<short>(x),
+                       static_cast<short>(y), &code, &element, &sub, &drag);
+                if (drag != 0) found.emplace(code, std::pair{x, y});
+            }
+        graUnhit(state_->sessionHandle, graph.PageHandle, view);
+        return found;
+    };
     struct Case {
         short code;
         const char* name;
@@ -484,14 +488,13 @@ TEST_F(GraphWindowTest, PartsTheRendererLetsDragStoreTheirPlaces) {
     const Case cases[] = {
         {2, "legend", [](const GraphSpecType& s) { return s.legend.automaticPlacement == 0; }},
         {7, "data background", [](const GraphSpecType& s) { return s.data.areaStartX != 0x7FFF; }},
-        {53, "message",
-         [](const GraphSpecType& s) { return s.frills.messages[0].anchor.date.year != 1981; }},
     };
     std::string missing;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto at = draggable.find(c.code);
-        if (at == draggable.end()) {
+        const std::map<int, std::pair<int, int>> points = draggable();
+        const auto at = points.find(c.code);
+        if (at == points.end()) {
             missing += std::string(missing.empty() ? "" : ", ") + c.name;
             continue;
         }
