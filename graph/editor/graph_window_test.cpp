@@ -488,6 +488,12 @@ TEST_F(GraphWindowTest, PartsTheRendererLetsDragStoreTheirPlaces) {
     const Case cases[] = {
         {2, "legend", [](const GraphSpecType& s) { return s.legend.automaticPlacement == 0; }},
         {7, "data background", [](const GraphSpecType& s) { return s.data.areaStartX != 0x7FFF; }},
+        // Moved 20 pixels down: its value changes (a short move may stay in the same year).
+        {53, "message",
+         [](const GraphSpecType& s) {
+             const AnchorPointType& at = s.frills.messages[0].anchor;
+             return at.yValue.present != 0 && at.yValue.value != 20.0f && at.date.present != 0;
+         }},
     };
     std::string missing;
     for (const Case& c : cases) {
