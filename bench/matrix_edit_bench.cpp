@@ -28,12 +28,7 @@ struct matrix_bench_type {
     matrix_bench_type() {
         env = std::make_unique<quorin::frontend::dialogs::DialogEnvironment>(session.session());
         env->ports.run = [this](const std::string& command, int flags, bool& failed) {
-            std::string text = command;
-            std::int16_t mode = 0;
-            std::string out =
-                quorin::frontend::ExecuteCommand(session.session(), text, flags, mode);
-            failed = mode != 0;
-            return out;
+            return quorin::bench::RunDialogCommand(session.session(), command, flags, failed);
         };
         editor = editors::RegisterMatrixEditor(*env);
         // Every box takes its default button.

@@ -27,12 +27,7 @@ struct editor_bench_type {
     editor_bench_type() {
         env = std::make_unique<quorin::frontend::dialogs::DialogEnvironment>(session.session());
         env->ports.run = [this](const std::string& command, int flags, bool& failed) {
-            std::string text = command;
-            std::int16_t mode = 0;
-            std::string out =
-                quorin::frontend::ExecuteCommand(session.session(), text, flags, mode);
-            failed = mode != 0;
-            return out;
+            return quorin::bench::RunDialogCommand(session.session(), command, flags, failed);
         };
         editor = editors::RegisterSeriesEditor(*env, editors::SeriesEditorPorts{});
         // Every box takes its default button.

@@ -33,13 +33,6 @@ std::string Picture(const std::string& name) {
     return std::string(QUORIN_ZOLT32C_QT_OUTPUT) + "/" + name;
 }
 
-QMessageBox* ShownBox() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible())
-            return box;
-    return nullptr;
-}
-
 class ZoltDialogsQtTest : public fixture::SrvLinkTest {
   protected:
     void SetUp() override {
@@ -63,7 +56,7 @@ class ZoltDialogsQtTest : public fixture::SrvLinkTest {
         bool saved = false;
         std::string box_text;
         ui::testing::StepScript script({[&] {
-            if (QMessageBox* box = ShownBox()) {
+            if (QMessageBox* box = ui::testing::ShownMessageBox()) {
                 box_text = box->text().toStdString();
                 QAbstractButton* b = box->buttons().first();
                 QTimer::singleShot(0, b, [b] { b->click(); });

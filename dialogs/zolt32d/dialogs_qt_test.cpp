@@ -43,19 +43,11 @@ std::string Picture(const std::string& name) {
     return std::string(QUORIN_DIALOGS_QT_OUTPUT) + "/" + name;
 }
 
-// The message box on screen, if any.
-QMessageBox* ShownBox() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible())
-            return box;
-    return nullptr;
-}
-
 // A step that saves the box's picture, notes its title and text, and presses its first button.
 std::function<bool()> AnswerShownBox(const std::string& picture, std::string& title,
                                      std::string& text) {
     return [picture, &title, &text] {
-        QMessageBox* box = ShownBox();
+        QMessageBox* box = ui::testing::ShownMessageBox();
         if (box == nullptr) return false;
         title = box->windowTitle().toStdString();
         text = box->text().toStdString();
@@ -107,7 +99,7 @@ TEST_F(DialogsQtTest, TheConnectDialogRefusesAMissingProgramAndCancels) {
         AnswerShownBox("program_missing_box.png", box_title, box_text),
         [&] {
             ui::Form* form = ShownForm(ConnectForm);
-            if (form == nullptr || ShownBox() != nullptr) return false;
+            if (form == nullptr || ui::testing::ShownMessageBox() != nullptr) return false;
             ClickLater(form->Get("btnCancel"));
             return true;
         },

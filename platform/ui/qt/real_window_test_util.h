@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
+#include <QWidget>
 
 #include <chrono>
 #include <cstdlib>
@@ -88,6 +91,14 @@ inline Form* ShownForm(QtBackend& backend, const char* name) {
     Form* form = App().FindForm(name);
     if (form == nullptr || !form->visible() || backend.WindowId(*form) == 0) return nullptr;
     return form;
+}
+
+// The message box on screen, if any.
+inline QMessageBox* ShownMessageBox() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible())
+            return box;
+    return nullptr;
 }
 
 // Lets queued events run, then waits until the windows are drawn.
