@@ -86,8 +86,9 @@ inline std::string FreePort() {
     return name.port;
 }
 
-// A test in a fresh working folder with the SUPPORT bank along APATH and a configuration
-// folder of its own; the sessions it opens are given up at its end.
+// A test in a fresh working folder with the SUPPORT bank along APATH and configuration and
+// private temporary folders of its own (tests running side by side would otherwise share the
+// fixed-name logs there); the sessions it opens are given up at its end.
 class SrvLinkTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -98,6 +99,10 @@ class SrvLinkTest : public ::testing::Test {
         fs::current_path(folder_);
         setenv("APATH", QUORIN_SUPPORT_DIR, 1);
         setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
+        if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) saved_runtime_ = runtime;
+        fs::create_directory(folder_ / "run");
+        fs::permissions(folder_ / "run", fs::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", (folder_ / "run").c_str(), 1);
         ASSERT_EQ(SrvStartup(), 0);
     }
     void TearDown() override {
@@ -107,6 +112,10 @@ class SrvLinkTest : public ::testing::Test {
             Abandon(handle);
         StopListeningEngine();
         SrvCleanup();
+        if (saved_runtime_.empty())
+            unsetenv("XDG_RUNTIME_DIR");
+        else
+            setenv("XDG_RUNTIME_DIR", saved_runtime_.c_str(), 1);
         fs::current_path(previous_);
         std::error_code ignored;
         fs::remove_all(folder_, ignored);
@@ -175,6 +184,7 @@ class SrvLinkTest : public ::testing::Test {
 
     fs::path folder_;
     fs::path previous_;
+    std::string saved_runtime_;
     pid_t engine_pid_ = 0;
     SrvHandle* a_ = nullptr;
     SrvHandle* b_ = nullptr;
