@@ -28,6 +28,23 @@ exchange_outcome_type SessionEngine::ExecuteShared(const std::string& command, i
     return outcome;
 }
 
+exchange_outcome_type SessionEngine::ExecuteWords(const std::string& command) {
+    return Execute(client::ApplyDialogWords(command));
+}
+
+exchange_outcome_type SessionEngine::ExecuteDialog(const std::string& command, int flags) {
+    return ExecuteShared(client::ApplyDialogWords(command), flags);
+}
+
+bool SessionEngine::EnumItems(int kind, std::string& names) {
+    std::int16_t count = 0;
+    std::int16_t first_is_user = 0;
+    std::int16_t status = 0;
+    names = frontend::ServerEnumItem(session_, static_cast<std::uint8_t>(kind), count,
+                                     first_is_user, status);
+    return status == 0;
+}
+
 bool SessionEngine::ReadGlobal(const std::string& expression, std::string& value) {
     std::int16_t status = 0;
     value = frontend::ServerAssign(session_, expression, status);

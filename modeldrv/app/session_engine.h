@@ -13,6 +13,9 @@ class SessionEngine : public DriverEngine {
     exchange_outcome_type Execute(const std::string& command) override;
     exchange_outcome_type ExecuteLogged(const std::string& command) override;
     exchange_outcome_type ExecuteShared(const std::string& command, int flags) override;
+    exchange_outcome_type ExecuteWords(const std::string& command) override;
+    exchange_outcome_type ExecuteDialog(const std::string& command, int flags) override;
+    bool EnumItems(int kind, std::string& names) override;
     bool ReadGlobal(const std::string& expression, std::string& value) override;
     std::string ReadOptionSetting(const std::string& command) override;
     bool EnumList(const std::string& list, std::string& members) override;

@@ -317,10 +317,11 @@ bool UpdateChange(DriverEngine& engine, DriverPresenter& presenter, change_tool_
     const std::string& name = view.SeriesName;
     const bool add_factor = view.ChangeKind == "Add Factor";
     std::string reason;
+    // "Modify=Update" is the dialogs' word for the engine's overlay of a stored series.
     if (engine
-            .Execute("Copy <#CHFFY|:|#CHFFP #CHLFY|:|#CHLFP Data Respect Yes Databank "
-                     "Modify=Update> Series WORK:_CHANGE._TEMP AS " +
-                     view.SolutionSeries + ";")
+            .ExecuteWords("Copy <#CHFFY|:|#CHFFP #CHLFY|:|#CHLFP Data Respect Yes Databank "
+                          "Modify=Update> Series WORK:_CHANGE._TEMP AS " +
+                          view.SolutionSeries + ";")
             .Failed()) {
         presenter.ShowInfo("Error Updating " + name + "\r\nCopy Failed", ChangeToolTitle);
         return false;

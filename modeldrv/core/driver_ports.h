@@ -90,6 +90,19 @@ class DriverEngine {
     virtual bool FrequencyName(std::int32_t /*code*/, std::string& /*name*/) { return false; }
     // The file the last logged command's output went to, and its line count; false when none.
     virtual bool LastOutput(std::string& /*path*/, int& /*lines*/) { return false; }
+    // One exchange as Execute, after the client word table has turned the dialog's words into
+    // the engine's.
+    virtual exchange_outcome_type ExecuteWords(const std::string& command) {
+        return Execute(command);
+    }
+    // A dialog's command, run as ExecuteShared runs it after the client word table has turned
+    // the dialog's words into the engine's.
+    virtual exchange_outcome_type ExecuteDialog(const std::string& command, int flags) {
+        return ExecuteShared(command, flags);
+    }
+    // The engine's items of a kind (0: the open banks), comma-separated; false when the reply
+    // failed.
+    virtual bool EnumItems(int /*kind*/, std::string& /*names*/) { return false; }
     // True while an exchange runs (a user menu item then does nothing).
     virtual bool Busy() const = 0;
 };

@@ -118,6 +118,14 @@ class ScriptedEngine : public DriverEngine {
         lines = last_output_lines;
         return !path.empty();
     }
+    bool EnumItems(int kind, std::string& names) override {
+        auto found = items.find(kind);
+        if (found == items.end()) return false;
+        names = found->second;
+        return true;
+    }
+    // Replies of the item enumeration by kind.
+    std::map<int, std::string> items;
     std::string ReadOptionSetting(const std::string& command) override {
         auto found = option_settings.find(command);
         return found == option_settings.end() ? std::string() : found->second;
