@@ -445,8 +445,10 @@ void DriverWindow::DesignChangeSeries(ui::Form& form) {
         return button;
     };
     auto& index = frame_button("btnIndex", "&Index...", 120);
-    // The label search comes with its own dialog.
-    frame_button("btnSearch", "S&earch...", 1455).SetEnabled(false);
+    frame_button("btnSearch", "S&earch...", 1455).events.Click = [this, &form] {
+        const std::string found = ShowLabelSearch();
+        if (!found.empty()) form.Get<ui::TextBox>("txtSeries").SetText(found);
+    };
     auto& save_list = frame_button("btnSaveList", "Save &List...", 2790);
     save_list.SetEnabled(ui::App().HasDesign("frmSaveList"));
     auto& type = Place<ui::ComboBox>(form, ui::ControlKind::ComboBox, "cmbType", 120, 1320, 2415,

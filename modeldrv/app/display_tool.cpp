@@ -133,8 +133,10 @@ void DriverWindow::DesignDisplaySeries(ui::Form& form) {
     ui::CommandButton* search = frame_button("btnSearch", "S&earch...", 1455);
     ui::CommandButton* save_list = frame_button("btnSaveList", "Save &List...", 2790);
     ui::CommandButton* panel = frame_button("btnPanel", "&Panel...", 4125);
-    // The label search comes with its own dialog.
-    search->SetEnabled(false);
+    search->events.Click = [this, &form] {
+        const std::string found = ShowLabelSearch();
+        if (!found.empty()) form.Get<ui::TextBox>("txtSeries").SetText(found);
+    };
     index->events.Click = [this, &form] { PickDisplaySeries(form); };
     save_list->SetEnabled(ui::App().HasDesign("frmSaveList"));
     auto& dates = Place<ui::CheckBox>(form, ui::ControlKind::CheckBox, "chkFormatDates", 120, 1260,
@@ -241,11 +243,13 @@ void DriverWindow::DesignCompareSeries(ui::Form& form) {
         button.caption = caption;
         return &button;
     };
-    // The label search comes with its own dialog.
     frame_button("btnIndex", "&Index...", 120)->events.Click = [this, &form] {
         PickDisplaySeries(form);
     };
-    frame_button("btnSearch", "S&earch...", 1455)->SetEnabled(false);
+    frame_button("btnSearch", "S&earch...", 1455)->events.Click = [this, &form] {
+        const std::string found = ShowLabelSearch();
+        if (!found.empty()) form.Get<ui::TextBox>("txtSeries").SetText(found);
+    };
     ui::CommandButton* save_list = frame_button("btnSaveList", "Save &List...", 2790);
     save_list->SetEnabled(ui::App().HasDesign("frmSaveList"));
     auto& dates = Place<ui::CheckBox>(form, ui::ControlKind::CheckBox, "chkFormatDates", 120, 1320,

@@ -376,6 +376,7 @@ void DriverWindow::RegisterForms() {
     ui::App().RegisterForm(LargeViewFormName, [this](ui::Form& form) { DesignLargeView(form); });
     ui::App().RegisterForm(GeneralOptionsFormName,
                            [this](ui::Form& form) { DesignGeneralOptions(form); });
+    ui::App().RegisterForm(SearchFormName, [this](ui::Form& form) { DesignSearch(form); });
 }
 
 void DriverWindow::DesignMainForm(ui::Form& form) {

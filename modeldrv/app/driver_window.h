@@ -15,6 +15,7 @@
 #include "modeldrv/core/driver_ports.h"
 #include "modeldrv/core/driver_startup.h"
 #include "modeldrv/core/graph_editor.h"
+#include "modeldrv/core/label_search.h"
 #include "modeldrv/core/large_output.h"
 #include "modeldrv/core/main_window_text.h"
 #include "modeldrv/core/model_register.h"
@@ -65,6 +66,7 @@ inline constexpr const char* ChangeSeriesFormName = "frmChangeSeries";
 inline constexpr const char* SelectChangeFormName = "frmSelectChange";
 inline constexpr const char* IndexFormName = "frmIndex";
 inline constexpr const char* SelectSeriesFormName = "frmSelectSeries";
+inline constexpr const char* SearchFormName = "Search";
 inline constexpr const char* EditorProgram = "wqedit";
 
 // A chart's properties as the graph editor reads them, and set back: false when the chart
@@ -155,6 +157,9 @@ class DriverWindow : public DriverPresenter {
     chart::Chart& change_chart() { return change_chart_; }
     // The large output viewer over the last logged output, modally.
     void ShowLargeView();
+    // The label search dialog, modally: the names its OK handed back, "" after Cancel.
+    std::string ShowLabelSearch();
+    const label_search_state_type& search_state() const { return search_; }
     // Mails the grid's selected block (the whole grid when none); 0 when sent.
     int MailGridSelection(ui::Spread& grid);
     bool mail_available = false;
@@ -205,6 +210,13 @@ class DriverWindow : public DriverPresenter {
     void DesignSelectChange(ui::Form& form);
     void DesignIndex(ui::Form& form);
     void DesignSelectSeries(ui::Form& form);
+    void DesignSearch(ui::Form& form);
+    // The search dialog's controls from the search state, its index text of a row, and its
+    // Search and Save List buttons.
+    void ShowSearchState(ui::Form& form);
+    void ShowSearchIndex(ui::Form& form, int row);
+    void RunSearchClick(ui::Form& form);
+    void SaveSearchListClick(ui::Form& form);
     // The display candidates' pick list; the chosen items replace the request's series box.
     void PickDisplaySeries(ui::Form& request);
     // A pick list of series: multi-select or single, its items from `load` when it loads.
@@ -313,6 +325,9 @@ class DriverWindow : public DriverPresenter {
     // The large output viewer's line window and page height in lines.
     std::unique_ptr<output_line_window> large_view_;
     int large_view_page_ = 1;
+    // The label search dialog's state and the names its OK handed back.
+    label_search_state_type search_;
+    std::string search_result_;
 };
 
 }  // namespace quorin::modeldrv

@@ -1779,15 +1779,7 @@ TEST_F(ChangeToolEndToEnd, ExogenousIncreaseThenUpdate) {
     // Quarterly view: the change is made at the model's frequency.
     ASSERT_FALSE(engine_->Execute("ASSIGN <GLOBAL> CHANNUAL 1;").Failed());
     const double before = Solution("G", 2005, 1);
-    // The engine takes Update's COPY only once COPY accepts another class's option block; till
-    // then Update says "Copy Failed" and the solution keeps its values.
-    const bool copy_updates =
-        !engine_
-             ->Execute(
-                 "SERIES WORK:PROBE = MYSIM:G.Q;Copy <#CHFFY|:|#CHFFP #CHLFY|:|#CHLFP Data "
-                 "Respect Yes Databank Modify=Update> Series WORK:PROBE AS WORK:PROBE2;")
-             .Failed();
-    const double after = copy_updates ? before + 10 : before;
+    const double after = before + 10;
     driver_->OnModal(ChangeSeriesFormName, [this](ui::Form& dialog) {
         driver_->AnswerBox(platform::AnswerOk, "Y is an Identity or not found");
         driver_->Type(dialog.Get("txtSeries"), "y");
@@ -1800,7 +1792,7 @@ TEST_F(ChangeToolEndToEnd, ExogenousIncreaseThenUpdate) {
         EXPECT_EQ(dialog.tag, "OK")
             << program_->window().main_form()->Get<ui::TextBox>("txtOutput").text();
     });
-    driver_->OnModal(ChangeToolFormName, [this, before, copy_updates](ui::Form& tool) {
+    driver_->OnModal(ChangeToolFormName, [this, before](ui::Form& tool) {
         tool.Activate();
         auto& grid = tool.Get<ui::Spread>("MyGrid");
         EXPECT_EQ(tool.caption, "Change Exogenous G");
@@ -1825,15 +1817,13 @@ TEST_F(ChangeToolEndToEnd, ExogenousIncreaseThenUpdate) {
         driver_->AnswerBox(platform::AnswerCancel, "Do you want to Update G?");
         driver_->Click(tool.Get("btnClose"));
         EXPECT_TRUE(tool.visible());
-        driver_->AnswerBox(platform::AnswerOk, copy_updates ? "Series G Updated" : "Copy Failed");
+        driver_->AnswerBox(platform::AnswerOk, "Series G Updated");
         driver_->Click(tool.Get("btnUpdate"));
-        EXPECT_EQ(tool.Get("btnUpdate").enabled(), !copy_updates);
+        EXPECT_FALSE(tool.Get("btnUpdate").enabled());
         driver_->Click(tool.Get("btnToggle"));
         EXPECT_TRUE(tool.Get("pnlGraphTool").visible);
         EXPECT_EQ(program_->window().change_chart().SetCount(), 2);
         driver_->Click(tool.Get("btnToggle"));
-        // Unsaved changes: "No" closes without updating.
-        if (!copy_updates) driver_->AnswerBox(platform::AnswerNo, "Do you want to Update G?");
         driver_->Click(tool.Get("btnClose"));
     });
     driver_->ChooseMenu(*main_, "mnuChange");
