@@ -1895,5 +1895,94 @@ TEST_F(ChangeToolEndToEnd, StochasticByTheYearThenItsAddFactor) {
     EXPECT_EQ(ui::App().FindForm(ChangeToolFormName), nullptr);
 }
 
+// The label search over the quarterly sample with labelled series: the engine gets the label
+// field in its own word, a keyword with an apostrophe finds its label, a second search narrows
+// the rows, Save List stores a list the engine displays, and OK fills the series box.
+TEST_F(ChangeToolEndToEnd, LabelSearchFindsNarrowsSavesAndHandsBack) {
+    OpenQuarterly();
+    ASSERT_FALSE(engine_
+                     ->Execute("SERIES WORK:WREAL 'Real wages' = 1; SERIES WORK:WNOM 'Nominal "
+                               "wages' = 2; SERIES WORK:RATING 'Moody~'s rating; a<b, \"c\"' = 3;")
+                     .Failed());
+    ui::Form& compare = ui::App().LoadForm(CompareSeriesFormName);
+    compare.Show();
+    driver_->OnModal(SearchFormName, [this](ui::Form& search) {
+        auto& grid = search.Get<ui::Spread>("Spread");
+        EXPECT_EQ(search.caption, "Search Labels");
+        EXPECT_EQ(search.Get("pnlStatus").caption, "Search Banks, Maximum 100 Objects");
+        EXPECT_FALSE(search.Get("txtIndex").visible);
+        EXPECT_EQ(search.Get<ui::ComboBox>("cmbType").text(), "Series");
+        auto& banks = search.Get<ui::ListBox>("lstBanks");
+        EXPECT_EQ(banks.List(0), "(All Banks)");
+        // The base bank starts chosen; the search runs over every bank instead.
+        ASSERT_GT(banks.FindItem("QBASE"), 0);
+        EXPECT_TRUE(banks.Selected(banks.FindItem("QBASE")));
+        banks.SetSelected(banks.FindItem("QBASE"), false);
+        driver_->Choose(banks, "(All Banks)");
+        EXPECT_EQ(search.Get<ui::ComboBox>("cmbVersion").text(), "Q");
+
+        driver_->Type(search.Get("txtKey2"), "wages");
+        driver_->Click(search.Get("btnSearch"));
+        ASSERT_EQ(grid.max_rows(), 2) << search.Get("pnlStatus").caption;
+        EXPECT_EQ(search.Get("pnlStatus").caption, "Search Results, 2 Objects");
+        EXPECT_EQ(grid.GetText(1, 1), "work");
+        EXPECT_EQ(grid.GetText(2, 1), "wnom");
+        EXPECT_EQ(grid.GetText(3, 1), "q");
+        EXPECT_FALSE(search.Get("cmbType").enabled());
+        EXPECT_TRUE(search.Get("txtIndex").visible);
+        EXPECT_NE(search.Get<ui::TextBox>("txtIndex").text().find("WNOM"), std::string::npos);
+        driver_->ClickCell(grid, 2, 2);
+        EXPECT_NE(search.Get<ui::TextBox>("txtIndex").text().find("WREAL"), std::string::npos);
+
+        // Within the rows found.
+        search.Get<ui::TextBox>("txtKey2").SetText("");
+        driver_->Type(search.Get("txtKey4"), "real");
+        driver_->Click(search.Get("btnSearch"));
+        ASSERT_EQ(grid.max_rows(), 1);
+        EXPECT_EQ(grid.GetText(2, 1), "wreal");
+        EXPECT_EQ(search.Get("pnlStatus").caption, "Search Results, 1 Object");
+        // Nothing found keeps the rows.
+        driver_->Type(search.Get("txtKey1"), "nothing like it");
+        driver_->AnswerBox(platform::AnswerOk, "No matching objects found by Search.");
+        driver_->Click(search.Get("btnSearch"));
+        EXPECT_EQ(grid.max_rows(), 1);
+
+        // Reset, then the keyword with an apostrophe and the reader's characters.
+        driver_->Click(search.Get("btnReset"));
+        EXPECT_TRUE(search.Get("cmbType").enabled());
+        EXPECT_EQ(search.Get<ui::TextBox>("txtKey1").text(), "");
+        EXPECT_TRUE(banks.Selected(banks.FindItem("QBASE")));
+        banks.SetSelected(banks.FindItem("QBASE"), false);
+        driver_->Choose(banks, "WORK");
+        driver_->Choose(search.Get("cmbVersion"), "(All Versions)");
+        // The engine's ">" asks for a part of the label, not all of it.
+        driver_->Type(search.Get("txtKey1"), "Moody's rating; a<b");
+        driver_->Type(search.Get("txtKey3"), "\"c\"");
+        driver_->Click(search.Get("btnSearch"));
+        ASSERT_EQ(grid.max_rows(), 1) << search.Get("pnlStatus").caption;
+        EXPECT_EQ(grid.GetText(2, 1), "rating");
+
+        // Save List with bank names, no label.
+        driver_->OnModal("frmSaveList", [this](ui::Form& save) {
+            EXPECT_EQ(save.Get<ui::TextBox>("txtList").text(), "");
+            driver_->Type(save.Get("txtList"), "FOUND");
+            save.Get<ui::CheckBox>("chkBank").SetValue(1);
+            driver_->Click(save.Get("btnOK"));
+        });
+        driver_->AnswerBox(platform::AnswerOk, "List FOUND saved.");
+        driver_->Click(search.Get("btnSaveList"));
+        EXPECT_EQ(search.Get<ui::CheckBox>("chkBank").value(), 1);
+        EXPECT_EQ(search.Get<ui::CheckBox>("chkVers").value(), 0);
+        driver_->Click(search.Get("btnOK"));
+    });
+    driver_->Click(compare.Get("btnSearch"));
+    EXPECT_EQ(ui::App().FindForm(SearchFormName), nullptr);
+    EXPECT_EQ(compare.Get<ui::TextBox>("txtSeries").text(), "work:rating");
+    const exchange_outcome_type shown = engine_->Execute("DISPLAY LIST FOUND;");
+    EXPECT_FALSE(shown.Failed());
+    EXPECT_NE(shown.output.find("WORK:RATING"), std::string::npos) << shown.output;
+    ui::App().Unload(compare);
+}
+
 }  // namespace
 }  // namespace quorin::modeldrv
