@@ -348,6 +348,34 @@ TEST_F(DriverWindowQtTest, TheChangeToolsPagesAndItsDialogs) {
     EXPECT_EQ(pictures_saved_, 6);
 }
 
+TEST_F(DriverWindowQtTest, TheLabelSearchWithItsResults) {
+    ShowMain();
+    engine_.globals.insert({{"#BASEBANK", "BASE"}});
+    engine_.items[0] = "WORK,BASE,MYSIM";
+    engine_.bank_names["0 BASE "] = "Q,A";
+    engine_.bank_names["0 MYSIM "] = "Q";
+    engine_.lists["SEARCH.NULL"] = "BASE:WREAL.Q,BASE:WNOM.Q,MYSIM:WREAL.Q";
+    engine_.index_texts["base:wreal.q"] = "wreal\\real wages\\deflated by the consumer prices";
+    WhenShown(SearchFormName, "txtKey1", "Search", [this](ui::Form& search) {
+        search.Get<ui::TextBox>("txtKey1").SetText("wages");
+        search.Get<ui::TextBox>("txtKey2").SetText("Moody's");
+        qt_backend->SendClick(search.Get("btnSearch"));
+        for (int i = 0; i < 10; ++i)
+            qt_backend->Pump();
+        qt_backend->Settle();
+        EXPECT_EQ(search.Get<ui::Spread>("Spread").max_rows(), 3);
+        EXPECT_EQ(search.Get("pnlStatus").caption, "Search Results, 3 Objects");
+        pictures_saved_ += qt_backend->Screenshot(search, Picture("Search_results")) ? 1 : 0;
+        qt_backend->SendClick(search.Get("btnOK"));
+    });
+    EXPECT_EQ(window_->ShowLabelSearch(), "wreal,wnom,wreal");
+    EXPECT_EQ(
+        engine_.sent.back(),
+        "Search <Data Document No Bank Version Maximum 100 Respect No> ($label > 'wages') And "
+        "($label > 'Moody~'s') Series BASE:*.Q SEARCH.NULL;");
+    EXPECT_EQ(pictures_saved_, 2);
+}
+
 }  // namespace
 }  // namespace quorin::modeldrv
 

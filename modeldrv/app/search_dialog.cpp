@@ -216,13 +216,13 @@ void DriverWindow::DesignSearch(ui::Form& form) {
     for (const check_type& check :
          {check_type{"chkData", "Search &Data"}, check_type{"chkBank", "List B&ank Name"},
           check_type{"chkVers", "L&ist Version Name"}, check_type{"chkSave", "Save &Options"}}) {
-        Place<ui::CheckBox>(form, ui::ControlKind::CheckBox, check.name, 120, top, 2460, 300,
+        Place<ui::CheckBox>(form, ui::ControlKind::CheckBox, check.name, 120, top, 2460, 270,
                             &options)
             .caption = check.caption;
-        top += 300;
+        top += 270;
     }
     auto& general = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnGeneral",
-                                             120, 1260, 1215, 375, &options);
+                                             120, 1320, 1215, 375, &options);
     general.caption = "&General...";
 
     auto& search = Button(form, "btnSearch", "&Search", 6120, 120, 1215);
