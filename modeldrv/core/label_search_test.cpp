@@ -190,6 +190,8 @@ TEST_F(LabelSearchFlow, SearchReadsRowsThenSearchesWithinThem) {
     request.banks = {"WORK"};
     engine_.lists["SEARCH.NULL"] = "QSAMPLE:WR.Q";
     ASSERT_TRUE(RunLabelSearch(engine_, presenter_, state_, request, slots_));
+    // Save Options went off with the first search: the options are not stored again.
+    EXPECT_EQ(engine_.sent.size(), 3u);
     EXPECT_EQ(Sent(),
               "Search <Quarterly Data Document No Bank Version Maximum 100 Respect No> ($label > "
               "'real') Series qsample:w.q,qsample:wr.q SEARCH.NULL;");
