@@ -13,6 +13,7 @@
 #include "kernel/command_state.h"
 #include "kernel/dates.h"
 #include "kernel/engine_base.h"
+#include "kernel/function_table.h"
 #include "kernel/keywords.h"
 #include "kernel/machine.h"
 #include "kernel/messages.h"
@@ -1287,10 +1288,21 @@ expr_node_type* RunExpression(expr_node_type* node, evaluation_context_type& c) 
                     end = RunExpression(body, c);
                     if (end != nullptr) --c.top;
                 } else {
-                    for (std::int32_t k = 0; k < loop.count; ++k) {
+                    std::int32_t runs = loop.count;
+                    if (loop.year_to_date != 0) {
+                        std::int32_t year = 0;
+                        std::int32_t within = 0;
+                        YearAndPeriodOf(c.period, year, within);
+                        runs = std::clamp<std::int32_t>(within, 1, loop.count);
+                    }
+                    for (std::int32_t k = 0; k < runs; ++k) {
                         end = RunExpression(body, c);
                         if (end == nullptr) break;
                         c.period -= loop.step;
+                    }
+                    for (std::int32_t k = runs; k < loop.count && end != nullptr; ++k) {
+                        if (c.top >= ValueStackSize) return StackFault(c);
+                        stack[++c.top] = NA;
                     }
                 }
                 c.period = saved;
@@ -1638,6 +1650,18 @@ void ReleaseExpressionTemporaries(expr_node_type* code) {
 
 expr_node_type* SubListEndOf(expr_node_type* node) {
     return SubListEnd(node);
+}
+
+void MarkYearToDateLoops(expr_node_type* code) {
+    for (expr_node_type* node = code; node != nullptr && node->kind != ExprEnd;
+         node = NextExprNode(node)) {
+        if (node->kind != ExprLoop) continue;
+        expr_node_type* end = SubListEnd(NextExprNode(node));
+        expr_node_type* after = end != nullptr ? NextExprNode(end) : nullptr;
+        const bool yearly = after != nullptr && after->kind == ExprFunction &&
+                            (after->function == FnYTDSUM || after->function == FnYTDMEAN);
+        NodeAs<expr_loop_node>(node).year_to_date = yearly ? 1 : 0;
+    }
 }
 
 }  // namespace quorin

@@ -104,5 +104,8 @@ void ReleaseExpressionTemporaries(expr_node_type* code);
 // The end node (44) of the sub-list that starts at node, past nested sub-lists; nullptr when
 // the list ends first.
 expr_node_type* SubListEndOf(expr_node_type* node);
+// Marks the loops whose values feed a year-to-date function, as the compiler does, in code
+// read back from a stored image (which keeps no such mark).
+void MarkYearToDateLoops(expr_node_type* code);
 
 }  // namespace quorin

@@ -1044,6 +1044,7 @@ class ExpressionReader {
                 const std::int32_t n = SessionPeriodsPerYear();
                 expr_loop_node* loop = LoopedArgument(n, 0, 1);
                 if (loop == nullptr || !OneArgumentClosed(word)) return;
+                loop->year_to_date = 1;
                 EmitFunction(code, n).real = n;
                 return;
             }

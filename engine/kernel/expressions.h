@@ -154,12 +154,15 @@ struct expr_argument_node {  // 41
     std::int16_t spare = 0;
 };
 
+// A loop's `year_to_date` runs the body only for the periods of the current year so far and
+// pushes NA for the rest: the earlier year's values are never read, so a missing one there
+// cannot make the year-to-date figure missing.
 struct expr_loop_node {  // 42
     expr_node_type head;
     std::int16_t count = 0;
     std::int16_t start = 0;
     std::int16_t step = 0;
-    std::int16_t spare = 0;
+    std::int16_t year_to_date = 0;
 };
 
 inline constexpr int MaxFinancialArguments = 5;

@@ -117,6 +117,22 @@ TEST_F(BuiltInFunctions, YearToDateSumsFromTheFirstPeriodOfTheYear) {
     EXPECT_NEAR(r.values[2], 60 + 20.0 / 1000, 1e-12);  // March: January to March
     EXPECT_NEAR(r.values[0], 10 + 10.0 / 1000, 1e-12);
     EXPECT_NEAR(r.values[3], 100 + 25.0 / 1000, 1e-12);
+    // Missing values in the previous year are not among the periods summed: the year starts
+    // afresh, and a missing value of this year still makes its periods missing.
+    Data("G", 89 * 12, {1,  NA, 1,  1,  1,  1,  1,  1,  1,  1,   NA,  1,  // 1989
+                        10, 20, NA, 40, 50, 60, 70, 80, 90, 100, 110, 120},
+         300);
+    NextCommand();
+    r = Evaluate("YTDSUM(G)", 90 * 12, 90 * 12 + 3);
+    ASSERT_EQ(r.values.size(), 4u);
+    EXPECT_EQ(r.values[0], 10);
+    EXPECT_EQ(r.values[1], 30);
+    EXPECT_EQ(r.values[2], NA);
+    EXPECT_EQ(r.values[3], NA);
+    NextCommand();
+    r = Evaluate("YTDMEAN(G)", 90 * 12 + 1, 90 * 12 + 1);
+    ASSERT_EQ(r.values.size(), 1u);
+    EXPECT_EQ(r.values[0], 15);
 }
 
 TEST_F(BuiltInFunctions, RanduGivesNewValuesInsideTheUnitInterval) {

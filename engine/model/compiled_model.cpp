@@ -829,6 +829,7 @@ Key8 DecodeCompiledModel(const model_image_type& image, compiled_model_type& mod
         }
         // Links that all land somewhere may still make a list the evaluator cannot run.
         if (!r.failed && !ModelCodeRuns(code)) r.Fail("BADMODEL");
+        if (!r.failed) MarkYearToDateLoops(code);
         return r.failed ? nullptr : code;
     };
 

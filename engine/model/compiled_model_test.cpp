@@ -81,6 +81,8 @@ std::string Describe(const compiled_model_type& m) {
                     out += ">" + std::to_string(std::find(nodes.begin(), nodes.end(), target) -
                                                 nodes.begin());
                 }
+                if (node->kind == ExprLoop && NodeAs<expr_loop_node>(node).year_to_date != 0)
+                    out += ":ytd";
                 if (node->kind == ExprInteger || node->kind == ExprReal)
                     out += "=" + std::to_string(NodeAs<expr_constant_node>(node).value);
             }
@@ -416,6 +418,19 @@ TEST_F(CompiledForms, CorrectKeepsTheAutoregressiveTermsAndTheOwnResidual) {
         EXPECT_NE(described.find(c.terms), std::string::npos) << c.option << "\n" << described;
         std::filesystem::remove("WORK.BNK");
     }
+}
+
+TEST_F(CompiledForms, AYearToDateLoopKeepsItsMarkThroughTheFile) {
+    // The stored image has no room for the mark: reading it back finds the loop again, or a
+    // year's first quarter would read last year's values.
+    const std::string described = Compiled(
+        "SET DATE 2020:6:1;\n"
+        "SET FREQUENCY QUARTERLY;\n"
+        "SET EQUATION AUTOFIT NO;\n"
+        "EQUATION <CONSTANT NO> YID Y = (YTDSUM(X) + X[-1]);\n"
+        "MODEL <AUTO NO> KLEIN = YID;\n"
+        "COMPILE;\n");
+    EXPECT_NE(described.find(" 42:ytd"), std::string::npos) << described;
 }
 
 TEST_F(CompiledForms, ExpressionItemsShareAGeneratedVariableAndLoseTheirCommonLag) {

@@ -694,13 +694,12 @@ TEST_F(EquationDialogsTest, TransformationWordsReachTheEngineAndMatchTheirDefini
          "ZSAR(X)",
          {"7.61904761905", "NA", "NA", "-7.27272727273", "14.8148148148", "10.7142857143",
           "-6.95652173913", "17.6991150442"}},
-        // "?": not compared. The engine's year-to-date functions give NA in 1982Q1, whose sum
-        // is 112 alone: the missing 1981Q2 lies among the earlier quarters it loads.
+        // 1982Q1 is a year's first quarter: the missing 1981Q2 is not among its periods.
         {"YTDMEAN",
          "X",
          "YTDMEAN(X)",
-         {"107", "NA", "NA", "NA", "?", "113.5", "113.333333333", "114.5"}},
-        {"YTDSUM", "X", "YTDSUM(X)", {"107", "NA", "NA", "NA", "?", "227", "340", "458"}},
+         {"107", "NA", "NA", "NA", "112", "113.5", "113.333333333", "114.5"}},
+        {"YTDSUM", "X", "YTDSUM(X)", {"107", "NA", "NA", "NA", "112", "227", "340", "458"}},
         {"ABS", "XD", "ABS(XD)", {"1", "NA", "4", "2", "6", "9", "7", "12"}},
     };
     for (const word_case& c : cases) {
@@ -711,7 +710,6 @@ TEST_F(EquationDialogsTest, TransformationWordsReachTheEngineAndMatchTheirDefini
         const std::vector<std::string> got = Computed(session_, sent);
         ASSERT_EQ(got.size(), c.values.size()) << c.word;
         for (std::size_t i = 0; i < got.size(); ++i) {
-            if (std::string(c.values[i]) == "?") continue;
             if (std::string(c.values[i]) == "NA") {
                 EXPECT_EQ(got[i], "NA") << c.word << " period " << i;
             } else {
