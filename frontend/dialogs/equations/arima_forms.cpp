@@ -3,6 +3,7 @@
 // AutoBJ, the automatic Box-Jenkins window, which sends AUTOBJ with its options and the model
 // specifications the user gave. The engine fits; the windows only compose and run the commands.
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <memory>
 
@@ -47,8 +48,7 @@ struct ArimaState {
     std::string fit_options;
 };
 
-// The entries of a term box whose whole number is above 0, as decimal texts, each times
-// `factor`.
+// The entries of a term box whose whole number is above 0.
 std::vector<long> TermList(const std::string& text) {
     std::vector<long> terms;
     const int count = CountFields(text, ',');
@@ -109,6 +109,16 @@ std::string InnerVariable(const std::string& term) {
     return version.empty() ? base : base + "." + version;
 }
 
+// The name a left-hand side begins with: a differenced one ("Y -Y[ -1]") gives its variable.
+std::string LeadingName(const std::string& text) {
+    const std::string t = Trim(text);
+    std::size_t end = 0;
+    while (end < t.size() && (std::isalnum(static_cast<unsigned char>(t[end])) != 0 ||
+                              std::string("_:.$@#%").find(t[end]) != std::string::npos))
+        ++end;
+    return end == 0 ? t : t.substr(0, end);
+}
+
 void ShowArimaDefinition(ui::Form& form, DialogEnvironment& env, ArimaState& state,
                          const EquationDefinition& def) {
     ArimaNew(form, env, state);
@@ -116,7 +126,7 @@ void ShowArimaDefinition(ui::Form& form, DialogEnvironment& env, ArimaState& sta
                    " To " + def.Period2 + ")";
     SetText(form, "txtName", def.Name);
     SetText(form, "txtLabel", def.Label);
-    SetText(form, "txtDependent", UpperCase(InnermostArgument(def.Lhs)));
+    SetText(form, "txtDependent", LeadingName(UpperCase(InnermostArgument(def.Lhs))));
     std::string transfer;
     const int count = CountFields(def.RhsList, ';');
     for (int k = 1; k <= count; ++k) {
@@ -312,7 +322,7 @@ void DesignArima(ui::Form& form, DialogEnvironment& env) {
         SplitObjectName(name, bank, base, version);
         SetText(form, "txtTransferSeries", version.empty() ? base : base + "." + version);
     };
-    form.Get("btnFitOptions").events.Click = [&state] {
+    form.Get("btnFitOptions").events.Click = [state] {
         if (!ui::App().HasDesign(FitFormName)) return;
         ui::Form& fit = ui::App().LoadForm(FitFormName);
         fit.Show(true);

@@ -449,5 +449,368 @@ TEST_F(VarDialogTest, RowsLagsExogenousSeriesAndPriorsMakeTheCommand) {
     EXPECT_EQ(form.window_state(), ui::WindowMinimized);
 }
 
+TEST_F(VarDialogTest, SavedOptionsGoFirstAndAFailureStopsTheRest) {
+    ui::Form& form = Show(VarFormName);
+    // Nothing to estimate: the box, nothing sent, the window stays as it is.
+    driver_->AnswerBox(platform::AnswerOk, "Please specify Endogenous Input(s).");
+    Click(form, "btnExecute");
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_EQ(form.window_state(), ui::WindowNormal);
+
+    // A series named Y is a name after ENDOGENOUS=; the options are saved first.
+    Cell(form, "grdEndo", 2, 1, "Y");
+    Cell(form, "grdEndo", 2, 2, "GDP");
+    Choose(form, "tbVar", "&Options");
+    Check(form, "chkSaveCommandOptions", true);
+    Click(form, "btnExecute");
+    ASSERT_EQ(Commands().size(), 2u);
+    EXPECT_EQ(Commands()[0].substr(0, 30), "SET VAR BAYESIAN=NO TIGHTNESS=");
+    EXPECT_EQ(Commands()[1], "VAR Y ENDOGENOUS=Y,GDP ENDOGENOUS=GDP;");
+    EXPECT_EQ(Boxes(), 1u) << driver_->boxes().back().text;
+    EXPECT_EQ(form.Get<ui::CheckBox>("chkSaveCommandOptions").value(), 0);
+    EXPECT_EQ(form.window_state(), ui::WindowMinimized);
+    EXPECT_TRUE(Exists("Y.RESIDUAL", 2));
+    EXPECT_TRUE(Exists("GDP.PREDICT", 2));
+
+    // A lagged exogenous series with a polynomial degree: the engine refuses it (VARPDL) and
+    // its message is shown; the window minimises all the same.
+    form.SetWindowState(ui::WindowNormal);
+    sent_.clear();
+    Cell(form, "grdExog", 1, 1, "G FROM 0 TO 3 DEGREE=2");
+    driver_->AnswerBox(platform::AnswerOk, "VAR command failed.");
+    Click(form, "btnExecute");
+    ASSERT_EQ(Commands().size(), 1u);
+    EXPECT_NE(Commands()[0].find(" EXOGENOUS=G FROM 0 TO 3 DEGREE=2;"), std::string::npos);
+    EXPECT_EQ(form.window_state(), ui::WindowMinimized);
+
+    // Saved options that the engine refuses: the VAR command is not sent.
+    form.SetWindowState(ui::WindowNormal);
+    sent_.clear();
+    Cell(form, "grdExog", 1, 1, "");
+    Choose(form, "tbVar", "&Options");
+    Type(form, "txtWeight", "NO SUCH");
+    Check(form, "chkSaveCommandOptions", true);
+    driver_->AnswerBox(platform::AnswerOk, "VAR command failed.");
+    Click(form, "btnExecute");
+    ASSERT_EQ(Commands().size(), 1u);
+    EXPECT_EQ(Commands()[0].substr(0, 8), "SET VAR ");
+    EXPECT_EQ(form.window_state(), ui::WindowMinimized);
+}
+
+TEST_F(VarDialogTest, GridsTakeEquationsSeriesAndTransformations) {
+    Engine("EQUATION <AUTOFIT=NO> EG 'Growth' LOG(GDP) = INV;");
+    Engine("NORMALIZE GDP=EXP(?\?);");
+    ui::Form& form = Show(VarFormName);
+    // The selector is answered by the picker the test installs.
+    std::string answer = "WORK:EG.NULL";
+    env_->pick = [&answer](SelectorRequest&) { return answer; };
+    Cell(form, "grdEndo", 1, 5, "OLD");
+    Click(form, "btnEquation");
+    EXPECT_EQ(CellText(form, "grdEndo", 1, 1), "EG");
+    EXPECT_EQ(CellText(form, "grdEndo", 2, 1), "LOG(GDP)");
+    EXPECT_EQ(CellText(form, "grdEndo", 3, 1), "EXP(?\?)");
+    EXPECT_EQ(CellText(form, "grdEndo", 1, 5), "") << "the grid was cleared first";
+    answer = "WORK:INV.NULL,WORK:Y";
+    Click(form, "btnSeries");
+    EXPECT_EQ(CellText(form, "grdEndo", 2, 1), "INV");
+    EXPECT_EQ(CellText(form, "grdEndo", 2, 2), "Y");
+    EXPECT_EQ(CellText(form, "grdEndo", 1, 1), "EG") << "other cells are kept";
+    answer = "WORK:G";
+    Cell(form, "grdExog", 1, 3, "OLD");
+    Click(form, "btnExog");
+    EXPECT_EQ(CellText(form, "grdExog", 1, 1), "G");
+    EXPECT_EQ(CellText(form, "grdExog", 1, 3), "");
+
+    // The level transformations on an Endogenous cell; leaving it names and normalizes it.
+    auto& endo = form.Get<ui::Spread>("grdEndo");
+    Cell(form, "grdEndo", 2, 3, "gdp");
+    driver_->AnswerPopup("cmdFunctions", 1);  // LOG
+    driver_->RightClickCell(endo, 2, 3);
+    EXPECT_EQ(CellText(form, "grdEndo", 2, 3), "LOG(GDP)");
+    driver_->ClickCell(endo, 2, 3);
+    driver_->ClickCell(endo, 1, 4);
+    EXPECT_EQ(CellText(form, "grdEndo", 1, 3), "GDP");
+    EXPECT_EQ(CellText(form, "grdEndo", 3, 3), "EXP(?\?)");
+    // Every word on an exogenous cell; a dismissed menu changes nothing.
+    driver_->AnswerPopup("cmdFunctions", 6);  // DIFFYA
+    driver_->RightClickCell(form.Get<ui::Spread>("grdExog"), 1, 1);
+    EXPECT_EQ(CellText(form, "grdExog", 1, 1), "DIFFYA(G)");
+    Click(form, "btnClear");
+    EXPECT_EQ(CellText(form, "grdEndo", 2, 1), "");
+}
+
+// ---- ARIMA
+
+constexpr const char* ArimaData[] = {
+    "SET FREQUENCY QUARTERLY;",
+    "SET PERIOD 1980Q1 1989Q4;",
+    "SERIES Y = 10,12,11,14,13,15,17,16,18,21,19,22,24,23,25,27,26,29,30,28,31,33,32,35,37,"
+    "36,38,40,39,42,43,41,44,46,45,48,50,49,51,53;",
+    "SERIES X1 = 5,6,6,7,7,8,9,8,9,10,10,11,12,12,13,14,13,15,15,14,16,17,16,18,19,18,19,20,20,"
+    "21,22,21,22,23,23,24,25,25,26,27;",
+    "SERIES X2 = 1,2,1,3,2,2,3,4,3,3,4,5,4,4,5,6,5,5,6,7,6,6,7,8,7,7,8,9,8,8,9,10,9,9,10,11,10,"
+    "10,11,12;",
+    "SERIES GDP = Y * 2;",
+    // The user's own time trend, which the Time Trend box names.
+    "SERIES TREND = 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,"
+    "28,29,30,31,32,33,34,35,36,37,38,39,40;",
+    "SET PERIOD 1982Q1 1989Q4;",
+};
+
+class ArimaDialogTest : public EstimationDialogsTest {
+  protected:
+    void SetUp() override {
+        EstimationDialogsTest::SetUp();
+        if (HasFatalFailure()) return;
+        for (const char* c : ArimaData)
+            Engine(c);
+    }
+    ui::Form& Arima() {
+        ui::Form& form = Show(ArimaFormName);
+        Click(form, "btnNew");
+        sent_.clear();
+        return form;
+    }
+    void Lag(ui::Form& form, int index, int value) {
+        form.Get<ui::ComboBox>("cmbLagValue", index).SetListIndex(value);
+    }
+};
+
+TEST_F(ArimaDialogTest, DifferencingTermsAndTrendMakeTheCommands) {
+    const std::string head = "EQUATION <CONSTANT=YES SEASONAL=NO AUTOFIT=NO VERSION=NULL> ";
+    const struct {
+        const char* name;
+        const char* dependent;
+        const char* transfer;
+        const char* ar;
+        const char* seasonal_ar;
+        int d, s;
+        bool trend;
+        Texts commands;
+    } cases[] = {
+        {"A1", "GDP", "", "1,2", "", 0, 0, false, {head + "A1 '' GDP, AR=1,2;", "FIT;"}},
+        {"A2",
+         "Y",
+         "X1,X2",
+         "",
+         "",
+         1,
+         0,
+         false,
+         {head + "A2 '' Y-Y[-1] = X1-X1[-1];", "NORMALIZE Y=?? + Y[-1];", "FIT;"}},
+        {"A3",
+         "Y",
+         "",
+         "1",
+         "",
+         1,
+         1,
+         false,
+         {head + "A3 '' Y-Y[-1]-Y[-4]+Y[-5], AR=1;", "NORMALIZE Y=?? + Y[-1]+Y[-4]-Y[-5];",
+          "FIT;"}},
+        {"A4", "Y", "", "2", "1", 0, 0, false, {head + "A4 '' Y, AR=2,4;", "FIT;"}},
+        {"A5", "Y", "", "", "", 0, 0, true, {head + "A5 '' Y = TREND;", "FIT;"}},
+        {"A6",
+         "Y",
+         "X1",
+         "",
+         "",
+         1,
+         0,
+         true,
+         {head + "A6 '' Y-Y[-1] = X1-X1[-1];", "NORMALIZE Y=?? + Y[-1];", "FIT;"}},
+    };
+    ui::Form& form = Arima();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.SetWindowState(ui::WindowNormal);
+        Click(form, "btnNew");
+        sent_.clear();
+        SetText(form, "txtName", c.name);
+        SetText(form, "txtDependent", c.dependent);
+        SetText(form, "txtTransferSeries", c.transfer);
+        SetText(form, "txtAR", c.ar, 0);
+        SetText(form, "txtAR", c.seasonal_ar, 1);
+        Lag(form, 0, c.d);
+        Lag(form, 1, c.s);
+        Check(form, "chkTrend", c.trend);
+        Click(form, "btnExecute");
+        Texts sent;
+        for (const std::string& command : Commands())
+            if (command.rfind("ASSIGN", 0) != 0 && command.rfind("UNASSIGN", 0) != 0)
+                sent.push_back(command);
+        EXPECT_EQ(sent, c.commands);
+        EXPECT_EQ(Boxes(), 0u) << driver_->boxes().front().text;
+        EXPECT_EQ(form.window_state(), ui::WindowMinimized);
+        EXPECT_TRUE(Exists(std::string(c.name), 8));
+    }
+}
+
+TEST_F(ArimaDialogTest, MonthlySeasonalTermsAndRefusals) {
+    Engine("SET FREQUENCY MONTHLY;");
+    Engine("SET PERIOD 1980M1 1983M12;");
+    Engine(
+        "SERIES M = 1,3,2,4,3,5,4,6,5,7,6,8,7,9,8,10,9,11,10,12,11,13,12,14,13,15,14,16,15,"
+        "17,16,18,17,19,18,20,19,21,20,22,21,23,22,24,23,25,24,26;");
+    ui::Form& form = Arima();
+    SetText(form, "txtName", "M1");
+    SetText(form, "txtDependent", "M");
+    SetText(form, "txtAR", "2", 0);
+    SetText(form, "txtAR", "1", 1);
+    Click(form, "btnExecute");
+    Texts sent;
+    for (const std::string& command : Commands())
+        if (command.rfind("EQUATION", 0) == 0) sent.push_back(command);
+    EXPECT_EQ(sent, Texts{"EQUATION <CONSTANT=YES SEASONAL=NO AUTOFIT=NO VERSION=NULL> M1 '' M, "
+                          "AR=2,12;"});
+
+    // The refusals: a box each, nothing sent.
+    form.SetWindowState(ui::WindowNormal);
+    Click(form, "btnNew");
+    sent_.clear();
+    driver_->AnswerBox(platform::AnswerOk, "Specify an equation name.");
+    Click(form, "btnExecute");
+    SetText(form, "txtName", "M2");
+    driver_->AnswerBox(platform::AnswerOk, "Specify a dependent variable.");
+    Click(form, "btnExecute");
+    SetText(form, "txtDependent", "M");
+    driver_->AnswerBox(platform::AnswerOk, "Specify a Transfer Series and/or ARIMA terms.");
+    Click(form, "btnExecute");
+    EXPECT_TRUE(Commands().empty());
+    // Retrieve without a name: one box only.
+    SetText(form, "txtName", "");
+    driver_->AnswerBox(platform::AnswerOk, "Specify an equation name.");
+    Click(form, "btnRetrieve");
+    EXPECT_EQ(form.active_control()->name(), "txtName");
+    // A term the engine refuses: its message, the window stays open, nothing stored.
+    SetText(form, "txtName", "M3");
+    SetText(form, "txtTransferSeries", "X1 +");
+    driver_->AnswerBox(platform::AnswerOk, "Equation definition failed.");
+    Click(form, "btnExecute");
+    EXPECT_EQ(form.window_state(), ui::WindowNormal);
+    EXPECT_FALSE(Exists("M3", 8));
+}
+
+TEST_F(ArimaDialogTest, AnArimaEquationIsFitAndReadBackAndTheBuilderFlagFollowsTheWindow) {
+    ui::Form& form = Arima();
+    EXPECT_TRUE(EquationState().EquationBuilderOpen);
+    Type(form, "txtDependent", "Y");
+    form.Get("txtDependent").events.LostFocus();
+    EXPECT_EQ(Text(form, "txtName"), "Y") << "named after the dependent";
+    SetText(form, "txtName", "AR21");
+    SetText(form, "txtLabel", "Growth's model");
+    Choose(form, "tbARIMA", "&ARIMA");
+    driver_->Spin(form.Get<ui::SpinButton>("spnAR", 0), true);
+    driver_->Spin(form.Get<ui::SpinButton>("spnAR", 0), true);
+    EXPECT_EQ(Text(form, "txtAR", 0), "1,2");
+    Lag(form, 0, 1);
+    Check(form, "chkConstant", true);
+    // Fit options from the fit window, which hands them back instead of fitting.
+    driver_->OnModal(FitFormName, [](ui::Form& fit) {
+        fit.Get<ui::CheckBox>("chkCoeffs").SetValue(1);
+        fit.Get("btnOK").events.Click();
+    });
+    Choose(form, "tbARIMA", "Ad&vanced");
+    Click(form, "btnFitOptions");
+    Click(form, "btnExecute");
+    Texts sent;
+    for (const std::string& command : Commands())
+        if (command.rfind("ASSIGN", 0) != 0 && command.rfind("UNASSIGN", 0) != 0)
+            sent.push_back(command);
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0],
+              "EQUATION <CONSTANT=YES SEASONAL=NO AUTOFIT=NO VERSION=NULL> AR21 "
+              "'Growth~'s model' Y-Y[-1], AR=1,2;");
+    EXPECT_EQ(sent[1], "NORMALIZE Y=?? + Y[-1];");
+    EXPECT_EQ(sent[2].substr(0, 5), "FIT <");
+    EXPECT_NE(sent[2].find("COEFFS=YES"), std::string::npos) << sent[2];
+    EXPECT_EQ(Boxes(), 0u) << driver_->boxes().front().text;
+    EXPECT_EQ(form.window_state(), ui::WindowMinimized);
+    EXPECT_FALSE(EquationState().EquationBuilderOpen);
+    EquationDefinition def;
+    ASSERT_TRUE(ReadEquationDefinition(session_, env_->ports.run, "AR21", def));
+    EXPECT_EQ(def.Method, 2);
+    EXPECT_EQ(def.Ar, "1,2");
+    EXPECT_EQ(def.ArCoefficients.size(), 2u);
+
+    // Retrieve fills the window from the engine's equation.
+    form.SetWindowState(ui::WindowNormal);
+    EXPECT_TRUE(EquationState().EquationBuilderOpen);
+    Click(form, "btnNew");
+    SetText(form, "txtName", "ar21");
+    Click(form, "btnRetrieve");
+    EXPECT_EQ(Text(form, "txtLabel"), "Growth's model");
+    EXPECT_EQ(Text(form, "txtDependent"), "Y");
+    EXPECT_EQ(Text(form, "txtAR", 0), "1,2");
+    EXPECT_EQ(form.caption.rfind("ARIMA Equation Builder (QUARTERLY From ", 0), 0u) << form.caption;
+    ui::App().Unload(form);
+    EXPECT_FALSE(EquationState().EquationBuilderOpen);
+}
+
+// ---- AutoBJ
+
+class AutoBJDialogTest : public ArimaDialogTest {};
+
+TEST_F(AutoBJDialogTest, SpecificationsAndOptionsMakeTheCommand) {
+    ui::Form& form = Show(AutoBJFormName);
+    EXPECT_EQ(form.caption, "Automatic Box-Jenkins");
+    driver_->AnswerBox(platform::AnswerOk, "Please enter series name(s) for forecasting.");
+    Click(form, "btnExecute");
+    EXPECT_TRUE(Commands().empty());
+    Type(form, "txtSeries", "y");
+    Choose(form, "lstSpecs", "AR Term(s)");
+    EXPECT_EQ(form.Get("Label", 0).caption, "O&rder (Separate By Commas)");
+    EXPECT_FALSE(form.Get("txtInput", 1).enabled()) << "no second value without a first";
+    driver_->Type(form.Get("txtInput", 0), "1,2,");
+    EXPECT_TRUE(form.Get("txtInput", 1).enabled());
+    form.Get<ui::TextBox>("txtInput", 1).SetText("0.5");
+    Choose(form, "lstSpecs", "Constant Term");
+    EXPECT_FALSE(form.Get("txtInput", 1).visible);
+    form.Get<ui::TextBox>("txtInput", 0).SetText("0");
+    Choose(form, "lstSpecs", "Variable Differencing");
+    form.Get<ui::TextBox>("txtInput", 0).SetText("1");
+    Choose(form, "lstSpecs", "AR Term(s)");
+    EXPECT_EQ(Text(form, "txtInput", 0), "1,2") << "kept without its trailing comma";
+    EXPECT_EQ(Text(form, "txtInput", 1), "0.5");
+    Choose(form, "tbAutoBJ", "&Options");
+    Choose(form, "cmbConlim", "90%");
+    SetText(form, "txtNFore", "4");
+    SetText(form, "txtBCStep", "0.25");
+    Check(form, "chkAuto", false);
+    Click(form, "btnExecute");
+    ASSERT_EQ(Commands().size(), 1u);
+    EXPECT_EQ(Commands()[0],
+              "AUTOBJ <AUTO=NO BCSTEP=.25 NFORE=4 CONLIM=90 TRACE=NO SERIES=YES CONF=YES "
+              "VERSION=NULL EQUATION=NO PREFIX=NULL CORPLOT=NO> Y REGDIF 1 AR 1=.5  AR 2;");
+    EXPECT_EQ(FlagsOf(Commands()[0]), 4);
+    EXPECT_EQ(Boxes(), 1u) << driver_->boxes().back().text;
+    EXPECT_EQ(form.window_state(), ui::WindowMinimized);
+}
+
+TEST_F(AutoBJDialogTest, SavedOptionsRunFirstAndAFailureStillMinimises) {
+    ui::Form& form = Show(AutoBJFormName);
+    Type(form, "txtSeries", "Y");
+    Check(form, "chkAuto", true);
+    Check(form, "chkSaveCommandOptions", true);
+    Click(form, "btnExecute");
+    ASSERT_EQ(Commands().size(), 2u);
+    EXPECT_EQ(Commands()[0].substr(0, 20), "SET AUTOBJ AUTO=YES ");
+    EXPECT_EQ(Commands()[1], "AUTOBJ Y;");
+    EXPECT_EQ(Boxes(), 0u) << driver_->boxes().front().text;
+    EXPECT_EQ(form.Get<ui::CheckBox>("chkSaveCommandOptions").value(), 0);
+    // The saved options stay with the engine: a new window reads them back.
+    ui::App().Unload(form);
+    ui::Form& again = Show(AutoBJFormName);
+    EXPECT_EQ(again.Get<ui::CheckBox>("chkAuto").value(), 1);
+    // A prefix the engine refuses: SET AUTOBJ fails, AUTOBJ is not sent, the window minimises.
+    Type(again, "txtSeries", "Y");
+    SetText(again, "txtPrefix", "NOT A NAME");
+    Check(again, "chkSaveCommandOptions", true);
+    driver_->AnswerBox(platform::AnswerOk, "AUTOBJ execution failed.");
+    Click(again, "btnExecute");
+    ASSERT_EQ(Commands().size(), 1u);
+    EXPECT_EQ(again.window_state(), ui::WindowMinimized);
+}
+
 }  // namespace
 }  // namespace quorin::frontend::dialogs
