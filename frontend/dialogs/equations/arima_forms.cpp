@@ -567,7 +567,9 @@ void DesignAutoBJ(ui::Form& form, DialogEnvironment& env) {
     auto& conlim = Place<ui::ComboBox>(form, ControlKind::ComboBox, "cmbConlim", 1980, 300, 1200,
                                        330, "", &drops);
     conlim.style = 2;
-    EqCheck(form, "chkSaveCommandOptions", "S&ave Command Options", 360, 4200, 3600, &tabs);
+    // On the Options tab, enabled whichever frames are.
+    EqCheck(form, "chkSaveCommandOptions", "S&ave Command Options", 360, 4200, 3600, &tabs)
+        .tab_page = 1;
 
     EqButton(form, "btnExecute", "Exec&ute", 7560, 600).SetDefault(true);
     EqButton(form, "btnNew", "Ne&w", 7560, 1080);
