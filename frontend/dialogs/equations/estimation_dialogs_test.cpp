@@ -785,6 +785,9 @@ TEST_F(AutoBJDialogTest, SpecificationsAndOptionsMakeTheCommand) {
     EXPECT_EQ(FlagsOf(Commands()[0]), 4);
     EXPECT_EQ(Boxes(), 1u) << driver_->boxes().back().text;
     EXPECT_EQ(form.window_state(), ui::WindowMinimized);
+    // The forecasts, residuals and bands the engine stores.
+    for (const char* name : {"Y.PREDICT", "Y.RESIDUAL", "Y.UPPER", "Y.LOWER"})
+        EXPECT_TRUE(Exists(name, 2)) << name;
 }
 
 TEST_F(AutoBJDialogTest, SavedOptionsRunFirstAndAFailureStillMinimises) {

@@ -352,20 +352,21 @@ void DesignPool(ui::Form& form, DialogEnvironment& env) {
         const int i = ar_list.list_index();
         const bool first = i <= 0;
         const bool last = i >= ar_list.list_count() - 1;
+        constexpr int PageUp = 33, PageDown = 34;
         switch (key) {
-            case 13:
+            case ui::KeyReturn:
                 AddArTerm(form);
                 break;
-            case 33:  // Page Up
-            case 36:  // Home
-            case 37:  // Left
-            case 38:  // Up
+            case PageUp:
+            case ui::KeyHome:
+            case ui::KeyLeft:
+            case ui::KeyUp:
                 if (!first) state->navigating = true;
                 break;
-            case 34:  // Page Down
-            case 35:  // End
-            case 39:  // Right
-            case 40:  // Down
+            case PageDown:
+            case ui::KeyEnd:
+            case ui::KeyRight:
+            case ui::KeyDown:
                 if (!last) state->navigating = true;
                 break;
             default:
