@@ -143,6 +143,20 @@ constexpr std::array Rows{
     DialogWordRow{""sv, "CAR"sv, "ZCAR"sv, true},
     DialogWordRow{""sv, "SAR"sv, "ZSAR"sv, true},
     DialogWordRow{""sv, "ROUND"sv, "RND"sv, true},
+    // The estimation windows' plural and long option words.
+    DialogWordRow{"ESTIMATE"sv, "COEFFS1"sv, "COEFF1"sv},
+    DialogWordRow{"ESTIMATE"sv, "COEFFS2"sv, "COEFF2"sv},
+    DialogWordRow{"ESTIMATE"sv, "COEFFS3"sv, "COEFF3"sv},
+    DialogWordRow{"SET ESTIMATE"sv, "COEFFS1"sv, "COEFF1"sv},
+    DialogWordRow{"SET ESTIMATE"sv, "COEFFS2"sv, "COEFF2"sv},
+    DialogWordRow{"SET ESTIMATE"sv, "COEFFS3"sv, "COEFF3"sv},
+    DialogWordRow{"POOL"sv, "EQUATIONS"sv, "EQ"sv},
+    DialogWordRow{"POOL"sv, "DELTARHO"sv, "DELRHO"sv},
+    DialogWordRow{"SET POOL"sv, "EQUATIONS"sv, "EQ"sv},
+    DialogWordRow{"SET POOL"sv, "DELTARHO"sv, "DELRHO"sv},
+    DialogWordRow{"VAR"sv, "ENDOGENOUS"sv, "ENDO"sv},
+    DialogWordRow{"VAR"sv, "EXOGENOUS"sv, "EXOG"sv},
+    DialogWordRow{"VAR"sv, "NORMALIZE"sv, "NORM"sv},
 };
 
 // Characters that continue a name, a macro reference or a field word: a phrase never starts
@@ -389,7 +403,9 @@ void RestrictCommand(std::string& command) {
 // the engine's words: each listed lag a range of its own, the later ones after ARLAGS YES or
 // MALAGS YES. A list that is not whole numbers and commas is left for the engine to refuse.
 void EquationLagListCommand(std::string& command) {
-    const std::size_t after_word = MatchLeadingWords(command, "EQUATION");
+    std::size_t after_word = MatchLeadingWords(command, "EQUATION");
+    // A pooled regression's AR list is read by the same rule.
+    if (after_word == std::string_view::npos) after_word = MatchLeadingWords(command, "POOL");
     if (after_word == std::string_view::npos) return;
     std::size_t i = after_word;
     while (i < command.size()) {
@@ -445,6 +461,49 @@ void EquationLagListCommand(std::string& command) {
         }
         command.replace(i, end - i, words);
         i += words.size();
+    }
+}
+
+// One VAR command with the dialog's common lags "1 To 4": the engine's FROM before the first
+// number. A range that already has its FROM is left as it is.
+void VarLagCommand(std::string& command) {
+    const std::size_t after_word = MatchLeadingWords(command, "VAR");
+    if (after_word == std::string_view::npos) return;
+    const auto is_digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+    std::size_t i = after_word;
+    while (i < command.size()) {
+        if (IsQuote(command[i])) {
+            i = SkipQuoted(command, i);
+            continue;
+        }
+        const bool starts_word = i == 0 || !IsWordChar(command[i - 1]);
+        if (!starts_word || !is_digit(command[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t at = i;
+        while (at < command.size() && is_digit(command[at]))
+            ++at;
+        const bool whole = at == command.size() || !IsWordChar(command[at]);
+        std::size_t to = at;
+        while (to < command.size() && IsBlank(command[to]))
+            ++to;
+        const std::size_t after_to = MatchPhrase(command, to, "TO");
+        if (!whole || to == at || after_to == std::string_view::npos) {
+            i = at;
+            continue;
+        }
+        std::size_t before = i;
+        while (before > 0 && IsBlank(command[before - 1]))
+            --before;
+        const bool has_from = before >= 4 &&
+                              MatchPhrase(command, before - 4, "FROM") != std::string_view::npos &&
+                              (before == 4 || !IsWordChar(command[before - 5]));
+        if (!has_from) {
+            command.insert(i, "FROM ");
+            at += 5;
+        }
+        i = at;
     }
 }
 
@@ -617,6 +676,7 @@ std::string ApplyDialogWords(std::string_view text, std::span<const DialogWordRo
         ApplyRowsInBlocks(command, rows);
         EquationLagListCommand(command);
         TestLagCommand(command);
+        VarLagCommand(command);
         UpdateItemsCommand(command);
     });
 }

@@ -290,6 +290,29 @@ const engine_case EngineCases[] = {
      "ASSIGN A current equation name; SET FIT OLS=NO ENDO=NULL WEIGHT=NULL DELTARHO=.001 "
      "BACKTRACK=5;"
      " FIT <OLS=NO ENDO=NULL WEIGHT=NULL DELTARHO=.001 BACKTRACK=5 NONLINEAR TRACE=NO>;"},
+    // The estimation windows: system estimation, a pooled regression with an AR list, a
+    // vector autoregression with its rows, lags and exogenous series.
+    {"SET PERIOD 1970 1990; SET EQUATION AUTOFIT NO;"
+     " SERIES Y = 1, 3, 2, 5, 4, 6, 8, 7, 9, 11, 10, 12, 11, 14, 13, 15, 17, 16, 18, 20, 19;"
+     " SERIES X = 1, 2, 4, 3, 5, 7, 6, 8, 9, 11, 10, 12, 14, 13, 15, 16, 18, 17, 19, 20, 22;"
+     " SERIES Z = 2, 1, 3, 5, 4, 6, 5, 7, 9, 8, 10, 9, 11, 13, 12, 14, 13, 15, 17, 16, 18;"
+     " EQUATION EY Y = X; EQUATION EZ Z = X;",
+     "Estimate <Method=OLS Coeffs1 Coeffs2 No Coeffs3 No> EY,EZ;"
+     " Set Estimate Coeffs1 No Coeffs2 Coeffs3;"},
+    {"SET PERIOD 1970 1990;"
+     " SERIES Y1 = 1, 3, 2, 5, 4, 6, 8, 7, 9, 11, 10, 12, 11, 14, 13, 15, 17, 16, 18, 20, 19;"
+     " SERIES Y2 = 2, 1, 3, 5, 4, 6, 5, 7, 9, 8, 10, 9, 11, 13, 12, 14, 13, 15, 17, 16, 18;"
+     " SERIES X1 = 1, 2, 4, 3, 5, 7, 6, 8, 9, 11, 10, 12, 14, 13, 15, 16, 18, 17, 19, 20, 22;"
+     " SERIES X2 = 3, 2, 4, 5, 7, 6, 8, 9, 8, 10, 12, 11, 13, 14, 16, 15, 17, 19, 18, 20, 21;"
+     " LIST FIRMS = Y1, Y2; LIST XS = X1, X2;",
+     "Pool <Equations No Deltarho=.01> P1 FIRMS = XS, CONSTANT AR=1;"
+     " Set Pool Equations Deltarho=.005;"},
+    {"SET PERIOD 1970 1990;"
+     " SERIES Y = 1, 3, 2, 5, 4, 6, 8, 7, 9, 11, 10, 12, 11, 14, 13, 15, 17, 16, 18, 20, 19;"
+     " SERIES X = 1, 2, 4, 3, 5, 7, 6, 8, 9, 11, 10, 12, 14, 13, 15, 16, 18, 17, 19, 20, 22;"
+     " SERIES G = 3, 2, 4, 5, 7, 6, 8, 9, 8, 10, 12, 11, 13, 14, 16, 15, 17, 19, 18, 20, 21;",
+     "VAR <COEFFS=YES> Y ENDOGENOUS=LOG(Y) NORMALIZE=EXP(?\?),X ENDOGENOUS=X 1 To 2"
+     " EXOGENOUS=G;"},
 };
 
 TEST(DialogWords, EveryRowIsShownToRunOnTheEngine) {
@@ -432,6 +455,13 @@ TEST(DialogWords, EquationLagListsBecomeLagRanges) {
         {"Update <Map No> WORK Version=1;", "Update <XFILE No> BANK=WORK Version=1;"},
         {"UPDATE BANK=WORK NAME A;", "UPDATE BANK=WORK NAME A;"},
         {"SET UPDATE DEPEND;", "SET UPDATE DEPEND;"},
+        // A pooled regression's AR list; the VAR's common lags get their FROM.
+        {"Pool <Equations> P F = X AR=3,7;",
+         "Pool <EQ> P F = X AR FROM 3 TO 3 ARLAGS YES FROM 7 TO 7;"},
+        {"VAR <RETAIN=0> A ENDOGENOUS=A 1 To 4 EXOGENOUS=G;",
+         "VAR <RETAIN=0> A ENDO=A FROM 1 To 4 EXOG=G;"},
+        {"VAR A ENDOGENOUS=A FROM 1 TO 4;", "VAR A ENDO=A FROM 1 TO 4;"},
+        {"VAR A ENDOGENOUS=A EXOGENOUS=G FROM 0 TO 3;", "VAR A ENDO=A EXOG=G FROM 0 TO 3;"},
     };
     for (const translation_case& c : cases)
         EXPECT_EQ(ApplyDialogWords(c.dialog), c.engine) << c.dialog;

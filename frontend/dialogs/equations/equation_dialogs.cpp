@@ -12,6 +12,8 @@ void RegisterEquationDialogs(DialogEnvironment& env) {
     RegisterLagForms(env);
     RegisterConstraintForms(env);
     RegisterQueryForms(env);
+    RegisterEstimationForms(env);
+    RegisterArimaForms(env);
 }
 
 void ShowFitFromMainWindow() {

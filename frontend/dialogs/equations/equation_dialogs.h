@@ -1,7 +1,8 @@
 // The equation dialogs of the Econ menu: the equation builder (EquationDlg) for ordinary,
 // nonlinear and two-stage least squares, the Engle-Granger window (Engran) and the lag range
 // window (Lags), the constraint dialogs (Identity, Restrict, Impose, Metric), and the query and
-// use dialogs (EqnShow, EqnTest, Predict, Fit). This header registers their designs and wires
+// use dialogs (EqnShow, EqnTest, Predict, Fit), the system estimation windows (Estimate, Pool,
+// Var) and the time-series builders (ARIMA, AutoBJ). This header registers their designs and wires
 // the main window's menu items that need more than showing a window.
 #pragma once
 
@@ -22,6 +23,11 @@ inline constexpr const char* EqnShowFormName = "EqnShow";
 inline constexpr const char* EqnTestFormName = "EqnTest";
 inline constexpr const char* PredictFormName = "Predict";
 inline constexpr const char* FitFormName = "Fit";
+inline constexpr const char* EstimateFormName = "Estimate";
+inline constexpr const char* PoolFormName = "Pool";
+inline constexpr const char* VarFormName = "Var";
+inline constexpr const char* ArimaFormName = "ARIMA";
+inline constexpr const char* AutoBJFormName = "AutoBJ";
 
 // Registers every equation dialog's design; they borrow the environment for the run.
 void RegisterEquationDialogs(DialogEnvironment& env);
@@ -29,6 +35,9 @@ void RegisterEquationBuilder(DialogEnvironment& env);
 void RegisterLagForms(DialogEnvironment& env);
 void RegisterConstraintForms(DialogEnvironment& env);
 void RegisterQueryForms(DialogEnvironment& env);
+// Estimate, Pool and Var; ARIMA and AutoBJ.
+void RegisterEstimationForms(DialogEnvironment& env);
+void RegisterArimaForms(DialogEnvironment& env);
 
 // The Lags window shown modally on a term; its lag term text, "" on Cancel.
 std::string AskLagRange(const std::string& term);
