@@ -97,8 +97,8 @@ constexpr const char* DocumentMenus[] = {"mnuEdit", "mnuTransfer", "mnuData", "m
 constexpr const char* DocumentFileItems[] = {"cmdClose", "cmdSave",  "cmdSaveAs",      "cmdPreview",
                                              "cmdSetup", "cmdPrint", "cmdDisplaySetup"};
 // Items whose commands come later: shown, never enabled yet.
-constexpr const char* LaterItems[] = {"cmdPreview", "cmdSetup",  "cmdPrint",  "cmdCut",  "cmdCopy",
-                                      "cmdAnchor",  "cmdExport", "cmdImport"};
+constexpr const char* LaterItems[] = {"cmdPreview", "cmdSetup",  "cmdPrint",  "cmdCut",
+                                      "cmdCopy",    "cmdAnchor", "cmdExport", "cmdImport"};
 // Toolbar buttons whose commands come later.
 constexpr const char* LaterButtons[] = {"btnFilePrint", "btnEditCut", "btnEditCopy"};
 // The buttons shown without a document.
