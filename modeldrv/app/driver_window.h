@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "modeldrv/app/excel_output.h"
 #include "modeldrv/core/change_series.h"
 #include "modeldrv/core/change_tool.h"
 #include "modeldrv/core/display_requests.h"
@@ -155,6 +156,9 @@ class DriverWindow : public DriverPresenter {
     chart::Chart& change_chart() { return change_chart_; }
     // The large output viewer over the last logged output, modally.
     void ShowLargeView();
+    // The Excel dialog over the grid, modally: its cells into a worksheet.
+    void ShowExcelDialog(ui::Spread& grid);
+    ExcelOutput& excel_output() { return excel_; }
     // Mails the grid's selected block (the whole grid when none); 0 when sent.
     int MailGridSelection(ui::Spread& grid);
     bool mail_available = false;
@@ -205,6 +209,9 @@ class DriverWindow : public DriverPresenter {
     void DesignSelectChange(ui::Form& form);
     void DesignIndex(ui::Form& form);
     void DesignSelectSeries(ui::Form& form);
+    void DesignExcel(ui::Form& form);
+    ExcelOutput excel_;
+    ui::Spread* excel_grid_ = nullptr;
     // The display candidates' pick list; the chosen items replace the request's series box.
     void PickDisplaySeries(ui::Form& request);
     // A pick list of series: multi-select or single, its items from `load` when it loads.
