@@ -342,8 +342,12 @@ void DriverWindow::DesignExcel(ui::Form& form) {
     auto& cancel = Button(form, "cmdCancel", "Cancel", 5040, 600);
     form.SetCancelButton(&cancel);
 
-    form.events.Load = [&form] { form.Get<ui::OptionButton>("optNormal").SetValue(true); };
-    form.events.Activate = [this, &books] { excel_.ListOpenWorkbooks(books); };
+    // The workbooks are listed once as the dialog comes up; returning from the file dialog
+    // keeps what the user chose.
+    form.events.Load = [this, &form, &books] {
+        form.Get<ui::OptionButton>("optNormal").SetValue(true);
+        excel_.ListOpenWorkbooks(books);
+    };
     books.events.Click = [&books, &file] {
         if (books.list_index() >= 0) file.SetText(books.List(books.list_index()));
     };
