@@ -3,9 +3,11 @@
 // closed as an engine request leaves it; beside it, openpyxl writing the same cells with the
 // same formats and saving, one python process per iteration. The setup checks that the
 // transfer answered success and that the saved workbook holds the last cell.
-// Aim: the transfer no slower than openpyxl.
-// Recorded on the shared build machine under load, Debug with sanitizers (the tree's test
-// build), medians of three repetitions (real time): transfer 2790 ms, openpyxl 1270 ms.
+// Each cell takes about a dozen late-bound calls (value, alignment, font, colours, borders),
+// which is where the transfer's time goes.
+// Recorded on the shared build machine under load, the tree's Debug build with sanitizers,
+// medians of three repetitions (real time): transfer 3481 ms, openpyxl 2395 ms (its
+// interpreter's start included).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
