@@ -272,12 +272,16 @@ class InteriorObject : public Dispatch {
 int SideBits(int edge) {
     switch (edge) {
         case kEdgeLeft:
+        case kSideLeft:
             return 1;
         case kEdgeRight:
+        case kSideRight:
             return 2;
         case kEdgeTop:
+        case kSideTop:
             return 4;
         case kEdgeBottom:
+        case kSideBottom:
             return 8;
         default:
             return 0;

@@ -19,6 +19,8 @@ inline constexpr int kAlignGeneral = 1, kAlignLeft = -4131, kAlignCenter = -4108
 inline constexpr int kLineContinuous = 1, kLineDash = -4115, kLineDot = -4118, kLineDashDot = 4,
                      kLineDashDotDot = 5, kLineDouble = -4119, kLineNone = -4142;
 inline constexpr int kEdgeLeft = 7, kEdgeTop = 8, kEdgeBottom = 9, kEdgeRight = 10;
+// The older side indexes of a cell's borders, which Borders takes too.
+inline constexpr int kSideLeft = -4131, kSideRight = -4152, kSideTop = -4160, kSideBottom = -4107;
 inline constexpr int kUnderlineNone = -4142, kUnderlineSingle = 2;
 
 // A new application, registered as the running one.

@@ -171,6 +171,19 @@ TEST_F(HostTest, FormatsWidthsAndBordersReachTheSavedWorkbook) {
     EXPECT_TRUE(Object(Cell(sheet, 500, 3)->Get("Font"))->Get("Italic").value.bool_value());
     EXPECT_FALSE(Object(Cell(sheet, 500, 4)->Get("Font"))->Get("Italic").value.bool_value());
     EXPECT_EQ(bottom->Get("LineStyle").value.int_value(), kLineContinuous);
+    // The older side indexes name the same edges.
+    com::DispatchPtr left =
+        Object(Object(Cell(sheet, 2, 1)->Get("Borders"))->Call("Item", {Variant::I4(kSideLeft)}));
+    ASSERT_TRUE(left->Put("LineStyle", Variant::I4(kLineDot)).ok());
+    EXPECT_EQ(Object(Cell(sheet, 2, 1)->Get("Borders", {Variant::I4(kEdgeLeft)}))
+                  ->Get("LineStyle")
+                  .value.int_value(),
+              kLineDot);
+    for (const int side : {kSideRight, kSideTop, kSideBottom})
+        EXPECT_EQ(Object(Cell(sheet, 2, 1)->Get("Borders", {Variant::I4(side)}))
+                      ->Get("LineStyle")
+                      .value.int_value(),
+                  kLineNone);
     EXPECT_EQ(Object(Cell(sheet, 1, 1)->Get("Borders", {Variant::I4(kEdgeTop)}))
                   ->Get("LineStyle")
                   .value.int_value(),

@@ -169,8 +169,7 @@ void DriverWindow::DesignChangeTool(ui::Form& form) {
                              "lblTable", PageWidth);
     auto& mail = PageButton(form, table_page, "gpbTableMail", "Mail", 5, "Mail Selected Data",
                             "lblTable", PageWidth);
-    // The spreadsheet transfer comes with its own dialog.
-    excel.SetEnabled(false);
+    excel.events.Click = [this, &grid] { ShowExcelDialog(grid); };
 
     auto& graph_page = Place<ui::Frame>(form, ui::ControlKind::Panel3D, "pnlGraphTool", 120, 120,
                                         PageWidth, PageHeight);

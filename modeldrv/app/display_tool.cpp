@@ -348,8 +348,7 @@ void DriverWindow::DesignDisplayTool(ui::Form& form) {
                              "lblTable", PageWidth);
     auto& mail = PageButton(form, table_page, "gpbTableMail", "Mail", 5, "Mail Selected Data",
                             "lblTable", PageWidth);
-    // The spreadsheet transfer comes with its own dialog.
-    excel.SetEnabled(false);
+    excel.events.Click = [this, &grid] { ShowExcelDialog(grid); };
     index.events.Click = [] {
         ui::App().LoadForm(IndexFormName).Show(true);
         if (ui::Form* shown = ui::App().FindForm(IndexFormName)) ui::App().Unload(*shown);

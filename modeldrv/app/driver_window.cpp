@@ -374,6 +374,7 @@ void DriverWindow::RegisterForms() {
                            [this](ui::Form& form) { DesignSelectSeries(form); });
     ui::App().RegisterForm(EditGraphFormName, [this](ui::Form& form) { DesignEditGraph(form); });
     ui::App().RegisterForm(LargeViewFormName, [this](ui::Form& form) { DesignLargeView(form); });
+    ui::App().RegisterForm(ExcelFormName, [this](ui::Form& form) { DesignExcel(form); });
     ui::App().RegisterForm(GeneralOptionsFormName,
                            [this](ui::Form& form) { DesignGeneralOptions(form); });
     ui::App().RegisterForm(SearchFormName, [this](ui::Form& form) { DesignSearch(form); });
@@ -483,6 +484,7 @@ void DriverWindow::DesignMainForm(ui::Form& form) {
     };
     form.events.Unload = [this](bool&) {
         SaveDriverOptions(settings_file_, options_);
+        excel_.ReleaseExcel();
         SaveAutoStartFlag(settings_file_, auto_start);
         if (on_exit) on_exit();
     };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "modeldrv/app/excel_output.h"
 #include "modeldrv/core/change_series.h"
 #include "modeldrv/core/change_tool.h"
 #include "modeldrv/core/display_requests.h"
@@ -160,6 +161,9 @@ class DriverWindow : public DriverPresenter {
     // The label search dialog, modally: the names its OK handed back, "" after Cancel.
     std::string ShowLabelSearch();
     const label_search_state_type& search_state() const { return search_; }
+    // The Excel dialog over the grid, modally: its cells into a worksheet.
+    void ShowExcelDialog(ui::Spread& grid);
+    ExcelOutput& excel_output() { return excel_; }
     // Mails the grid's selected block (the whole grid when none); 0 when sent.
     int MailGridSelection(ui::Spread& grid);
     bool mail_available = false;
@@ -217,6 +221,9 @@ class DriverWindow : public DriverPresenter {
     void ShowSearchIndex(ui::Form& form, int row);
     void RunSearchClick(ui::Form& form);
     void SaveSearchListClick(ui::Form& form);
+    void DesignExcel(ui::Form& form);
+    ExcelOutput excel_;
+    ui::Spread* excel_grid_ = nullptr;
     // The display candidates' pick list; the chosen items replace the request's series box.
     void PickDisplaySeries(ui::Form& request);
     // A pick list of series: multi-select or single, its items from `load` when it loads.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "gfx_lsan_suppressions.h"
 #include "modeldrv/app/driver_window.h"
 #include "modeldrv/core/driver_test_util.h"
+#include "platform/com/registry.h"
 #include "platform/ui/form.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/qt/qt_backend.h"
@@ -374,6 +376,56 @@ TEST_F(DriverWindowQtTest, TheLabelSearchWithItsResults) {
         "Search <Data Document No Bank Version Maximum 100 Respect No> ($label > 'wages') And "
         "($label > 'Moody~'s') Series BASE:*.Q SEARCH.NULL;");
     EXPECT_EQ(pictures_saved_, 2);
+}
+
+// The Excel dialog over a display grid as a real window: a new workbook made, filled and
+// saved, and the spreadsheet host's window showing it.
+TEST_F(DriverWindowQtTest, TheExcelDialogWritesTheGridIntoANewWorkbook) {
+    setenv("QUORIN_CLASSES", (folder_ / "classes.ini").c_str(), 1);
+    std::string error;
+    ASSERT_EQ(com::RegisterServerLibrary(QUORIN_EXCELHOST, false, &error), 0) << error;
+    ui::Form& holder = ui::App().NewForm("frmGridHolder");
+    auto& grid = holder.Add<ui::Spread>(ui::ControlKind::Spread, "MyTable", -1, nullptr);
+    grid.SetMaxCols(2);
+    grid.SetMaxRows(3);
+    grid.SetText(1, 0, "GDP");
+    grid.SetText(2, 0, "CONS");
+    for (int r = 1; r <= 3; ++r) {
+        grid.SetText(0, r, "2001Q" + std::to_string(r));
+        grid.SetText(1, r, std::to_string(100 + r));
+        grid.SetText(2, r, std::to_string(60 + r));
+    }
+    const std::string file = (folder_ / "work" / "DRV.xls").string();
+    // The completion box is answered as it shows.
+    QTimer boxes;
+    boxes.setInterval(50);
+    QObject::connect(&boxes, &QTimer::timeout, [] {
+        if (QMessageBox* box = ui::testing::ShownMessageBox()) box->accept();
+    });
+    boxes.start();
+    WhenShown(ExcelFormName, "cmbWorkbooks", "frmExcel_SimDrive", [&file](ui::Form& dialog) {
+        EXPECT_EQ(qt_backend->WidgetText(dialog.Get("txtFile")), "(none)");
+        dialog.Get<ui::TextBox>("txtFile").SetText(file);
+        dialog.Get<ui::CheckBox>("chkCreate").SetValue(true);
+        qt_backend->SendClick(dialog.Get("cmdOK"));
+    });
+    window_->ShowExcelDialog(grid);
+    boxes.stop();
+    EXPECT_TRUE(std::filesystem::exists(file));
+    qt_backend->Settle();
+    ui::Form* sheet = nullptr;
+    for (int serial = 1; serial < 10; ++serial)
+        if (ui::Form* f = ui::App().FindForm("frmWorkbook" + std::to_string(serial));
+            f != nullptr && f->loaded() && f->visible())
+            sheet = f;
+    ASSERT_NE(sheet, nullptr);
+    for (int i = 0; i < 10; ++i)
+        qt_backend->Pump();
+    qt_backend->Settle();
+    EXPECT_TRUE(qt_backend->Screenshot(*sheet, Picture("ExcelHost_SimDrive")));
+    EXPECT_EQ(pictures_saved_, 1);
+    window_->excel_output().ReleaseExcel();
+    unsetenv("QUORIN_CLASSES");
 }
 
 }  // namespace

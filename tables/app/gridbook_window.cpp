@@ -97,8 +97,8 @@ constexpr const char* DocumentMenus[] = {"mnuEdit", "mnuTransfer", "mnuData", "m
 constexpr const char* DocumentFileItems[] = {"cmdClose", "cmdSave",  "cmdSaveAs",      "cmdPreview",
                                              "cmdSetup", "cmdPrint", "cmdDisplaySetup"};
 // Items whose commands come later: shown, never enabled yet.
-constexpr const char* LaterItems[] = {"cmdPreview", "cmdSetup",  "cmdPrint",  "cmdCut",  "cmdCopy",
-                                      "cmdAnchor",  "cmdExport", "cmdImport", "cmdExcel"};
+constexpr const char* LaterItems[] = {"cmdPreview", "cmdSetup",  "cmdPrint",  "cmdCut",
+                                      "cmdCopy",    "cmdAnchor", "cmdExport", "cmdImport"};
 // Toolbar buttons whose commands come later.
 constexpr const char* LaterButtons[] = {"btnFilePrint", "btnEditCut", "btnEditCopy"};
 // The buttons shown without a document.
@@ -168,6 +168,7 @@ void GridBook::RegisterForms() {
     ui::App().RegisterForm(SaveListFormName, [this](ui::Form& form) { DesignSaveList(form); });
     ui::App().RegisterForm(ObeyFormName, [this](ui::Form& form) { DesignObey(form); });
     ui::App().RegisterForm(SaveSeriesFormName, [this](ui::Form& form) { DesignSaveSeries(form); });
+    ui::App().RegisterForm(ExcelFormName, [this](ui::Form& form) { DesignExcel(form); });
 }
 
 void GridBook::DesignMain(ui::Form& form) {
@@ -284,6 +285,7 @@ void GridBook::DesignMain(ui::Form& form) {
     form.Get("cmdRetrieve").events.Click = [this] { Retrieve(); };
     form.Get("cmdSaveList").events.Click = [this] { ShowSaveList(); };
     form.Get("cmdObey").events.Click = [this] { ShowObey(); };
+    form.Get("cmdExcel").events.Click = [this] { ShowExcel(); };
     form.Get("cmdSaveSeries").events.Click = [this] { ShowSaveSeries(); };
     form.Get("cmdGetNames").events.Click = [this] { GetSeriesNames(); };
     form.Get("cmdGetList").events.Click = [this] { GetNamesInList(); };
@@ -351,6 +353,7 @@ void GridBook::DesignMain(ui::Form& form) {
     form.Get("cmdSave").events.Click = [this] { Save(); };
     form.Get("cmdSaveAs").events.Click = [this] { SaveAs(); };
     form.events.Unload = [this](bool&) {
+        excel_.QuitExcel();
         if (settings_read_) WriteSettingsFile();
         if (session_ != nullptr) session_->EndTablesSession();
         main_ = nullptr;
@@ -1213,10 +1216,11 @@ ExchangePort GridBook::MakeExchangePort() {
     port.PrintTable = [this](const std::string& data, const std::string& table) {
         return PrintTableFiles(data, table);
     };
-    // Writing a table into a workbook comes with the workbook host; until then the request
-    // fails and the engine is told so.
-    port.TableToExcel = [](const std::string&, const std::string&, const std::string&,
-                           const std::string&, int, int, bool) { return false; };
+    port.TableToExcel = [this](const std::string& data, const std::string& table,
+                               const std::string& workbook, const std::string& sheet, int row,
+                               int column, bool plain) {
+        return TableFilesToExcel(data, table, workbook, sheet, row, column, plain);
+    };
     port.RecordBatchTransfer = [this](const std::string& request, int kind, bool ok) {
         batch_.Record(request, kind, ok);
     };
@@ -1226,7 +1230,8 @@ ExchangePort GridBook::MakeExchangePort() {
     return port;
 }
 
-bool GridBook::PrintTableFiles(const std::string& dataFile, const std::string& tableFile) {
+bool GridBook::WithRequestTable(const std::string& dataFile, const std::string& tableFile,
+                                const std::function<bool(int slot, SpreadCells& cells)>& use) {
     const int slot = slots_.AllocateSlot(tableFile);
     if (slot == 0) return false;
     NewTableDefaults defaults;
@@ -1248,19 +1253,26 @@ bool GridBook::PrintTableFiles(const std::string& dataFile, const std::string& t
     active_ = slot;
     MenusForDocument();
     SpreadCells cells(sheet);
-    bool printed = false;
+    bool done = false;
     if (ImportTextFile(dataFile, cells)) {
         // Texts of the table stay over the imported values, as Retrieve keeps them.
         ShowCellTexts(*document.Table, cells);
-        ui::App().SetMousePointer(ui::PointerHourglass);
-        printed = dialogs::PrintTextLines(TablesTitle, GridTextLines(cells), nullptr);
-        ui::App().SetMousePointer(ui::PointerDefault);
-        if (!printed) InfoBox("Print failed for " + tableFile);
+        done = use(slot, cells);
     }
-    // The window was the request's own: it goes whether or not the print worked.
+    // The window was the request's own: it goes whether or not the request worked.
     document.Modified = false;
     form.Unload();
-    return printed;
+    return done;
+}
+
+bool GridBook::PrintTableFiles(const std::string& dataFile, const std::string& tableFile) {
+    return WithRequestTable(dataFile, tableFile, [&](int, SpreadCells& cells) {
+        ui::App().SetMousePointer(ui::PointerHourglass);
+        const bool printed = dialogs::PrintTextLines(TablesTitle, GridTextLines(cells), nullptr);
+        ui::App().SetMousePointer(ui::PointerDefault);
+        if (!printed) InfoBox("Print failed for " + tableFile);
+        return printed;
+    });
 }
 
 bool GridBook::RunTablesDdeCommand(const std::string& request) {
@@ -1736,6 +1748,9 @@ void GridBook::RunObey(ui::Form& form) {
         form.Get(std::string("lbl") + list).visible = true;
         form.Get(std::string("lst") + list).visible = true;
     }
+    // The run is over: an Excel it started goes, and its lists are forgotten.
+    excel_.QuitExcel();
+    batch_.Clear();
 }
 
 }  // namespace quorin::tables

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tables/app/excel_transfer.h"
 #include "tables/core/engine_exchange.h"
 #include "tables/core/save_series.h"
 #include "tables/core/table_commands.h"
@@ -36,6 +37,7 @@ class Spread;
 namespace quorin::tables {
 
 class TablesSession;
+class SpreadCells;
 
 inline constexpr const char* MainFormName = "MDIMain";
 inline constexpr const char* DocumentFormName = "frmFile";
@@ -154,6 +156,14 @@ class GridBook {
     void ShowOptionsDialog(OptionsDialog which);
     void NoteOptionsChanged() { options_changed_ = true; }
     const BatchTransfers& batch() const { return batch_; }
+    // Transfer > Excel: the active table, or its selected block, into a workbook.
+    void ShowExcel();
+    ExcelLink& excel() { return excel_; }
+    // A workbook request's table files loaded into a window of their own, written into the
+    // workbook's sheet (plain: values only) and closed again; false when any step failed.
+    bool TableFilesToExcel(const std::string& dataFile, const std::string& tableFile,
+                           const std::string& workbook, const std::string& sheet, int row,
+                           int column, bool plain);
     void UseEngineLink(EngineLink& link, const ExchangeSettings& settings);
 
     void ChooseDateItem(int item);
@@ -261,6 +271,13 @@ class GridBook {
     // A table request's table file loaded into a window of its own, its bracketed cells
     // emptied, filled from the data file, printed and closed; false when any step failed.
     bool PrintTableFiles(const std::string& dataFile, const std::string& tableFile);
+    // The table files of a request in a window of their own while `use` runs on them.
+    bool WithRequestTable(const std::string& dataFile, const std::string& tableFile,
+                          const std::function<bool(int slot, SpreadCells& cells)>& use);
+    void DesignExcel(ui::Form& form);
+    // The Excel dialog's OK: true when the table was written.
+    bool SendToExcel(ui::Form& form);
+    ExcelLink excel_;
     void StoreActive();
     void WriteSettingsFile();
 

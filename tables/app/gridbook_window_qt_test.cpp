@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/com/registry.h"
 #include "platform/profile/profile.h"
 #include "platform/ui/control.h"
 #include "platform/ui/form.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/qt/real_window_test_util.h"
 #include "platform/ui/spread.h"
 #include "platform/ui/ui_app.h"
+#include "tables/app/excel_test_util.h"
 #include "tables/app/gridbook_window.h"
 #include "tables/app/tables_session.h"
 #include "tables/core/table_file.h"
@@ -305,6 +307,73 @@ TEST(GridBookQt, TheSessionWindowOverARealEngine) {
     }
     ui::App().SetBackend(nullptr);
     ui::App().Reset();
+    ASSERT_EQ(::chdir(fs::temp_directory_path().c_str()), 0);
+    fs::remove_all(folder);
+}
+
+// The Excel dialog as a real window over a formatted table, and the spreadsheet host's window
+// with the sheet the transfer wrote.
+TEST(GridBookQt, TheExcelDialogAndTheSheetItWrote) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("gridbook_qt_excel_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    setenv("QUORIN_CLASSES", (folder / "classes.ini").c_str(), 1);
+    std::string error;
+    ASSERT_EQ(com::RegisterServerLibrary(QUORIN_EXCELHOST, false, &error), 0) << error;
+    ASSERT_EQ(::chdir(folder.c_str()), 0);
+    TableDocument doc = excel_test::FormattedTable();
+    ASSERT_TRUE(WriteTableFile(doc, (folder / "FMT.TBL").string(), false).ok);
+    ui::App().Reset();
+    ui::App().SetBackend(qt_backend);
+    {
+        GridBook book((folder / "TABLES.INI").string(), "");
+        book.RegisterForms();
+        ui::Form& main = book.Load("fmt");
+        main.Show();
+        Settle();
+        ASSERT_EQ(book.ActiveSlot(), 1);
+        book.excel().pause_milliseconds = 0;
+        bool acted = false;
+        QTimer timer;
+        timer.setInterval(50);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            ui::Form* form = ui::testing::ShownForm(*qt_backend, ExcelFormName);
+            if (acted || form == nullptr) return;
+            acted = true;
+            form->Get<ui::TextBox>("txtFile").SetText((folder / "FMT.xls").string());
+            form->Get<ui::TextBox>("txtSheet").SetText("Table");
+            form->Get<ui::CheckBox>("chkTextOnly").SetValue(false);
+            Settle();
+            EXPECT_TRUE(qt_backend->Screenshot(*form, Picture("frmExcel")));
+            form->Get("btnOK").UserClick();
+        });
+        timer.start();
+        main.Get<ui::Menu>("cmdExcel").UserChoose();
+        timer.stop();
+        EXPECT_TRUE(acted);
+        ASSERT_TRUE(fs::exists(folder / "FMT.xls"));
+        Settle();
+        ui::Form* sheet = nullptr;
+        for (int serial = 1; serial < 10; ++serial)
+            if (ui::Form* f = ui::App().FindForm("frmWorkbook" + std::to_string(serial));
+                f != nullptr && f->loaded() && f->visible())
+                sheet = f;
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_TRUE(qt_backend->Screenshot(*sheet, Picture("ExcelHostSheet")));
+        const excel_test::SheetCells read = excel_test::ReadWorkbook(
+            (folder / "FMT.xls").string(), "Table", 1, 1, excel_test::Rows, excel_test::Columns);
+        excel_test::ExpectTableAt(doc, read, 1, 1, true);
+        book.Slots().Slot(1).Modified = false;
+        // The program's own spreadsheet goes with its main window.
+        main.Unload();
+        EXPECT_EQ(com::GetObject(ExcelProgId).number(), 429);
+        ui::App().UnloadAll();
+    }
+    ui::App().SetBackend(nullptr);
+    ui::App().Reset();
+    unsetenv("QUORIN_CLASSES");
     ASSERT_EQ(::chdir(fs::temp_directory_path().c_str()), 0);
     fs::remove_all(folder);
 }

@@ -16,6 +16,7 @@
 #include "client/wait_box.h"
 #include "dialogs/zolt32d/session.h"
 #include "frontend/session/text_routines.h"
+#include "platform/com/registry.h"
 #include "platform/dde/dde.h"
 #include "platform/profile/profile.h"
 #include "platform/ui/form.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/spread.h"
 #include "platform/ui/ui_app.h"
+#include "tables/app/excel_test_util.h"
 #include "tables/app/gridbook_window.h"
 #include "tables/core/table_file.h"
 
@@ -702,6 +704,76 @@ TEST_F(TablesSessionTest, ObeyRunsACommandFileAndListsItsTableRequests) {
     // The print's window is gone again.
     EXPECT_EQ(book.ActiveSlot(), 0);
     main.Unload();
+}
+
+// The engine's TABLE command with the workbook kinds: 105 writes the formatted table into the
+// workbook at the requested cell, 106 values only; an Obey run counts them and quits the
+// spreadsheet it started.
+TEST_F(TablesSessionTest, TheEnginesWorkbookRequestsWriteTheTableIntoAWorkbook) {
+    ::setenv("QUORIN_CLASSES", (folder_ / "classes.ini").c_str(), 1);
+    std::string error;
+    ASSERT_EQ(com::RegisterServerLibrary(QUORIN_EXCELHOST, false, &error), 0) << error;
+    WriteLogin("TABLES", 1);
+    PassTheLogo();
+    TablesSession session;
+    session.RegisterForms();
+    ASSERT_TRUE(session.StartTablesSession(SessionProgramWord));
+    GridBook book(SettingsFileName, "", &session);
+    book.RegisterForms();
+    ui::Form& main = book.Load("");
+    book.excel().pause_milliseconds = 0;
+    EngineExchange* exchange = book.Exchange();
+    ASSERT_NE(exchange, nullptr);
+    TableDocument table = excel_test::FormattedTable("SALES");
+    ASSERT_TRUE(WriteTableFile(table, (work_ / "FMT.TBL").string(), false).ok);
+    for (const char* command : {"SET FREQ QUARTERLY;", "SET PERIOD 1995Q1 1997Q2;",
+                                "SERIES SALES = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10;"})
+        ASSERT_TRUE(exchange->ExecuteEngineCommand(command).Succeeded()) << command;
+
+    ExchangeOutcome out = exchange->ExecuteEngineCommand(
+        "TABLE USING FMT.TBL PRITYPE=5 WORKBOOK=OUT.XLS SHEET='Data' ROW=2 COL=3;");
+    EXPECT_TRUE(out.Succeeded()) << out.Mode;
+    const std::string workbook = (work_ / "OUT.XLS").string();
+    ASSERT_TRUE(fs::exists(workbook)) << LastOutputText(exchange->ScratchPath(LastCommandFile));
+    // The request's window and workbook are gone again; the spreadsheet waits minimised.
+    EXPECT_EQ(book.ActiveSlot(), 0);
+    com::DispatchPtr app = com::GetObject(ExcelProgId).value.object();
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->Get("WindowState").value.int_value(), ExcelMinimized);
+    EXPECT_EQ(app->Get("Workbooks").value.object()->Get("Count").value.int_value(), 0);
+    out = exchange->ExecuteEngineCommand(
+        "TABLE USING FMT.TBL PRITYPE=6 WORKBOOK=OUT.XLS SHEET='Plain';");
+    EXPECT_TRUE(out.Succeeded()) << out.Mode;
+    using excel_test::Columns;
+    using excel_test::Rows;
+    const excel_test::SheetCells formatted =
+        excel_test::ReadWorkbook(workbook, "Data", 1, 1, 1 + Rows, 2 + Columns);
+    excel_test::ExpectTableAt(table, formatted, 2, 3, true);
+    EXPECT_EQ(formatted.cells.at({1, 3}).value, "");
+    const excel_test::SheetCells plain =
+        excel_test::ReadWorkbook(workbook, "Plain", 1, 1, Rows, Columns);
+    excel_test::ExpectTableAt(table, plain, 1, 1, false);
+
+    // A batch run: its Excel requests are listed, and the spreadsheet it used goes at the end.
+    std::ofstream((work_ / "XL.CMD").string(), std::ios::binary)
+        << "TABLE USING FMT.TBL PRITYPE=6 WORKBOOK=BATCH.XLS SHEET='S';\r\n";
+    driver().OnModal(ObeyFormName, [this](ui::Form& form) {
+        form.Get<ui::TextBox>("txtObey").SetText((work_ / "XL.CMD").string());
+        form.Get<ui::CheckBox>("chkMinimize").SetValue(false);
+        driver().Click(form.Get("btnRun"));
+        EXPECT_EQ(form.Get("lblExcelLoaded").caption, "Excel 1")
+            << form.Get<ui::TextBox>("txtOutput").text();
+        EXPECT_EQ(form.Get("lblExcelFailed").caption, "Failed 0");
+        auto& loaded = form.Get<ui::ListBox>("lstExcelLoaded");
+        ASSERT_EQ(loaded.list_count(), 1);
+        EXPECT_EQ(loaded.List(0), "batch");
+        driver().Click(form.Get("btnClose"));
+    });
+    driver().ChooseMenu(main, "cmdObey");
+    EXPECT_TRUE(fs::exists(work_ / "BATCH.XLS"));
+    EXPECT_EQ(com::GetObject(ExcelProgId).number(), 429);
+    main.Unload();
+    ::unsetenv("QUORIN_CLASSES");
 }
 
 TEST_F(TablesSessionTest, TheObjectSelectorPutsSeriesNamesAndListMembersIntoATable) {

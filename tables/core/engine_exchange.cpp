@@ -153,7 +153,8 @@ int OpenScratchForWriting(const std::string& path) {
 
 std::string BatchTransferName(const std::string& request, int kind) {
     std::string name = PathFileName(SplitField(request, kind == BatchExcel ? 3 : 1, '\t'));
-    if (const std::size_t dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
+    // Everything from the first point goes: "q1.2024.xls" is listed as "q1".
+    if (const std::size_t dot = name.find('.'); dot != std::string::npos) name.erase(dot);
     for (char& c : name)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return TrimBlanks(name);

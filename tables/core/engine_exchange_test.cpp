@@ -430,8 +430,9 @@ TEST_F(EngineExchangeTest, BatchRunsRecordTheirTablesAndTheOutputIsCutAt99Lines)
     batch.Record("/w/Sales.PRI\t/w/Sales.TBL", BatchPrint, false);
     batch.Record("c:\\w\\A.PRI\tA.TBL\tc:\\books\\Costs.XLS\tS\t1\t1", BatchExcel, true);
     batch.Record("NOTE.TXT", BatchPrint, true);
+    batch.Record("A.PRI\tA.TBL\t/books/Q1.2024.XLS\tS\t1\t1", BatchExcel, true);
     EXPECT_EQ(batch.PrintFailed, std::vector<std::string>{"sales"});
-    EXPECT_EQ(batch.ExcelLoaded, std::vector<std::string>{"costs"});
+    EXPECT_EQ(batch.ExcelLoaded, (std::vector<std::string>{"costs", "q1"}));
     EXPECT_EQ(batch.PrintLoaded, std::vector<std::string>{"note"});
 
     const std::string path = scratch_ + LastCommandFile;
