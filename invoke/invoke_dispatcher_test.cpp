@@ -60,6 +60,7 @@ class InvokeTest : public fixture::SrvLinkTest {
         std::string error;
         ASSERT_EQ(com::RegisterServerLibrary(QUORIN_ZOLT32E, false, &error), 0) << error;
         ASSERT_EQ(com::RegisterServerLibrary(QUORIN_INVOKE_TEST_SERVER, false, &error), 0) << error;
+        ASSERT_EQ(com::RegisterServerLibrary(QUORIN_PROFKEEP, false, &error), 0) << error;
         driver_.SetFailureSink([](const std::string& failure) { ADD_FAILURE() << failure; });
     }
     void TearDown() override {
@@ -287,6 +288,32 @@ TEST_F(InvokeTest, ATypedTextArrivesInTheProceduresVariableWhole) {
     EXPECT_EQ(QueryAssign(token_, "LITERAL #EVERY"), every);
     AssignResultNumber(command, -42);
     EXPECT_EQ(QueryAssign(token_, "#EVERY"), "-42");
+}
+
+// The profile reader and writer on the real engine: a value holding quotes, semicolons and
+// the reader's escape characters reaches the procedure's variable as the file holds it.
+TEST_F(InvokeTest, AProfileValueReachesTheProceduresVariableUnchanged) {
+    StartEngine();
+    const std::string value = "say \"hi\"; TELL 'INJECTED'; ~#x";
+    // A bare name is the user's profile file.
+    std::ofstream(frontend::ResolveProfilePath("my prof.ini"))
+        << "[Options]\nColor=" << value << "\n";
+    // The procedure tells the variable: the value arrives quoted, whole, and nothing of it runs.
+    Run("PROCEDURE READIT; SUSPEND INVOKE 'ProfKeep.Reader \"my prof.ini\" Options Color "
+        "MYVAR'; TELL #MYVAR; ASSIGN <GLOBAL> GOT #MYVAR; TELL 'read'; END;");
+    const std::string output = Run("READIT;");
+    EXPECT_EQ(output, "say \"hi\"; TELL 'INJECTED'; #x\r\nread\r\n") << output;
+    EXPECT_EQ(QueryAssign(token_, "LITERAL #GOT"), value);
+
+    Run("PROCEDURE WRITEIT; SUSPEND INVOKE 'ProfKeep.Writer out.ini Options Size \"12 pt\"'; "
+        "TELL 'written'; END;");
+    EXPECT_NE(Run("WRITEIT;").find("written"), std::string::npos);
+    std::string stored;
+    frontend::ProfileReadString("Options", "Size", "", stored, 64, "out.ini");
+    EXPECT_EQ(stored, "12 pt");
+    // A request without its variable: the error answer, and the procedure does not go on.
+    EXPECT_EQ(Ask("ProfKeep.Reader out.ini Options Size"),
+              "RESUME ERROR 'Missing parameters on ProfKeep.Reader request';");
 }
 
 TEST_F(InvokeTest, SeriesTextsRoundTripThroughTheEngineInEitherLocale) {
