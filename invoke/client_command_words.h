@@ -15,6 +15,9 @@ void RunListBox(ClientCommand& command);
 void RunMultBox(ClientCommand& command);
 void RunMsgBox(ClientCommand& command);
 
+// object_index.cpp
+void RunObjIndex(ClientCommand& command);
+
 // file_commands.cpp
 void RunFileCopy(ClientCommand& command);
 void RunFileErase(ClientCommand& command);

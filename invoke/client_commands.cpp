@@ -70,9 +70,6 @@ void RunExpTable(ClientCommand& command) {
 void RunHtmIndex(ClientCommand& command) {
     command.answer = ResumeErrorText("Cannot create the HtmIndex object");
 }
-void RunObjIndex(ClientCommand& command) {
-    command.answer = ResumeErrorText("Cannot create the ObjIndex object");
-}
 
 constexpr std::array<ClientCommandWord, 37> kWords = {{
     {"CLIPGETTEXT", RunClipGetText},

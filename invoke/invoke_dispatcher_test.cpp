@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "client/srvlink_test_util.h"
+#include "frontend/dialogs/common/object_selector.h"
 #include "frontend/session/profile_store.h"
 #include "invoke/client_commands.h"
 #include "invoke/engine_queries.h"
+#include "invoke/object_index.h"
 #include "invoke/shared_routines.h"
 #include "platform/com/handles.h"
 #include "platform/com/registry.h"
@@ -314,6 +316,86 @@ TEST_F(InvokeTest, AProfileValueReachesTheProceduresVariableUnchanged) {
     // A request without its variable: the error answer, and the procedure does not go on.
     EXPECT_EQ(Ask("ProfKeep.Reader out.ini Options Size"),
               "RESUME ERROR 'Missing parameters on ProfKeep.Reader request';");
+}
+
+TEST(ObjectSelectorCommand, FindSendsTheMutedSearchOfEachSetUp) {
+    namespace fd = frontend::dialogs;
+    struct Case {
+        fd::SelectorSearch search;
+        std::string command;
+    };
+    const std::string head =
+        "Delete List Work:WQUORIN.Null; Search<Mute Document No Bank No "
+        "Version No Maximum 1500 Respect No Limit 1500> ";
+    const std::vector<Case> cases = {
+        {{"Series", "WORK", "A", "", "", "", ""}, head + " Series WORK:*.A Work:WQUORIN.Null;"},
+        {{"Model", "MYBANK", "V2", "G?P*", "", "", ""},
+         head + " Model MYBANK:G?P*.V2 Work:WQUORIN.Null;"},
+        {{"Series", "WORK", "A", "*", "a,b,c,d,e", "", ""},
+         head + "($Label >= 'a') And ($Label >= 'b') And ($Label >= 'c') And ($Label >= 'd') And "
+                "($Label >= 'e') Series WORK:*.A Work:WQUORIN.Null;"},
+        {{"List", "WORK", "A", "L*", "gross", "2001-02-03", "3/4/2005"},
+         head + "($Label >= 'gross') And ($Date >= 2001:2:3) And ($Date <= 2005:3:4) List "
+                "WORK:L*.A Work:WQUORIN.Null;"},
+    };
+    for (const auto& c : cases) {
+        std::string criteria, mask;
+        ASSERT_FALSE(fd::BuildSearchCriteria(c.search, criteria)) << c.command;
+        ASSERT_FALSE(fd::CheckSelectorMask(c.search.mask, mask)) << c.command;
+        EXPECT_EQ(MutedSearch(fd::BuildFindCommand(c.search, criteria, mask)), c.command);
+    }
+    EXPECT_EQ(SelectorKindCode("model"), 6);
+    EXPECT_EQ(SelectorKindCode("All"), 30);
+    EXPECT_EQ(SelectorKindCode("Graph"), 2);
+    EXPECT_TRUE(IsListNull("null"));
+    EXPECT_TRUE(IsListNull(""));
+    EXPECT_FALSE(IsListNull("NULLS"));
+}
+
+// OBJINDEX on the real engine: the user finds series in either of two banks; the names chosen
+// reach the procedure's variable; a search that finds nothing says so.
+TEST_F(InvokeTest, ObjIndexHandsTheChosenObjectsToTheProcedure) {
+    StartEngine();
+    Run("SERIES GDP = 1, 2; SERIES GNP = 3, 4; OPEN SECOND; SERIES SECOND:CPI = 5, 6;");
+    Run("PROCEDURE PICK; SUSPEND INVOKE 'QuorinClient.Quorin Command=OBJINDEX Kind=Series "
+        "Assign=PICKED'; END;");
+    Run("PROCEDURE PICKMODEL; SUSPEND INVOKE 'QuorinClient.Quorin Command=OBJINDEX Kind=Model "
+        "Select=No Assign=PICKED'; END;");
+    const auto status = [](ui::Form& form) { return form.Get("lblStatus").caption; };
+    driver_.OnModal("ObjSelector", [&](ui::Form& form) {
+        EXPECT_EQ(form.caption, "Object Selector");
+        EXPECT_FALSE(form.Get("cmbType").enabled());
+        EXPECT_TRUE(form.Get("lstObject", 1).visible) << "several objects may be chosen";
+        driver_.Click(form.Get("btnFind"));
+        EXPECT_EQ(status(form), "2 Objects found");
+        auto& list = form.Get<ui::ListBox>("lstObject", 1);
+        list.SetSelected(0, true);
+        list.SetSelected(1, true);
+        driver_.Click(form.Get("btnOK"));
+    });
+    Run("PICK;");
+    EXPECT_EQ(QueryAssign(token_, "LITERAL #PICKED"), "WORK:GDP.A,WORK:GNP.A");
+
+    driver_.OnModal("ObjSelector", [&](ui::Form& form) {
+        driver_.Choose(form.Get("cmbBank"), "SECOND");
+        driver_.Click(form.Get("btnFind"));
+        EXPECT_EQ(status(form), "1 Objects found");
+        driver_.Click(form.Get("btnOK"));
+    });
+    Run("PICK;");
+    EXPECT_EQ(QueryAssign(token_, "LITERAL #PICKED"), "SECOND:CPI.A");
+
+    // A model: the type is fixed, one object; none found says so and OK asks for one.
+    driver_.OnModal("ObjSelector", [&](ui::Form& form) {
+        EXPECT_TRUE(form.Get("lstObject", 0).visible) << "one object";
+        driver_.Click(form.Get("btnFind"));
+        EXPECT_EQ(status(form), "No objects found");
+        driver_.Click(form.Get("btnOK"));
+        EXPECT_EQ(status(form), "Select an object");
+        driver_.Click(form.Get("btnCancel"));
+    });
+    Run("PICKMODEL;");
+    EXPECT_EQ(QueryAssign(token_, "LITERAL #PICKED"), "");
 }
 
 TEST_F(InvokeTest, SeriesTextsRoundTripThroughTheEngineInEitherLocale) {
