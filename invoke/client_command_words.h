@@ -15,6 +15,9 @@ void RunListBox(ClientCommand& command);
 void RunMultBox(ClientCommand& command);
 void RunMsgBox(ClientCommand& command);
 
+// exp_table.cpp
+void RunExpTable(ClientCommand& command);
+
 // object_index.cpp
 void RunObjIndex(ClientCommand& command);
 

@@ -18,14 +18,17 @@
 #include "client/srvlink_test_util.h"
 #include "frontend/dialogs/common/object_selector.h"
 #include "frontend/session/profile_store.h"
+#include "frontend/session/text_routines.h"
 #include "invoke/client_commands.h"
 #include "invoke/engine_queries.h"
+#include "invoke/exp_table.h"
 #include "invoke/object_index.h"
 #include "invoke/shared_routines.h"
 #include "platform/com/handles.h"
 #include "platform/com/registry.h"
 #include "platform/ui/control.h"
 #include "platform/ui/headless.h"
+#include "platform/ui/list_controls.h"
 
 namespace quorin::invoke {
 namespace {
@@ -396,6 +399,50 @@ TEST_F(InvokeTest, ObjIndexHandsTheChosenObjectsToTheProcedure) {
     });
     Run("PICKMODEL;");
     EXPECT_EQ(QueryAssign(token_, "LITERAL #PICKED"), "");
+}
+
+// Every option text the export-table dialog sends is taken by the engine's SET EXPTABLE and
+// read back by its settings queries; EXPTABLE opens the dialog on them.
+TEST_F(InvokeTest, TheEngineTakesEveryExportTableSettingTheDialogSends) {
+    StartEngine();
+    const auto upper = [](std::string text) {
+        for (char& c : text)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return text;
+    };
+    for (int format = 0; format < 5; ++format) {
+        for (int align = 0; align < 3; ++align) {
+            for (const bool border : {false, true}) {
+                const std::string options =
+                    TableOptionText(format, align, format == 4 ? "back ground.gif" : "", border);
+                ASSERT_TRUE(
+                    ExecuteWithReplies(token_, "Set ExpTable " + options + ";", false, false))
+                    << options;
+                EXPECT_EQ(QueryAssign(token_, "Current ExpTable Format"), kTableFormats[format]);
+                EXPECT_EQ(upper(QueryAssign(token_, "Current ExpTable Align")),
+                          upper(kTableAlignments[align]));
+                EXPECT_EQ(QueryAssign(token_, "Current ExpTable Border"), border ? "YES" : "NO");
+                EXPECT_EQ(frontend::UnquotePath(QueryAssign(token_, "Current ExpTable Background")),
+                          format == 4 ? "back ground.gif" : "")
+                    << options;
+            }
+        }
+    }
+    Run("PROCEDURE EXPORTIT; SUSPEND INVOKE 'QuorinClient.Quorin Command=EXPTABLE'; TELL "
+        "'exported'; END;");
+    driver_.OnModal(kExpTableForm, [&](ui::Form& form) {
+        EXPECT_EQ(form.Get<ui::ComboBox>("cboFormat").list_index(), 4);
+        EXPECT_EQ(form.Get<ui::ComboBox>("cboAlign").list_index(), 2);
+        EXPECT_EQ(form.Get<ui::TextBox>("txtBackground").text(), "back ground.gif");
+        EXPECT_EQ(form.Get<ui::CheckBox>("chkBorder").value(), 1);
+        // A table the engine cannot find: its error is shown and the dialog stays open.
+        form.Get<ui::TextBox>("txtTable").SetText("nosuch.tbl");
+        driver_.AnswerBox(1);
+        driver_.Click(form.Get("cmdOK"));
+        EXPECT_TRUE(form.visible());
+        driver_.Click(form.Get("cmdCancel"));
+    });
+    EXPECT_NE(Run("EXPORTIT;").find("exported"), std::string::npos);
 }
 
 TEST_F(InvokeTest, SeriesTextsRoundTripThroughTheEngineInEitherLocale) {
