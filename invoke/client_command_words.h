@@ -18,6 +18,9 @@ void RunMsgBox(ClientCommand& command);
 // exp_table.cpp
 void RunExpTable(ClientCommand& command);
 
+// htm_index_dialog.cpp
+void RunHtmIndex(ClientCommand& command);
+
 // object_index.cpp
 void RunObjIndex(ClientCommand& command);
 

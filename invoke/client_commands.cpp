@@ -63,10 +63,6 @@ void RunExcelImport(ClientCommand& command) {
 void RunExFile(ClientCommand& command) {
     RunObject(command, "QuorinClient.ExFile", "Cannot create the Execute File object");
 }
-// The forms behind these commands are not in this library yet.
-void RunHtmIndex(ClientCommand& command) {
-    command.answer = ResumeErrorText("Cannot create the HtmIndex object");
-}
 
 constexpr std::array<ClientCommandWord, 37> kWords = {{
     {"CLIPGETTEXT", RunClipGetText},

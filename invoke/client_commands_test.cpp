@@ -172,7 +172,6 @@ TEST_F(ClientCommandTest, TheWordPicksTheRowAndFailuresAnswerWithResumeError) {
         {"Command=EXCELEXPORT", 7, "Resume Error 'Cannot create the ExcelExport object';", 0},
         {"Command=EXCELIMPORT", 7, "Resume Error 'Cannot create the ExcelImport object';", 0},
         {"Command=RUN", 7, "Resume Error 'Cannot create the Execute File object';", 0},
-        {"Command=HTMINDEX", 7, "Resume Error 'Cannot create the HtmIndex object';", 0},
     };
     for (const Case& c : cases) {
         session_.executed.clear();
