@@ -58,7 +58,7 @@ ExpTableForm BuildForm() {
     form.caption = "Export Table";
     form.border_style = 3;
     form.help_context_id = kExpTableHelp;
-    form.Resize(6600, 5160);
+    form.Resize(6600, 4740);
     auto& upper =
         Place<ui::Frame>(form, ui::ControlKind::Frame, "fraTable", nullptr, 120, 120, 4900, 2280);
     Place<ui::Label>(form, ui::ControlKind::Label, "lblTable", &upper, 120, 240, 3300, 255,
