@@ -302,10 +302,11 @@ TEST_F(HtmIndexBuild, FailuresNameTheirCauseAndTheEntriesAboveIt) {
     WriteLines(folder_ / "long.txt", long_outline);
     index.option_style = 0;
     index.option_files = false;
-    fs::remove(folder_ / "Index.htm");
+    // A page that fails leaves the page it would replace as it was.
+    std::ofstream(folder_ / "Index.htm") << "old page";
     EXPECT_FALSE(index.Build((folder_ / "long.txt").string()));
     EXPECT_EQ(index.error_text, "Too many lines in " + (folder_ / "Index.htm").string());
-    EXPECT_FALSE(fs::exists(folder_ / "Index.htm"));
+    EXPECT_EQ(Contents(folder_ / "Index.htm"), "old page");
 
     index.option_directory = (folder_ / "absent").string();
     EXPECT_FALSE(index.Build((folder_ / "index.txt").string()));

@@ -443,6 +443,8 @@ TEST_F(InvokeTest, TheEngineTakesEveryExportTableSettingTheDialogSends) {
         driver_.Click(form.Get("cmdCancel"));
     });
     EXPECT_NE(Run("EXPORTIT;").find("exported"), std::string::npos);
+    // RUN reaches the program-start object through the registry.
+    EXPECT_EQ(Ask("QuorinClient.Quorin Command=RUN", token_), "Resume Error 'Execute failed';");
 }
 
 TEST_F(InvokeTest, SeriesTextsRoundTripThroughTheEngineInEitherLocale) {
