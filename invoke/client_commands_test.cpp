@@ -828,8 +828,8 @@ TEST_F(ClientCommandTest, RunStartsShowsAndClosesTheTablesProgram) {
         {"Start=Yes Clear=Yes", "Resume Error 'Execute failed';"},
         {"Clear=Yes Title='Quorin Tables'", "Resume Error 'Cannot close Quorin Tables';"},
         {"Start=Yes Fname=no_such_program", "Resume Error 'Cannot start Quorin Tables';"},
-        {"Start=Yes Title=''", "Resume Error 'Cannot start Quorin Tables';"},
-        {"Start=Yes Style=9 Param='server " + service + "'", "Resume 'Starting Quorin Tables';"},
+        {"Start=Yes Style=9 Fname=GRIDBOOK.EXE Param='server " + service + "'",
+         "Resume 'Starting Quorin Tables';"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ExFile().DoObject(c.request), c.answer) << c.request;
@@ -850,6 +850,18 @@ TEST_F(ClientCommandTest, RunStartsShowsAndClosesTheTablesProgram) {
         PauseWithEvents(100);
     EXPECT_FALSE(TitledWindowExists("QUORIN Tables"));
     setenv("PATH", path.c_str(), 1);
+
+    // The settings are the object's properties too; a style outside 0 to 4 becomes 6.
+    com::DispatchPtr object = MakeExFileObject();
+    EXPECT_EQ(object->Get("Fname").value.text(), "gridbook");
+    EXPECT_EQ(object->Get("Title").value.text(), "Quorin Tables");
+    object->Put("Style", com::Variant::I2(9));
+    EXPECT_EQ(object->Get("Style").value.int_value(), 6);
+    object->Put("Start", com::Variant::Bool(true));
+    object->Put("Title", com::Variant::Str(""));
+    com::Variant request = com::Variant::Str("");
+    EXPECT_EQ(object->Call("DoObject", {com::Variant::Ref(request)}).value.text(),
+              "Resume Error 'Cannot start ';");
 }
 
 }  // namespace
