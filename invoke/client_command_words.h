@@ -15,6 +15,15 @@ void RunListBox(ClientCommand& command);
 void RunMultBox(ClientCommand& command);
 void RunMsgBox(ClientCommand& command);
 
+// exp_table.cpp
+void RunExpTable(ClientCommand& command);
+
+// htm_index_dialog.cpp
+void RunHtmIndex(ClientCommand& command);
+
+// object_index.cpp
+void RunObjIndex(ClientCommand& command);
+
 // file_commands.cpp
 void RunFileCopy(ClientCommand& command);
 void RunFileErase(ClientCommand& command);

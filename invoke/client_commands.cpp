@@ -63,16 +63,6 @@ void RunExcelImport(ClientCommand& command) {
 void RunExFile(ClientCommand& command) {
     RunObject(command, "QuorinClient.ExFile", "Cannot create the Execute File object");
 }
-// The forms behind these commands are not in this library yet.
-void RunExpTable(ClientCommand& command) {
-    command.answer = ResumeErrorText("Cannot create the ExpTable object");
-}
-void RunHtmIndex(ClientCommand& command) {
-    command.answer = ResumeErrorText("Cannot create the HtmIndex object");
-}
-void RunObjIndex(ClientCommand& command) {
-    command.answer = ResumeErrorText("Cannot create the ObjIndex object");
-}
 
 constexpr std::array<ClientCommandWord, 37> kWords = {{
     {"CLIPGETTEXT", RunClipGetText},

@@ -7,9 +7,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QMessageBox>
+#include <QPainter>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWidget>
+#include <fstream>
+#include <sstream>
 
 #include <filesystem>
 #include <functional>
@@ -18,6 +23,8 @@
 #include <vector>
 
 #include "invoke/client_commands.h"
+#include "invoke/exp_table.h"
+#include "invoke/htm_index_dialog.h"
 #include "invoke/module_shell.h"
 #include "platform/ui/control.h"
 #include "platform/ui/list_controls.h"
@@ -197,6 +204,109 @@ TEST_F(ClientCommandsQtTest, AWindowOfOurProgramsIsStartedAndClosedByTitle) {
     for (int i = 0; i < 50 && TitledWindowExists("QUORIN Tables"); ++i)
         PauseWithEvents(100);
     EXPECT_FALSE(TitledWindowExists("QUORIN Tables"));
+}
+
+// The export-table dialog on the engine's settings: the format chosen by the user follows
+// into the export file's name and the options that apply to it.
+TEST_F(ClientCommandsQtTest, TheExportTableDialogShowsItsOptionsAndCancels) {
+    ExpTablePorts ports{[](const std::string& query) {
+                            return query == "Current ExpTable Format" ? std::string("HTM")
+                                                                      : std::string("");
+                        },
+                        [](const std::string&) { return true; }};
+    ui::testing::StepScript steps(
+        {[] {
+             ui::Form* form = ShownForm(kExpTableForm);
+             if (form == nullptr || !qt_backend->WidgetShown(form->Get("txtTable"))) return false;
+             form->Get<ui::TextBox>("txtTable").SetText("sales.tbl");
+             form->Get<ui::TextBox>("txtFile").SetText("sales.htm");
+             form->Get<ui::TextBox>("txtBackground").SetText("paper.gif");
+             return true;
+         },
+         [] {
+             ui::Form* form = ShownForm(kExpTableForm);
+             qt_backend->Settle();
+             EXPECT_TRUE(qt_backend->Screenshot(*form, Picture("frmExpTable.png")));
+             form->Get<ui::ComboBox>("cboFormat").UserChoose(2);
+             return true;
+         },
+         [] {
+             ui::Form* form = ShownForm(kExpTableForm);
+             EXPECT_EQ(form->Get<ui::TextBox>("txtFile").text(), "sales.csv");
+             qt_backend->Settle();
+             EXPECT_TRUE(qt_backend->Screenshot(*form, Picture("frmExpTable_csv.png")));
+             ClickLater(form->Get("cmdCancel"));
+             return true;
+         }});
+    EXPECT_TRUE(ShowExpTableDialog(ports));
+    EXPECT_TRUE(steps.finished());
+}
+
+// The HTML index dialog: a picture of each of its four tabs, then Close.
+TEST_F(ClientCommandsQtTest, TheHtmlIndexDialogShowsEachTab) {
+    std::vector<std::function<bool()>> script = {[] {
+        ui::Form* form = ShownForm(kHtmIndexForm);
+        if (form == nullptr || !qt_backend->WidgetShown(form->Get("txtIndex"))) return false;
+        form->Get<ui::TextBox>("txtIndex")
+            .SetText("Prices;prices.htm\r\nLabour\r\n  Wages;wages\r\n  Hours;hours\r\n");
+        return true;
+    }};
+    const char* tabs[] = {"file", "options", "font", "buttons"};
+    for (int tab = 0; tab < 4; ++tab) {
+        script.push_back([tab] {
+            ui::Form* form = ShownForm(kHtmIndexForm);
+            form->Get<ui::TabStrip>("tabIndex").SetTab(tab);
+            return true;
+        });
+        script.push_back([tab, &tabs] {
+            ui::Form* form = ShownForm(kHtmIndexForm);
+            qt_backend->Settle();
+            EXPECT_TRUE(qt_backend->Screenshot(
+                *form, Picture(std::string("frmHtmIndex_") + tabs[tab] + ".png")));
+            return true;
+        });
+    }
+    script.push_back([] {
+        // The text changed: closing asks whether to save it; the answer is No.
+        ui::Form* form = ShownForm(kHtmIndexForm);
+        ClickLater(form->Get("cmdClose"));
+        return true;
+    });
+    script.push_back([] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box == nullptr || !box->isVisible()) continue;
+            QAbstractButton* no = box->button(QMessageBox::No);
+            if (no == nullptr) return false;
+            QTimer::singleShot(0, no, [no] { no->click(); });
+            return true;
+        }
+        return false;
+    });
+    ui::testing::StepScript steps(std::move(script));
+    EXPECT_TRUE(ShowHtmIndexDialog());
+    EXPECT_TRUE(steps.finished());
+}
+
+// The golden pages of the HTML index drawn by Qt's rich-text engine, for a person to look at.
+TEST_F(ClientCommandsQtTest, TheBuiltIndexPagesRenderAsHtml) {
+    for (const char* page : {"simple/Index.htm", "drilldown/Index2.htm", "menu/Index1.htm"}) {
+        std::ifstream in(std::string(QUORIN_HTML_INDEX_FIXTURES) + "/" + page, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        ASSERT_FALSE(bytes.str().empty()) << page;
+        QTextDocument document;
+        document.setHtml(QString::fromLatin1(bytes.str().c_str()));
+        document.setTextWidth(520);
+        QImage image(560, static_cast<int>(document.size().height()) + 20, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        document.drawContents(&painter);
+        painter.end();
+        std::string name = std::string("html_index_") + page;
+        name.replace(name.find('/'), 1, "_");
+        EXPECT_TRUE(image.save(QString::fromStdString(Picture(name + ".png"))));
+    }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "frontend/session/profile_store.h"
+#include "invoke/ex_file.h"
 #include "invoke/module_shell.h"
 #include "invoke/series_texts.h"
 #include "invoke/shared_routines.h"
@@ -171,8 +172,6 @@ TEST_F(ClientCommandTest, TheWordPicksTheRowAndFailuresAnswerWithResumeError) {
         {"Command=EXCELEXPORT", 7, "Resume Error 'Cannot create the ExcelExport object';", 0},
         {"Command=EXCELIMPORT", 7, "Resume Error 'Cannot create the ExcelImport object';", 0},
         {"Command=RUN", 7, "Resume Error 'Cannot create the Execute File object';", 0},
-        {"Command=EXPTABLE", 7, "Resume Error 'Cannot create the ExpTable object';", 0},
-        {"Command=HTMINDEX", 7, "Resume Error 'Cannot create the HtmIndex object';", 0},
     };
     for (const Case& c : cases) {
         session_.executed.clear();
@@ -803,6 +802,66 @@ TEST_F(ClientCommandTest, ShellStartShowsOrStartsOurProgramsWindowAndShellCloseC
         PauseWithEvents(100);
     EXPECT_FALSE(TitledWindowExists("QUORIN Tables"));
     EXPECT_EQ(Sent("Command=SHELLCLOSE Title='QUORIN TABLES'"), NumberAssign(StatusFailed));
+}
+
+// RUN: a stand-in tables program named gridbook on the program path registers a window titled
+// "QUORIN Tables"; RUN starts it with the table as its argument, shows it again without a
+// second start, and closes it.
+TEST_F(ClientCommandTest, RunStartsShowsAndClosesTheTablesProgram) {
+    const std::string service = "run" + std::to_string(::getpid());
+    const fs::path bin = folder_ / "bin";
+    fs::create_directories(bin);
+    {
+        std::ofstream script(bin / "gridbook");
+        script << "#!/bin/sh\nexec '" << QUORIN_DDE_PEER << "' \"$@\"\n";
+    }
+    fs::permissions(bin / "gridbook", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+
+    struct Case {
+        std::string request;
+        std::string answer;
+    };
+    const std::vector<Case> cases = {
+        {"Start=No", "Resume Error 'Execute failed';"},
+        {"Start=Yes Clear=Yes", "Resume Error 'Execute failed';"},
+        {"Clear=Yes Title='Quorin Tables'", "Resume Error 'Cannot close Quorin Tables';"},
+        {"Start=Yes Fname=no_such_program", "Resume Error 'Cannot start Quorin Tables';"},
+        {"Start=Yes Style=9 Fname=GRIDBOOK.EXE Param='server " + service + "'",
+         "Resume 'Starting Quorin Tables';"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExFile().DoObject(c.request), c.answer) << c.request;
+    ASSERT_TRUE(TitledWindowExists("QUORIN Tables"));
+    // It runs: shown with the style, no second program (whose service would answer).
+    EXPECT_EQ(ExFile().DoObject("Start=Yes Style=3 Param='server " + service + "x'"),
+              "Resume 'Starting Quorin Tables';");
+    dde::Conversation conversation;
+    ASSERT_EQ(conversation.Open(service, "Test"), 0);
+    std::string shown;
+    EXPECT_EQ(conversation.Request("Shown", shown), 0);
+    EXPECT_EQ(shown, "3");
+    conversation.Close();
+    EXPECT_NE(dde::Conversation().Open(service + "x", "Test"), 0);
+    EXPECT_EQ(ExFile().DoObject("Clear=Yes Title='quorin TABLES'"),
+              "Resume 'Closing quorin TABLES';");
+    for (int i = 0; i < 50 && TitledWindowExists("QUORIN Tables"); ++i)
+        PauseWithEvents(100);
+    EXPECT_FALSE(TitledWindowExists("QUORIN Tables"));
+    setenv("PATH", path.c_str(), 1);
+
+    // The settings are the object's properties too; a style outside 0 to 4 becomes 6.
+    com::DispatchPtr object = MakeExFileObject();
+    EXPECT_EQ(object->Get("Fname").value.text(), "gridbook");
+    EXPECT_EQ(object->Get("Title").value.text(), "Quorin Tables");
+    object->Put("Style", com::Variant::I2(9));
+    EXPECT_EQ(object->Get("Style").value.int_value(), 6);
+    object->Put("Start", com::Variant::Bool(true));
+    object->Put("Title", com::Variant::Str(""));
+    com::Variant request = com::Variant::Str("");
+    EXPECT_EQ(object->Call("DoObject", {com::Variant::Ref(request)}).value.text(),
+              "Resume Error 'Cannot start ';");
 }
 
 }  // namespace

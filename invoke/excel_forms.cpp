@@ -1,10 +1,12 @@
 // frmExport and frmImport: the dialogs of the export and import objects, laid out in twips;
 // OK checks the fields in order and answers through the form's Tag ("OK", else cancelled).
+#include <cctype>
 #include <string>
 
 #include "frontend/session/text_routines.h"
 #include "invoke/engine_queries.h"
 #include "invoke/excel_transfer.h"
+#include "invoke/object_index.h"
 #include "invoke/shared_routines.h"
 #include "platform/ui/common_dialog.h"
 #include "platform/ui/control.h"
@@ -95,8 +97,6 @@ TransferForm BuildForm(const char* name, const std::string& caption, int help_co
     f.index = &Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "cmdIndex", &quorin,
                                         3540, 315, 1140, 345);
     f.index->caption = "Inde&x...";
-    // The object selector is not in this library yet.
-    f.index->SetEnabled(false);
     f.options = &Place<ui::Frame>(form, ui::ControlKind::Frame, "fraOptions", nullptr, 120, 2760,
                                   4800, options_height);
     f.options->caption = "Options";
@@ -153,6 +153,16 @@ void AskFile(ui::TextBox& file, const char* title, bool save) {
     if (dialog.cancelled()) return;
     const std::string chosen = Trim(dialog.file_name);
     if (!chosen.empty()) file.SetText(chosen);
+}
+
+// Inde&x...: the object selector's series (several may be picked) replace the box's, in lower
+// case; `access` lists every open bank, else the writable ones.
+void PickSeries(std::int32_t hsrv, ui::TextBox& series, bool access) {
+    std::string chosen = Trim(TextBeforeNul(ShowObjectSelector(hsrv, "Series", access, true)));
+    if (chosen.empty()) return;
+    for (char& c : chosen)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    series.SetText(chosen);
 }
 
 // The checks every OK makes first: file, row, column. False with the focus put on the field.
@@ -219,6 +229,7 @@ bool ShowExportDialog(Export& e) {
     f.column->SetText(ColumnLetter(e.ExcelCol));
     f.series->SetText(e.QuorinSeries);
     f.files->events.Click = [&f] { AskFile(*f.file, "Export File", true); };
+    f.index->events.Click = [&f, &e] { PickSeries(e.Hsrv, *f.series, true); };
     f.ok->events.Click = [&] {
         if (!CheckPlace(f)) return;
         const bool any_series = data.value() || names.value() || labels.value();
@@ -274,6 +285,7 @@ bool ShowImportDialog(Import& i) {
     f.column->SetText(ColumnLetter(i.ExcelCol));
     f.series->SetText(i.QuorinSeries);
     f.files->events.Click = [&f] { AskFile(*f.file, "Import File", false); };
+    f.index->events.Click = [&f, &i] { PickSeries(i.Hsrv, *f.series, false); };
     f.ok->events.Click = [&] {
         if (!CheckPlace(f)) return;
         if (Trim(f.series->text()).empty()) {

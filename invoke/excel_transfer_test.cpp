@@ -303,7 +303,19 @@ TEST_F(ExcelTransferTest, TheDialogsSetTheRequestOrCancelIt) {
     EXPECT_EQ(s.cells.at({1, 2}).value, CellValue::Number(100));
     EXPECT_EQ(s.cells.at({1, 3}).value, CellValue::Number(102));
     EXPECT_EQ(s.cells.at({1, 4}).value, CellValue::Number(103));
-    driver_.OnModal(kExportForm, [&](ui::Form& form) { driver_.Click(form.Get("cmdCancel")); });
+    // Inde&x...: the series picked in the object selector replace the box's, in lower case.
+    driver_.OnModal(kExportForm, [&](ui::Form& form) {
+        driver_.OnModal("ObjSelector", [&](ui::Form& selector) {
+            driver_.Click(selector.Get("btnFind"));
+            auto& list = selector.Get<ui::ListBox>("lstObject", 1);
+            list.SetSelected(0, true);
+            list.SetSelected(1, true);
+            driver_.Click(selector.Get("btnOK"));
+        });
+        driver_.Click(form.Get("cmdIndex"));
+        EXPECT_EQ(form.Get<ui::TextBox>("txtSeries").text(), "work:cpi.q,work:gdp.q");
+        driver_.Click(form.Get("cmdCancel"));
+    });
     EXPECT_EQ(Invoke("Command=EXCELEXPORT QuorinSeries=gdp QuorinCommand=No ExcelFile=x.xls"),
               "Resume 'Export dialog canceled';");
     driver_.OnModal(kImportForm, [&](ui::Form& form) {

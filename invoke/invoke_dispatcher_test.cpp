@@ -16,14 +16,19 @@
 #include <vector>
 
 #include "client/srvlink_test_util.h"
+#include "frontend/dialogs/common/object_selector.h"
 #include "frontend/session/profile_store.h"
+#include "frontend/session/text_routines.h"
 #include "invoke/client_commands.h"
 #include "invoke/engine_queries.h"
+#include "invoke/exp_table.h"
+#include "invoke/object_index.h"
 #include "invoke/shared_routines.h"
 #include "platform/com/handles.h"
 #include "platform/com/registry.h"
 #include "platform/ui/control.h"
 #include "platform/ui/headless.h"
+#include "platform/ui/list_controls.h"
 
 namespace quorin::invoke {
 namespace {
@@ -60,6 +65,7 @@ class InvokeTest : public fixture::SrvLinkTest {
         std::string error;
         ASSERT_EQ(com::RegisterServerLibrary(QUORIN_ZOLT32E, false, &error), 0) << error;
         ASSERT_EQ(com::RegisterServerLibrary(QUORIN_INVOKE_TEST_SERVER, false, &error), 0) << error;
+        ASSERT_EQ(com::RegisterServerLibrary(QUORIN_PROFKEEP, false, &error), 0) << error;
         driver_.SetFailureSink([](const std::string& failure) { ADD_FAILURE() << failure; });
     }
     void TearDown() override {
@@ -287,6 +293,158 @@ TEST_F(InvokeTest, ATypedTextArrivesInTheProceduresVariableWhole) {
     EXPECT_EQ(QueryAssign(token_, "LITERAL #EVERY"), every);
     AssignResultNumber(command, -42);
     EXPECT_EQ(QueryAssign(token_, "#EVERY"), "-42");
+}
+
+// The profile reader and writer on the real engine: a value holding quotes, semicolons and
+// the reader's escape characters reaches the procedure's variable as the file holds it.
+TEST_F(InvokeTest, AProfileValueReachesTheProceduresVariableUnchanged) {
+    StartEngine();
+    const std::string value = "say \"hi\"; TELL 'INJECTED'; ~#x";
+    // A bare name is the user's profile file.
+    std::ofstream(frontend::ResolveProfilePath("my prof.ini"))
+        << "[Options]\nColor=" << value << "\n";
+    // The procedure tells the variable: the value arrives quoted, whole, and nothing of it runs.
+    Run("PROCEDURE READIT; SUSPEND INVOKE 'ProfKeep.Reader \"my prof.ini\" Options Color "
+        "MYVAR'; TELL #MYVAR; ASSIGN <GLOBAL> GOT #MYVAR; TELL 'read'; END;");
+    const std::string output = Run("READIT;");
+    EXPECT_EQ(output, "say \"hi\"; TELL 'INJECTED'; #x\r\nread\r\n") << output;
+    EXPECT_EQ(QueryAssign(token_, "LITERAL #GOT"), value);
+
+    Run("PROCEDURE WRITEIT; SUSPEND INVOKE 'ProfKeep.Writer out.ini Options Size \"12 pt\"'; "
+        "TELL 'written'; END;");
+    EXPECT_NE(Run("WRITEIT;").find("written"), std::string::npos);
+    std::string stored;
+    frontend::ProfileReadString("Options", "Size", "", stored, 64, "out.ini");
+    EXPECT_EQ(stored, "12 pt");
+    // A request without its variable: the error answer, and the procedure does not go on.
+    EXPECT_EQ(Ask("ProfKeep.Reader out.ini Options Size"),
+              "RESUME ERROR 'Missing parameters on ProfKeep.Reader request';");
+}
+
+TEST(ObjectSelectorCommand, FindSendsTheMutedSearchOfEachSetUp) {
+    namespace fd = frontend::dialogs;
+    struct Case {
+        fd::SelectorSearch search;
+        std::string command;
+    };
+    const std::string head =
+        "Delete List Work:WQUORIN.Null; Search<Mute Document No Bank No "
+        "Version No Maximum 1500 Respect No Limit 1500> ";
+    const std::vector<Case> cases = {
+        {{"Series", "WORK", "A", "", "", "", ""}, head + " Series WORK:*.A Work:WQUORIN.Null;"},
+        {{"Model", "MYBANK", "V2", "G?P*", "", "", ""},
+         head + " Model MYBANK:G?P*.V2 Work:WQUORIN.Null;"},
+        {{"Series", "WORK", "A", "*", "a,b,c,d,e", "", ""},
+         head + "($Label >= 'a') And ($Label >= 'b') And ($Label >= 'c') And ($Label >= 'd') And "
+                "($Label >= 'e') Series WORK:*.A Work:WQUORIN.Null;"},
+        {{"List", "WORK", "A", "L*", "gross", "2001-02-03", "3/4/2005"},
+         head + "($Label >= 'gross') And ($Date >= 2001:2:3) And ($Date <= 2005:3:4) List "
+                "WORK:L*.A Work:WQUORIN.Null;"},
+    };
+    for (const auto& c : cases) {
+        std::string criteria, mask;
+        ASSERT_FALSE(fd::BuildSearchCriteria(c.search, criteria)) << c.command;
+        ASSERT_FALSE(fd::CheckSelectorMask(c.search.mask, mask)) << c.command;
+        EXPECT_EQ(MutedSearch(fd::BuildFindCommand(c.search, criteria, mask)), c.command);
+    }
+    EXPECT_EQ(SelectorKindCode("model"), 6);
+    EXPECT_EQ(SelectorKindCode("All"), 30);
+    EXPECT_EQ(SelectorKindCode("Graph"), 2);
+    EXPECT_TRUE(IsListNull("null"));
+    EXPECT_TRUE(IsListNull(""));
+    EXPECT_FALSE(IsListNull("NULLS"));
+}
+
+// OBJINDEX on the real engine: the user finds series in either of two banks; the names chosen
+// reach the procedure's variable; a search that finds nothing says so.
+TEST_F(InvokeTest, ObjIndexHandsTheChosenObjectsToTheProcedure) {
+    StartEngine();
+    Run("SERIES GDP = 1, 2; SERIES GNP = 3, 4; OPEN SECOND; SERIES SECOND:CPI = 5, 6;");
+    Run("PROCEDURE PICK; SUSPEND INVOKE 'QuorinClient.Quorin Command=OBJINDEX Kind=Series "
+        "Assign=PICKED'; END;");
+    Run("PROCEDURE PICKMODEL; SUSPEND INVOKE 'QuorinClient.Quorin Command=OBJINDEX Kind=Model "
+        "Select=No Assign=PICKED'; END;");
+    const auto status = [](ui::Form& form) { return form.Get("lblStatus").caption; };
+    driver_.OnModal("ObjSelector", [&](ui::Form& form) {
+        EXPECT_EQ(form.caption, "Object Selector");
+        EXPECT_FALSE(form.Get("cmbType").enabled());
+        EXPECT_TRUE(form.Get("lstObject", 1).visible) << "several objects may be chosen";
+        driver_.Click(form.Get("btnFind"));
+        EXPECT_EQ(status(form), "2 Objects found");
+        auto& list = form.Get<ui::ListBox>("lstObject", 1);
+        list.SetSelected(0, true);
+        list.SetSelected(1, true);
+        driver_.Click(form.Get("btnOK"));
+    });
+    Run("PICK;");
+    EXPECT_EQ(QueryAssign(token_, "LITERAL #PICKED"), "WORK:GDP.A,WORK:GNP.A");
+
+    driver_.OnModal("ObjSelector", [&](ui::Form& form) {
+        driver_.Choose(form.Get("cmbBank"), "SECOND");
+        driver_.Click(form.Get("btnFind"));
+        EXPECT_EQ(status(form), "1 Objects found");
+        driver_.Click(form.Get("btnOK"));
+    });
+    Run("PICK;");
+    EXPECT_EQ(QueryAssign(token_, "LITERAL #PICKED"), "SECOND:CPI.A");
+
+    // A model: the type is fixed, one object; none found says so and OK asks for one.
+    driver_.OnModal("ObjSelector", [&](ui::Form& form) {
+        EXPECT_TRUE(form.Get("lstObject", 0).visible) << "one object";
+        driver_.Click(form.Get("btnFind"));
+        EXPECT_EQ(status(form), "No objects found");
+        driver_.Click(form.Get("btnOK"));
+        EXPECT_EQ(status(form), "Select an object");
+        driver_.Click(form.Get("btnCancel"));
+    });
+    Run("PICKMODEL;");
+    EXPECT_EQ(QueryAssign(token_, "LITERAL #PICKED"), "");
+}
+
+// Every option text the export-table dialog sends is taken by the engine's SET EXPTABLE and
+// read back by its settings queries; EXPTABLE opens the dialog on them.
+TEST_F(InvokeTest, TheEngineTakesEveryExportTableSettingTheDialogSends) {
+    StartEngine();
+    const auto upper = [](std::string text) {
+        for (char& c : text)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return text;
+    };
+    for (int format = 0; format < 5; ++format) {
+        for (int align = 0; align < 3; ++align) {
+            for (const bool border : {false, true}) {
+                const std::string options =
+                    TableOptionText(format, align, format == 4 ? "back ground.gif" : "", border);
+                ASSERT_TRUE(
+                    ExecuteWithReplies(token_, "Set ExpTable " + options + ";", false, false))
+                    << options;
+                EXPECT_EQ(QueryAssign(token_, "Current ExpTable Format"), kTableFormats[format]);
+                EXPECT_EQ(upper(QueryAssign(token_, "Current ExpTable Align")),
+                          upper(kTableAlignments[align]));
+                EXPECT_EQ(QueryAssign(token_, "Current ExpTable Border"), border ? "YES" : "NO");
+                EXPECT_EQ(frontend::UnquotePath(QueryAssign(token_, "Current ExpTable Background")),
+                          format == 4 ? "back ground.gif" : "")
+                    << options;
+            }
+        }
+    }
+    Run("PROCEDURE EXPORTIT; SUSPEND INVOKE 'QuorinClient.Quorin Command=EXPTABLE'; TELL "
+        "'exported'; END;");
+    driver_.OnModal(kExpTableForm, [&](ui::Form& form) {
+        EXPECT_EQ(form.Get<ui::ComboBox>("cboFormat").list_index(), 4);
+        EXPECT_EQ(form.Get<ui::ComboBox>("cboAlign").list_index(), 2);
+        EXPECT_EQ(form.Get<ui::TextBox>("txtBackground").text(), "back ground.gif");
+        EXPECT_EQ(form.Get<ui::CheckBox>("chkBorder").value(), 1);
+        // A table the engine cannot find: its error is shown and the dialog stays open.
+        form.Get<ui::TextBox>("txtTable").SetText("nosuch.tbl");
+        driver_.AnswerBox(1);
+        driver_.Click(form.Get("cmdOK"));
+        EXPECT_TRUE(form.visible());
+        driver_.Click(form.Get("cmdCancel"));
+    });
+    EXPECT_NE(Run("EXPORTIT;").find("exported"), std::string::npos);
+    // RUN reaches the program-start object through the registry.
+    EXPECT_EQ(Ask("QuorinClient.Quorin Command=RUN", token_), "Resume Error 'Execute failed';");
 }
 
 TEST_F(InvokeTest, SeriesTextsRoundTripThroughTheEngineInEitherLocale) {

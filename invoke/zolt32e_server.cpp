@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "invoke/client_commands.h"
+#include "invoke/ex_file.h"
 #include "invoke/excel_transfer.h"
 #include "invoke/invoke_dispatcher.h"
 #include "invoke/web_download.h"
@@ -14,12 +15,13 @@ namespace {
 
 using namespace quorin::com;
 
-constexpr std::array<ServerClass, 5> kClasses = {{
+constexpr std::array<ServerClass, 6> kClasses = {{
     {quorin::invoke::kInvokeProgId, "Invoke", nullptr},
     {quorin::invoke::kClientCommandProgId, "Quorin", nullptr},
     {quorin::invoke::kExportProgId, "Export", nullptr},
     {quorin::invoke::kImportProgId, "Import", nullptr},
     {quorin::invoke::kDownloadProgId, "Download", nullptr},
+    {quorin::invoke::kExFileProgId, "ExFile", nullptr},
 }};
 
 // An address inside this library: the exported entries may resolve to another library's
@@ -57,6 +59,10 @@ extern "C" int ComCreateObject(const char* class_name, DispatchPtr* out) {
     }
     if (std::string_view(class_name) == "Download") {
         *out = quorin::invoke::MakeDownloadObject();
+        return 0;
+    }
+    if (std::string_view(class_name) == "ExFile") {
+        *out = quorin::invoke::MakeExFileObject();
         return 0;
     }
     return static_cast<int>(0x80040111);  // the class is not one of this library's

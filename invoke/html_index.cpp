@@ -1,0 +1,406 @@
+// The pages of the HTML index and the three styles that lay them out.
+#include "invoke/html_index.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <vector>
+
+#include "invoke/shared_routines.h"
+
+namespace quorin::invoke {
+
+namespace {
+
+std::string Trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    const std::size_t last = text.find_last_not_of(' ');
+    return std::string(text.substr(first, last - first + 1));
+}
+
+std::string Quoted(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
+std::string Indent(int depth) {
+    std::string text;
+    for (int i = 0; i < 2 * (depth - 1); ++i)
+        text += "&nbsp;&nbsp;";
+    return text;
+}
+
+constexpr const char* kIndexPageTitle = "QUORIN HTML Index";
+constexpr const char* kCrLf = "\r\n";
+
+// One entry of the outline as the builder sees it: its text before the comment, its fields
+// (shown text; link) and its children.
+struct Entry {
+    std::string text;
+    QuorinItemList fields{{}, ';'};
+    std::vector<Entry> children;
+
+    std::string Shown() const { return fields.Item(1); }
+    std::string Link() const { return fields.Item(2); }
+    bool HasChildren() const { return !children.empty(); }
+};
+
+std::vector<Entry> EntriesOf(const QuorinLinkList& list) {
+    std::vector<Entry> entries;
+    for (std::int32_t i = 1; i <= list.Count(); ++i) {
+        const QuorinLinkItem& item = *list.Item(i);
+        Entry entry;
+        entry.text = Trimmed(std::string_view(item.item).substr(0, item.item.find('!')));
+        entry.fields.SetList(entry.text);
+        if (QuorinLinkList::IsLinkList(item.link.get())) entry.children = EntriesOf(*item.link);
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+// One page being written: its lines, counted also beyond what the file holds.
+struct Page {
+    QuorinTextFile file;
+    std::int32_t written = 0;
+    void Line(std::string text) {
+        ++written;
+        file.AddLine(std::move(text));
+    }
+};
+
+class Builder {
+  public:
+    explicit Builder(QuorinHtmIndex& options) : o_(options) {
+        folder_ = Trimmed(o_.option_directory);
+        if (!folder_.empty() && folder_.back() != '/' && folder_.back() != '\\') folder_ += '/';
+        const std::string index = Trimmed(o_.option_index);
+        main_page_ = WithHtm(index.empty() ? "Index" : index);
+        about_page_ = WithHtm(Trimmed(o_.option_about));
+    }
+
+    bool Run(std::vector<Entry>& outline) {
+        switch (o_.option_style) {
+            case static_cast<std::int16_t>(HtmIndexStyle::SimpleIndex):
+                return BuildSimpleIndex(outline);
+            case static_cast<std::int16_t>(HtmIndexStyle::DrillDown):
+                return BuildDrillDownPage(outline, Trimmed(o_.option_title), main_page_, "", 0);
+            case static_cast<std::int16_t>(HtmIndexStyle::Menu):
+                AssignMenuPages(outline);
+                return BuildMenuPage(outline, main_page_, 0);
+            default:
+                o_.error_text = "Sorry, style is not implemented";
+                return false;
+        }
+    }
+
+  private:
+    // ---- names
+
+    std::string NewPageName() {
+        std::string index = Trimmed(o_.option_index);
+        if (index.empty()) index = "Index";
+        std::string stem = PathFileName(index);
+        stem = stem.substr(0, stem.find('.')).substr(0, 5);
+        return stem + std::to_string(++o_.temporary) + ".htm";
+    }
+
+    static std::string Caption(const std::string& caption, const char* fallback) {
+        const std::string trimmed = Trimmed(caption);
+        return trimmed.empty() ? fallback : trimmed;
+    }
+
+    std::string ForeColor() const { return Quoted("#" + HtmlColor(o_.fore_color)); }
+
+    // ---- pages
+
+    void PageStart(Page& page, const std::string& title) const {
+        page.file.SetMax(kMostTextLines);
+        page.file.SetCount(0);
+        page.Line("<HTML>");
+        page.Line("<HEAD>");
+        page.Line("<TITLE>" + title + "</TITLE>");
+        page.Line("</HEAD>");
+        std::string body = "<BODY BGCOLOR=" + Quoted("#" + HtmlColor(o_.back_color)) +
+                           " LINK=" + ForeColor() + " VLINK=" + ForeColor() +
+                           " ALINK=" + ForeColor();
+        const std::string background = Trimmed(o_.option_background);
+        if (!background.empty()) body += " BACKGROUND=" + Quoted(background);
+        page.Line(body + ">");
+        page.Line("<BLOCKQUOTE>");
+        const std::int32_t size = std::clamp(o_.font_size / 4, 1, 7);
+        page.Line("<FONT COLOR=" + ForeColor() + " FACE=" + Quoted(o_.font_name) +
+                  " SIZE=" + std::to_string(size) + ">");
+        if (o_.font_bold) page.Line("<B>");
+        if (o_.font_italic) page.Line("<I>");
+        if (o_.font_strikethru) page.Line("<S>");
+        if (o_.font_underline) page.Line("<U>");
+        page.Line("");
+        page.Line("<!--");
+        page.Line("Generated by the QUORIN HTML Index command");
+        page.Line("-->");
+        page.Line("");
+    }
+
+    void PageEnd(Page& page) const {
+        page.Line("");
+        if (o_.font_underline) page.Line("</U>");
+        if (o_.font_strikethru) page.Line("</S>");
+        if (o_.font_italic) page.Line("</I>");
+        if (o_.font_bold) page.Line("</B>");
+        page.Line("</FONT>");
+        page.Line("</BLOCKQUOTE>");
+        page.Line("</BODY>");
+        page.Line("</HTML>");
+    }
+
+    static std::string ButtonLine(const std::string& link, const std::string& caption) {
+        return "[<A HREF=" + Quoted(WithHtm(link)) + ">" + HtmlText(caption) + "</A>]" +
+               "&nbsp;&nbsp;";
+    }
+
+    bool Header(Page& page, const std::string& title, bool index_button,
+                const std::string& back_page) {
+        if (!title.empty()) page.Line(HtmlText(title) + "&nbsp;&nbsp;");
+        if (!Trimmed(o_.option_about).empty()) {
+            page.Line(ButtonLine(about_page_, Caption(o_.button_about, "About")));
+            if (!BuildAboutPage()) {
+                o_.error_text = "Cannot build " + about_page_;
+                return false;
+            }
+        }
+        const std::string home = Trimmed(o_.option_home);
+        if (!home.empty()) page.Line(ButtonLine(home, Caption(o_.button_home, "Home")));
+        if (index_button) page.Line(ButtonLine(main_page_, Caption(o_.button_index, "Index")));
+        if (!back_page.empty()) page.Line(ButtonLine(back_page, Caption(o_.button_back, "Back")));
+        page.Line("<HR COLOR=" + ForeColor() + " SIZE=2>");
+        page.Line("");
+        return true;
+    }
+
+    bool SavePage(Page& page, const std::string& name) {
+        page.file.file_name = folder_ + WithHtm(name);
+        if (page.written > kMostTextLines) {
+            o_.error_text = "Too many lines in " + page.file.file_name;
+            return false;
+        }
+        if (!page.file.SaveFile()) {
+            o_.error_text = "Cannot save " + page.file.file_name;
+            return false;
+        }
+        return true;
+    }
+
+    bool FinishPage(Page& page, const std::string& name) {
+        PageEnd(page);
+        return SavePage(page, name);
+    }
+
+    bool BuildAboutPage() {
+        Page page;
+        PageStart(page, "QUORIN About");
+        page.Line("About QUORIN HTML Index<BR>");
+        PageEnd(page);
+        const std::string kept = o_.error_text;
+        const bool saved = SavePage(page, about_page_);
+        o_.error_text = kept;
+        return saved;
+    }
+
+    // ---- entries
+
+    static std::string EntryLine(const Entry& entry, int depth, bool linked) {
+        const std::string text = HtmlText(entry.Shown());
+        const std::string link = linked ? entry.Link() : std::string();
+        std::string content;
+        if (link.empty())
+            content = text.empty() ? "&nbsp;" : text;
+        else
+            content = "<A HREF=" + Quoted(WithHtm(link)) + ">" + (text.empty() ? "(None)" : text) +
+                      "</A>";
+        return Indent(depth) + content + "<BR>";
+    }
+
+    std::string LinkLine(Entry& entry) {
+        if (entry.Link().empty()) entry.fields.SetItem(2, NewPageName());
+        if (entry.Shown().empty()) entry.fields.SetItem(1, "(None)");
+        return "<A HREF=" + Quoted(WithHtm(entry.Link())) + ">" + HtmlText(entry.Shown()) + "</A>" +
+               "<BR>";
+    }
+
+    // A linked entry's page must be in the target folder, not empty.
+    bool CheckFile(const Entry& entry) {
+        const std::string link = entry.Link();
+        if (!o_.option_files || link.empty()) return true;
+        if (FileHasData(folder_ + WithHtm(link))) return true;
+        o_.error_text = "Cannot find " + WithHtm(link);
+        return false;
+    }
+
+    // A failure inside an entry: its text is added to the reason, one line for each level.
+    bool Failed(const Entry& entry) {
+        o_.error_text += kCrLf + entry.text;
+        return false;
+    }
+
+    bool WriteLeaf(Page& page, const Entry& entry, int depth) {
+        page.Line(EntryLine(entry, depth, true));
+        return CheckFile(entry) || Failed(entry);
+    }
+
+    bool WriteIndexTree(Page& page, const std::vector<Entry>& list, int depth) {
+        for (const Entry& entry : list) {
+            if (entry.text.empty()) continue;
+            if (entry.HasChildren()) {
+                page.Line(EntryLine(entry, depth, false));
+                if (!WriteIndexTree(page, entry.children, depth + 1)) return Failed(entry);
+            } else if (!WriteLeaf(page, entry, depth)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // ---- styles
+
+    bool BuildSimpleIndex(const std::vector<Entry>& outline) {
+        Page page;
+        PageStart(page, kIndexPageTitle);
+        if (!Header(page, Trimmed(o_.option_title), false, "")) return false;
+        if (!WriteIndexTree(page, outline, 1)) return false;
+        return FinishPage(page, main_page_);
+    }
+
+    bool BuildDrillDownPage(std::vector<Entry>& list, const std::string& title,
+                            const std::string& name, const std::string& back_page, int level) {
+        ++level;
+        Page page;
+        PageStart(page, kIndexPageTitle);
+        if (!Header(page, title, level > 1, level > 2 ? back_page : std::string())) return false;
+        for (Entry& entry : list) {
+            if (entry.text.empty()) continue;
+            if (entry.HasChildren()) {
+                page.Line(LinkLine(entry));
+                if (!BuildDrillDownPage(entry.children, entry.Shown(), entry.Link(), name, level))
+                    return Failed(entry);
+            } else if (!WriteLeaf(page, entry, 0)) {
+                return false;
+            }
+        }
+        return FinishPage(page, name);
+    }
+
+    // Every top entry with children and a text gets a page of its own.
+    void AssignMenuPages(std::vector<Entry>& outline) {
+        for (Entry& entry : outline) {
+            if (!entry.HasChildren() || entry.text.empty()) continue;
+            entry.fields.SetItem(2, NewPageName());
+            entry.text = entry.fields.List();
+        }
+    }
+
+    bool BuildMenuPage(std::vector<Entry>& outline, const std::string& name, std::size_t chosen) {
+        Page page;
+        PageStart(page, kIndexPageTitle);
+        if (!Header(page, Trimmed(o_.option_title), chosen > 0, "")) return false;
+        for (std::size_t i = 1; i <= outline.size(); ++i) {
+            Entry& entry = outline[i - 1];
+            if (entry.text.empty()) continue;
+            if (!entry.HasChildren()) {
+                if (!WriteLeaf(page, entry, 0)) return false;
+                continue;
+            }
+            if (i == chosen) {
+                // The opened entry leads back to the main page; on every other page it still
+                // leads to its own.
+                Entry opened = entry;
+                opened.fields.SetItem(2, main_page_);
+                page.Line(LinkLine(opened));
+                if (!WriteIndexTree(page, entry.children, 2)) return Failed(entry);
+            } else {
+                page.Line(LinkLine(entry));
+                if (chosen == 0 && !BuildMenuPage(outline, entry.Link(), i)) return Failed(entry);
+            }
+        }
+        return FinishPage(page, name);
+    }
+
+    QuorinHtmIndex& o_;
+    std::string folder_;
+    std::string main_page_;
+    std::string about_page_;
+};
+
+}  // namespace
+
+std::string HtmlColor(std::uint32_t color) {
+    char digits[16];
+    if (color > 0xFFFFFF) {
+        std::snprintf(digits, sizeof digits, "%X", color);
+    } else {
+        std::snprintf(digits, sizeof digits, "%02X%02X%02X", color & 0xFF, (color >> 8) & 0xFF,
+                      (color >> 16) & 0xFF);
+    }
+    return digits;
+}
+
+bool HasMarkup(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::size_t open = upper.find('<');
+    if (open == std::string::npos) return false;
+    if (upper.compare(open + 1, 3, "IMG") == 0) return true;
+    const std::size_t close_tag = upper.find("</", open);
+    return close_tag != std::string::npos && upper.find('>', close_tag) != std::string::npos;
+}
+
+std::string HtmlText(std::string_view text) {
+    if (HasMarkup(text)) return std::string(text);
+    std::string html;
+    for (const char c : text) {
+        const auto code = static_cast<unsigned char>(c);
+        switch (c) {
+            case '<':
+                html += "&lt;";
+                break;
+            case '>':
+                html += "&gt;";
+                break;
+            case '&':
+                html += "&amp;";
+                break;
+            case '"':
+                html += "&quot;";
+                break;
+            case '\\':
+                html += "<BR>";
+                break;
+            default:
+                if (code < 128)
+                    html += c;
+                else
+                    html += "&#" + std::to_string(code) + ";";
+        }
+    }
+    return html;
+}
+
+std::string WithHtm(std::string_view link) {
+    std::string name(link);
+    if (name.find('.') == std::string::npos) name += ".htm";
+    return name;
+}
+
+bool QuorinHtmIndex::Build(const std::string& index_file) {
+    error_text.clear();
+    temporary = 0;
+    QuorinLinkList list;
+    if (!list.LoadFile(index_file)) {
+        error_text = "Cannot read " + index_file;
+        return false;
+    }
+    std::vector<Entry> outline = EntriesOf(list);
+    return Builder(*this).Run(outline);
+}
+
+}  // namespace quorin::invoke
