@@ -50,6 +50,10 @@ constexpr std::array Rows{
     DialogWordRow{"SET SOLVE"sv, "USEACTUAL"sv, "USEACT"sv},
     DialogWordRow{"SET SOLVE"sv, "COMMENTARY"sv, "CHAT"sv},
     DialogWordRow{"SET SOLVE"sv, "ADDFACTORS"sv, "ADDFACTO"sv},
+    DialogWordRow{"SOLVE"sv, "ADDFACTOR"sv, "ADDFACTO"sv},
+    DialogWordRow{"SET SOLVE"sv, "ADDFACTOR"sv, "ADDFACTO"sv},
+    // The receive dialog's option words: a series' label is the engine's caption.
+    DialogWordRow{"SET RECEIVE"sv, "LABEL"sv, "CAPTION"sv},
     // The model driver's goal search: switched off in its own word, before the switch word
     // alone is translated.
     DialogWordRow{"SET GOAL"sv, "SEARCH OFF"sv, "G_SEARCH NO"sv},

@@ -235,6 +235,10 @@ const engine_case EngineCases[] = {
      " IMPOSE 0.9, 1.5, 0.4; SET PERIOD 1989 1990;",
      "Predict <Backtrack 2> M;"},
     {"", "Set Predict Correct On Static No Version F Backtrack 4;"},
+    {"", "Set Solve AddFactor ADD2; Set Receive LABEL ON DATA ON DOCU NO CONVERT NO;"},
+    {"SET PERIOD 1990 1995; SERIES X = 1, 2, 3, 4, 5, 6; SERIES Y = 2, 4, 6, 8, 10, 12;"
+     " EQUATION <CONSTANT NO> E1 Y = (X * 2); MODEL M = E1; COMPILE M; SET MODEL MODNAME M;",
+     "Solve <CHAT None AddFactor ADD2 Solution SOL2>;"},
     {"SET PERIOD 1990 1995; SERIES X = 1, 2, 3, 4, 5, 6; SERIES Y = 2, 4, 6, 8, 10, 12;"
      " EQUATION E1 Y = X; MODEL <AUTO NO> M = E1; SET MODEL MODNAME M;",
      "Compile <Large No Order On Correct No>;"},
