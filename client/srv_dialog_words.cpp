@@ -30,6 +30,8 @@ constexpr std::array Rows{
     DialogWordRow{""sv, "CURRENT CALENDAR COLLAPSE"sv, "CURRENT CMND CALENDAR COLLAPSE"sv},
     DialogWordRow{""sv, "CURRENT LINK FILENAME"sv, "CURRENT CMND LINK FILENAME"sv},
     DialogWordRow{""sv, "CURRENT UNLINK FILENAME"sv, "CURRENT CMND UNLINK FILENAME"sv},
+    DialogWordRow{""sv, "CURRENT RECEIVE LABEL"sv, "CURRENT CMND RECEIVE CAPTION"sv},
+    DialogWordRow{""sv, "CURRENT RECEIVE CONVERT"sv, "CURRENT CMND RECEIVE CONVERT"sv},
     DialogWordRow{"ANALYZE"sv, ""sv, "ANALYSE"sv},
     // The dependency map file of UPDATE is the engine's XFILE.
     DialogWordRow{"UPDATE"sv, "MAP"sv, "XFILE"sv},

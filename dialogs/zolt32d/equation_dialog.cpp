@@ -252,6 +252,7 @@ class EquationDialog {
         // The setting is named: a lone word after SET EQUATION may be one of its options.
         if (RunDialogWords(session_, "Set Equation Name " + name + ";" + " DUMP WQUORIN EQUATION " +
                                          name + " " + EngineDumpFile + ";") != 0) {
+            EraseServerFile(&session_, EngineDumpFile);
             not_found();
             return;
         }

@@ -347,6 +347,7 @@ class ReceiveDialog {
             Grid().SetRow(1);
             status.caption = "Received " + std::to_string(received) + " Series";
         }
+        pages_->SetTab(SeriesPage);
         form_.SetFocus(Grid());
     }
 
