@@ -91,13 +91,11 @@ TEST(TransferTable, EveryLayoutMatchesTheReference) {
         r.SeriesCount = 2;
         if (r.IncludeDates) {
             if (r.IncludeNames) r.Cells.emplace_back("Date");
-            for (const std::string& d : r.FormatDates ? dates : codes)
-                r.Cells.push_back(d);
+            for (const std::string& d : r.FormatDates ? dates : codes) r.Cells.push_back(d);
         }
         for (const auto& [name, values] : series) {
             if (r.IncludeNames) r.Cells.push_back(name);
-            for (double v : values)
-                r.Cells.push_back(TsfNumberText(v, r.Decimals, r.Missing));
+            for (double v : values) r.Cells.push_back(TsfNumberText(v, r.Decimals, r.Missing));
         }
         EXPECT_EQ(TsfTableText(r), expected) << key;
         ++checked;
