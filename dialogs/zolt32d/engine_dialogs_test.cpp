@@ -598,6 +598,7 @@ TEST_F(EngineDialogsTest, ReceiveLinksAndUnlinksThroughTheEngine) {
 }
 
 TEST_F(EngineDialogsTest, ReceiveWithoutAHostShowsTheEnginesAnswer) {
+    RecordingEngine engine;
     driver().OnModal(ViewForm, [&](ui::Form& f) {
         EXPECT_NE(Edit(f, "txtView").text().find("cannot be found: HOST.LIN"), std::string::npos)
             << Edit(f, "txtView").text();
@@ -618,6 +619,10 @@ TEST_F(EngineDialogsTest, ReceiveWithoutAHostShowsTheEnginesAnswer) {
     });
     EXPECT_EQ(DoReceive(session_), 0);
     EXPECT_EQ(Assign("CURRENT LINK FILENAME"), "HOST.LIN");
+    EXPECT_EQ(engine.With("Communicate"), Lines{"Communicate Drop;"})
+        << "a failed link drops the communication link";
+    EXPECT_EQ(engine.With("BLKSIZE"), Lines{"SET COMMUNICATE BLKSIZE 1750;"}) << "a local engine";
+    EXPECT_TRUE(engine.With("Receive").empty()) << "nothing is received without a link";
 }
 
 // ---- the link file editor

@@ -280,30 +280,30 @@ class CompareDialog {
   public:
     CompareDialog(ConnectType& session, const std::vector<std::string>& names)
         : session_(session),
-          form_(NewDialog(CompareForm, "Compare Solution", 6600, 4200, session.Style != 0)) {
+          form_(NewDialog(CompareForm, "Compare Solution", 7200, 4200, session.Style != 0)) {
         ui::Form& f = form_;
         f.font.bold = true;
         f.help_context_id = CompareHelp;
         AddLabel(f, "lblEndogenous", "&Endogenous:", {240, 120, 2400, 255});
         auto& names_box = AddControl<ui::ListBox>(f, ui::ControlKind::ListBox, "lstEndogenous",
-                                                  {240, 420, 2400, 3000});
+                                                  {240, 420, 2100, 3000});
         for (const std::string& n : names)
             names_box.AddItem(n.substr(0, 126));
         if (names_box.list_count() > 0) names_box.SetListIndex(0);
         names_box.events.DblClick = [this] { Compare(); };
-        AddLabel(f, "lblFunction", "&Function:", {2760, 120, 2400, 255});
+        AddLabel(f, "lblFunction", "&Function:", {2460, 120, 3000, 255});
         auto& functions = AddControl<ui::ListBox>(f, ui::ControlKind::ListBox, "lstFunction",
-                                                  {2760, 420, 2400, 3000});
+                                                  {2460, 420, 3000, 3000});
         for (std::size_t p = 0; p < SeriesFunctionItems.size(); ++p)
             functions.AddItem(p == 11 ? "Round to nearest integer" : SeriesFunctionItems[p]);
         functions.SetListIndex(0);
-        auto& compare = AddButton(f, "btnCompare", "C&ompare...", {5280, 420, 1200, 375});
+        auto& compare = AddButton(f, "btnCompare", "C&ompare...", {5640, 420, 1300, 375});
         compare.SetDefault(true);
         compare.events.Click = [this] { Compare(); };
-        auto& close = AddButton(f, "btnClose", "&Close", {5280, 900, 1200, 375});
+        auto& close = AddButton(f, "btnClose", "&Close", {5640, 900, 1300, 375});
         close.SetCancel(true);
         close.events.Click = [this] { CloseWith(form_, ""); };
-        AddButton(f, "btnHelp", "&Help", {5280, 1380, 1200, 375}).events.Click = [] {
+        AddButton(f, "btnHelp", "&Help", {5640, 1380, 1300, 375}).events.Click = [] {
             ui::ShowHelp(CompareHelp);
         };
         bool ok = false;
