@@ -12,6 +12,7 @@
 
 #include "dialogs/zolt32d/dialog_utils.h"
 #include "dialogs/zolt32d/engine_dialogs.h"
+#include "dialogs/zolt32d/index_dialog.h"
 #include "dialogs/zolt32d/series_grid.h"
 #include "dialogs/zolt32d/small_dialogs.h"
 #include "dialogs/zolt32d/zolt32d_test_util.h"
@@ -623,6 +624,56 @@ TEST_F(EngineDialogsTest, ReceiveWithoutAHostShowsTheEnginesAnswer) {
         << "a failed link drops the communication link";
     EXPECT_EQ(engine.With("BLKSIZE"), Lines{"SET COMMUNICATE BLKSIZE 1750;"}) << "a local engine";
     EXPECT_TRUE(engine.With("Receive").empty()) << "nothing is received without a link";
+}
+
+TEST_F(EngineDialogsTest, IndexedNamesFillTheReceiveGrid) {
+    std::string series = "SERIES S1 = 1";
+    for (int i = 2; i <= 60; ++i)
+        series += "; SERIES S" + std::to_string(i) + " = " + std::to_string(i);
+    ASSERT_EQ(DoMuteCmd(session_, (series + "; LIST MAIN = X, G;").c_str()), 0);
+    const auto pick_all = [&](const char* type) {
+        driver().OnModal(IndexForm, [&, type](ui::Form& f) {
+            const bool series = std::string(type) == "Series";
+            driver().Type(f.Get("txtMask"), series ? "S*" : "MAIN");
+            driver().Click(f.Get("btnIndex"));
+            auto& list = f.Get<ui::ListBox>("lstObjects");
+            if (series) {
+                EXPECT_EQ(list.list_count(), 60);
+            }
+            for (int i = 0; i < list.list_count(); ++i)
+                list.SetSelected(i, true);
+            if (!series) list.SetListIndex(0);
+            driver().Click(f.Get("btnOK"));
+        });
+    };
+    std::string columns;
+    driver().OnModal(SeriesForm, [&](ui::Form& f) {
+        const auto& grid = f.Get<ui::Grid>("grdData");
+        for (int c = 1; c < grid.cols(); ++c)
+            columns += TrimBlanks(grid.TextMatrix(0, c)) + ";";
+        driver().Click(f.Get("btnClose"));
+    });
+    driver().OnModal(ReceiveForm, [&](ui::Form& f) {
+        auto& grid = f.Get<ui::Grid>("grdSeries");
+        pick_all("Series");
+        driver().Click(f.Get("btnIndexSeries"));
+        EXPECT_EQ(grid.rows(), 71) << "sixty names and eleven rows more";
+        EXPECT_EQ(grid.row(), 1);
+        pick_all("List");
+        driver().Click(f.Get("btnIndexLists"));
+        EXPECT_EQ(grid.rows(), 13);
+        EXPECT_EQ(grid.TextMatrix(1, 0), "X");
+        EXPECT_EQ(grid.TextMatrix(2, 0), "G");
+        EXPECT_EQ(grid.TextMatrix(3, 0), "");
+        grid.SetTextMatrix(1, 1, "Y");
+        driver().Click(f.Get("btnSeriesData"));
+        driver().Click(f.Get("btnReset"));
+        EXPECT_EQ(grid.rows(), 51);
+        EXPECT_EQ(grid.TextMatrix(1, 0), "");
+        driver().Click(f.Get("btnClose"));
+    });
+    EXPECT_EQ(DoReceive(session_), 0);
+    EXPECT_EQ(columns, "y;g;") << "a row's new name before its series name";
 }
 
 // ---- the link file editor
