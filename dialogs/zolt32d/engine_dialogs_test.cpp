@@ -616,11 +616,28 @@ TEST_F(EngineDialogsTest, ReceiveWithoutAHostShowsTheEnginesAnswer) {
         driver().Click(f.Get("btnSaveList"));
         driver().AnswerBox(Ok, "No series to display.");
         driver().Click(f.Get("btnSeriesData"));
+        // Unlinking some banks keeps the communication link; the whole link drops it.
+        Page(f, 3);
+        Edit(f, "txtUnlinkFile").SetText("OFF.UNL");
+        Edit(f, "txtBanks").SetText("USECON");
+        f.Get<ui::CheckBox>("chkBanksOnly").SetValue(1);
+        driver().AnswerBox(Ok, "Unlink command failed.");
+        driver().Click(f.Get("btnUnlink"));
+        f.Get<ui::CheckBox>("chkBanksOnly").SetValue(0);
+        driver().AnswerBox(Ok, "Unlink command failed.");
+        driver().Click(f.Get("btnUnlink"));
+        Edit(f, "txtUnlinkFile").SetText(" ");
+        driver().AnswerBox(Ok, "Enter Unlink file name.");
+        driver().Click(f.Get("btnUnlink"));
         driver().Click(f.Get("btnClose"));
     });
     EXPECT_EQ(DoReceive(session_), 0);
     EXPECT_EQ(Assign("CURRENT LINK FILENAME"), "HOST.LIN");
-    EXPECT_EQ(engine.With("Communicate"), Lines{"Communicate Drop;"})
+    EXPECT_EQ(Assign("CURRENT UNLINK FILENAME"), "OFF.UNL");
+    EXPECT_EQ(engine.With("Unlink"), (Lines{"Set Unlink Filename OFF.UNL;", "Unlink USECON;",
+                                            "Set Unlink Filename OFF.UNL;", "Unlink ;"}))
+        << "a blank unlink file name sends nothing on closing";
+    EXPECT_EQ(engine.With("Communicate"), (Lines{"Communicate Drop;", "Communicate Drop;"}))
         << "a failed link drops the communication link";
     EXPECT_EQ(engine.With("BLKSIZE"), Lines{"SET COMMUNICATE BLKSIZE 1750;"}) << "a local engine";
     EXPECT_TRUE(engine.With("Receive").empty()) << "nothing is received without a link";
