@@ -30,13 +30,13 @@ bool EngineOptions(ConnectType& session, const char* record, std::string& reply)
 
 // ---- equation
 
-struct equation_spec {
+struct equation_fields {
     std::string name, label, dependent, normalize, ar, ma;
     bool constant = true, seasonal = false;
     std::vector<std::string> terms;  // the grid's rows, as typed
 };
 // The EQUATION command line by line, then NORMALIZE and, when fitting, "Fit;".
-std::vector<std::string> EquationLines(const equation_spec& spec, bool fit);
+std::vector<std::string> EquationLines(const equation_fields& fields, bool fit);
 // The lines as the engine is sent them: the EQUATION command's lines joined into one text
 // (the engine reads a command of one line; the lag lists are translated on that line).
 std::vector<std::string> EquationEngineLines(const std::vector<std::string>& lines);

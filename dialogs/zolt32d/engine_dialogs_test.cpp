@@ -33,7 +33,7 @@ constexpr int Ok = platform::AnswerOk;
 
 struct equation_case {
     const char* what;
-    equation_spec spec;
+    equation_fields fields;
     bool fit;
     Lines lines;
 };
@@ -56,7 +56,7 @@ TEST(EngineDialogTexts, EquationLines) {
          {"EQUATION<AUTOFIT OFF CONSTANT SEASONAL OFF>", "E", "Y = ", "X", ";"}},
     };
     for (const equation_case& c : cases)
-        EXPECT_EQ(EquationLines(c.spec, c.fit), c.lines) << c.what;
+        EXPECT_EQ(EquationLines(c.fields, c.fit), c.lines) << c.what;
     EXPECT_EQ(EquationEngineLines(cases[0].lines),
               Lines{"EQUATION<AUTOFIT OFF CONSTANT SEASONAL OFF> EQ1 \"Consumption\" C =  Y, "
                     "C(-1) AR FROM 1 TO 1;"});

@@ -51,26 +51,26 @@ bool EngineOptions(ConnectType& session, const char* record, std::string& reply)
 
 // ---- equation
 
-std::vector<std::string> EquationLines(const equation_spec& spec, bool fit) {
+std::vector<std::string> EquationLines(const equation_fields& fields, bool fit) {
     std::vector<std::string> lines;
     lines.push_back(std::string("EQUATION<AUTOFIT OFF ") +
-                    (spec.constant ? "CONSTANT " : "CONSTANT OFF ") +
-                    (spec.seasonal ? "SEASONAL>" : "SEASONAL OFF>"));
-    const std::string name = TrimBlanks(spec.name);
-    const std::string label = StripQuotes(TrimBlanks(spec.label));
+                    (fields.constant ? "CONSTANT " : "CONSTANT OFF ") +
+                    (fields.seasonal ? "SEASONAL>" : "SEASONAL OFF>"));
+    const std::string name = TrimBlanks(fields.name);
+    const std::string label = StripQuotes(TrimBlanks(fields.label));
     lines.push_back(label.empty() ? name : name + " \"" + label + "\"");
     std::vector<std::string> terms;
-    for (const std::string& t : spec.terms)
+    for (const std::string& t : fields.terms)
         if (std::string term = TrimBlanks(t); !term.empty()) terms.push_back(term);
-    std::string dependent = TrimBlanks(spec.dependent);
+    std::string dependent = TrimBlanks(fields.dependent);
     if (dependent.empty()) dependent = BareObjectName(name);
     lines.push_back(dependent + (terms.empty() ? " , " : " = "));
     for (std::size_t i = 0; i < terms.size(); ++i)
         lines.push_back(terms[i] + (i + 1 < terms.size() ? "," : ""));
-    if (const std::string ar = TrimBlanks(spec.ar); !ar.empty()) lines.push_back("AR = " + ar);
-    if (const std::string ma = TrimBlanks(spec.ma); !ma.empty()) lines.push_back("MA = " + ma);
+    if (const std::string ar = TrimBlanks(fields.ar); !ar.empty()) lines.push_back("AR = " + ar);
+    if (const std::string ma = TrimBlanks(fields.ma); !ma.empty()) lines.push_back("MA = " + ma);
     lines.emplace_back(";");
-    if (const std::string n = TrimBlanks(spec.normalize); !n.empty())
+    if (const std::string n = TrimBlanks(fields.normalize); !n.empty())
         lines.push_back("NORMALIZE " + n + ";");
     if (fit) lines.emplace_back("Fit;");
     return lines;

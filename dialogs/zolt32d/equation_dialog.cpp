@@ -296,23 +296,24 @@ class EquationDialog {
     void Save() {
         std::string name;
         if (!NameGiven(name)) return;
-        equation_spec spec;
-        spec.name = name;
-        spec.label = Edit("txtLabel").text();
-        spec.dependent = Edit("txtDependent").text();
-        spec.normalize = Edit("txtNormalize").text();
-        spec.ar = Edit("txtAR").text();
-        spec.ma = Edit("txtMA").text();
-        spec.constant = Check("chkConstant").value() != 0;
-        spec.seasonal = Check("chkSeasonal").value() != 0;
+        equation_fields fields;
+        fields.name = name;
+        fields.label = Edit("txtLabel").text();
+        fields.dependent = Edit("txtDependent").text();
+        fields.normalize = Edit("txtNormalize").text();
+        fields.ar = Edit("txtAR").text();
+        fields.ma = Edit("txtMA").text();
+        fields.constant = Check("chkConstant").value() != 0;
+        fields.seasonal = Check("chkSeasonal").value() != 0;
         for (int r = 0; r < TermRows; ++r)
-            spec.terms.push_back(Grid().TextMatrix(r, 0));
+            fields.terms.push_back(Grid().TextMatrix(r, 0));
         pages_->SetTab(OutputPage);
         PageTurned();
         auto& output = Edit("Output");
         output.SetText("");
-        const bool ok = RunCommandList(session_, EquationEngineLines(EquationLines(spec, fitting_)),
-                                       output) == 1;
+        const bool ok =
+            RunCommandList(session_, EquationEngineLines(EquationLines(fields, fitting_)),
+                           output) == 1;
         if (!ok) return;
         if (fitting_)
             Description().caption.clear();
