@@ -30,6 +30,8 @@ constexpr std::array Rows{
     DialogWordRow{""sv, "CURRENT CALENDAR COLLAPSE"sv, "CURRENT CMND CALENDAR COLLAPSE"sv},
     DialogWordRow{""sv, "CURRENT LINK FILENAME"sv, "CURRENT CMND LINK FILENAME"sv},
     DialogWordRow{""sv, "CURRENT UNLINK FILENAME"sv, "CURRENT CMND UNLINK FILENAME"sv},
+    DialogWordRow{""sv, "CURRENT RECEIVE LABEL"sv, "CURRENT CMND RECEIVE CAPTION"sv},
+    DialogWordRow{""sv, "CURRENT RECEIVE CONVERT"sv, "CURRENT CMND RECEIVE CONVERT"sv},
     DialogWordRow{"ANALYZE"sv, ""sv, "ANALYSE"sv},
     // The dependency map file of UPDATE is the engine's XFILE.
     DialogWordRow{"UPDATE"sv, "MAP"sv, "XFILE"sv},
@@ -50,6 +52,10 @@ constexpr std::array Rows{
     DialogWordRow{"SET SOLVE"sv, "USEACTUAL"sv, "USEACT"sv},
     DialogWordRow{"SET SOLVE"sv, "COMMENTARY"sv, "CHAT"sv},
     DialogWordRow{"SET SOLVE"sv, "ADDFACTORS"sv, "ADDFACTO"sv},
+    DialogWordRow{"SOLVE"sv, "ADDFACTOR"sv, "ADDFACTO"sv},
+    DialogWordRow{"SET SOLVE"sv, "ADDFACTOR"sv, "ADDFACTO"sv},
+    // The receive dialog's option words: a series' label is the engine's caption.
+    DialogWordRow{"SET RECEIVE"sv, "LABEL"sv, "CAPTION"sv},
     // The model driver's goal search: switched off in its own word, before the switch word
     // alone is translated.
     DialogWordRow{"SET GOAL"sv, "SEARCH OFF"sv, "G_SEARCH NO"sv},

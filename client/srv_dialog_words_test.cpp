@@ -235,6 +235,10 @@ const engine_case EngineCases[] = {
      " IMPOSE 0.9, 1.5, 0.4; SET PERIOD 1989 1990;",
      "Predict <Backtrack 2> M;"},
     {"", "Set Predict Correct On Static No Version F Backtrack 4;"},
+    {"", "Set Solve AddFactor ADD2; Set Receive LABEL ON DATA ON DOCU NO CONVERT NO;"},
+    {"SET PERIOD 1990 1995; SERIES X = 1, 2, 3, 4, 5, 6; SERIES Y = 2, 4, 6, 8, 10, 12;"
+     " EQUATION <CONSTANT NO> E1 Y = (X * 2); MODEL M = E1; SET MODEL MODNAME M; COMPILE;",
+     "Solve <CHAT None AddFactor ADD2 Solution SOL2>;"},
     {"SET PERIOD 1990 1995; SERIES X = 1, 2, 3, 4, 5, 6; SERIES Y = 2, 4, 6, 8, 10, 12;"
      " EQUATION E1 Y = X; MODEL <AUTO NO> M = E1; SET MODEL MODNAME M;",
      "Compile <Large No Order On Correct No>;"},
@@ -275,7 +279,8 @@ const engine_case EngineCases[] = {
      "ASSIGN V1 CURRENT EQUATION NAME; ASSIGN V2 Current Model Name;"
      " ASSIGN V3 Current Solve Baseline; ASSIGN V4 Current Solve Solution;"
      " ASSIGN V5 Current Databank Modify; ASSIGN V6 CURRENT CALENDAR COLLAPSE;"
-     " ASSIGN V7 CURRENT LINK FILENAME; ASSIGN V8 CURRENT UNLINK FILENAME;"},
+     " ASSIGN V7 CURRENT LINK FILENAME; ASSIGN V8 CURRENT UNLINK FILENAME;"
+     " ASSIGN V9 CURRENT RECEIVE LABEL; ASSIGN V10 CURRENT RECEIVE CONVERT;"},
     {"SET PERIOD 1970 1990; SET EQUATION AUTOFIT NO;"
      " SERIES Y = 1, 3, 2, 5, 4, 6, 8, 7, 9, 11, 10, 12, 11, 14, 13, 15, 17, 16, 18, 20, 19;"
      " SERIES X = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21;"

@@ -19,6 +19,7 @@
 
 #include "dialogs/zolt32d/commands_dialog.h"
 #include "dialogs/zolt32d/dialog_utils.h"
+#include "dialogs/zolt32d/engine_dialogs.h"
 #include "dialogs/zolt32d/index_dialog.h"
 #include "dialogs/zolt32d/series_grid.h"
 #include "dialogs/zolt32d/small_dialogs.h"
@@ -293,6 +294,79 @@ TEST_F(DialogsQtTest, TheTransferDialogOnEachOfItsPages) {
     EXPECT_TRUE(script.finished());
     EXPECT_EQ(pictures, 7);
     EXPECT_NE(testing::ReadAll(work_ / "shown.tsf").find("Series2=#MAIN"), std::string::npos);
+}
+
+// A step that waits for the form, shows each of its pages in turn with a picture of each, and
+// clicks `close`.
+std::function<bool()> ShootPages(const char* form_name, const char* ready,
+                                 const std::string& prefix, int pages, const char* close,
+                                 int& saved, std::function<void(ui::Form&)> before = nullptr) {
+    return [=, &saved] {
+        ui::Form* form = ShownForm(form_name);
+        if (form == nullptr || !qt_backend->WidgetShown(form->Get(ready))) return false;
+        if (before) before(*form);
+        for (int page = 0; page < pages; ++page) {
+            if (pages > 1) form->Get<ui::TabStrip>("tabPages").SetTab(page);
+            qt_backend->Settle();
+            saved += qt_backend->Screenshot(
+                         *form, Picture(prefix + "_" + std::to_string(page + 1) + ".png"))
+                         ? 1
+                         : 0;
+        }
+        ClickLater(form->Get(close));
+        return true;
+    };
+}
+
+TEST_F(DialogsQtTest, TheEngineDialogsOnEachOfTheirPages) {
+    StartEngine();
+    ASSERT_EQ(DoMuteCmd(session_,
+                        "SET FREQ A; SET PERIOD 2001 2010;"
+                        " SERIES X = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10;"
+                        " SERIES G = 2, 3, 5, 4, 6, 8, 7, 9, 11, 12;"
+                        " SERIES Y = 2, 3, 5, 4, 6, 8, 7, 9, 11, 12;"
+                        " SERIES Z = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10;"
+                        " EQUATION<AUTOFIT OFF> EQ1 'Output' Y = X, G; FIT;"
+                        " SET EQUATION EQNNAME EQ1;"
+                        " EQUATION <CONSTANT NO> YID Y = (X + G);"
+                        " EQUATION <CONSTANT NO> ZID Z = (Y * 2);"
+                        " MODEL SMALL = YID, ZID; SET MODEL MODNAME SMALL; COMPILE;"
+                        " SOLVE <SOLUTION SOL CHAT NONE>;"),
+              0);
+    int pictures = 0;
+    ui::testing::StepScript script({
+        ShootPages(EquationForm, "txtName", "equation", 3, "btnClose", pictures,
+                   [](ui::Form& form) {
+                       form.Get("btnRetrieve").events.Click();
+                       form.Get<ui::TabStrip>("tabPages").SetTab(0);
+                   }),
+        ShootPages(SolveForm, "txtModel", "solve", 5, "btnClose", pictures),
+        ShootPages(CompareForm, "btnCompare", "compare_solution", 1, "btnClose", pictures),
+        ShootPages(OptionsForm, "btnOK", "options", 4, "btnCancel", pictures),
+        ShootPages(ReceiveForm, "btnReceive", "receive", 4, "btnClose", pictures,
+                   [](ui::Form& form) {
+                       auto& grid = form.Get<ui::Grid>("grdSeries");
+                       EXPECT_EQ(grid.TextMatrix(0, 0), "Series");
+                       EXPECT_EQ(grid.rows(), 51);
+                       EXPECT_EQ(grid.fixed_rows(), 1);
+                       grid.SetTextMatrix(1, 0, "GDP");
+                       grid.SetTextMatrix(1, 1, "GDP2");
+                       grid.SetTextMatrix(2, 0, "CPI");
+                   }),
+        ShootPages(MakeLinkForm, "txtServer", "make_link", 1, "btnCancel", pictures,
+                   [](ui::Form& form) {
+                       form.Get<ui::TextBox>("txtServer").SetText("data.example");
+                       form.Get<ui::ComboBox>("cboUseProxy").UserChoose(0);
+                   }),
+    });
+    EXPECT_EQ(DoEquation(session_), 0);
+    EXPECT_EQ(DoSolve(session_), 0);
+    EXPECT_EQ(DoSolCompare(session_), 0);
+    EXPECT_EQ(DoOptions(session_), 0);
+    EXPECT_EQ(DoReceive(session_), 0);
+    EXPECT_EQ(DoMakeLink(session_), 1);
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(pictures, 3 + 5 + 1 + 4 + 4 + 1);
 }
 
 TEST_F(DialogsQtTest, InEditModeAValueIsTypedIntoTheGrid) {

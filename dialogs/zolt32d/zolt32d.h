@@ -124,6 +124,23 @@ std::int16_t DoEditSeries(ConnectType* session, const char* series, const char* 
 std::int16_t DoSaveSeries(ConnectType* session, const char* name, const char* label,
                           const char* source, std::int16_t count, const double* values);
 
+// ---- engine dialogs (each shows a modal dialog; results as each names)
+
+// 0.
+std::int16_t DoEquation(ConnectType* session);
+// 0 when the current equation's actual, predicted and residual values were shown.
+std::int16_t DoEqnCompare(ConnectType* session);
+// 0.
+std::int16_t DoSolve(ConnectType* session);
+// 0 after the dialog closed, 1 when the current model gives nothing to compare.
+std::int16_t DoSolCompare(ConnectType* session);
+// 0.
+std::int16_t DoOptions(ConnectType* session);
+// 0.
+std::int16_t DoReceive(ConnectType* session);
+// 0 when a link file was written.
+std::int16_t DoMakeLink(ConnectType* session);
+
 // ---- client utilities
 
 std::int16_t GetAssign(ConnectType* session, const char* query, std::int16_t size, char* text);

@@ -123,7 +123,9 @@ void MirrorCurrent(QTableView& view, int row, int col) {
     QModelIndex current = view.model()->index(row, col);
     if (current.isValid() && view.currentIndex() != current) {
         view.selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
-        view.scrollTo(current);
+        // A view not yet shown has no size of its own: scrolling there would hide the rows
+        // above the current cell for good.
+        if (view.isVisible()) view.scrollTo(current);
     }
 }
 
