@@ -312,9 +312,9 @@ void DesignToolDesign(ui::Form& form, CustomPorts& ports) {
     }
     auto& on = form.Add<ui::CheckBox>(ui::ControlKind::CheckBox, "chkToolsOn");
     on.caption = "&View User Tools";
-    on.left = 4080;
-    on.top = 1410;
-    on.width = 1500;
+    on.left = 2760;
+    on.top = 1920;
+    on.width = 2640;
     on.height = 315;
     form.Get<ui::CommandButton>("cmdOK").SetDefault(true);
     form.Get<ui::CommandButton>("cmdCancel").SetCancel(true);
