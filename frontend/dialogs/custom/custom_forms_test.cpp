@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -227,6 +228,21 @@ TEST_F(PanelsTest, SaveLoadAndDeleteKeepEntriesAndBringValuesBackWhole) {
     EXPECT_EQ(Read("Panel", "Version", file_), "1");
     EXPECT_EQ(Read("A", "Command", file_), "Send Series Data");
     EXPECT_EQ(Read("A", std::to_string(text_->tab_index()), file_), "first");
+    // Another program reads the file as an ordinary profile: the bar inside a cell escaped.
+    const std::string script = (folder_ / "read_panels.py").string();
+    std::ofstream(script) << "import configparser, sys\n"
+                             "p = configparser.ConfigParser(interpolation=None)\n"
+                             "p.optionxform = str\n"
+                             "p.read(sys.argv[1])\n"
+                             "grid = p['A'][sys.argv[2]]\n"
+                             "ok = (p['Panel']['Entries'] == 'A|B' and p['B']['Command'] == "
+                             "'Send Series Data' and grid.endswith('|3|2|a~|b~~c') and "
+                             "len(grid) > 5000)\n"
+                             "sys.exit(0 if ok else 3)\n";
+    EXPECT_EQ(
+        std::system(
+            ("python3 " + script + " " + file_ + " " + std::to_string(grid_->tab_index())).c_str()),
+        0);
 
     Empty();
     // A successful load unloads the window.
