@@ -75,7 +75,7 @@ void MainWindow::RegisterCustomForms() {
         return GetOptionSetting(session_, word);
     };
     ports.init_appearance = [](ui::Form& form) { InitFormAppearance(form); };
-    ports.slots = &option_slots;
+    ports.command_slots = &option_slots;
     ports.general_options = [] {
         if (ui::App().HasDesign("SetGenOptions")) ui::App().LoadForm("SetGenOptions").Show(true);
     };

@@ -67,7 +67,7 @@ struct CustomPorts {
     // The common form set-up every window gets when it loads; none leaves the design as it is.
     std::function<void(ui::Form&)> init_appearance;
     // The command options the General Options dialog collects for Store, and that dialog.
-    const CommandOptionSlots* slots = nullptr;
+    const CommandOptionSlots* command_slots = nullptr;
     std::function<void()> general_options;
     std::function<void()> clear_command_options;
 

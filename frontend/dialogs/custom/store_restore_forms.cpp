@@ -115,8 +115,9 @@ void DesignStoreForm(ui::Form& form, CustomPorts& ports) {
         choices.banks = ticked("chkBanks");
         choices.save_options = ticked("chkSaveOpts");
         static const CommandOptionSlots no_slots;
-        const store_outcome out = RunStore(choices, ports.slots ? *ports.slots : no_slots,
-                                           WindowsEngine(ports), Executor(ports));
+        const store_outcome out =
+            RunStore(choices, ports.command_slots ? *ports.command_slots : no_slots,
+                     WindowsEngine(ports), Executor(ports));
         if (out.clear_save_options) form.Get<ui::CheckBox>("chkSaveOpts").SetValue(0);
         if (Finish(form, out)) form.Unload();
     };
