@@ -153,7 +153,19 @@ TEST_F(CustomFormsQtTest, EveryWindow) {
         Snap(form, "UserMenu_export");
         ui::App().Unload(form);
     }
-    Picture(CustomFormName, "frmCustom");
+    {
+        // A click on the first active picture takes it off the toolbar.
+        ui::Form& form = ui::App().LoadForm(CustomFormName);
+        form.Show();
+        Snap(form, "frmCustom");
+        ASSERT_EQ(toolbar_.Position(1), 1);
+        qt_backend->SendClick(form.Get("imgActive", 1));
+        EXPECT_TRUE(PumpUntil([this] { return toolbar_.Position(1) == 0; }));
+        EXPECT_EQ(toolbar_.Position(2), 1);
+        qt_backend->FormChanged(form);
+        Snap(form, "frmCustom_toggled");
+        ui::App().Unload(form);
+    }
 
     const std::string red = (folder_ / "red.bmp").string();
     const std::string green = (folder_ / "green.bmp").string();
@@ -162,8 +174,18 @@ TEST_F(CustomFormsQtTest, EveryWindow) {
     ProfileWriteString("UserTool", "TOOL0", red + ",PRINT GDP;", profile_);
     ProfileWriteString("UserTool", "TOOL3", green + ",TELL 'x';", profile_);
     Picture(ToolsWindowFormName, "UserTools");
-    Picture(UserToolDesignFormName, "UserToolDesign");
-    EXPECT_EQ(pictures_saved_, 8);
+    {
+        // Clicking a tool shows its command.
+        ui::Form& form = ui::App().LoadForm(UserToolDesignFormName);
+        form.Show();
+        Snap(form, "UserToolDesign");
+        qt_backend->SendClick(form.Get("btn3dTool", 3));
+        EXPECT_TRUE(PumpUntil(
+            [&form] { return form.Get<ui::TextBox>("txtCommand").text() == "TELL 'x';"; }));
+        EXPECT_EQ(qt_backend->WidgetText(form.Get("txtCommand")), "TELL 'x';");
+        ui::App().Unload(form);
+    }
+    EXPECT_EQ(pictures_saved_, 9);
 }
 
 }  // namespace
