@@ -342,6 +342,15 @@ TEST_F(PanelsTest, OpeningTheFileListsItsPanelsAndEnablesTheButtons) {
         driver_->Type(box, "{BS}{BS}{BS}{BS}new{ENTER}");
         EXPECT_EQ(form.Get("lblMsg").caption, "New Panel File");
         EXPECT_FALSE(form.Get("cmdSave").enabled());
+        // Files...: the chosen file opened, its folder the one for bare names.
+        form.Get<ui::DirList>("lstDir").SetPath("/");
+        driver_->AnswerFile(file_);
+        Click(PanelsFormName, "cmdFiles");
+        EXPECT_EQ(driver_->file_requests().back().title, "Open Panel File");
+        EXPECT_EQ(box.text(), file_);
+        EXPECT_EQ(form.Get<ui::DirList>("lstDir").path(), folder_.string());
+        EXPECT_EQ(panels.list_count(), 2);
+        EXPECT_TRUE(form.Get("cmdDelete").enabled());
     });
 }
 
@@ -398,6 +407,34 @@ TEST_F(CustomFormsTest, StoreThenRestoreBringsTheSettingsBack) {
         Click(RestoreFormName, "cmdOK");
     }));
     EXPECT_EQ(Run("QUERY FREQUENCY;"), before);
+}
+
+// Saved as the engine's defaults, the choices need no options on the store itself; General...
+// opens the General Options dialog and closing the dialog empties the command options.
+TEST_F(CustomFormsTest, StoreSavesItsChoicesAsDefaults) {
+    int general = 0;
+    int cleared = 0;
+    ports_.general_options = [&general] { ++general; };
+    ports_.clear_command_options = [&cleared] { ++cleared; };
+    EXPECT_FALSE(Open(StoreFormName, [&](ui::Form& form) {
+        Click(StoreFormName, "cmdGeneral");
+        form.Get<ui::CheckBox>("chkBanks").SetValue(1);
+        form.Get<ui::CheckBox>("chkSaveOpts").SetValue(1);
+        Type(StoreFormName, "txtFileName", "defaults.opt");
+        Click(StoreFormName, "cmdOK");
+    }));
+    EXPECT_EQ(general, 1);
+    EXPECT_EQ(cleared, 1);
+    ASSERT_EQ(sent_.size(), 2u);
+    EXPECT_EQ(sent_[0], "Set Store Options Args No Banks;");
+    EXPECT_EQ(sent_[1], "Store defaults.opt;");
+    EXPECT_TRUE(fs::exists(folder_ / "defaults.opt"));
+    // Shown again, the boxes come from the engine's saved choices.
+    Open(StoreFormName, [&](ui::Form& form) {
+        EXPECT_EQ(form.Get<ui::CheckBox>("chkBanks").value(), 1);
+        EXPECT_EQ(form.Get<ui::CheckBox>("chkSaveOpts").value(), 0);
+        Click(StoreFormName, "cmdCancel");
+    });
 }
 
 TEST_F(CustomFormsTest, StoreAndRestoreRefusalsKeepTheDialogs) {
