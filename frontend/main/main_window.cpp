@@ -207,6 +207,7 @@ void MainWindow::RegisterForms() {
     option_mode_.init_form = InitFormAppearance;
     options::RegisterOptionForms(session_, option_mode_);
     RegisterCommandDialogs();
+    RegisterCustomForms();
     app.RegisterForm(MainFormName, [this](ui::Form& f) { DesignMainForm(f); });
 }
 
@@ -575,6 +576,7 @@ void MainWindow::Load(ui::Form& form) {
     MenuOf(form, "mnuViewUserMenu").checked = user_menu_on;
     MenuOf(form, "mnuUser").SetEnabled(user_menu_on);
     MenuOf(form, "mnuUser").visible = user_menu_on;
+    LoadCustomisation();
     LoadUserMenus();
     open_banks = HasOpenBanksSwitch(command_line_);
     form.Show();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "frontend/dialogs/custom/custom_forms.h"
 #include "frontend/dialogs/options/option_forms.h"
 #include "frontend/main/toolbar_model.h"
 #include "frontend/session/server_session.h"
@@ -156,6 +157,13 @@ class MainWindow : public SessionHost {
     // The option dialogs opened from the Options menu send to the engine: no slots.
     options::OptionDialogMode option_mode_;
     toolbar_type toolbar_;
+    // ---- customisation: the panels, Store and Restore, user menus, toolbar and user tools
+    void RegisterCustomForms();
+    // At start: the older user menu moved, the menu table read.
+    void LoadCustomisation();
+    dialogs::CustomPorts custom_ports_;
+    dialogs::user_menu_table user_menus_;
+    std::unique_ptr<dialogs::ToolbarEditor> toolbar_editor_;
 };
 
 // The single-instance lock: true when this is the only copy of the program for this user.

@@ -438,6 +438,34 @@ TEST_F(MainWindowQtTest, EveryOptionDialogIsSeenAsARealWindow) {
     }
 }
 
+// The customisation windows opened from the main window's menus, each saved as a PNG and
+// cancelled: Customize Toolbar shows the toolbar's own pictures.
+TEST_F(MainWindowQtTest, CustomisationWindowsFromTheMenus) {
+    IniWriteString(ProfileFileName, "Login", "AutoStart", "-1");
+    IniWriteString(ProfileFileName, "Login", "LocalServer", "-1");
+    IniWriteString(ProfileFileName, "WindowsLogin", "ProgramName", fixture::Engine);
+    IniWriteString(ProfileFileName, "WindowsLogin", "WorkDir", folder_.string());
+    ui::Form* main = main_->Start();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(main_->session().connected);
+    auto cancel = [](ui::Form& form) { qt_backend->SendClick(form.Get("cmdCancel")); };
+    const std::pair<const char*, const char*> items[] = {
+        {"mnuToolsCustomize", "frmCustom"},           {"mnuToolsUserMenuDesign", "UserMenu"},
+        {"mnuToolsUserToolDesign", "UserToolDesign"}, {"mnuOptionsStore", "Store"},
+        {"mnuOptionsRestore", "frmRestore"},
+    };
+    int expected = 0;
+    for (const auto& [menu, form] : items) {
+        WhenShown(form, std::string("wquor32_") + form, cancel);
+        main_->ChooseMenu(menu);
+        ++expected;
+        EXPECT_EQ(pictures_saved_, expected) << form;
+    }
+    int not_found = 0;
+    IniReadString(ProfileFileName, "WindowSet", "Toolbar", "", not_found);
+    EXPECT_NE(not_found, 0) << "Cancel writes no toolbar";
+}
+
 // The index, search, export and import windows as the user opens them, each saved as a PNG;
 // then xdotool types a keyword into Search, opened from the Data menu, and presses Enter: the
 // result grid fills.

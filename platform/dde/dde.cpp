@@ -63,15 +63,40 @@ Hub& Dde() {
     return hub;
 }
 
-Hub::Hub() = default;
+Hub::Hub() : owner_pid_(static_cast<int>(getpid())) {}
 
 Hub::~Hub() {
+    LeaveInherited();
     StopServer();
     for (auto& [id, link] : links_)
         if (link->fd >= 0) close(link->fd);
 }
 
+// A forked process shares the server's listening socket and its conversations with the
+// process that serves: were it to pump them, it would take connections meant for the server
+// (its own among them) and answer them with its copy of the handlers. Its copies are closed
+// without a word: no close frame and no shutdown, which would end the conversations for the
+// server too, and the socket file stays where the server listens.
+void Hub::LeaveInherited() {
+    const int pid = static_cast<int>(getpid());
+    if (owner_pid_ == pid) return;
+    owner_pid_ = pid;
+    if (listen_fd_ >= 0) close(listen_fd_);
+    listen_fd_ = -1;
+    service_.clear();
+    socket_path_.clear();
+    for (auto& [id, link] : links_) {
+        if (link->fd >= 0) close(link->fd);
+        link->fd = -1;
+        link->closed = true;
+        link->owner = nullptr;
+        link->events.clear();
+    }
+    links_.clear();
+}
+
 bool Hub::StartServer(const std::string& service, std::string& error) {
+    LeaveInherited();
     if (serving()) {
         error = "already serving as " + service_;
         return false;
@@ -85,6 +110,7 @@ bool Hub::StartServer(const std::string& service, std::string& error) {
 }
 
 void Hub::StopServer() {
+    LeaveInherited();
     std::vector<std::shared_ptr<Link>> server_links;
     for (auto& [id, link] : links_)
         if (link->server_side) server_links.push_back(link);
@@ -268,6 +294,7 @@ int Hub::DropSilentConnections() {
 }
 
 void Hub::Pump(int timeout_ms) {
+    LeaveInherited();
     // A silent connection's time may run out while this pump waits.
     if (const int until = DropSilentConnections(); until >= 0)
         timeout_ms = timeout_ms < 0 ? until : std::min(timeout_ms, until);
@@ -517,6 +544,7 @@ int Conversation::Open(const std::string& service, const std::string& topic) {
     std::string folder;
     if (!SocketFolder(folder, error_)) return ErrorNoAnswer;
     Hub& hub = Dde();
+    hub.LeaveInherited();
     for (const ServerSocket& server : ListServers(folder, service)) {
         if (service.empty()) break;
         bool stale = false;
@@ -591,6 +619,7 @@ void Conversation::Close() {
 }
 
 int Hub::Ask(const std::string& path, Frame frame, Frame& answer) {
+    LeaveInherited();
     bool stale = false;
     const int fd = ConnectOwnerPeer(path, stale);
     if (fd < 0) {

@@ -108,10 +108,14 @@ class Hub {
     // Drops the connections whose first frame did not come in time; the milliseconds until the
     // next one's time is up, or -1 when none waits.
     int DropSilentConnections();
+    // In a process forked from this hub's process: lets go of the copies of the sockets it
+    // inherited, so that only the process that owns them serves and talks on them.
+    void LeaveInherited();
     // Sends `frame` and waits for its answer: 0 and the answer, or an error number.
     int Transact(const std::shared_ptr<Link>& link, Frame frame, int timeout_tenths, Frame& answer);
 
     int listen_fd_ = -1;
+    int owner_pid_ = 0;  // the process the sockets belong to
     int handshake_ms_ = DefaultHandshakeMs;
     std::string service_, socket_path_;
     std::map<std::string, std::shared_ptr<TopicHandlers>> topics_;  // upper-case topic

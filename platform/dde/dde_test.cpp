@@ -115,6 +115,63 @@ TEST_F(Peers, ExecuteRequestPokeAndTheirRefusals) {
     EXPECT_EQ(none.Execute("x"), ErrorNoConversation);
 }
 
+// A client that ends a conversation and opens the next at once, over and over, is served
+// every time; so is a second conversation opened while the first is still open.
+TEST_F(Peers, ConversationsOpenedRightAfterAnotherAreServed) {
+    Start("server", "Quick");
+    for (int i = 0; i < 200; ++i) {
+        Conversation c;
+        ASSERT_EQ(c.Open("Quick", "Test"), 0) << i << ": " << c.error_text();
+        ASSERT_EQ(c.Execute("note " + std::to_string(i)), 0) << i << ": " << c.error_text();
+    }
+    Conversation first;
+    Conversation second;
+    ASSERT_EQ(first.Open("Quick", "Test"), 0) << first.error_text();
+    ASSERT_EQ(second.Open("Quick", "Test"), 0) << second.error_text();
+    EXPECT_EQ(second.Execute("two"), 0) << second.error_text();
+    EXPECT_EQ(first.Execute("one"), 0) << first.error_text();
+    std::string last;
+    EXPECT_EQ(second.Request("Last", last), 0);
+    EXPECT_EQ(last, "one");
+    first.Close();
+    Conversation third;
+    ASSERT_EQ(third.Open("Quick", "Test"), 0) << third.error_text();
+    EXPECT_EQ(third.Request("Note", last), 0);
+    EXPECT_EQ(last, "199");
+}
+
+// A client forked from a serving program (as a program starts a helper) inherits the server's
+// socket: it must never answer its own conversations in the server's place. Every execute of
+// conversations opened one right after another reaches the program that serves.
+TEST_F(Peers, AForkedClientsConversationsAllReachTheServer) {
+    Hub& hub = Dde();
+    std::string error;
+    ASSERT_TRUE(hub.StartServer("Forking", error)) << error;
+    int executes = 0;
+    TopicHandlers topic;
+    topic.execute = [&executes](const std::string&) {
+        ++executes;
+        return true;
+    };
+    hub.SetTopic("System", topic);
+    constexpr int Count = 40;
+    const pid_t child = fork();
+    if (child == 0) {
+        int failed = 0;
+        for (int i = 0; i < Count; ++i) {
+            Conversation c;
+            if (c.Open("Forking", "System") != 0 || c.Execute("x", 100) != 0) ++failed;
+        }
+        _exit(failed == 0 ? 0 : 1);
+    }
+    int status = -1;
+    while (waitpid(child, &status, WNOHANG) == 0)
+        hub.Pump(5);
+    hub.StopServer();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(executes, Count);
+}
+
 TEST_F(Peers, AWaitingCallServesTheProgramThatCallsBack) {
     Start("server", "Peer");
     Hub& hub = Dde();

@@ -72,12 +72,13 @@ std::string PanelPath(const std::string& text, const std::string& folder) {
         if (!base.empty() && base.back() != '/') base += '/';
         path = base + path;
     }
-    if (path.find('.') == std::string::npos) path += ".pnl";
-    std::string lower;
-    lower.reserve(path.size());
-    for (char c : path)
-        lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    return lower;
+    // Only the file's own name is put in lower case and given its extension: folders keep
+    // their case, which names another folder on this file system.
+    const std::size_t name_at = path.find_last_of('/') + 1;
+    if (path.find('.', name_at) == std::string::npos) path += ".pnl";
+    for (std::size_t i = name_at; i < path.size(); ++i)
+        if (path[i] >= 'A' && path[i] <= 'Z') path[i] = static_cast<char>(path[i] - 'A' + 'a');
+    return path;
 }
 
 bool PanelKeepsControl(const ui::Control& control) {

@@ -19,7 +19,7 @@ namespace quorin::frontend::dialogs {
 inline constexpr const char* PanelAbsent = "!&%~_#^";
 
 // The panel file a typed name stands for: a name without a folder part lives in `folder`;
-// ".pnl" is added to a name without "."; the whole is in lower case.
+// ".pnl" is added to a file name without "."; the file name (not its folders) is in lower case.
 std::string PanelPath(const std::string& text, const std::string& folder);
 // Whether a panel keeps controls of this kind.
 bool PanelKeepsControl(const ui::Control& control);

@@ -164,9 +164,10 @@ TEST_F(PanelControlsTest, AbsentAndMalformedValues) {
 }
 
 TEST(PanelNames, PathsAndOldLayout) {
-    EXPECT_EQ(PanelPath(" data.PNL ", "/Work/Here"), "/work/here/data.pnl");
+    EXPECT_EQ(PanelPath(" data.PNL ", "/Work/Here"), "/Work/Here/data.pnl");
     EXPECT_EQ(PanelPath("Mine", "/w/"), "/w/mine.pnl");
-    EXPECT_EQ(PanelPath("/Tmp/Set", "/w"), "/tmp/set.pnl");
+    EXPECT_EQ(PanelPath("/Tmp/Set", "/w"), "/Tmp/set.pnl");
+    EXPECT_EQ(PanelPath("Mine", "/w/a.b"), "/w/a.b/mine.pnl");
     EXPECT_TRUE(IsOldReceiveLayout("Empty cell", "1"));
     EXPECT_FALSE(IsOldReceiveLayout("Empty cell", "Empty too"));
     EXPECT_FALSE(IsOldReceiveLayout("-1", "Empty"));

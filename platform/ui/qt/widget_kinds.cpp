@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -209,6 +210,20 @@ void MirrorButton(Control& control, QWidget& widget, WidgetHost&) {
         button.setCheckable(true);
         button.setChecked(static_cast<CommandButton&>(control).value());
     }
+    // The button's picture file, read again only when it names another file.
+    const std::string& file = static_cast<CommandButton&>(control).picture;
+    const QString key = QString::fromStdString(file);
+    if (button.property("pictureFile").toString() == key) return;
+    button.setProperty("pictureFile", key);
+    Picture picture;
+    if (file.empty() || !LoadPicture(file, picture)) {
+        button.setIcon(QIcon());
+        return;
+    }
+    QImage image(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width,
+                 picture.height, static_cast<qsizetype>(picture.width) * 4, QImage::Format_ARGB32);
+    button.setIcon(QIcon(QPixmap::fromImage(image.copy())));
+    button.setIconSize(QSize(picture.width, picture.height));
 }
 
 QWidget* MakeLabel(Control&, QWidget* parent, WidgetHost&) {
