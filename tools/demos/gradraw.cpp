@@ -11,14 +11,20 @@
 // five seconds: "--cancel" answers it headless; "--qt SHOT.png" shows it as a real window,
 // saves its screenshot and clicks its Cancel. "--out G.png" then draws the graph with graDraw
 // on a 6 x 4 in window view and saves it (".jpg", ".ps", ".pdf" and ".svg" draw it on a 6 x 4 in
-// page of that kind of file); "--window BOX.png" shows it in a picture box of a form and saves
-// what the box shows, "--window-qt SHOT.png" in a real window (Qt) whose screenshot it saves.
+// page of that kind of file, ".wmf" and ".emf" as a 6 x 4 in metafile, "print:G.pdf" prints it
+// to that file at the top left of a letter page); "--clipboard-qt G.png" captures it to the
+// clipboard in a Qt session and reads the PNG (and G.png.emf) back with xclip; "--window BOX.png"
+// shows it in a picture box of a form and saves what the box shows, "--window-qt SHOT.png" in a
+// real window (Qt) whose screenshot it saves.
 // "--request TEXT" reads TEXT as a batch graph request and prints, a line each, the result, the
 // graph file it names, the output record, the titles it sets and its series; the graph file
 // is named only, not read.
 // "--dump FILE.gra..." reads each graph file with the renderer's default settings and prints
 // "file", its name, "result" and graRead's result, then the whole specification read.
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QTimer>
@@ -364,6 +370,16 @@ int DrawToFile(GraHandle session, GraHandle spec, GraHandle data, const std::str
     } else if (EndsWith(out, ".ps")) {
         made = graCreateFile(session, 2, out.c_str(), &file);
         if (made == 0) made = graSetCaptureSize(session, file, kWidthInches, kHeightInches);
+    } else if (out.rfind("print:", 0) == 0) {
+        // Printed on US letter to a PDF file: the graph at the page's top left.
+        const std::string pdf = out.substr(6);
+        const GraPrinterDevice printer{nullptr, pdf.c_str(), 8.5f, 11};
+        made = graCreatePrinter(session, &printer, "gradraw", 0, &file);
+        if (made == 0) made = graSetCaptureSize(session, file, kWidthInches, kHeightInches);
+    } else if (EndsWith(out, ".wmf") || EndsWith(out, ".emf")) {
+        made = graCreateMetafile(session, 0, nullptr, EndsWith(out, ".wmf") ? 0 : 1, out.c_str(),
+                                 &file);
+        if (made == 0) made = graSetCaptureSize(session, file, kWidthInches, kHeightInches);
     } else if (EndsWith(out, ".pdf") || EndsWith(out, ".svg")) {
         // No graph output kind writes these: the tool gives the kit's driver an output handle.
         const std::string kind = EndsWith(out, ".pdf") ? "pdf" : "svg";
@@ -387,7 +403,8 @@ int DrawToFile(GraHandle session, GraHandle spec, GraHandle data, const std::str
         made = drawn != 0 ? drawn : graCapture(session, file, 0);
     }
     graDetach(session, page, file);
-    if (file != 0) graDeleteFile(session, file);
+    // A printer prints when its document ends, here.
+    if (file != 0 && graDeleteFile(session, file) != 0 && made == 0) made = 2;
     graDeletePage(session, page);
     if (made != 0) {
         char text[80];
@@ -396,6 +413,62 @@ int DrawToFile(GraHandle session, GraHandle spec, GraHandle data, const std::str
         return 1;
     }
     return 0;
+}
+
+// Runs a program with its output into `path` while the Qt loop serves the clipboard it reads;
+// false when it cannot start, fails, or takes more than ten seconds.
+bool RunServingClipboard(const std::vector<std::string>& args, const std::string& path,
+                         quorin::ui::QtBackend& backend) {
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) return false;
+    int status = 0;
+    for (int i = 0; i < 1000; ++i) {
+        backend.Pump();
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        ::usleep(10000);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return false;
+}
+
+// The graph captured to the clipboard (an EMF 6 x 4 in and a PNG beside it) in a Qt session,
+// then read back by xclip as another program would: OUT gets the PNG, OUT.emf the metafile.
+int CaptureToClipboard(GraHandle session, GraHandle spec, GraHandle data, const std::string& out,
+                       quorin::ui::QtBackend& backend) {
+    GraHandle page = 0, clipboard = 0;
+    if (graCreatePage(session, 0, &page) != 0) return 1;
+    short made = graCreateClipboard(session, 0, 0, nullptr, 1, &clipboard);
+    if (made == 0) made = graSetCaptureSize(session, clipboard, kWidthInches, kHeightInches);
+    if (made == 0) made = graAttach(session, page, clipboard);
+    if (made == 0) {
+        const short drawn = graDraw(session, page, spec, data, 0);
+        std::printf("graDraw: %d\n", drawn);
+        made = drawn != 0 ? drawn : graCapture(session, clipboard, 0);
+    }
+    std::printf("graCapture to the clipboard: %d\n", made);
+    graDetach(session, page, clipboard);
+    graDeleteClipboard(session, clipboard);
+    graDeletePage(session, page);
+    if (made != 0) return 1;
+    const bool png = RunServingClipboard(
+        {"xclip", "-selection", "clipboard", "-t", "image/png", "-o"}, out, backend);
+    const bool emf = RunServingClipboard(
+        {"xclip", "-selection", "clipboard", "-t", "image/x-emf", "-o"}, out + ".emf", backend);
+    std::printf("xclip image/png: %s\nxclip image/x-emf: %s\n", png ? "read" : "failed",
+                emf ? "read" : "failed");
+    return png && emf ? 0 : 1;
 }
 
 struct NeedOptions {
@@ -409,7 +482,8 @@ struct NeedOptions {
     bool window_qt = false;  // the picture box in a real window (Qt), its screenshot saved
     std::string edit;        // the graph on an editable page: pictures PREFIX_before.png, _N.png
     std::vector<std::array<int, 4>> drags;  // press x, y, release x, y (box pixels)
-    bool edit_qt = false;  // in a real window, dragged by the window system's mouse
+    bool edit_qt = false;   // in a real window, dragged by the window system's mouse
+    std::string clipboard;  // captured to the clipboard under Qt, read back as PNG by xclip
 };
 
 std::string Trim(const std::string& text) {
@@ -775,7 +849,8 @@ int Need(const NeedOptions& options) {
     std::unique_ptr<UiDriver> driver;
     std::unique_ptr<QTimer> watcher;
     bool screenshot_saved = false;
-    if (!options.screenshot.empty() || options.window_qt || options.edit_qt) {
+    if (!options.screenshot.empty() || options.window_qt || options.edit_qt ||
+        !options.clipboard.empty()) {
         backend = std::make_unique<QtBackend>();
         App().Reset();
         App().SetBackend(backend.get());
@@ -858,6 +933,9 @@ int Need(const NeedOptions& options) {
                                    }) != 0)
         return 1;
     if (!options.edit.empty() && EditOnWindow(session, spec, data, options, backend.get()) != 0)
+        return 1;
+    if (!options.clipboard.empty() &&
+        CaptureToClipboard(session, spec, data, options.clipboard, *backend) != 0)
         return 1;
     if (child > 0) {
         ::kill(child, SIGKILL);
@@ -955,6 +1033,8 @@ int main(int argc, char** argv) {
                 options.window = argv[++i];
             else if (a == "--window-qt" && i + 1 < argc)
                 options.window = argv[++i], options.window_qt = true;
+            else if (a == "--clipboard-qt" && i + 1 < argc)
+                options.clipboard = argv[++i];
             else if ((a == "--edit" || a == "--edit-qt") && i + 1 < argc)
                 options.edit = argv[++i], options.edit_qt = a == "--edit-qt";
             else if (a == "--drag" && i + 1 < argc) {
@@ -973,7 +1053,8 @@ int main(int argc, char** argv) {
         stderr,
         "usage: gradraw --test-page OUT.png|.ps|.hpgl|.jpg | --show [--qt] OUT.png\n"
         "       gradraw --need GRAPH.txt [--engine PATH] [--hold [--cancel | --qt SHOT.png]]"
-        " [--out G.png|.jpg|.ps|.pdf|.svg] [--window BOX.png | --window-qt SHOT.png]"
+        " [--out G.png|.jpg|.ps|.pdf|.svg|.wmf|.emf|print:G.pdf]"
+        " [--window BOX.png | --window-qt SHOT.png] [--clipboard-qt G.png]"
         " [--edit|--edit-qt PREFIX [--drag X0,Y0,X1,Y1]...]\n"
         "       gradraw --request TEXT\n"
         "       gradraw --dump FILE.gra...\n");

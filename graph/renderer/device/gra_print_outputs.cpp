@@ -39,6 +39,14 @@ std::string FreeDriverName(GraSession& session, const std::string& kind) {
     return kind + std::to_string(session.DeviceCounter);
 }
 
+// Weights are counted in device pixels. A printer's are finer than the 96 an inch a print
+// job's page is drawn at: the session's weights are for printers of this resolution.
+constexpr double kPrinterDpi = 600;
+
+double PrinterWeight(const GraSession& session) {
+    return session.LineWeight * gfx::kScreenDpi / kPrinterDpi;
+}
+
 bool PositiveSize(gfx::PageSize size) {
     return std::isfinite(size.width_cm) && std::isfinite(size.height_cm) && size.width_cm > 0 &&
            size.height_cm > 0;
@@ -87,7 +95,7 @@ bool GraPaperTarget::PointDriver(Key driver) const {
 GraPrinter::GraPrinter(GraSession& session, const GraPrinterContext* printer,
                        const std::string& document)
     : GraOutput(session, FreeDriverName(session, "msw/printer")) {
-    SetWeightAndColorMap(session.Gray != 0, session.LineWeight);
+    SetWeightAndColorMap(session.Gray != 0, PrinterWeight(session));
     if (printer) SetContext(*printer);
     SetDocumentName(document);
 }
@@ -221,7 +229,7 @@ GraMetafileOutput::GraMetafileOutput(GraSession& session,
         printer_page_ = reference_printer->paper;
         device_->SetReferencePrinter(printer_page_);
         SetOn(DriverKey, Attribute::driver_options, "debug = 393280");
-        SetWeightAndColorMap(session.Gray != 0, session.LineWeight);
+        SetWeightAndColorMap(session.Gray != 0, PrinterWeight(session));
     }
     RegisterPaper();
 }
