@@ -16,6 +16,8 @@
 // clipboard in a Qt session and reads the PNG (and G.png.emf) back with xclip; "--window BOX.png"
 // shows it in a picture box of a form and saves what the box shows, "--window-qt SHOT.png" in a
 // real window (Qt) whose screenshot it saves.
+// "--page PAGE.txt --engine PATH --out P.png" draws a page of several graphs from the batch page
+// request in PAGE.txt with graDrawPage, the series fetched from a real engine.
 // "--request TEXT" reads TEXT as a batch graph request and prints, a line each, the result, the
 // graph file it names, the output record, the titles it sets and its series; the graph file
 // is named only, not read.
@@ -33,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -1009,6 +1012,89 @@ int Dump(int count, char** paths) {
 
 }  // namespace
 
+// A page of several graphs: the description's "run" lines go to an engine started through the
+// client link, its "page" lines (joined by blanks) are a batch page request whose graph files
+// are descriptions as --need reads them (NAME.txt beside PAGE.txt); the graphs' series are fetched
+// with graNeedPage and graSatisfyPage and the page is drawn with graDrawPage on a 9 x 6 in window
+// view saved as OUT.png.
+int DrawPageRequest(const std::string& path, const std::string& engine_path,
+                    const std::string& out) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "gradraw: cannot read %s\n", path.c_str());
+        return 1;
+    }
+    std::vector<std::string> runs;
+    std::string request;
+    for (std::string line; std::getline(in, line);) {
+        line = Trim(line);
+        if (line.rfind("run ", 0) == 0) runs.push_back(line.substr(4));
+        if (line.rfind("page ", 0) == 0) request += (request.empty() ? "" : " ") + line.substr(5);
+    }
+    quorin::ui::UiDriver driver;
+    quorin::client::ResetBlockingState();
+    quorin::client::SetWaitView(nullptr);
+    SrvStartup();
+    SrvHandle* engine = nullptr;
+    if (SrvConnect("dos", "", "gradraw", "", nullptr, nullptr, nullptr, engine_path.c_str(),
+                   &engine) != 0) {
+        std::fprintf(stderr, "gradraw: the engine %s does not start\n", engine_path.c_str());
+        return 1;
+    }
+    Command(&engine, "Query QUORIN;");
+    for (const std::string& run : runs)
+        Command(&engine, run);
+    GraHandle session = 0, page_spec = 0, page_data = 0, page = 0, view = 0;
+    int status = 1;
+    if (graBegin(&session) == 0 && graCreatePageSpec(session, &page_spec) == 0 &&
+        graCreatePageData(session, &page_data) == 0 && graCreatePage(session, 0, &page) == 0) {
+        // The page's own reader; a USING name takes its graph from the description NAME.txt
+        // beside the page file, whose "run" lines go to the engine too.
+        const std::string folder = std::filesystem::path(path).parent_path().string();
+        std::vector<std::string> graph_runs;
+        GraBatchOutput output;
+        const int read = ReadBatchPageRequest(
+            *TheHandles().PageSpecs.Find(page_spec), request,
+            [&](GraSpec& spec, const std::string& name) {
+                const std::string description =
+                    (folder.empty() ? "" : folder + "/") + name + ".txt";
+                return ReadDescription(description, spec, graph_runs) ? 0 : 4;
+            },
+            "Arial", output);
+        std::printf("page request: %d, %zu graphs\n", read,
+                    TheHandles().PageSpecs.Find(page_spec)->Graphs.size());
+        for (const std::string& run : graph_runs)
+            Command(&engine, run);
+        graNeedPage(session, page_spec, page_data);
+        SrvHandle* variable = engine;
+        std::printf("graSatisfyPage: %d\n", graSatisfyPage(session, page_data, &variable));
+        constexpr int kPageWidth = 864, kPageHeight = 576;  // 9 x 6 in
+        bool written = false;
+        TheDevices().RegisterWindow(kWindowId, kPageWidth, kPageHeight,
+                                    [&](const std::vector<std::uint8_t>& rgb, int w, int h) {
+                                        written = WritePng(rgb, w, h, out);
+                                    });
+        if (read == 0 && graCreateView(session, page, kWindowId, 0, &view) == 0 &&
+            graAttachView(session, page, view, 0) == 0) {
+            const short drawn = graDrawPage(session, page, page_spec, page_data, 0);
+            std::printf("graDrawPage: %d\n", drawn);
+            status = drawn == 0 && graRefresh(session, view, 1) == 0 && written ? 0 : 1;
+            graDetachView(session, page, view, 0);
+        }
+        graDeleteView(session, view);
+        TheDevices().Unregister(kWindowId);
+    }
+    graDeletePage(session, page);
+    graDeletePageData(session, page_data);
+    graDeletePageSpec(session, page_spec);
+    graEnd(session);
+    Command(&engine, "STOP;");
+    SrvDisconn(&engine);
+    SrvCleanup();
+    return status;
+}
+
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--test-page") == 0) return WriteTestPage(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--show") == 0) return ShowInPictureBox(argv[2], false);
@@ -1047,6 +1133,9 @@ int main(int argc, char** argv) {
         }
         return Need(options);
     }
+    if (argc == 7 && std::strcmp(argv[1], "--page") == 0 && std::strcmp(argv[3], "--engine") == 0 &&
+        std::strcmp(argv[5], "--out") == 0)
+        return DrawPageRequest(argv[2], argv[4], argv[6]);
     if (argc == 3 && std::strcmp(argv[1], "--request") == 0) return Request(argv[2]);
     if (argc >= 3 && std::strcmp(argv[1], "--dump") == 0) return Dump(argc - 2, argv + 2);
     std::fprintf(
@@ -1056,6 +1145,7 @@ int main(int argc, char** argv) {
         " [--out G.png|.jpg|.ps|.pdf|.svg|.wmf|.emf|print:G.pdf]"
         " [--window BOX.png | --window-qt SHOT.png] [--clipboard-qt G.png]"
         " [--edit|--edit-qt PREFIX [--drag X0,Y0,X1,Y1]...]\n"
+        "       gradraw --page PAGE.txt --engine PATH --out P.png\n"
         "       gradraw --request TEXT\n"
         "       gradraw --dump FILE.gra...\n");
     return 2;
