@@ -766,6 +766,31 @@ int EditOnWindow(GraHandle session, GraHandle spec, GraHandle data, const NeedOp
                             static_cast<int>(std::lround(corner->x)),
                             static_cast<int>(std::lround(corner->y)));
         }
+        // The data background: a point high in its left part (clear of the curves and grid
+        // lines of the test graphs) and its bottom-right corner; the legend's middle.
+        const std::string content = quorin::gfx::kit::TheKit().FullName(editable->ContentKey);
+        const auto pixel_of = [&](float x, float y) {
+            return TheDevices().Convert(driver, quorin::gfx::kit::CoordinateSystem::world,
+                                        {x, y, 0},
+                                        quorin::gfx::kit::CoordinateSystem::outer_pixels);
+        };
+        const auto print = [](const char* what, const auto& a, const auto& b) {
+            if (a && b)
+                std::printf("%s %d %d corner %d %d\n", what, static_cast<int>(std::lround(a->x)),
+                            static_cast<int>(std::lround(a->y)),
+                            static_cast<int>(std::lround(b->x)),
+                            static_cast<int>(std::lround(b->y)));
+        };
+        if (const PageElement* e = editable->Elements().FindElement(
+                quorin::gfx::kit::TheKit().Find(content + "/graph/dataarea/background")))
+            print("background",
+                  pixel_of(e->Rect[0] + 0.1f * (e->Rect[2] - e->Rect[0]),
+                           e->Rect[3] + 0.9f * (e->Rect[1] - e->Rect[3])),
+                  pixel_of(e->Rect[2], e->Rect[3]));
+        if (const PageElement* e = editable->Elements().FindElement(
+                quorin::gfx::kit::TheKit().Find(content + "/graph/legend")))
+            print("legend", pixel_of((e->Rect[0] + e->Rect[2]) / 2, (e->Rect[1] + e->Rect[3]) / 2),
+                  pixel_of(e->Rect[2], e->Rect[3]));
     }
     const auto save = [&](const std::string& path) {
         if (backend) {
