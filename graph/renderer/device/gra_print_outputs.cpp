@@ -157,8 +157,12 @@ void GraPrinter::PrintPage(Draw draw) {
     }
     DeviceState = 0;
     gfx::Canvas* canvas = job_.PageCanvas();
-    // The driver draws on the page for the time of the capture, on the paper otherwise.
-    if (canvas && TheDevices().RegisterCanvas(paper_.Id(), *canvas, context_->paper)) draw();
+    // The driver draws on the page for the time of the capture, on the paper otherwise. A
+    // page that cannot be drawn on is a page that did not start.
+    if (canvas && TheDevices().RegisterCanvas(paper_.Id(), *canvas, context_->paper))
+        draw();
+    else
+        DeviceState = kDevicePageStartFailed;
     paper_.Register(context_->paper);
     if (!job_.EndPage()) DeviceState = kDevicePageEndFailed;
 }
