@@ -526,6 +526,12 @@ void Devices::Unregister(std::uint32_t id) {
     targets_.erase(id);
 }
 
+std::optional<std::pair<int, int>> Devices::WindowSize(std::uint32_t id) const {
+    const auto found = targets_.find(id);
+    if (found == targets_.end() || found->second.canvas) return std::nullopt;
+    return std::pair{found->second.width, found->second.height};
+}
+
 Key Devices::DriverOf(Key segment) const {
     std::vector<Key> chain;
     for (Key at = segment; at != kNoKey;) {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/canvas.h"
@@ -70,6 +71,8 @@ class Devices {
     // its registration.
     bool RegisterCanvas(std::uint32_t id, Canvas& canvas, PageSize size);
     void Unregister(std::uint32_t id);
+    // Width and height in pixels of the window registered as `id`; empty for a canvas or none.
+    std::optional<std::pair<int, int>> WindowSize(std::uint32_t id) const;
 
     // --- devices ---
     // The driver segment `segment` lies in ("/driver/KIND/NAME"), kNoKey when none.

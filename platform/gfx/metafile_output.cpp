@@ -1,12 +1,16 @@
 // Metafile outputs: one recording a capture, handed to a file or the clipboard when closed.
 #include "platform/gfx/metafile_output.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
 #include "platform/ui/clipboard.h"
 
 namespace quorin::gfx {
+
+static_assert(kClipboardPng == ui::ClipPng);
+
 namespace {
 
 class ProcessClipboard final : public MetafileClipboard {
@@ -176,12 +180,42 @@ int MetafileDevice::HandOver(int clipboard_format) {
     int code = kMetafileOk;
     if (!clipboard_->Empty())
         code = Fail(kMetafileClipboardEmptyFailed, "cannot empty the clipboard");
-    else if (!clipboard_->Set(clipboard_format, last_))
+    else if (!clipboard_->Set(clipboard_format, last_) ||
+             (!png_.empty() && !clipboard_->Set(kClipboardPng, png_)))
         code = Fail(kMetafileClipboardRefused, "the clipboard did not take the metafile");
     // The clipboard is closed whatever happened in between.
     if (!clipboard_->Close() && code == kMetafileOk)
         code = Fail(kMetafileClipboardCloseFailed, "cannot close the clipboard");
     return code;
+}
+
+// The drawing as a PNG of the frame at screen resolution, for programs that take no metafile.
+bool MetafileDevice::DrawPng(kit::Devices& devices, kit::Key driver, PageSize frame) {
+    auto device = devices.Device(driver);
+    if (!device) {
+        why_png_ = devices.Error();
+        return false;
+    }
+    kit::DeviceGeometry geometry = *device;
+    geometry.dpi = kScreenDpi;
+    geometry.width_cm = frame.width_cm;
+    geometry.height_cm = frame.height_cm;
+    geometry.left = geometry.bottom = -1;
+    geometry.right = geometry.top = 1;
+    const auto width = std::max<std::int64_t>(1, std::lround(geometry.WidthPixels()));
+    const auto height = std::max<std::int64_t>(1, std::lround(geometry.HeightPixels()));
+    auto picture = OpenFrame(width, height, why_png_);
+    if (!picture) return false;
+    if (!devices.DrawInto(driver, geometry, picture->GetCanvas())) {
+        why_png_ = devices.Error();
+        return false;
+    }
+    if (!picture->EncodePng(png_)) {
+        why_png_ = picture->Error();
+        png_.clear();
+        return false;
+    }
+    return true;
 }
 
 int MetafileDevice::Render(kit::Kit& kit, kit::Devices& devices, kit::Key driver,
@@ -192,7 +226,12 @@ int MetafileDevice::Render(kit::Kit& kit, kit::Devices& devices, kit::Key driver
                    : Fail(kMetafileOpenFailed, "no metafile format " + std::to_string(format_));
     if (code != kMetafileOk) return code;
     const std::uint32_t id = NextRecordingId();
-    const PageSize size{FrameWidth() / 1000.0, FrameHeight() / 1000.0};
+    const PageSize frame{FrameWidth() / 1000.0, FrameHeight() / 1000.0};
+    // Under a printer reference the driver's subscreen is a part of the printer's page: the
+    // recording stands for that page, so the part lands on the frame at its top left.
+    const bool on_page =
+        reference_ == MetafileReference::printer && printer_.width_cm > 0 && printer_.height_cm > 0;
+    const PageSize size = on_page ? printer_ : frame;
     if (!devices.RegisterCanvas(id, recording_->GetCanvas(), size))
         return Fail(kMetafileOpenFailed, devices.Error());
     if (kit.OpenByKey(driver) == kit::kNoKey) {
@@ -212,7 +251,13 @@ int MetafileDevice::Render(kit::Kit& kit, kit::Devices& devices, kit::Key driver
     kit.Close();
     bool drawn = include != kit::kNoKey && devices.Update(driver, "redraw everything");
     if (include != kit::kNoKey && !drawn) why = devices.Error();
-    if (drawn) devices.UpdateAll();  // other displays follow as in any update; theirs is theirs
+    png_.clear();
+    if (drawn && clipboard_ != nullptr && !DrawPng(devices, driver, frame)) {
+        drawn = false;
+        why = "cannot draw the picture of the clipboard: " + why_png_;
+    }
+    // Other displays follow as in any update (theirs is theirs); this one is drawn already.
+    if (drawn) devices.UpdateAll(driver);
     if (include != kit::kNoKey) kit.Delete(include);
     devices.Unregister(id);
     if (!drawn) return Fail(kMetafileCloseFailed, why);

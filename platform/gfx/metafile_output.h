@@ -32,6 +32,9 @@ enum MetafileCode : int {
 inline constexpr int kMetafileWmf = 0;
 inline constexpr int kMetafileEmf = 1;
 
+// The clipboard's format of a PNG picture, which a clipboard capture adds to its metafile.
+inline constexpr int kClipboardPng = 0xBF10;
+
 // The clipboard steps of handing over a metafile; each says whether it worked.
 class MetafileClipboard {
   public:
@@ -39,7 +42,7 @@ class MetafileClipboard {
     virtual bool Open() = 0;
     virtual bool Empty() = 0;
     // `format` is the clipboard's metafile (3, a placeable WMF's bytes) or enhanced
-    // metafile (14) format.
+    // metafile (14) format, then kClipboardPng for the picture drawn beside it.
     virtual bool Set(int format, const std::vector<std::uint8_t>& bytes) = 0;
     virtual bool Close() = 0;
 };
@@ -83,10 +86,13 @@ class MetafileDevice {
     Canvas* RecordingCanvas();
     // Bytes of the last metafile closed, header included.
     const std::vector<std::uint8_t>& LastMetafile() const { return last_; }
+    // The PNG a clipboard capture put beside its metafile (empty for a file output).
+    const std::vector<std::uint8_t>& LastPng() const { return png_; }
 
     // One capture: opens a metafile of the format, points the driver segment at it (window
     // pattern "clear"), includes `content` in it, draws the driver's display and closes the
-    // metafile. The include and the driver's target are removed afterwards.
+    // metafile. The include and the driver's target are removed afterwards. A clipboard
+    // capture also draws the frame as a PNG, handed over after the metafile.
     int Render(kit::Kit& kit, kit::Devices& devices, kit::Key driver, kit::Key content);
 
     const std::string& Error() const { return error_; }
@@ -98,6 +104,7 @@ class MetafileDevice {
     int Open(MetafileFormat format);
     int Close(MetafileFormat format);
     int HandOver(int clipboard_format);
+    bool DrawPng(kit::Devices& devices, kit::Key driver, PageSize frame);
     int Fail(int code, std::string why);
 
     int format_;
@@ -112,6 +119,8 @@ class MetafileDevice {
     std::unique_ptr<MetafileSurface> recording_;
     MetafileFormat recording_format_ = MetafileFormat::emf;
     std::vector<std::uint8_t> last_;
+    std::vector<std::uint8_t> png_;
+    std::string why_png_;
     std::string error_;
 };
 

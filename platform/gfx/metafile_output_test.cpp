@@ -78,6 +78,8 @@ TEST_F(MetafileOutputTest, CapturesAreWrittenAsFilesAndDrawTheDisplay) {
         ASSERT_TRUE(doc) << error;
         EXPECT_EQ(doc->Head().frame.right - doc->Head().frame.left, 5080);
         EXPECT_EQ(doc->Head().frame.bottom - doc->Head().frame.top, 2540);
+        // The display is drawn into the recording once, not again with every display.
+        EXPECT_EQ(CountRecordKinds(*doc).draw, 1u);
         const auto rgb = Played(bytes);
         EXPECT_EQ(Green(rgb, 50, 48), 128);   // the square
         EXPECT_EQ(Green(rgb, 150, 48), 255);  // white beside it
@@ -126,6 +128,11 @@ class FakeClipboard final : public MetafileClipboard {
     bool Open() override { return refuse_ != 1; }
     bool Empty() override { return refuse_ != 2; }
     bool Set(int format, const std::vector<std::uint8_t>& bytes) override {
+        formats.push_back(format);
+        if (format == kClipboardPng) {
+            png = bytes;
+            return true;
+        }
         this->format = format;
         this->bytes = bytes;
         return refuse_ != 3;
@@ -135,7 +142,8 @@ class FakeClipboard final : public MetafileClipboard {
         return refuse_ != 4;
     }
     int format = 0, closes = 0;
-    std::vector<std::uint8_t> bytes;
+    std::vector<int> formats;
+    std::vector<std::uint8_t> bytes, png;
 
   private:
     int refuse_;
@@ -168,6 +176,13 @@ TEST_F(MetafileOutputTest, ClipboardStepsGiveTheirCodes) {
         EXPECT_EQ(clipboard.format, c.clipboard_format);
         if (c.code == kMetafileOk) {
             EXPECT_EQ(clipboard.bytes, device->LastMetafile());
+            // The picture follows the metafile, drawn once as a PNG of the frame.
+            EXPECT_EQ(clipboard.formats, (std::vector<int>{c.clipboard_format, kClipboardPng}));
+            EXPECT_EQ(clipboard.png, device->LastPng());
+            std::string error;
+            ASSERT_GE(clipboard.png.size(), 24u);
+            EXPECT_EQ(clipboard.png[19], 192);  // width and height, big-endian
+            EXPECT_EQ(clipboard.png[23], 96);
         }
     }
 }

@@ -6,7 +6,9 @@
 # PNG within 0.05 (the vector renderers smooth edges their own way; poppler draws thin lines
 # thinner still, and a graph's grid and legend are many of them, so the PDF is held within
 # 0.12), as a
-# 432 x 288 JPEG, and in a picture box, whose saved pixels must agree with the PNG. With "--qt"
+# 432 x 288 JPEG, and in a picture box, whose saved pixels must agree with the PNG. Pages of
+# two to nine of them (page_*.txt, batch page requests whose USING names are the descriptions)
+# are drawn with graDrawPage on a 9 x 6 in view against their goldens. With "--qt"
 # only the picture box is drawn, in a real window whose screenshot must agree with the golden.
 # Usage: draw_test.sh GRADRAW SQUOR32 SUPPORT_DIR OUT_DIR [--qt]
 set -u
@@ -51,6 +53,17 @@ for name in lines_bars xy_lines line_kinds bar_kinds shading stacked_areas log_r
     rm -f "$out/$name.png"
     draw "$name" --out "$out/$name.png" &&
         within 0.02 "$here/$name.png" "$out/$name.png" "$name differs from its golden picture"
+done
+# Pages of two, four and nine of the described graphs from batch page requests, with headings
+# in lines and columns, placed by their codes and a WINDOW rectangle.
+for name in page_two page_four page_nine; do
+    rm -f "$out/$name.png"
+    if "$gradraw" --page "$here/$name.txt" --engine "$engine" --out "$out/$name.png" \
+        >"$out/$name.got" 2>"$out/$name.err" && grep -q '^graDrawPage: 0$' "$out/$name.got"; then
+        within 0.02 "$here/$name.png" "$out/$name.png" "$name differs from its golden picture"
+    else
+        echo "FAIL $name: gradraw --page failed"; cat "$out/$name.got" "$out/$name.err"; failed=1
+    fi
 done
 for name in lines_bars line_kinds; do
     rm -f "$out/$name".pdf "$out/$name".svg "$out/$name".jpg "$out/$name".box.png

@@ -1,7 +1,8 @@
 #!/bin/sh
 # A graph on an editable page in a picture box: the main title clicked (its eight handles shown,
-# released unchanged), taken at its right edge and moved (it only moves), and a click
-# on the empty page (nothing hit). Headless, the box gets the mouse through the UI driver; with
+# released unchanged), taken at its right edge and moved (it only moves), a click on the empty
+# page (nothing hit), the data background clicked and sized by its bottom-right handle, and the
+# legend moved. Headless, the box gets the mouse through the UI driver; with
 # "--qt" the box is a real window under the test's own X server and xdotool moves the mouse.
 # Both runs must give the same answers; the pictures before and after each release are kept.
 # Usage: edit_test.sh GRADRAW SQUOR32 SUPPORT_DIR OUT_DIR [--qt]
@@ -20,9 +21,20 @@ set -- $(sed -n 's/^title \([0-9]*\) \([0-9]*\) corner \([0-9]*\) \([0-9]*\)$/\1
     "$out/probe.txt")
 [ $# -eq 4 ] || { echo "FAIL no title"; cat "$out/probe.txt"; exit 1; }
 mx=$1 my=$2 cx=$3 cy=$4
+# The data background (a point clear of curves and grid lines, and its bottom-right corner) and
+# the legend's bottom-right corner.
+set -- $(sed -n 's/^background \([0-9]*\) \([0-9]*\) corner \([0-9]*\) \([0-9]*\)$/\1 \2 \3 \4/p' \
+    "$out/probe.txt") $(sed -n 's/^legend [0-9]* [0-9]* corner \([0-9]*\) \([0-9]*\)$/\1 \2/p' \
+    "$out/probe.txt")
+[ $# -eq 6 ] || { echo "FAIL no data background or legend"; cat "$out/probe.txt"; exit 1; }
+# The legend is taken inside its box's bottom-right corner, where no entry lies.
+bx=$1 by=$2 bcx=$3 bcy=$4 lx=$(($5 - 4)) ly=$(($6 - 4))
 # The title is taken at its right edge half-way up: its lower corner lies within a click's
-# reach of the grid's top line, which a click there would take first.
+# reach of the grid's top line, which a click there would take first. Then the data background
+# is clicked (its handles shown), taken by its bottom-right handle and sized by (-40, -30), and
+# the legend moved by (20, -10).
 drags="$mx,$my,$mx,$my $cx,$my,$((cx + 30)),$((my + 40)) 3,380,40,300"
+drags="$drags $bx,$by,$bx,$by $bcx,$bcy,$((bcx - 40)),$((bcy - 30)) $lx,$ly,$((lx + 20)),$((ly - 10))"
 args=""
 for d in $drags; do args="$args --drag $d"; done
 
@@ -39,6 +51,18 @@ check() {
     [ "$4" = 1 ] || { echo "FAIL the move released unchanged"; return 1; }
     set -- $(sed -n 1p "$a") $(sed -n 3p "$a") $(sed -n 5p "$a")
     [ "$4 ${12} ${20}" = "4 4 57" ] || { echo "FAIL elements $4 ${12} ${20}"; return 1; }
+    # The data background twice (clicked, then by its handle) and the legend, each taken.
+    set -- $(sed -n 7p "$a") $(sed -n 9p "$a") $(sed -n 11p "$a")
+    [ "$4 $8 ${12} ${16} ${20} ${24}" = "7 1 7 1 2 1" ] ||
+        { echo "FAIL data background and legend hits: $*"; return 1; }
+    set -- $(sed -n 8p "$a") $(sed -n 10p "$a") $(sed -n 12p "$a")
+    [ "$4 ${12} ${20}" = "0 1 1" ] || { echo "FAIL data background and legend releases"; return 1; }
+    # Sized by its bottom-right handle: the top left stays, the other corner moves by
+    # (-40, -30) pixels of the 576 x 384 view.
+    awk 'NR == 8 { split($0, a) } NR == 10 {
+        if (($5 - a[5]) ^ 2 > 1e-5 || ($6 - a[6]) ^ 2 > 1e-5 ||
+            (($7 - a[7]) + 40 / 576) ^ 2 > 1e-5 || (($8 - a[8]) + 30 / 384) ^ 2 > 1e-5) exit 1 }' \
+        "$a" || { echo "FAIL the data area was not sized by its handle"; return 1; }
     return 0
 }
 
@@ -86,7 +110,7 @@ if ! cmp -s "$out/headless.txt.answers" "$out/window.txt.answers"; then
     exit 1
 fi
 # The window shows what the picture box holds headless, handles and all.
-for shot in before 1 2 3; do
+for shot in before 1 2 3 4 5 6; do
     e=$(compare -metric RMSE "$out/headless_$shot.png" "$out/window_$shot.png" null: 2>&1 |
         sed 's/.*(\(.*\))/\1/')
     awk -v e="$e" 'BEGIN { exit !(e <= 0.02) }' ||

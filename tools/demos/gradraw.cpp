@@ -11,14 +11,22 @@
 // five seconds: "--cancel" answers it headless; "--qt SHOT.png" shows it as a real window,
 // saves its screenshot and clicks its Cancel. "--out G.png" then draws the graph with graDraw
 // on a 6 x 4 in window view and saves it (".jpg", ".ps", ".pdf" and ".svg" draw it on a 6 x 4 in
-// page of that kind of file); "--window BOX.png" shows it in a picture box of a form and saves
-// what the box shows, "--window-qt SHOT.png" in a real window (Qt) whose screenshot it saves.
+// page of that kind of file, ".wmf" and ".emf" as a 6 x 4 in metafile, "print:G.pdf" prints it
+// to that file at the top left of a letter page); "--clipboard-qt G.png" captures it to the
+// clipboard in a Qt session and reads the PNG (and G.png.emf) back with xclip; "--window BOX.png"
+// shows it in a picture box of a form and saves what the box shows, "--window-qt SHOT.png" in a
+// real window (Qt) whose screenshot it saves.
+// "--page PAGE.txt --engine PATH --out P.png" draws a page of several graphs from the batch page
+// request in PAGE.txt with graDrawPage, the series fetched from a real engine.
 // "--request TEXT" reads TEXT as a batch graph request and prints, a line each, the result, the
 // graph file it names, the output record, the titles it sets and its series; the graph file
 // is named only, not read.
 // "--dump FILE.gra..." reads each graph file with the renderer's default settings and prints
 // "file", its name, "result" and graRead's result, then the whole specification read.
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QTimer>
@@ -27,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -364,6 +373,16 @@ int DrawToFile(GraHandle session, GraHandle spec, GraHandle data, const std::str
     } else if (EndsWith(out, ".ps")) {
         made = graCreateFile(session, 2, out.c_str(), &file);
         if (made == 0) made = graSetCaptureSize(session, file, kWidthInches, kHeightInches);
+    } else if (out.rfind("print:", 0) == 0) {
+        // Printed on US letter to a PDF file: the graph at the page's top left.
+        const std::string pdf = out.substr(6);
+        const GraPrinterDevice printer{nullptr, pdf.c_str(), 8.5f, 11};
+        made = graCreatePrinter(session, &printer, "gradraw", 0, &file);
+        if (made == 0) made = graSetCaptureSize(session, file, kWidthInches, kHeightInches);
+    } else if (EndsWith(out, ".wmf") || EndsWith(out, ".emf")) {
+        made = graCreateMetafile(session, 0, nullptr, EndsWith(out, ".wmf") ? 0 : 1, out.c_str(),
+                                 &file);
+        if (made == 0) made = graSetCaptureSize(session, file, kWidthInches, kHeightInches);
     } else if (EndsWith(out, ".pdf") || EndsWith(out, ".svg")) {
         // No graph output kind writes these: the tool gives the kit's driver an output handle.
         const std::string kind = EndsWith(out, ".pdf") ? "pdf" : "svg";
@@ -387,7 +406,8 @@ int DrawToFile(GraHandle session, GraHandle spec, GraHandle data, const std::str
         made = drawn != 0 ? drawn : graCapture(session, file, 0);
     }
     graDetach(session, page, file);
-    if (file != 0) graDeleteFile(session, file);
+    // A printer prints when its document ends, here.
+    if (file != 0 && graDeleteFile(session, file) != 0 && made == 0) made = 2;
     graDeletePage(session, page);
     if (made != 0) {
         char text[80];
@@ -396,6 +416,62 @@ int DrawToFile(GraHandle session, GraHandle spec, GraHandle data, const std::str
         return 1;
     }
     return 0;
+}
+
+// Runs a program with its output into `path` while the Qt loop serves the clipboard it reads;
+// false when it cannot start, fails, or takes more than ten seconds.
+bool RunServingClipboard(const std::vector<std::string>& args, const std::string& path,
+                         quorin::ui::QtBackend& backend) {
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) return false;
+    int status = 0;
+    for (int i = 0; i < 1000; ++i) {
+        backend.Pump();
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        ::usleep(10000);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return false;
+}
+
+// The graph captured to the clipboard (an EMF 6 x 4 in and a PNG beside it) in a Qt session,
+// then read back by xclip as another program would: OUT gets the PNG, OUT.emf the metafile.
+int CaptureToClipboard(GraHandle session, GraHandle spec, GraHandle data, const std::string& out,
+                       quorin::ui::QtBackend& backend) {
+    GraHandle page = 0, clipboard = 0;
+    if (graCreatePage(session, 0, &page) != 0) return 1;
+    short made = graCreateClipboard(session, 0, 0, nullptr, 1, &clipboard);
+    if (made == 0) made = graSetCaptureSize(session, clipboard, kWidthInches, kHeightInches);
+    if (made == 0) made = graAttach(session, page, clipboard);
+    if (made == 0) {
+        const short drawn = graDraw(session, page, spec, data, 0);
+        std::printf("graDraw: %d\n", drawn);
+        made = drawn != 0 ? drawn : graCapture(session, clipboard, 0);
+    }
+    std::printf("graCapture to the clipboard: %d\n", made);
+    graDetach(session, page, clipboard);
+    graDeleteClipboard(session, clipboard);
+    graDeletePage(session, page);
+    if (made != 0) return 1;
+    const bool png = RunServingClipboard(
+        {"xclip", "-selection", "clipboard", "-t", "image/png", "-o"}, out, backend);
+    const bool emf = RunServingClipboard(
+        {"xclip", "-selection", "clipboard", "-t", "image/x-emf", "-o"}, out + ".emf", backend);
+    std::printf("xclip image/png: %s\nxclip image/x-emf: %s\n", png ? "read" : "failed",
+                emf ? "read" : "failed");
+    return png && emf ? 0 : 1;
 }
 
 struct NeedOptions {
@@ -409,7 +485,8 @@ struct NeedOptions {
     bool window_qt = false;  // the picture box in a real window (Qt), its screenshot saved
     std::string edit;        // the graph on an editable page: pictures PREFIX_before.png, _N.png
     std::vector<std::array<int, 4>> drags;  // press x, y, release x, y (box pixels)
-    bool edit_qt = false;  // in a real window, dragged by the window system's mouse
+    bool edit_qt = false;   // in a real window, dragged by the window system's mouse
+    std::string clipboard;  // captured to the clipboard under Qt, read back as PNG by xclip
 };
 
 std::string Trim(const std::string& text) {
@@ -689,6 +766,31 @@ int EditOnWindow(GraHandle session, GraHandle spec, GraHandle data, const NeedOp
                             static_cast<int>(std::lround(corner->x)),
                             static_cast<int>(std::lround(corner->y)));
         }
+        // The data background: a point high in its left part (clear of the curves and grid
+        // lines of the test graphs) and its bottom-right corner; the legend's middle.
+        const std::string content = quorin::gfx::kit::TheKit().FullName(editable->ContentKey);
+        const auto pixel_of = [&](float x, float y) {
+            return TheDevices().Convert(driver, quorin::gfx::kit::CoordinateSystem::world,
+                                        {x, y, 0},
+                                        quorin::gfx::kit::CoordinateSystem::outer_pixels);
+        };
+        const auto print = [](const char* what, const auto& a, const auto& b) {
+            if (a && b)
+                std::printf("%s %d %d corner %d %d\n", what, static_cast<int>(std::lround(a->x)),
+                            static_cast<int>(std::lround(a->y)),
+                            static_cast<int>(std::lround(b->x)),
+                            static_cast<int>(std::lround(b->y)));
+        };
+        if (const PageElement* e = editable->Elements().FindElement(
+                quorin::gfx::kit::TheKit().Find(content + "/graph/dataarea/background")))
+            print("background",
+                  pixel_of(e->Rect[0] + 0.1f * (e->Rect[2] - e->Rect[0]),
+                           e->Rect[3] + 0.9f * (e->Rect[1] - e->Rect[3])),
+                  pixel_of(e->Rect[2], e->Rect[3]));
+        if (const PageElement* e = editable->Elements().FindElement(
+                quorin::gfx::kit::TheKit().Find(content + "/graph/legend")))
+            print("legend", pixel_of((e->Rect[0] + e->Rect[2]) / 2, (e->Rect[1] + e->Rect[3]) / 2),
+                  pixel_of(e->Rect[2], e->Rect[3]));
     }
     const auto save = [&](const std::string& path) {
         if (backend) {
@@ -775,7 +877,8 @@ int Need(const NeedOptions& options) {
     std::unique_ptr<UiDriver> driver;
     std::unique_ptr<QTimer> watcher;
     bool screenshot_saved = false;
-    if (!options.screenshot.empty() || options.window_qt || options.edit_qt) {
+    if (!options.screenshot.empty() || options.window_qt || options.edit_qt ||
+        !options.clipboard.empty()) {
         backend = std::make_unique<QtBackend>();
         App().Reset();
         App().SetBackend(backend.get());
@@ -859,6 +962,9 @@ int Need(const NeedOptions& options) {
         return 1;
     if (!options.edit.empty() && EditOnWindow(session, spec, data, options, backend.get()) != 0)
         return 1;
+    if (!options.clipboard.empty() &&
+        CaptureToClipboard(session, spec, data, options.clipboard, *backend) != 0)
+        return 1;
     if (child > 0) {
         ::kill(child, SIGKILL);
         ::kill(child, SIGCONT);
@@ -931,6 +1037,89 @@ int Dump(int count, char** paths) {
 
 }  // namespace
 
+// A page of several graphs: the description's "run" lines go to an engine started through the
+// client link, its "page" lines (joined by blanks) are a batch page request whose graph files
+// are descriptions as --need reads them (NAME.txt beside PAGE.txt); the graphs' series are fetched
+// with graNeedPage and graSatisfyPage and the page is drawn with graDrawPage on a 9 x 6 in window
+// view saved as OUT.png.
+int DrawPageRequest(const std::string& path, const std::string& engine_path,
+                    const std::string& out) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "gradraw: cannot read %s\n", path.c_str());
+        return 1;
+    }
+    std::vector<std::string> runs;
+    std::string request;
+    for (std::string line; std::getline(in, line);) {
+        line = Trim(line);
+        if (line.rfind("run ", 0) == 0) runs.push_back(line.substr(4));
+        if (line.rfind("page ", 0) == 0) request += (request.empty() ? "" : " ") + line.substr(5);
+    }
+    quorin::ui::UiDriver driver;
+    quorin::client::ResetBlockingState();
+    quorin::client::SetWaitView(nullptr);
+    SrvStartup();
+    SrvHandle* engine = nullptr;
+    if (SrvConnect("dos", "", "gradraw", "", nullptr, nullptr, nullptr, engine_path.c_str(),
+                   &engine) != 0) {
+        std::fprintf(stderr, "gradraw: the engine %s does not start\n", engine_path.c_str());
+        return 1;
+    }
+    Command(&engine, "Query QUORIN;");
+    for (const std::string& run : runs)
+        Command(&engine, run);
+    GraHandle session = 0, page_spec = 0, page_data = 0, page = 0, view = 0;
+    int status = 1;
+    if (graBegin(&session) == 0 && graCreatePageSpec(session, &page_spec) == 0 &&
+        graCreatePageData(session, &page_data) == 0 && graCreatePage(session, 0, &page) == 0) {
+        // The page's own reader; a USING name takes its graph from the description NAME.txt
+        // beside the page file, whose "run" lines go to the engine too.
+        const std::string folder = std::filesystem::path(path).parent_path().string();
+        std::vector<std::string> graph_runs;
+        GraBatchOutput output;
+        const int read = ReadBatchPageRequest(
+            *TheHandles().PageSpecs.Find(page_spec), request,
+            [&](GraSpec& spec, const std::string& name) {
+                const std::string description =
+                    (folder.empty() ? "" : folder + "/") + name + ".txt";
+                return ReadDescription(description, spec, graph_runs) ? 0 : 4;
+            },
+            "Arial", output);
+        std::printf("page request: %d, %zu graphs\n", read,
+                    TheHandles().PageSpecs.Find(page_spec)->Graphs.size());
+        for (const std::string& run : graph_runs)
+            Command(&engine, run);
+        graNeedPage(session, page_spec, page_data);
+        SrvHandle* variable = engine;
+        std::printf("graSatisfyPage: %d\n", graSatisfyPage(session, page_data, &variable));
+        constexpr int kPageWidth = 864, kPageHeight = 576;  // 9 x 6 in
+        bool written = false;
+        TheDevices().RegisterWindow(kWindowId, kPageWidth, kPageHeight,
+                                    [&](const std::vector<std::uint8_t>& rgb, int w, int h) {
+                                        written = WritePng(rgb, w, h, out);
+                                    });
+        if (read == 0 && graCreateView(session, page, kWindowId, 0, &view) == 0 &&
+            graAttachView(session, page, view, 0) == 0) {
+            const short drawn = graDrawPage(session, page, page_spec, page_data, 0);
+            std::printf("graDrawPage: %d\n", drawn);
+            status = drawn == 0 && graRefresh(session, view, 1) == 0 && written ? 0 : 1;
+            graDetachView(session, page, view, 0);
+        }
+        graDeleteView(session, view);
+        TheDevices().Unregister(kWindowId);
+    }
+    graDeletePage(session, page);
+    graDeletePageData(session, page_data);
+    graDeletePageSpec(session, page_spec);
+    graEnd(session);
+    Command(&engine, "STOP;");
+    SrvDisconn(&engine);
+    SrvCleanup();
+    return status;
+}
+
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--test-page") == 0) return WriteTestPage(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--show") == 0) return ShowInPictureBox(argv[2], false);
@@ -955,6 +1144,8 @@ int main(int argc, char** argv) {
                 options.window = argv[++i];
             else if (a == "--window-qt" && i + 1 < argc)
                 options.window = argv[++i], options.window_qt = true;
+            else if (a == "--clipboard-qt" && i + 1 < argc)
+                options.clipboard = argv[++i];
             else if ((a == "--edit" || a == "--edit-qt") && i + 1 < argc)
                 options.edit = argv[++i], options.edit_qt = a == "--edit-qt";
             else if (a == "--drag" && i + 1 < argc) {
@@ -967,14 +1158,19 @@ int main(int argc, char** argv) {
         }
         return Need(options);
     }
+    if (argc == 7 && std::strcmp(argv[1], "--page") == 0 && std::strcmp(argv[3], "--engine") == 0 &&
+        std::strcmp(argv[5], "--out") == 0)
+        return DrawPageRequest(argv[2], argv[4], argv[6]);
     if (argc == 3 && std::strcmp(argv[1], "--request") == 0) return Request(argv[2]);
     if (argc >= 3 && std::strcmp(argv[1], "--dump") == 0) return Dump(argc - 2, argv + 2);
     std::fprintf(
         stderr,
         "usage: gradraw --test-page OUT.png|.ps|.hpgl|.jpg | --show [--qt] OUT.png\n"
         "       gradraw --need GRAPH.txt [--engine PATH] [--hold [--cancel | --qt SHOT.png]]"
-        " [--out G.png|.jpg|.ps|.pdf|.svg] [--window BOX.png | --window-qt SHOT.png]"
+        " [--out G.png|.jpg|.ps|.pdf|.svg|.wmf|.emf|print:G.pdf]"
+        " [--window BOX.png | --window-qt SHOT.png] [--clipboard-qt G.png]"
         " [--edit|--edit-qt PREFIX [--drag X0,Y0,X1,Y1]...]\n"
+        "       gradraw --page PAGE.txt --engine PATH --out P.png\n"
         "       gradraw --request TEXT\n"
         "       gradraw --dump FILE.gra...\n");
     return 2;

@@ -48,11 +48,22 @@ class GraOutput {
     std::optional<std::pair<double, double>> DeviceSize() const {
         return graph::DeviceSize(DriverKey);
     }
+    // Ends what the output keeps open before it is deleted (a printer's document).
+    virtual void Finish() {}
     // Takes the kit's verdict on the driver's last drawing (and the output's own writes) as
     // the device state.
-    void TakeDeviceState();
+    virtual void TakeDeviceState();
+
+    // A negative device code is reported by the first call after it happened: it is kept in
+    // LastDeviceCode and the state cleared.
+    void ReportDeviceState() {
+        if (DeviceState >= 0) return;
+        LastDeviceCode = DeviceState;
+        ClearDeviceState();
+    }
 
     std::int32_t DeviceState = 0;
+    std::int32_t LastDeviceCode = 0;
     std::int32_t Attached = 0;
     Key DriverKey = kNoKey;
 

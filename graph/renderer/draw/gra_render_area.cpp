@@ -410,6 +410,10 @@ std::int32_t RenderDataArea(const DrawTarget& target, const GraSpec& spec, const
     for (Point3& p : back)
         p.z = static_cast<float>(kDepthBackground);
     ok = background.InsertPolygon(back).key() != kNoKey && ok;
+    // The data area is moved and sized by its background.
+    if (elements)
+        elements->RegisterElement(background.key(), static_cast<std::int32_t>(ElementShape::Box), 0,
+                                  {0, static_cast<float>(aspect), 1, 0}, true);
 
     const bool crossing_on_left = spec.Crossing.CrossingMode == 0 && left_used;
     const CrossingPlace crossing =

@@ -8,11 +8,13 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "graph/renderer/device/gra_output.h"
 #include "graph/renderer/device/gra_page.h"
+#include "graph/renderer/device/gra_print_outputs.h"
 #include "graph/renderer/device/gra_session.h"
 #include "graph/renderer/frame/gra_handles.h"
 #include "graph/renderer/frame/gra_options.h"
@@ -60,7 +62,9 @@ GraView* ViewOf(GraHandle handle) {
 
 short DeviceResult(GraOutput& output) {
     output.TakeDeviceState();
-    return output.DeviceState != 0 ? kDeviceFailure : kOk;
+    const short result = output.DeviceState != 0 ? kDeviceFailure : kOk;
+    output.ReportDeviceState();
+    return result;
 }
 
 // Stores a new output: 1 when it cannot be made, else 2 when its device already fails.
@@ -113,13 +117,38 @@ constexpr ErrorText kErrorTexts[] = {
 };
 
 // Frees an output, taking back first the pages attached to it, whose content would otherwise
-// go with its driver segment.
-void DeleteOutput(GraHandle handle) {
+// go with its driver segment; 2 when what it ended (a printer's document) failed.
+short DeleteOutput(GraHandle handle) {
     std::unique_ptr<GraOutput> output = TheHandles().Outputs.Remove(handle);
-    if (!output) return;
+    if (!output) return kOk;
     TheHandles().Pages.ForEach([&](GraPage& page) {
         if (page.IsAttachedTo(*output)) page.Detach(*output);
     });
+    output->ReportDeviceState();
+    output->Finish();
+    return output->DeviceState != 0 ? kDeviceFailure : kOk;
+}
+
+// The printer a caller describes; empty when the description is missing.
+std::optional<GraPrinterContext> PrinterContext(const GraPrinterDevice* printer) {
+    if (!printer) return std::nullopt;
+    GraPrinterContext context;
+    if (printer->queue) context.destination.queue = printer->queue;
+    if (printer->file) context.destination.file = printer->file;
+    context.paper = {printer->width * kCmPerInch, printer->height * kCmPerInch};
+    return context;
+}
+
+// Stores a printer, metafile or clipboard output: 2 when its device already failed.
+short AddDeviceOutput(std::unique_ptr<GraOutput> output, GraHandle* handle) {
+    if (output->DriverKey == kNoKey) return kMemory;
+    output->TakeDeviceState();
+    const bool failed = output->DeviceState != 0;
+    output->ReportDeviceState();
+    const GraHandle added = TheHandles().Outputs.Add(std::move(output));
+    if (added == 0) return kMemory;
+    *handle = added;
+    return failed ? kDeviceFailure : kOk;
 }
 
 // Attaches or detaches a page, and with `editable` its overlay, on an output.
@@ -290,9 +319,45 @@ short graCreateJPEGFile(GraHandle session, const char* path, float width, float 
     return AddOutput(std::move(made), failed, file);
 }
 
+short graCreatePrinter(GraHandle session, const GraPrinterDevice* printer, const char* document,
+                       short, GraHandle* output) {
+    GraSession* s = SessionOf(session);
+    if (!s || !output) return kGeneralError;
+    const auto context = PrinterContext(printer);
+    return AddDeviceOutput(
+        std::make_unique<GraPrinter>(*s, context ? &*context : nullptr, document ? document : ""),
+        output);
+}
+
+short graCreateMetafile(GraHandle session, std::uint32_t reference_window,
+                        const GraPrinterDevice* reference_printer, short format, const char* path,
+                        GraHandle* metafile) {
+    GraSession* s = SessionOf(session);
+    if (!s || !path || !metafile) return kGeneralError;
+    const auto context = PrinterContext(reference_printer);
+    auto made = GraMetafileOutput::ToFile(*s, reference_window, context ? &*context : nullptr,
+                                          format, path);
+    // A file that cannot be made beside its name fails now as at every capture.
+    if (made->DriverKey != kNoKey && !FolderWritable(path))
+        made->DeviceState = quorin::gfx::kMetafileFileOpenFailed;
+    return AddDeviceOutput(std::move(made), metafile);
+}
+
+short graCreateClipboard(GraHandle session, std::uint32_t, std::uint32_t reference_window,
+                         const GraPrinterDevice* reference_printer, short format,
+                         GraHandle* clipboard) {
+    GraSession* s = SessionOf(session);
+    if (!s || !clipboard) return kGeneralError;
+    const auto context = PrinterContext(reference_printer);
+    return AddDeviceOutput(
+        GraMetafileOutput::ToClipboard(*s, reference_window, context ? &*context : nullptr, format,
+                                       quorin::gfx::ProcessMetafileClipboard()),
+        clipboard);
+}
+
 short graDeleteView(GraHandle session, GraHandle output) {
-    if (SessionOf(session)) DeleteOutput(output);
-    return kOk;
+    if (!SessionOf(session)) return kOk;
+    return DeleteOutput(output);
 }
 
 short graDeleteFile(GraHandle session, GraHandle output) {

@@ -33,7 +33,33 @@ short graCreateView(GraHandle session, GraHandle page, std::uint32_t window, sho
 short graCreateFile(GraHandle session, short kind, const char* path, GraHandle* file);
 short graCreateJPEGFile(GraHandle session, const char* path, float width, float height,
                         short quality, GraHandle* file);
-// One routine under five names: each frees any output.
+// A printer (its device context): the CUPS queue `queue` (null or empty: the default one) or,
+// when `file` is given, a PDF file printed to instead; the paper's width and height in inches
+// as the page stands.
+struct GraPrinterDevice {
+    const char* queue;
+    const char* file;
+    float width;
+    float height;
+};
+// A printer output: each capture prints a page of the document named `document`, which starts
+// here and is printed when the output is deleted. Without a printer or a name nothing starts.
+// `flag` is not used. 0, 1, or 2 when the document cannot start.
+short graCreatePrinter(GraHandle session, const GraPrinterDevice* printer, const char* document,
+                       short flag, GraHandle* output);
+// A metafile output of `format` (0 placeable WMF, 1 EMF) written to `path` at each capture. Its
+// frame is the capture size, else the reference window's (a window id registered with the
+// graphics kit's devices; 0 for none), else the reference printer's paper (null for none).
+short graCreateMetafile(GraHandle session, std::uint32_t reference_window,
+                        const GraPrinterDevice* reference_printer, short format, const char* path,
+                        GraHandle* metafile);
+// As graCreateMetafile, each capture put on the clipboard with a PNG of the drawing beside
+// it. The clipboard is the process's, which needs no owner window.
+short graCreateClipboard(GraHandle session, std::uint32_t owner_window,
+                         std::uint32_t reference_window, const GraPrinterDevice* reference_printer,
+                         short format, GraHandle* clipboard);
+// One routine under five names: each frees any output; 2 when a printer's document could not
+// be printed (or its file written) at the end.
 short graDeleteView(GraHandle session, GraHandle output);
 short graDeleteFile(GraHandle session, GraHandle output);
 short graDeletePrinter(GraHandle session, GraHandle output);

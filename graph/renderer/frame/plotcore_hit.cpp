@@ -47,9 +47,14 @@ short graHit(GraHandle session, GraHandle page, GraHandle view, short x, short y
     *index1 = -1;
     *index2 = -1;
     *hit = 0;
-    t.Page->Unhit();
-    if (!HasDevice(*t.View)) return kDeviceFailure;
+    if (!HasDevice(*t.View)) {
+        t.Page->Unhit();
+        return kDeviceFailure;
+    }
+    // The handles shown by the last release are looked for before they go with the old drag:
+    // a click on one takes the element by it.
     const HandleHit at = ViewHitWithHandles(t.View->DriverKey, x, y);
+    t.Page->Unhit();
     const GraElementRef ref = ResolveHitPath(at.Path);
     *element = static_cast<short>(ref.Kind);
     *index1 = static_cast<short>(ref.First);

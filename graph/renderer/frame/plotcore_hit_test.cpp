@@ -203,6 +203,46 @@ TEST_F(GraHitTest, NothingIsHitOrChangedWithoutAnElement) {
     EXPECT_EQ(h.hit, 0);
 }
 
+TEST_F(GraHitTest, TheDataBackgroundMovesAndSizesTheDataArea) {
+    const Key key =
+        TheKit().Find(TheKit().FullName(Page().ContentKey) + "/graph/dataarea/background");
+    const PageElement* e = Page().Elements().FindElement(key);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->MoveOnly, 0);
+    EXPECT_EQ(e->Shape, static_cast<std::int32_t>(ElementShape::Box));
+    const auto r = e->Rect;
+    ASSERT_LT(r[0], r[2]);
+    ASSERT_GT(r[1], r[3]);
+    // High in the data area's left part, above the curve: the background.
+    const auto [cx, cy] = Pixel(r[0] + 0.1f * (r[2] - r[0]), r[3] + 0.9f * (r[1] - r[3]));
+    Hit h = HitAt(cx, cy);
+    EXPECT_EQ(h.element, kElementBackground);
+    ASSERT_EQ(h.hit, 1);
+    EXPECT_EQ(Page().CurrentDrag()->Mode(), DragMode::Move);
+    float rect[4] = {};
+    short changed = 9;
+    ASSERT_EQ(graRelease(session, page, view, rect, &changed), 0);
+    EXPECT_EQ(changed, 0);
+    const float before[4] = {rect[0], rect[1], rect[2], rect[3]};
+    EXPECT_LT(rect[0], rect[2]);
+    EXPECT_LT(rect[1], rect[3]);
+
+    // Taken by its bottom-right handle it is sized: only that corner moves.
+    const auto [hx, hy] = Pixel(r[2], r[3]);
+    h = HitAt(hx, hy);
+    EXPECT_EQ(h.element, kElementBackground);
+    ASSERT_EQ(h.hit, 1);
+    EXPECT_EQ(Page().CurrentDrag()->Mode(), DragMode::Resize);
+    ASSERT_EQ(
+        graDrag(session, page, view, static_cast<short>(hx - 60), static_cast<short>(hy - 40)), 0);
+    ASSERT_EQ(graRelease(session, page, view, rect, &changed), 0);
+    EXPECT_EQ(changed, 1);
+    EXPECT_NEAR(rect[0], before[0], 0.004f);
+    EXPECT_NEAR(rect[1], before[1], 0.004f);
+    EXPECT_NEAR(before[2] - rect[2], 60.0f / kWidth, 0.004f);
+    EXPECT_NEAR(before[3] - rect[3], 40.0f / kHeight, 0.004f);
+}
+
 TEST_F(GraHitTest, AMarkerWinsOverALineAndALineOverOtherItems) {
     // Under one point: a polygon, a line and a marker, each in a segment of its own.
     const GraSegment content(Page().ContentKey);
