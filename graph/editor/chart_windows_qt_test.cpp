@@ -177,6 +177,16 @@ TEST_F(ChartWindowsQtTest, FormatBarsZoomAndMove) {
     scenarios::FormatBarsZoomAndMove(player);
 }
 
+TEST_F(ChartWindowsQtTest, SessionWindows) {
+    QtPlayer player;
+    scenarios::SessionWindows(player);
+}
+
+TEST_F(ChartWindowsQtTest, PropertyDialogsRedrawTheGraph) {
+    QtPlayer player;
+    scenarios::PropertyDialogsRedrawTheGraph(player);
+}
+
 // The colours dialog in a real window: saved as a picture, then cancelled, which keeps the
 // colour the dialog started on.
 TEST_F(ChartWindowsQtTest, ColoursDialogCancelledKeepsTheColour) {
