@@ -30,9 +30,9 @@ void DesignOptions(ui::Form& form) {
     form.caption = "Graph Options";
     form.border_style = 3;
     form.help_context_id = 84;
-    form.Resize(7800, 5400);
+    form.Resize(9000, 5400);
     auto& tabs =
-        Place<ui::TabStrip>(form, ui::ControlKind::TabStrip, "tabProperties", 120, 120, 6240, 4740);
+        Place<ui::TabStrip>(form, ui::ControlKind::TabStrip, "tabProperties", 120, 120, 7560, 4740);
     tabs.tabs = {"Ge&neral", "Quorin/&32 Graphs"};
     auto frame = [&](const char* name, const char* caption, int left, int top, int width,
                      int height, int page) -> ui::Control& {
@@ -47,10 +47,11 @@ void DesignOptions(ui::Form& form) {
             .caption = caption;
     };
     auto list = [&](const char* name, const char* label, std::initializer_list<const char*> items,
-                    int top, ui::Control& in, int style = 2) {
-        Caption(form, std::string("lbl") + name, label, 120, top + 40, 1500, &in);
-        auto& box =
-            Place<ui::ComboBox>(form, ui::ControlKind::ComboBox, name, 1620, top, 1260, 315, &in);
+                    int top, ui::Control& in, int style = 2, int label_width = 1500,
+                    int width = 1700) {
+        Caption(form, std::string("lbl") + name, label, 120, top + 40, label_width, &in);
+        auto& box = Place<ui::ComboBox>(form, ui::ControlKind::ComboBox, name, 180 + label_width,
+                                        top, width, 315, &in);
         box.style = style;
         for (const char* item : items)
             box.AddItem(item);
@@ -65,35 +66,36 @@ void DesignOptions(ui::Form& form) {
     };
 
     // General
-    auto& operation = frame("fraOperation", "Program Operation", 240, 480, 2880, 1000, 0);
-    check("chkAutoDataRetrieve", "Automatic &Data Retrieval", 120, 260, 2600, operation);
-    check("chkAutoPictureSave", "Automatic &Picture Saving", 120, 600, 2600, operation);
-    auto& pictures = frame("fraPictures", "Picture Files", 3240, 480, 3000, 1000, 0);
+    auto& operation = frame("fraOperation", "Program Operation", 240, 480, 3360, 1000, 0);
+    check("chkAutoDataRetrieve", "Automatic &Data Retrieval", 120, 260, 3100, operation);
+    check("chkAutoPictureSave", "Automatic &Picture Saving", 120, 600, 3100, operation);
+    auto& pictures = frame("fraPictures", "Picture Files", 3720, 480, 3600, 1000, 0);
     list("cboOptimizeEMF", "&Optimize EMF for:", {"Screen Display", "Printing"}, 240, pictures);
     list("cboClipboardKind", "&Clipboard Format:", {"WMF", "EMF"}, 600, pictures);
-    auto& jpeg = frame("fraJPEG", "JPEG", 240, 1560, 2880, 700, 0);
+    auto& jpeg = frame("fraJPEG", "JPEG", 240, 1560, 3360, 700, 0);
     field("txtJPEGQuality", "Quality (1-100):", 120, 260, jpeg, "spnJPEGQuality");
-    auto& printing = frame("fraPrinting", "Printing", 240, 2340, 2880, 2280, 0);
-    list("cboPrintPalette", "Pa&lette:", {"Color", "Black & White"}, 260, printing);
+    auto& printing = frame("fraPrinting", "Printing", 240, 2340, 3360, 2280, 0);
+    list("cboPrintPalette", "Pa&lette:", {"Color", "Black & White"}, 260, printing, 2, 1200, 1800);
     list("cboPrintLineWeight", "Line Weight &Multiplier:", {"1", "2", "3", "4", "5", "10"}, 660,
-         printing, 0);
-    check("chkPrintFullPage", "Print to &Full Size of Page", 120, 1140, 2600, printing);
-    check("chkPrintRetainAspect", "&Retain Graph Aspect Ratio", 360, 1500, 2400, printing);
-    auto& lines = frame("fraLines", "Lines", 3240, 1560, 3000, 1100, 0);
+         printing, 0, 2100, 900);
+    check("chkPrintFullPage", "Print to &Full Size of Page", 120, 1140, 3100, printing);
+    check("chkPrintRetainAspect", "&Retain Graph Aspect Ratio", 360, 1500, 2900, printing);
+    auto& lines = frame("fraLines", "Lines", 3720, 1560, 3600, 1100, 0);
     list("cboLineEndStyle", "&End Cap Style:", {"Flat", "Square", "Rounded"}, 260, lines);
     list("cboLineJoinStyle", "&Join Style:", {"Mitre", "Bevel", "Rounded"}, 660, lines);
 
     // Quorin/32 Graphs
-    auto& size = frame("fraQ32Size", "Size", 240, 480, 2880, 1100, 1);
+    auto& size = frame("fraQ32Size", "Size", 240, 480, 3360, 1100, 1);
     field("txtQ32Width", "&Width:", 120, 260, size, "spnQ32Width");
     field("txtQ32Height", "Heigh&t:", 120, 660, size, "spnQ32Height");
-    auto& legend = frame("fraQ32Legend", "Legend", 3240, 480, 3000, 1100, 1);
+    auto& legend = frame("fraQ32Legend", "Legend", 3720, 480, 3600, 1100, 1);
     field("txtQ32LegendIconSize", "Icon &Size:", 120, 260, legend);
-    list("cboQ32LegendJustify", "J&ustify:", {"Left", "Center", "Right"}, 660, legend);
-    auto& ticks = frame("fraQ32Ticks", "Tick Marks", 240, 1680, 2880, 1100, 1);
+    list("cboQ32LegendJustify", "J&ustify:", {"Left", "Center", "Right"}, 660, legend, 2, 1200,
+         1300);
+    auto& ticks = frame("fraQ32Ticks", "Tick Marks", 240, 1680, 3360, 1100, 1);
     field("txtQ32TickMajorSize", "M&ajor Size:", 120, 260, ticks);
     field("txtQ32TickMinorSize", "M&inor Size:", 120, 660, ticks);
-    auto& misc = frame("fraQ32Misc", "Miscellaneous", 240, 2880, 6000, 1100, 1);
+    auto& misc = frame("fraQ32Misc", "Miscellaneous", 240, 2880, 7080, 1100, 1);
     check("chkQ32BlackToWhite", "Change &Black Background To White", 120, 260, 4000, misc);
     Caption(form, "lblQ32OpaqueBoxEdgeColor", "Opaque Bo&x Edge Color:", 120, 700, 2000, &misc);
     auto& edge = Place<ui::ComboBox>(form, ui::ControlKind::ComboBox, "cboQ32OpaqueBoxEdgeColor",
@@ -102,11 +104,11 @@ void DesignOptions(ui::Form& form) {
     edge.AddItem("Same As Face Color");
     edge.AddItem("Black");
 
-    auto& ok = Button(form, "btnOK", "OK", 6540, 240);
+    auto& ok = Button(form, "btnOK", "OK", 7800, 240);
     static_cast<ui::CommandButton&>(ok).SetDefault(true);
-    auto& cancel = Button(form, "btnCancel", "Cancel", 6540, 660);
+    auto& cancel = Button(form, "btnCancel", "Cancel", 7800, 660);
     static_cast<ui::CommandButton&>(cancel).SetCancel(true);
-    Button(form, "btnHelp", "&Help", 6540, 1080);
+    Button(form, "btnHelp", "&Help", 7800, 1080);
 }
 
 struct OptionsDialog {
