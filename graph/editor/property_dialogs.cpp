@@ -264,9 +264,20 @@ struct TitleDialog {
         return true;
     }
 
+    // The caption's text takes the focus once the form can take it.
+    bool pendingFocus = true;
+
     void Wire(const std::shared_ptr<TitleDialog>& keep) {
         form.events.Load = [this] { Load(); };
-        form.events.Unload = [this, keep](bool&) { saveDialogPosition(form); };
+        form.events.Activate = [this] {
+            if (!pendingFocus) return;
+            pendingFocus = false;
+            layout::Focus(Text("txtTitleText"));
+        };
+        form.events.Unload = [this, keep](bool&) {
+            pendingFocus = false;
+            saveDialogPosition(form);
+        };
         Part().events.Click = [this] {
             if (!Quiet()) SwitchPart();
         };
