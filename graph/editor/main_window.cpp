@@ -408,9 +408,9 @@ void MainWindow::DesignMenus(ui::Form& form) {
     // Every engine call makes and unloads a wait dialog, and the session's dialogs unload when
     // they close: once a session command is over, nothing of them is running, so they are freed
     // here rather than piling up for the program's whole life.
-    for (const char* name : {"mnuSessionProperties", "mnuSessionConnect", "mnuSessionDisconnect",
-                             "mnuSessionCommand", "mnuSessionOptions", "mnuSessionSettings",
-                             "mnuSessionMultiGraph"}) {
+    for (const char* name :
+         {"mnuSessionProperties", "mnuSessionConnect", "mnuSessionDisconnect", "mnuSessionCommand",
+          "mnuSessionOptions", "mnuSessionSettings", "mnuSessionMultiGraph"}) {
         auto& handler = form.Get(name).events.Click;
         handler = [run = std::move(handler)] {
             run();
@@ -499,6 +499,11 @@ void MainWindow::DesignBars(ui::Form& form) {
     auto& message =
         Place<ui::Frame>(form, ui::ControlKind::Panel3D, "pnlMessage", 0,
                          form.height() - MessageBarHeight, form.width(), MessageBarHeight);
+    // The bars stand around the graph windows' area, not over it.
+    text.align = 1;
+    geometry.align = 1;
+    parts.align = 3;
+    message.align = 2;
     auto& name = Place<ui::Frame>(form, ui::ControlKind::Panel3D, "pnlGraphName", 30, 30,
                                   form.width() - 60, MessageBarHeight - 60, &message);
     Place<ui::Label>(form, ui::ControlKind::Label, "lblGraphName", 60, 15, form.width() - 180, 225,
