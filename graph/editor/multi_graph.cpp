@@ -260,7 +260,8 @@ std::string commandFileText(const MultiGraphPage& page) {
         const std::string clause = graphClause(page.files[static_cast<std::size_t>(p)], p, page);
         if (!clause.empty()) text += "\r\n" + clause.substr(2);
     }
-    return text + ";\r\n";
+    // A carriage return, then the line end.
+    return text + ";\r\r\n";
 }
 
 std::string commandFileName(const std::string& name) {

@@ -72,8 +72,8 @@ std::string graphClause(const std::string& file, int position, const MultiGraphP
 std::string checkPageSize(const MultiGraphPage& page, bool& heightField);
 // The whole command, ";" included (the size checks are the caller's).
 std::string composeMultiGraphCommand(const MultiGraphPage& page);
-// The command as a command file holds it: every graph clause on a line of its own, CR LF at
-// the end.
+// The command as a command file holds it: every graph clause on a line of its own, then a
+// carriage return and CR LF.
 std::string commandFileText(const MultiGraphPage& page);
 // ".CMD" added to a name without a point.
 std::string commandFileName(const std::string& name);

@@ -182,7 +182,7 @@ TEST(MultiGraphCommand, CommandFileNewAppendedAndKeptWhole) {
               "GRAPH <MULTIPLE YES> HEADER \" ^ ^ \\ ^ ^ \\USING  here^ ^ \" FONTSIZE 15\r\nUSING "
               "\"a.gra\" "
               "window .05 0 .97 .5  SizeMult 1\r\nUSING \"b.gra\" window .05 .5 .97 1  SizeMult "
-              "1;\r\n");
+              "1;\r\r\n");
     EXPECT_EQ(commandFileName("page"), "page.CMD");
     EXPECT_EQ(commandFileName("page.txt"), "page.txt");
     const std::string path = (folder / "page.CMD").string();
@@ -337,7 +337,7 @@ TEST_F(MultiGraphWindowTest, DrawPrintAndCommandFileThroughTheEngine) {
         << Requests().texts[1];
     const std::string file = ReadWhole("pages.CMD");
     EXPECT_EQ(file.substr(0, 20), "GRAPH <MULTIPLE YES>");
-    EXPECT_NE(file.find("\r\nUSING \"d.gra\" window .5 .5 .95 1  SizeMult 1.1;\r\nGRAPH"),
+    EXPECT_NE(file.find("\r\nUSING \"d.gra\" window .5 .5 .95 1  SizeMult 1.1;\r\r\nGRAPH"),
               std::string::npos)
         << "appended by the last Draw: " << file;
 }
