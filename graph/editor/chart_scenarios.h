@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
@@ -17,6 +18,10 @@
 #include "graph/editor/connection_dialogs.h"
 #include "graph/editor/execute_spooler.h"
 #include "graph/editor/main_window.h"
+#include "graph/editor/multi_graph.h"
+#include "graph/editor/options_dialog.h"
+#include "graph/editor/property_dialogs.h"
+#include "graph/editor/session_dialogs.h"
 #include "graph/editor/open_graphs.h"
 #include "graph/editor/part_table.h"
 #include "graph/editor/quorin_connection.h"
@@ -333,6 +338,160 @@ inline void FormatBarsZoomAndMove(Player& p) {
         p.Click(f.Get("btnOK"));
     });
     EXPECT_EQ(move.GetTargetIndex(), 0);
+}
+
+// The engine settings from the Session menu (a bank opened and the dialog cancelled, which
+// restores the banks), the object selector finding a series by its label, the multi-graph
+// window on each of its tabs, and the graph options dialog.
+inline void SessionWindows(Player& p) {
+    Program program;
+    ASSERT_TRUE(program.main->Load());
+    ui::Form& main = program.Main();
+    main.Show();
+    p.ChooseMenu(main, "mnuSessionConnect");
+    ASSERT_TRUE(program.connection.IsConnected());
+    std::string result;
+    ASSERT_TRUE(program.connection.Execute(
+        "SET FREQ ANNUAL; SET PERIOD 1980 1995; SERIES GDP 'gross domestic product' = 1, 2, 3; "
+        "SERIES CPI 'consumer prices' = 1, 1, 1;",
+        result, false));
+    EXPECT_TRUE(main.Get("mnuSessionSettings").enabled());
+    p.OnModal(SettingsFormName, [&](ui::Form& settings) {
+        EXPECT_EQ(settings.Get<ui::ComboBox>("cboFreq").text(), "Annual");
+        p.Picture(settings, "frmSettings");
+        p.OnModal(OpenBankFormName, [&](ui::Form& open) {
+            p.Type(open.Get("txtFile"), "scenario.bnk");
+            p.Click(open.Get("chkPrimary"));
+            EXPECT_FALSE(open.Get("chkProtected").enabled());
+            p.Picture(open, "frmOpenBank");
+            p.Click(open.Get("btnOK"));
+        });
+        p.AnswerBox(platform::AnswerOk, "Creating the bank file");
+        p.Click(settings.Get("btnOpen"));
+        EXPECT_EQ(settings.Get<ui::ListBox>("lstBanks").list_count(), 3);
+        p.Picture(settings, "frmSettings_opened");
+        p.Click(settings.Get("btnCancel"));
+    });
+    p.ChooseMenu(main, "mnuSessionSettings");
+    ASSERT_TRUE(program.connection.Execute("QUERY BANKS;", result, false));
+    EXPECT_EQ(result.find("SCENARIO"), std::string::npos) << "restored: " << result;
+
+    ObjectSelector selector(program.connection);
+    p.OnModal(BrowseFormName, [&](ui::Form& browse) {
+        p.Type(browse.Get("txtKeywords"), "domestic");
+        p.Click(browse.Get("btnFind"));
+        EXPECT_EQ(browse.Get("lblStatus").caption, "(1)");
+        p.Picture(browse, "frmBrowse");
+        p.Click(browse.Get("btnOK"));
+    });
+    EXPECT_EQ(selector.GetSeriesName(), "WORK:GDP.A");
+
+    p.OnModal(MultiGraphFormName, [&](ui::Form& page) {
+        static_cast<ui::ComboBox&>(page.Get("cmbmultigraphtype")).SetListIndex(PageSix);
+        p.Type(page.Get("txtGraphFile", 0), "gdp.gra");
+        p.Picture(page, "frmGraphMultiple");
+        p.ChooseTab(page.Get("tabMultiGraph"), 1);
+        p.Type(page.Get("txtCenterHeader"), "Output\\and prices");
+        p.Picture(page, "frmGraphMultiple_headers");
+        p.ChooseTab(page.Get("tabMultiGraph"), 2);
+        p.Type(page.Get("txtSyntaxFile"), "scenario");
+        p.Picture(page, "frmGraphMultiple_properties");
+        p.AnswerBox(platform::AnswerOk, "Written");
+        p.Click(page.Get("cmdSaveCommandFile"));
+        p.Click(page.Get("cmdCancel"));
+    });
+    p.ChooseMenu(main, "mnuSessionMultiGraph");
+    std::ifstream written("scenario.CMD", std::ios::binary);
+    std::string line;
+    std::getline(written, line);
+    EXPECT_EQ(line.substr(0, 31), "GRAPH <MULTIPLE YES> HEADER \" ^") << line;
+
+    p.OnModal(OptionsFormName, [&](ui::Form& options) {
+        p.Picture(options, "frmOptions");
+        p.ChooseTab(options.Get("tabProperties"), 1);
+        p.Type(options.Get("txtQ32Width"), "7");
+        p.Picture(options, "frmOptions_graphs");
+        p.Click(options.Get("btnOK"));
+    });
+    p.ChooseMenu(main, "mnuSessionOptions");
+    std::string width;
+    frontend::ProfileReadString("Graph", "Width", "", width, 20, SettingsFile);
+    EXPECT_EQ(width, "7");
+}
+
+// The title, axis title and graph properties dialogs over a graph drawn from the engine: one
+// edit in each, after which the graph window shows another picture.
+inline void PropertyDialogsRedrawTheGraph(Player& p) {
+    Program program;
+    ASSERT_TRUE(program.main->Load());
+    ui::Form& main = program.Main();
+    main.Show();
+    p.ChooseMenu(main, "mnuSessionConnect");
+    ASSERT_TRUE(program.connection.IsConnected());
+    std::string result;
+    ASSERT_TRUE(program.connection.Execute(
+        "SET FREQ ANNUAL; SET PERIOD 1980 1995; SERIES GDP = 10, 20, 30, 25, 40, 50, 45, 60, 70, "
+        "65, 80, 90, 85, 100, 110, 105;",
+        result, false));
+    OpenGraphs graphs(program.state);
+    program.state.graphs = &graphs;
+    struct Forget {
+        ChartexState& state;
+        ~Forget() { state.graphs = nullptr; }
+    } forget{program.state};
+    GraphSpecType spec;
+    setGraphSpecDefaults(spec, graphs.defaultsSource());
+    spec.data.series[0].expression = "GDP";
+    spec.titles.title.text = "Graph of GDP";
+    const std::string path = std::filesystem::current_path().string() + "/PARTS.gra";
+    ASSERT_TRUE(writeGraphFile(path, spec).ok());
+    graphs.openGraphFile(path);
+    ASSERT_EQ(graphs.windows.size(), 1u);
+    OpenGraphType& graph = *graphs.currentGraph();
+    ui::Form& window = *graphs.windows[0].Window;
+    const auto pixels = [&] { return window.Get<ui::PictureBox>("picGraph").picture.pixels; };
+    ChartexState& state = program.state;
+    auto open_part = [&](int part) {
+        state.selectedPart = part;
+        computePartStates(graph.Spec, state.selectedGroup, state.partStates);
+        showPartDialog(graphs);
+    };
+
+    auto before = pixels();
+    p.OnModal(TitleFormName, [&](ui::Form& dialog) {
+        p.Type(dialog.Get("txtTitleText"), "Output\r\nof GDP");
+        p.Picture(dialog, "frmTitle");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(23);
+    EXPECT_EQ(graph.Spec.titles.title.text, "Output\\of GDP");
+    EXPECT_NE(pixels(), before) << "the title drawn again";
+
+    before = pixels();
+    p.OnModal(AxisTitleFormName, [&](ui::Form& dialog) {
+        p.Type(dialog.Get("txtTitleText"), "Billions");
+        p.Picture(dialog, "frmAxisTitle");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(6);
+    EXPECT_EQ(graph.Spec.axes.xAxis.title.text, "Billions");
+    // The renderer does not draw axis titles yet: the graph is only marked changed.
+    EXPECT_NE(graph.IsDirty, 0);
+
+    before = pixels();
+    p.OnModal(GraphFormName, [&](ui::Form& dialog) {
+        p.Picture(dialog, "frmGraph");
+        p.Type(dialog.Get("txtSzMult"), "1.5");
+        p.ChooseTab(dialog.Get("tabProperties"), 1);
+        p.Picture(dialog, "frmGraph_box");
+        p.ChooseTab(dialog.Get("tabProperties"), 2);
+        p.Picture(dialog, "frmGraph_special");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(0);
+    EXPECT_FLOAT_EQ(graph.Spec.sizeMultiplier, 1.5f);
+    EXPECT_NE(pixels(), before) << "larger texts";
+    p.Picture(window, "frmGraphWindow_after_dialogs");
 }
 
 }  // namespace quorin::chart::scenarios

@@ -80,5 +80,15 @@ TEST_F(ScenarioTest, FormatBarsZoomAndMove) {
     scenarios::FormatBarsZoomAndMove(player);
 }
 
+TEST_F(ScenarioTest, SessionWindows) {
+    DriverPlayer player(*driver_);
+    scenarios::SessionWindows(player);
+}
+
+TEST_F(ScenarioTest, PropertyDialogsRedrawTheGraph) {
+    DriverPlayer player(*driver_);
+    scenarios::PropertyDialogsRedrawTheGraph(player);
+}
+
 }  // namespace
 }  // namespace quorin::chart

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMdiArea>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -177,6 +178,39 @@ TEST_F(ChartWindowsQtTest, FormatBarsZoomAndMove) {
     scenarios::FormatBarsZoomAndMove(player);
 }
 
+TEST_F(ChartWindowsQtTest, SessionWindows) {
+    QtPlayer player;
+    scenarios::SessionWindows(player);
+}
+
+TEST_F(ChartWindowsQtTest, PropertyDialogsRedrawTheGraph) {
+    QtPlayer player;
+    scenarios::PropertyDialogsRedrawTheGraph(player);
+}
+
+// The bars and the sidebar stand around the area where graph windows open, not over it.
+TEST_F(ChartWindowsQtTest, BarsStandAroundTheGraphWindowsArea) {
+    scenarios::Program program;
+    ASSERT_TRUE(program.main->Load());
+    ui::Form& main = program.Main();
+    main.Resize(12000, 9000);
+    main.Show();
+    qt_backend->Settle();
+    QMdiArea* area = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && area == nullptr) area = w->findChild<QMdiArea*>();
+    ASSERT_NE(area, nullptr);
+    const QRect covered(area->mapToGlobal(QPoint(0, 0)), area->size());
+    EXPECT_GT(covered.height(), 100);
+    for (const char* bar : {"pnlText", "pnlGeometry", "picParts", "pnlMessage"}) {
+        int x = 0, y = 0;
+        ASSERT_TRUE(qt_backend->ScreenPoint(main.Get(bar), x, y)) << bar;
+        EXPECT_FALSE(covered.contains(x, y)) << bar << " lies over the graph windows' area";
+    }
+    EXPECT_TRUE(
+        qt_backend->Screenshot(main, std::string(QUORIN_CHART_QT_OUTPUT) + "/Main_bars.png"));
+}
+
 // The colours dialog in a real window: saved as a picture, then cancelled, which keeps the
 // colour the dialog started on.
 TEST_F(ChartWindowsQtTest, ColoursDialogCancelledKeepsTheColour) {
@@ -290,7 +324,7 @@ TEST_F(ChartWindowsQtTest, GraphWindowClicksAndDragsThroughTheWindowSystem) {
     ASSERT_TRUE(program.main->Load());
     ui::Form& main = program.Main();
     main.Resize(15000, 12000);
-    // The bars and the sidebar lie over the frame's client area, where graph windows open.
+    // Without the bars and the sidebar the graph windows have the whole client area.
     toggleTextBar(program.state);
     toggleGeometryBar(program.state);
     togglePartsBar(program.state);

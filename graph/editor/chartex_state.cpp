@@ -254,9 +254,8 @@ void refreshSessionMenus(ChartexState& state) {
     SetEnabled(state, "mnuSessionConnect", !connected);
     SetEnabled(state, "mnuSessionDisconnect", connected);
     SetEnabled(state, "mnuSessionCommand", connected);
-    // The settings and multi-graph dialogs come with later parts of the editor.
-    SetEnabled(state, "mnuSessionSettings", false);
-    SetEnabled(state, "mnuSessionMultiGraph", false);
+    SetEnabled(state, "mnuSessionSettings", connected);
+    SetEnabled(state, "mnuSessionMultiGraph", connected);
     SetEnabled(state, "mnuFileRetrieveData", connected && state.openGraphCount > 0);
     if (state.main != nullptr) state.main->app().backend().FormChanged(*state.main);
 }

@@ -318,4 +318,17 @@ void showPartDialog(OpenGraphs& graphs) {
     applyDialogChanges(state.dialogFlags, selection, steps);
 }
 
+void applyDialogChangesNow(OpenGraphs& graphs, std::int16_t flags) {
+    const ChartexState& state = graphs.state();
+    DialogSelection selection;
+    selection.part = state.dialogPart;
+    selection.graph = state.dialogGraph;
+    selection.group = state.dialogGroup;
+    selection.series = state.dialogSeries;
+    selection.frill = state.dialogFrill;
+    selection.partStates = state.dialogPartStates;
+    WindowChangeSteps steps(graphs);
+    applyDialogChanges(flags, selection, steps);
+}
+
 }  // namespace quorin::chart

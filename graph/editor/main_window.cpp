@@ -15,8 +15,12 @@
 #include "frontend/session/text_routines.h"
 #include "graph/editor/execute_spooler.h"
 #include "graph/editor/format_bar_window.h"
+#include "graph/editor/multi_graph.h"
 #include "graph/editor/open_graphs.h"
+#include "graph/editor/options_dialog.h"
+#include "graph/editor/property_dialogs.h"
 #include "graph/editor/selection.h"
+#include "graph/editor/session_dialogs.h"
 #include "graph/editor/srv_stub.h"
 #include "graph/editor/template_dialog.h"
 #include "graph/editor/zoom_move_dialogs.h"
@@ -149,7 +153,7 @@ const menu_item MenuTree[] = {
 };
 
 // Items whose dialogs and documents come with the editor's later parts.
-const char* const LaterItems[] = {"mnuSessionOptions", "mnuHelpSearch", "mnuHelpHowToUse"};
+const char* const LaterItems[] = {"mnuHelpSearch", "mnuHelpHowToUse"};
 
 // The fixed nodes of a parts tree: part code, text, parent part code (-1: the root), expanded.
 struct fixed_node {
@@ -317,6 +321,7 @@ MainWindow::MainWindow(ChartexState& state) : state_(state) {
     ui::App().RegisterForm(MainFormName, [this](ui::Form& form) { Design(form); });
     if (!ui::App().HasDesign(AboutFormName)) ui::App().RegisterForm(AboutFormName, DesignAbout);
     RegisterSpoolerForms();
+    registerPropertyDialogs(state_);
 }
 
 MainWindow::~MainWindow() {
@@ -361,6 +366,16 @@ void MainWindow::DesignMenus(ui::Form& form) {
     form.Get("mnuSessionDisconnect").events.Click = [this] {
         if (state_.connection != nullptr) state_.connection->Disconnect(false);
     };
+    form.Get("mnuSessionOptions").events.Click = [this] { showOptionsDialog(state_); };
+    form.Get("mnuSessionSettings").events.Click = [this] {
+        if (state_.connection == nullptr) return;
+        // A new range or other banks change what the open graphs show.
+        if (showSettingsDialog(*state_.connection) && state_.graphs != nullptr)
+            state_.graphs->retrieveAllGraphs();
+    };
+    form.Get("mnuSessionMultiGraph").events.Click = [this] {
+        if (state_.connection != nullptr) showMultiGraphDialog(*state_.connection);
+    };
     form.Get("mnuSessionCommand").events.Click = [this] {
         if (state_.connection != nullptr && state_.spooler)
             state_.spooler->Execute(*state_.connection);
@@ -393,8 +408,9 @@ void MainWindow::DesignMenus(ui::Form& form) {
     // Every engine call makes and unloads a wait dialog, and the session's dialogs unload when
     // they close: once a session command is over, nothing of them is running, so they are freed
     // here rather than piling up for the program's whole life.
-    for (const char* name : {"mnuSessionProperties", "mnuSessionConnect", "mnuSessionDisconnect",
-                             "mnuSessionCommand"}) {
+    for (const char* name :
+         {"mnuSessionProperties", "mnuSessionConnect", "mnuSessionDisconnect", "mnuSessionCommand",
+          "mnuSessionOptions", "mnuSessionSettings", "mnuSessionMultiGraph"}) {
         auto& handler = form.Get(name).events.Click;
         handler = [run = std::move(handler)] {
             run();
@@ -483,6 +499,11 @@ void MainWindow::DesignBars(ui::Form& form) {
     auto& message =
         Place<ui::Frame>(form, ui::ControlKind::Panel3D, "pnlMessage", 0,
                          form.height() - MessageBarHeight, form.width(), MessageBarHeight);
+    // The bars stand around the graph windows' area, not over it.
+    text.align = 1;
+    geometry.align = 1;
+    parts.align = 3;
+    message.align = 2;
     auto& name = Place<ui::Frame>(form, ui::ControlKind::Panel3D, "pnlGraphName", 30, 30,
                                   form.width() - 60, MessageBarHeight - 60, &message);
     Place<ui::Label>(form, ui::ControlKind::Label, "lblGraphName", 60, 15, form.width() - 180, 225,

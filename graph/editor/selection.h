@@ -67,5 +67,7 @@ void storeDraggedPlacement(OpenGraphs& graphs, const float* rect);
 // what the dialog reports; a part without a dialog, or whose dialog is not available, opens
 // nothing.
 void showPartDialog(OpenGraphs& graphs);
+// What an Apply of the open property dialog changed, taken at once on the dialog's selection.
+void applyDialogChangesNow(OpenGraphs& graphs, std::int16_t flags);
 
 }  // namespace quorin::chart

@@ -97,6 +97,9 @@ class Control {
     Font font;
     bool has_font = true;
     int mouse_pointer = PointerDefault;
+    // On an MDI parent: docked to an edge of the client area (0 none, 1 top, 2 bottom, 3 left,
+    // 4 right), the MDI area filling what the docked controls leave.
+    int align = 0;
     // The page of its tab strip container the control sits on (-1: on every page).
     int tab_page = -1;
     ControlEvents events;

@@ -206,13 +206,38 @@ void WindowMirror::Sync(window_type& w) {
     }
     std::vector<Control*> current = form.Controls();
     int top_offset = SyncMenus(w, current);
+    // Docked controls of an MDI parent take the edges below the menus, top and bottom ones
+    // first; the MDI area fills the rest.
+    std::vector<std::pair<Control*, QRect>> docked;
+    QRect area(0, top_offset, client.width(), std::max(0, client.height() - top_offset));
+    if (form.is_mdi_parent) {
+        for (int pass = 0; pass < 2; ++pass)
+            for (Control* c : current) {
+                const bool edge =
+                    pass == 0 ? (c->align == 1 || c->align == 2) : (c->align == 3 || c->align == 4);
+                if (!edge || c->container() != nullptr || !c->visible) continue;
+                const int h = std::min(Pixels(c->height), area.height());
+                const int wd = std::min(Pixels(c->width), area.width());
+                QRect r;
+                if (c->align == 1) r = QRect(area.left(), area.top(), area.width(), h);
+                if (c->align == 2)
+                    r = QRect(area.left(), area.top() + area.height() - h, area.width(), h);
+                if (c->align == 3) r = QRect(area.left(), area.top(), wd, area.height());
+                if (c->align == 4)
+                    r = QRect(area.left() + area.width() - wd, area.top(), wd, area.height());
+                if (c->align == 1) area.setTop(area.top() + h);
+                if (c->align == 2) area.setHeight(area.height() - h);
+                if (c->align == 3) area.setLeft(area.left() + wd);
+                if (c->align == 4) area.setWidth(area.width() - wd);
+                docked.emplace_back(c, r);
+            }
+    }
     if (form.is_mdi_parent) {
         if (w.mdi_area == nullptr) {
             w.mdi_area = new QMdiArea(window);
             w.mdi_area->setObjectName("mdiArea");
         }
-        w.mdi_area->setGeometry(0, top_offset, client.width(),
-                                std::max(0, client.height() - top_offset));
+        w.mdi_area->setGeometry(area);
         w.mdi_area->lower();
         w.mdi_area->show();
     }
@@ -254,6 +279,8 @@ void WindowMirror::Sync(window_type& w) {
             widget = it->widget = MakeWidget(*c, parent);
         }
         Mirror(*c, *widget, parent == window ? top_offset : 0);
+        for (const auto& [control, rect] : docked)
+            if (control == c) widget->setGeometry(rect);
     }
     // The focus is given after the walk: a widget that takes it may raise events that sync
     // this window again and replace its list of controls.
