@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "frontend/dialogs/common/dialog_test_util.h"
 #include "platform/ui/list_controls.h"
@@ -114,6 +116,32 @@ TEST_F(ListEditTest, AStoredListIsRetrievedEditedAndStoredAgain) {
     EXPECT_EQ(Commands(), (Items{"List <Version=NULL> codes.NULL 'Codes' = A1,C3,B9,D4;"}));
     EXPECT_FALSE(Loaded(ListEditFormName));
     EXPECT_EQ(Members("CODES"), "A1,C3,B9,D4");
+}
+
+// Index... fetches the picked list (its bank dropped from the name box, its version split off);
+// Names... inserts the picked names before the selected item.
+TEST_F(ListEditTest, PickedListAndNamesComeFromTheSelector) {
+    Engine("LIST PICKED = P1, P2;");
+    std::vector<std::pair<int, int>> requests;
+    std::string answer = "WORK:PICKED.NULL";
+    env_->pick = [&](dialogs::SelectorRequest& request) {
+        requests.emplace_back(request.kind, request.flags);
+        return answer;
+    };
+    ui::Form& form = Show(ListEditFormName);
+    form.Get<ui::TextBox>("txtVersion").SetText("");
+    Click(form, "btnIndexList");
+    EXPECT_EQ(form.Get<ui::TextBox>("txtName").text(), "PICKED");
+    EXPECT_EQ(form.Get<ui::TextBox>("txtVersion").text(), "NULL");
+    EXPECT_FALSE(form.Get("btnRetrieve").enabled());
+    EXPECT_EQ(ListItems(form), (Items{"P1", "P2", ""}));
+    Select(form, 1);
+    answer = "GDP, CPI.V2";
+    Click(form, "btnNames");
+    EXPECT_EQ(ListItems(form), (Items{"P1", "GDP", "CPI.V2", "P2", ""}));
+    EXPECT_EQ(form.Get<ui::TextBox>("txtItem").text(), "GDP");
+    EXPECT_EQ(Count(form), "4");
+    EXPECT_EQ(requests, (std::vector<std::pair<int, int>>{{12, 14}, {30, 4}}));
 }
 
 TEST_F(ListEditTest, SortDropsBlanksAndDuplicatesWithoutRegardToCase) {
