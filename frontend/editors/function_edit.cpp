@@ -54,7 +54,8 @@ function_parts ParseFunctionDump(const std::string& dump) {
     return parts;
 }
 
-FunctionEditor::FunctionEditor(dialogs::DialogEnvironment& env) : env_(env) {}
+FunctionEditor::FunctionEditor(dialogs::DialogEnvironment& env)
+    : env_(env), arguments_(FunctionEditFormName, "lstArgument", "txtArgument") {}
 
 ui::Form& FunctionEditor::form() const {
     return ui::App().LoadForm(FunctionEditFormName);
@@ -127,20 +128,21 @@ void FunctionEditor::Design(ui::Form& form) {
     name.events.Change = [this, &name, &retrieve] {
         if (!writing_name_) retrieve.SetEnabled(!name.text().empty());
     };
-    list.events.Click = [this] { SelectArgument(); };
+    arguments_.Wire();
+    list.events.Click = [this] { arguments_.Select(); };
     argument.events.Change = [this] { ArgumentTyped(); };
     argument.events.GotFocus = [&ok] { ok.SetDefault(false); };
     argument.events.LostFocus = [&ok] { ok.SetDefault(true); };
     argument.events.KeyPress = [this](int& ascii) {
         if (ascii == ui::KeyReturn) {
             ascii = 0;
-            Insert();
+            arguments_.Insert();
         }
     };
-    form.Get("btnInsert").events.Click = [this] { Insert(); };
-    form.Get("btnDelete").events.Click = [this] { Delete(); };
-    form.Get("btnArrUp").events.Click = [this] { Move(true); };
-    form.Get("btnArrDown").events.Click = [this] { Move(false); };
+    form.Get("btnInsert").events.Click = [this] { arguments_.Insert(); };
+    form.Get("btnDelete").events.Click = [this] { arguments_.Delete(); };
+    form.Get("btnArrUp").events.Click = [this] { arguments_.Move(true); };
+    form.Get("btnArrDown").events.Click = [this] { arguments_.Move(false); };
     retrieve.events.Click = [this, &name, &retrieve, &list, &form] {
         form.Get<ui::TextBox>("txtLabel").SetText(RetrieveFunction(name.text()));
         retrieve.SetEnabled(false);
@@ -166,75 +168,17 @@ void FunctionEditor::Design(ui::Form& form) {
         }
         retrieve.SetEnabled(false);
         retrieved_.clear();
-        ResetList({});
+        arguments_.Reset({});
     };
     form.events.Unload = [this](bool&) { pattern_.reset(); };
 }
 
-void FunctionEditor::ResetList(const std::vector<std::string>& items) {
-    auto& list = form().Get<ui::ListBox>("lstArgument");
-    list.Clear();
-    for (const std::string& item : items)
-        list.AddItem(item);
-    list.AddItem("");
-    list.SetListIndex(0);
-    SelectArgument();
-}
-
-void FunctionEditor::SelectArgument() {
-    ui::Form& f = form();
-    auto& list = f.Get<ui::ListBox>("lstArgument");
-    const int i = list.list_index();
-    slot_selected_ = i == list.list_count() - 1;
-    auto& box = f.Get<ui::TextBox>("txtArgument");
-    const bool was = slot_selected_;
-    box.SetText(i >= 0 ? list.List(i) : "");
-    slot_selected_ = was;
-    box.SetSelStart(0);
-    box.SetSelLength(static_cast<int>(box.text().size()));
-}
-
 void FunctionEditor::ArgumentTyped() {
-    ui::Form& f = form();
-    auto& list = f.Get<ui::ListBox>("lstArgument");
-    const std::string text = f.Get<ui::TextBox>("txtArgument").text();
-    if (!text.empty() && slot_selected_) {
-        list.AddItem("");
-        slot_selected_ = false;
-    }
-    if (list.list_index() >= 0) list.SetList(list.list_index(), text);
-}
-
-void FunctionEditor::Insert() {
-    auto& list = form().Get<ui::ListBox>("lstArgument");
-    const int i = list.list_index();
-    if (i < 0 || slot_selected_) return;
-    list.AddItem("", i);
-    list.SetListIndex(i);
-    SelectArgument();
-}
-
-void FunctionEditor::Delete() {
-    auto& list = form().Get<ui::ListBox>("lstArgument");
-    const int i = list.list_index();
-    if (i < 0 || slot_selected_) return;
-    list.RemoveItem(i);
-    list.SetListIndex(std::min(i, list.list_count() - 1));
-    SelectArgument();
-}
-
-void FunctionEditor::Move(bool up) {
-    auto& list = form().Get<ui::ListBox>("lstArgument");
-    const int i = list.list_index();
-    const int j = up ? i - 1 : i + 1;
-    if (i < 0 || j < 0 || j >= list.list_count()) return;
-    const int slot = list.list_count() - 1;
-    if ((up && i == slot) || (!up && j == slot)) list.AddItem("");
-    const std::string moved = list.List(i);
-    list.SetList(i, list.List(j));
-    list.SetList(j, moved);
-    list.SetListIndex(j);
-    SelectArgument();
+    if (arguments_.selecting()) return;
+    const std::string text = arguments_.box().text();
+    // Typing into the slot makes it an argument and opens a new slot below it.
+    if (!text.empty() && arguments_.slot_selected()) arguments_.OpenNewSlot();
+    arguments_.WriteSelected(text);
 }
 
 std::string FunctionEditor::RetrieveFunction(const std::string& name) {
@@ -247,11 +191,11 @@ std::string FunctionEditor::RetrieveFunction(const std::string& name) {
     if (!parts.found) {
         platform::ShowMessageBox("Function " + name + " Not Found.", f.caption,
                                  platform::BoxOk | platform::BoxIconWarning);
-        ResetList({});
+        arguments_.Reset({});
         retrieved_.clear();
         return "";
     }
-    ResetList(parts.arguments);
+    arguments_.Reset(parts.arguments);
     f.Get<ui::TextBox>("txtExpression").SetText(parts.expression);
     std::string joined;
     for (const std::string& a : parts.arguments)
@@ -293,7 +237,7 @@ void FunctionEditor::NewFunction() {
     writing_name_ = false;
     f.Get("btnRetrieve").SetEnabled(false);
     retrieved_.clear();
-    ResetList({});
+    arguments_.Reset({});
     f.SetFocus(f.Get("txtName"));
 }
 
@@ -307,10 +251,8 @@ void FunctionEditor::Ok() {
     if (expression.empty())
         return Refuse(f, "Enter the Function Expression.", f.Get("txtExpression"));
     std::string arguments;
-    for (int i = 0; i + 1 < list.list_count(); ++i) {
-        const std::string a = Trim(list.List(i));
-        if (!a.empty()) arguments += (arguments.empty() ? "" : ",") + a;
-    }
+    for (const std::string& a : arguments_.Items())
+        arguments += (arguments.empty() ? "" : ",") + a;
     if (arguments.empty())
         return Refuse(f, "At least 1 Argument is required for a Function.", list);
     const std::string version = Trim(f.Get<ui::TextBox>("txtVersion").text());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frontend/dialogs/common/dialog_environment.h"
+#include "frontend/editors/entry_slot_list.h"
 
 namespace quorin::frontend::editors {
 
@@ -41,11 +42,7 @@ class FunctionEditor {
 
   private:
     ui::Form& form() const;
-    void SelectArgument();
     void ArgumentTyped();
-    void Insert();
-    void Delete();
-    void Move(bool up);
     void Ok();
     void NewFunction();
     void PickName();
@@ -54,7 +51,7 @@ class FunctionEditor {
     dialogs::DialogEnvironment& env_;
     std::unique_ptr<dialogs::CommandDialog> pattern_;
     std::string remembered_version_ = "NULL";
-    bool slot_selected_ = true;
+    EntrySlotList arguments_;
     bool writing_name_ = false;
     // What was retrieved, so that an unchanged function is not written again.
     std::string retrieved_;

@@ -19,6 +19,7 @@
 #include "client/wait_box.h"
 #include "frontend/editors/function_edit.h"
 #include "frontend/editors/go_to.h"
+#include "frontend/editors/list_edit.h"
 #include "frontend/editors/matrix_edit.h"
 #include "frontend/editors/proc_edit.h"
 #include "frontend/editors/series_edit.h"
@@ -283,6 +284,38 @@ TEST_F(SeriesEditQtTest, FunctionEditorInARealWindow) {
     });
     ui::App().LoadForm(FunctionEditFormName).Show(true);
     EXPECT_EQ(pictures_saved_, 1);
+}
+
+// The list editor and its expression dialog: a list retrieved, an expression that builds the
+// items through the scratch list, and the stored list read back by the engine.
+TEST_F(SeriesEditQtTest, ListEditorAndExpressionInRealWindows) {
+    Engine("LIST CODES 'Country codes' = AT, BE, DE, FR;");
+    auto lists = RegisterListEditor(*env_);
+    WhenShown(ListEditFormName, "txtName", "", [this](ui::Form& form) {
+        form.Get<ui::TextBox>("txtName").SetText("CODES");
+        qt_backend->SendClick(form.Get("btnRetrieve"));
+        qt_backend->Settle();
+        EXPECT_EQ(qt_backend->WidgetText(form.Get("txtLabel")), "Country codes");
+        EXPECT_EQ(form.Get("lblItemCount").caption, "4");
+        Shoot(form, "ListEdit");
+        WhenShown(ListExpressionFormName, "txtExpression", "", [this](ui::Form& dialog) {
+            dialog.Get<ui::TextBox>("txtExpression").SetText("#codes");
+            dialog.Get<ui::TextBox>("txtSuffix").SetText("_GDP");
+            Shoot(dialog, "ListExpression");
+            qt_backend->SendClick(dialog.Get("btnOK"));
+        });
+        qt_backend->SendClick(form.Get("btnExpression"));
+        qt_backend->Settle();
+        EXPECT_EQ(form.Get("lblItemCount").caption, "4");
+        form.Get<ui::TextBox>("txtName").SetText("GDPS");
+        Shoot(form, "ListEditExpression");
+        qt_backend->SendClick(form.Get("btnOK"));
+    });
+    ui::App().LoadForm(ListEditFormName).Show(true);
+    EXPECT_EQ(pictures_saved_, 3);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    std::int16_t count = 0, status = 0;
+    EXPECT_EQ(ServerEnumList(session_, "GDPS", count, status), "AT_GDP,BE_GDP,DE_GDP,FR_GDP");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "frontend/dialogs/reports/report_dialogs.h"
 #include "frontend/dialogs/series_ops/series_ops_dialogs.h"
 #include "frontend/editors/function_edit.h"
+#include "frontend/editors/list_edit.h"
 #include "frontend/editors/matrix_edit.h"
 #include "frontend/editors/proc_edit.h"
 #include "frontend/editors/series_edit.h"
@@ -235,6 +236,7 @@ void MainWindow::RegisterCommandDialogs() {
     editors::RegisterProcedureEditor(env);
     editors::RegisterMatrixEditor(env, [this] { return toolbar_.visible; });
     editors::RegisterFunctionEditor(env);
+    editors::RegisterListEditor(env);
 }
 
 void MainWindow::RegisterSeriesEditor(dialogs::DialogEnvironment& env) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <utility>
 
 #include "frontend/main/main_test_util.h"
 #include "frontend/main/menu_table.h"
@@ -339,6 +340,22 @@ TEST_F(MainWindowTest, TheOpenBanksSwitchChoosesTheWindowWithTheDatabaseTab) {
         });
         main_->ChooseMenu("mnuBankOpen");
         EXPECT_TRUE(shown) << expected;
+    }
+}
+
+// The Data menu's editors open as modal windows.
+TEST_F(MainWindowTest, DataMenuOpensTheListAndFunctionEditors) {
+    ASSERT_NE(StartConnected(), nullptr);
+    const std::pair<const char*, const char*> cases[] = {{"mnuDataList", "ListEdit"},
+                                                         {"mnuDataFunction", "FunctionEdit"}};
+    for (const auto& [menu, form_name] : cases) {
+        bool shown = false;
+        driver_->OnModal(form_name, [&](ui::Form& form) {
+            shown = true;
+            driver_->Click(form.Get("btnCancel"));
+        });
+        main_->ChooseMenu(menu);
+        EXPECT_TRUE(shown) << menu;
     }
 }
 

@@ -195,7 +195,11 @@ std::string ExecuteLoop(ServerSession& session, const std::string& text, std::in
             log.PrintLine(step);
         }
         if (!(step.empty() && answered_invoke)) host.EchoOutput(session, step);
-        if (result != 0) break;
+        if (result != 0) {
+            // Whatever the stub left in the mode, the command did not complete.
+            mode = ModeNotRun;
+            break;
+        }
 
         if (mode == 0 || mode == 2) {
             session.last_output_path = log_path;
@@ -226,6 +230,7 @@ std::string ExecuteCommand(ServerSession& session, std::string& command, int fla
     command = NormalizeCommand(command);
     if (command.empty()) return "";
     if (!session.connected) {
+        mode = ModeNotRun;
         platform::ShowMessageBox("Command can not be executed.\r\nNo Server is Connected.",
                                  session.message_title, platform::BoxOk | platform::BoxIconError);
         return "";

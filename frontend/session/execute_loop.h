@@ -25,10 +25,15 @@ inline constexpr std::uint16_t ReplyAreaSize = 16384;
 // Lines of logged output from which the "Output" label shows.
 inline constexpr int LargeOutputLines = 101;
 inline constexpr const char* LastCommandLog = "$LASTCMD.OUT";
+// The mode a command gets when it never reached the engine or the link call itself failed: a
+// value the engine never sends, so every caller that takes mode 0 for success sees a failure.
+inline constexpr std::int16_t ModeNotRun = -1;
 
-// The command variable receives the cleaned text; `mode` the last reply mode.
+// The command variable receives the cleaned text; `mode` the last reply mode, ModeNotRun when
+// no engine is connected or the link failed.
 std::string ExecuteCommand(ServerSession& session, std::string& command, int flags,
                            std::int16_t& mode);
+// `result` the link's code; a failed link call also leaves `mode` ModeNotRun.
 std::string ExecuteLoop(ServerSession& session, const std::string& text, std::int16_t& mode,
                         SrvResultCode& result);
 

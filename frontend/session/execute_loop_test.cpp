@@ -226,6 +226,29 @@ TEST_F(ExecuteTest, NotConnectedRefusesWithItsBox) {
     ASSERT_EQ(driver_->boxes().size(), 1u);
     EXPECT_EQ(driver_->boxes()[0].text, "Command can not be executed.\r\nNo Server is Connected.");
     EXPECT_EQ(driver_->boxes()[0].style, platform::BoxOk | platform::BoxIconError);
+    EXPECT_EQ(mode, ModeNotRun) << "a command that never ran is no success";
+}
+
+// A command the link refuses to carry (longer than a counted text holds) fails in the link
+// call itself: the caller must see a failure, not the mode 0 of a command that succeeded, and
+// the session goes on.
+TEST_F(ExecuteTest, FailedLinkCallIsAFailureTheCallerSees) {
+    const std::string too_long = "TELL '" + std::string(70000, 'x') + "';";
+    driver_->AnswerBox(platform::AnswerOk, "Server Error occurred executing command.");
+    EXPECT_EQ(Run(too_long), "");
+    EXPECT_EQ(last_mode_, ModeNotRun);
+    ASSERT_EQ(driver_->boxes().size(), 1u);
+    EXPECT_EQ(driver_->boxes()[0].style, platform::BoxOk | platform::BoxIconWarning);
+
+    std::int16_t mode = 0;
+    SrvResultCode result = 0;
+    EXPECT_EQ(ExecuteLoop(session_, too_long, mode, result), "");
+    EXPECT_NE(result, 0);
+    EXPECT_EQ(mode, ModeNotRun);
+    EXPECT_FALSE(session_.busy);
+
+    EXPECT_EQ(Run("TELL 'still here';"), "still here\r\n");
+    EXPECT_EQ(last_mode_, 0);
 }
 
 TEST_F(ExecuteTest, OverLongPromptAnswerLeavesTheSessionUsable) {

@@ -1,6 +1,7 @@
 // The server call wrappers and the file operations over the transfer loops.
 #include "frontend/session/server_calls.h"
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "frontend/session/execute_loop.h"
+#include "frontend/session/profile_store.h"
 #include "frontend/session/server_transfer.h"
 #include "frontend/session/session_boxes.h"
 #include "frontend/session/text_routines.h"
@@ -49,6 +51,31 @@ bool ReadClientFile(const std::string& path, std::string& contents) {
     contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
 }
+
+// A scratch file of this call alone in the user's private scratch folder: made empty and
+// owner-only under a name no other run or user can take, removed when the holder goes. No
+// path when the folder cannot be had.
+class PrivateScratchFile {
+  public:
+    PrivateScratchFile(const std::string& stem, const std::string& suffix) {
+        const std::string folder = TempDirectory();
+        if (folder.empty()) return;
+        std::string pattern = folder + stem + "XXXXXX" + suffix;
+        const int fd = ::mkstemps(pattern.data(), static_cast<int>(suffix.size()));
+        if (fd < 0) return;
+        ::close(fd);
+        path_ = pattern;
+    }
+    ~PrivateScratchFile() {
+        if (!path_.empty()) ::unlink(path_.c_str());
+    }
+    PrivateScratchFile(const PrivateScratchFile&) = delete;
+    PrivateScratchFile& operator=(const PrivateScratchFile&) = delete;
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
 
 // Hourglass for the length of a transfer.
 class Hourglass {
@@ -204,7 +231,7 @@ std::string GetOptionSetting(ServerSession& s, const std::string& command_name) 
     return text;
 }
 
-std::string DumpCommand(int kind_code, const std::string& name) {
+std::string DumpCommand(int kind_code, const std::string& name, const std::string& file) {
     const char* word = " ";
     switch (kind_code) {
         case 2:
@@ -231,7 +258,7 @@ std::string DumpCommand(int kind_code, const std::string& name) {
         default:
             break;
     }
-    return std::string("DUMP <RESPECT=NO>") + word + name + " dump.tmp;";
+    return std::string("DUMP <RESPECT=NO>") + word + name + " " + file + ";";
 }
 
 std::string DumpObjectText(ServerSession& s, int kind_code, const std::string& name,
@@ -239,14 +266,38 @@ std::string DumpObjectText(ServerSession& s, int kind_code, const std::string& n
     std::int16_t mode = 0;
     SrvResultCode result = 0;
     status = 0;
+    if (s.windows_login) {
+        // The engine shares this file system: it writes straight into a private file of ours.
+        PrivateScratchFile scratch("dump", ".tmp");
+        if (scratch.path().empty()) {
+            status = -1;
+            return "";
+        }
+        ExecuteLoop(s, DumpCommand(kind_code, name, QuotePathIfNeeded(scratch.path())), mode,
+                    result);
+        if (result != 0 || mode != 0) {
+            status = result != 0 ? static_cast<std::int16_t>(result) : mode;
+            return "";
+        }
+        std::string contents;
+        if (!ReadClientFile(scratch.path(), contents)) contents.clear();
+        std::string text = Trim(contents);
+        if (text.empty()) status = -1;
+        return text;
+    }
+    // A remote engine writes in its own folder, under a name of this run; the file goes
+    // once read.
+    const std::string file = "dump" + std::to_string(::getpid()) + ".tmp";
     // A dump left by an earlier call must not pass for this object's when this one fails.
-    DeleteServerFile(s, "dump.tmp");
-    ExecuteLoop(s, DumpCommand(kind_code, name), mode, result);
+    DeleteServerFile(s, file);
+    ExecuteLoop(s, DumpCommand(kind_code, name, file), mode, result);
     if (result != 0 || mode != 0) {
         status = result != 0 ? static_cast<std::int16_t>(result) : mode;
+        DeleteServerFile(s, file);
         return "";
     }
-    std::string text = Trim(ServerDownload(s, "dump.tmp", status));
+    std::string text = Trim(ServerDownload(s, file, status));
+    DeleteServerFile(s, file);
     if (text.empty() && status == 0) status = -1;
     return text;
 }

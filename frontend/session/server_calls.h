@@ -51,11 +51,12 @@ std::string ServerCompute(ServerSession& session, const std::string& expression,
 // The bank's state (-1 not open, 0 read-only, 1 writable); an empty name is the first bank.
 std::int16_t ServerBank(ServerSession& session, const std::string& bank, std::int16_t& status);
 std::string GetOptionSetting(ServerSession& session, const std::string& command_name);
-// The object dumped by the engine and read back; empty with a nonzero status on failure.
+// The object dumped by the engine into a scratch file of this call alone and read back (the
+// file is removed after); empty with a nonzero status on failure.
 std::string DumpObjectText(ServerSession& session, int kind_code, const std::string& name,
                            std::int16_t& status);
-// The DUMP command DumpObjectText sends.
-std::string DumpCommand(int kind_code, const std::string& name);
+// The DUMP command DumpObjectText sends, writing into `file`.
+std::string DumpCommand(int kind_code, const std::string& name, const std::string& file);
 
 // Transfers: 0, or -99 for every failure.
 int UploadServerFile(ServerSession& session, const std::string& client_path,

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <vector>
 
+#include "frontend/session/profile_store.h"
 #include "frontend/session/server_transfer.h"
 #include "frontend/session/session_test_util.h"
 #include "platform/ui/clipboard.h"
@@ -180,10 +182,43 @@ TEST_F(CallsTest, WrappersAnswerTrimmedTextsAndCarryFailures) {
     const std::string dumped = DumpObjectText(session_, 2, "GDP", status);
     EXPECT_EQ(status, 0);
     EXPECT_NE(dumped.find("GDP"), std::string::npos) << dumped;
-    EXPECT_EQ(DumpCommand(99, "X"), "DUMP <RESPECT=NO> X dump.tmp;");
-    EXPECT_EQ(DumpCommand(8, "E"), "DUMP <RESPECT=NO> EQUATION E dump.tmp;");
+    EXPECT_EQ(DumpCommand(99, "X", "d.tmp"), "DUMP <RESPECT=NO> X d.tmp;");
+    EXPECT_EQ(DumpCommand(8, "E", "d.tmp"), "DUMP <RESPECT=NO> EQUATION E d.tmp;");
     EXPECT_EQ(DumpObjectText(session_, 2, "NOSUCH", status), "");
     EXPECT_NE(status, 0);
+}
+
+// The names of the dump scratch files in a folder.
+std::vector<std::string> DumpFiles(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("dump", 0) == 0) names.push_back(name);
+    }
+    return names;
+}
+
+// A dump goes through a scratch file of the call alone: a file planted under the old fixed
+// name, in the working folder or the private one, is neither read nor touched, a failed dump
+// does not pass for an earlier one, and no scratch file stays behind.
+TEST_F(CallsTest, DumpUsesAPrivateScratchFileRemovedAfter) {
+    const fs::path scratch = TempDirectory();
+    ASSERT_FALSE(scratch.empty());
+    Write(folder_ / "dump.tmp", "SERIES PLANTED;");
+    Write(scratch / "dump.tmp", "SERIES PLANTED;");
+    Run("SET FREQ ANNUAL; SET PERIOD 2000 2001; SERIES GDP = 1, 2;");
+    std::int16_t status = -1;
+    const std::string dumped = DumpObjectText(session_, 2, "GDP", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(dumped.find("GDP"), std::string::npos) << dumped;
+    EXPECT_EQ(dumped.find("PLANTED"), std::string::npos) << dumped;
+    EXPECT_EQ(DumpObjectText(session_, 2, "NOSUCH", status), "");
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(ReadWhole((folder_ / "dump.tmp").string()), "SERIES PLANTED;");
+    EXPECT_EQ(ReadWhole((scratch / "dump.tmp").string()), "SERIES PLANTED;");
+    EXPECT_EQ(DumpFiles(scratch), (std::vector<std::string>{"dump.tmp"}));
+    EXPECT_EQ(DumpFiles(folder_), (std::vector<std::string>{"dump.tmp"}));
+    fs::remove(scratch / "dump.tmp");
 }
 
 // A download whose engine goes away half-way leaves the client's file as it was.
@@ -212,6 +247,29 @@ TEST_F(CutTransferTest, DownloadKilledHalfWayLeavesTheOldFileWhole) {
     EXPECT_EQ(ReadWhole((folder_ / "copy.bin").string()), "the old copy");
     for (const auto& entry : fs::directory_iterator(folder_))
         EXPECT_NE(entry.path().filename().string().rfind("copy.bin.", 0), 0u) << entry.path();
+    session_.connected = false;
+}
+
+// An engine on another machine writes the dump in its own folder under a name of this run,
+// which is read through the link and deleted.
+TEST_F(CutTransferTest, RemoteDumpIsReadAndItsFileDeleted) {
+    const std::string port = StartDaemon();
+    session_.windows_login = false;
+    session_.host = "127.0.0.1";
+    session_.service = port;
+    session_.user = "someone";
+    session_.password = fixture::Secret;
+    session_.folder = folder_.string();
+    session_.program = "squor32";
+    ASSERT_TRUE(ConnectToServer(session_));
+    Run("SET FREQ ANNUAL; SET PERIOD 2000 2001; SERIES GDP = 1, 2;");
+    std::int16_t status = -1;
+    EXPECT_NE(DumpObjectText(session_, 2, "GDP", status).find("GDP"), std::string::npos);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(DumpObjectText(session_, 2, "NOSUCH", status), "");
+    EXPECT_NE(status, 0);
+    for (const auto& entry : fs::directory_iterator(folder_))
+        EXPECT_NE(entry.path().filename().string().rfind("dump", 0), 0u) << entry.path();
     session_.connected = false;
 }
 
