@@ -45,6 +45,47 @@ struct x11_program_outcome {
     std::filesystem::path scratch_folder;  // where it ran (removed by now)
 };
 
+// The choices of an MSADJ or QSADJ command, as its words give them.
+struct x11_word_choices {
+    bool monthly = true;
+    std::vector<std::string> tables;  // D10, D11, D12, D13, C17 (upper case)
+    bool additive = false;
+    bool summary_only = false;          // summary measures only, no adjusted series
+    int decimals = 0;                   // printed decimals, 0 to 3
+    std::string print_level = "Short";  // Short, Standard, Long or Full
+    double sigma_lower = 1.5;
+    double sigma_upper = 2.5;
+    // Monthly only: prior trading-day weights Monday to Sunday (all 0: none), the length of
+    // month adjustment, the holiday letter (N, E, A, F) and the trading-day letter (N, D, A, F).
+    std::vector<double> weights;
+    bool length_of_month = false;
+    char holidays = 'N';
+    char trading = 'N';
+};
+
+// One series handed to a program: its name and its values from the first observation
+// (year and period, 1-based) on, none missing.
+struct x11_series_data {
+    std::string name;
+    int first_year = 0;
+    int first_period = 1;
+    std::vector<double> values;
+};
+
+// The first choice the programs cannot take, named as the command's word ("D14",
+// "Standardish", "sigma limits", ...); empty when all can be taken.
+std::string X11ChoiceProblem(const x11_word_choices& choices);
+// The first fault of a series that keeps the program from reading it ("missing value",
+// "no values", "year"); empty when it can be handed over.
+std::string X11SeriesProblem(const x11_series_data& series);
+
+// The option file of one run: the series' span and name, the choices and the tables, which
+// come back as engine command text. Only for choices and a series without problems.
+std::string X11OptionFile(const x11_word_choices& choices, const x11_series_data& series);
+// The data file of one run in the programs' second fixed layout: whole years, periods outside
+// the span written as 0, the two-digit year and the first six characters of the name.
+std::string X11DataFile(const x11_series_data& series, bool monthly);
+
 // The program file to run: `name` in the first folder that holds it as an executable,
 // else along PATH; empty when there is none.
 std::filesystem::path FindX11Program(const std::string& name,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -119,7 +120,145 @@ TEST_F(X11ProgramsTest, MissingProgramIsNotRunFromTheCurrentFolderOrByPath) {
     EXPECT_NE(FindX11Program("msadj", {root_ / "bin"}), root_ / "bin" / "msadj");
 }
 
+TEST(X11Choices, ProblemsNameTheItem) {
+    struct Case {
+        const char* what;
+        void (*change)(x11_word_choices&);
+        const char* item;
+    };
+    const Case cases[] = {
+        {"defaults", [](x11_word_choices&) {}, ""},
+        {"unknown table",
+         [](x11_word_choices& c) {
+             c.tables = {"D11", "D14"};
+         },
+         "D14"},
+        {"no table", [](x11_word_choices& c) { c.tables.clear(); }, "tables"},
+        {"print level", [](x11_word_choices& c) { c.print_level = "Huge"; }, "Huge"},
+        {"standard level", [](x11_word_choices& c) { c.print_level = "standard"; }, ""},
+        {"decimals", [](x11_word_choices& c) { c.decimals = 4; }, "decimals"},
+        {"sigma out of order",
+         [](x11_word_choices& c) {
+             c.sigma_lower = 2.5;
+             c.sigma_upper = 1.5;
+         },
+         "sigma limits"},
+        {"sigma zero", [](x11_word_choices& c) { c.sigma_lower = 0; }, "sigma limits"},
+        {"weight above 7", [](x11_word_choices& c) { c.weights = {1, 1, 1, 1, 1, 8, 0}; },
+         "weights"},
+        {"six weights", [](x11_word_choices& c) { c.weights = {1, 1, 1, 1, 1, 1}; }, "weights"},
+        {"holiday letter", [](x11_word_choices& c) { c.holidays = 'X'; }, "X"},
+        {"trading letter", [](x11_word_choices& c) { c.trading = 'E'; }, "E"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        x11_word_choices choices;
+        choices.tables = {"D10", "D11"};
+        c.change(choices);
+        EXPECT_EQ(X11ChoiceProblem(choices), c.item);
+    }
+}
+
+TEST(X11Choices, SeriesProblems) {
+    x11_series_data series{"GDP", 2001, 1, {1, 2, 3}};
+    EXPECT_EQ(X11SeriesProblem(series), "");
+    series.values[1] = std::nan("");
+    EXPECT_EQ(X11SeriesProblem(series), "missing value");
+    series.values.clear();
+    EXPECT_EQ(X11SeriesProblem(series), "no values");
+    series = {"GDP", 1900, 1, {1}};
+    EXPECT_EQ(X11SeriesProblem(series), "year");
+}
+
+TEST(X11Files, OptionAndDataFilesOfAQuarterlySeries) {
+    x11_word_choices choices;
+    choices.monthly = false;
+    choices.tables = {"D11"};
+    choices.summary_only = true;
+    choices.print_level = "Long";
+    choices.decimals = 2;
+    const x11_series_data series{"ukgas", 2001, 3, {10.5, 11, 12, 13, 14.25}};
+    EXPECT_EQ(X11OptionFile(choices, series),
+              "FMT\n2\nSER\nukgas\nINDEC\n5\nBEGOB\n3\nBEGYR\n2001\nLSTOB\n3\nLSTYR\n2002\n"
+              "ADDMUL\nM\nSEAADJ\nN\nOUTDEC\n2\nPRTOUT\nL\nSIGLIM(1)\n1.50000\n"
+              "SIGLIM(2)\n2.50000\nNUMTBL\n1\nTBL(1)\nD11\nTBLFMT\n(4F12.4)\n");
+    const std::string pad(24, ' ');
+    EXPECT_EQ(X11DataFile(series, false),
+              "     0.00000     0.00000    10.50000    11.00000" + pad + "01ukgas \n" +
+                  "    12.00000    13.00000    14.25000     0.00000" + pad + "02ukgas \n");
+}
+
 #if defined(QUORIN_X11_PROGRAM_DIR) && defined(QUORIN_X11_CASES_DIR)
+// The values of a stored case's data file in the programs' first layout.
+x11_series_data ReadCaseSeries(const fs::path& file, bool monthly, const std::string& name) {
+    x11_series_data series;
+    series.name = name;
+    std::ifstream in(file);
+    std::string line;
+    const int per_year = monthly ? 12 : 4;
+    const std::size_t width = monthly ? 6 : 18;
+    while (std::getline(in, line)) {
+        if (series.first_year == 0) {
+            const int year = std::stoi(line.substr(width * per_year, 2));
+            series.first_year = year < 50 ? 2000 + year : 1900 + year;
+        }
+        for (int n = 0; n < per_year; ++n)
+            series.values.push_back(std::stod(line.substr(width * n, width)));
+    }
+    return series;
+}
+
+// The word's files run through RunX11Program and by hand in a folder of the test's own give
+// the same table file, holding every table asked for.
+TEST_F(X11ProgramsTest, WordFilesGiveTheProgramsOwnTables) {
+    struct Case {
+        const char* program;
+        const char* folder;
+        const char* name;
+        bool monthly;
+        bool additive;
+    };
+    const Case cases[] = {
+        {"msadj", "msadj_table_obey_2001.x11", "AIRPAS", true, false},
+        {"qsadj", "qsadj_ukgas.x11", "UKGAS", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const fs::path folder = fs::path(QUORIN_X11_CASES_DIR) / c.folder;
+        const x11_series_data series =
+            ReadCaseSeries(folder / (std::string(c.program) + ".dat"), c.monthly, c.name);
+        x11_word_choices choices;
+        choices.monthly = c.monthly;
+        choices.additive = c.additive;
+        choices.tables = {"D10", "D11", "D12"};
+        choices.print_level = "Standard";  // D12 is printed, so stored, from this level on
+        ASSERT_EQ(X11ChoiceProblem(choices), "");
+        ASSERT_EQ(X11SeriesProblem(series), "");
+        x11_program_request request;
+        request.program = c.program;
+        request.option_text = X11OptionFile(choices, series);
+        request.data_text = X11DataFile(series, c.monthly);
+        request.program_folders = {QUORIN_X11_PROGRAM_DIR};
+        request.scratch_parent = root_ / "scratch";
+        const x11_program_outcome outcome = RunX11Program(request);
+        ASSERT_EQ(outcome.end, x11_run_end::x11_done) << outcome.console << outcome.printout;
+
+        const fs::path by_hand = root_ / c.program;
+        fs::create_directory(by_hand);
+        std::ofstream(by_hand / (std::string(c.program) + ".opt")) << request.option_text;
+        std::ofstream(by_hand / (std::string(c.program) + ".dat")) << request.data_text;
+        const std::string line = "cd '" + by_hand.string() + "' && '" +
+                                 (fs::path(QUORIN_X11_PROGRAM_DIR) / c.program).string() +
+                                 "' > console.txt 2>&1";
+        ASSERT_EQ(std::system(line.c_str()), 0);
+        const std::string table = ReadText(by_hand / (std::string(c.program) + ".tbl"));
+        for (const char* version : {"VERSION D10", "VERSION D11", "VERSION D12"})
+            EXPECT_NE(table.find(version), std::string::npos) << version << "\n" << table;
+        EXPECT_EQ(outcome.table_text, table);
+        EXPECT_TRUE(ScratchIsEmpty());
+    }
+}
+
 // The real programs: the table file brought back equals the one the program writes when it
 // runs by hand on the same option and data files (the stored case of the end-to-end test).
 TEST_F(X11ProgramsTest, RealProgramsGiveTheirOwnTableFile) {
