@@ -108,4 +108,29 @@ int SendSeriesMail(const std::string& text, bool attach, const std::string& scra
     return status == 0 ? kMailSent : kMailFailure;
 }
 
+std::string ColumnLetters(int column, int row) {
+    if (column < 1 || column > 26 * 27) return {};
+    std::string name;
+    const int first = (column - 1) / 26;
+    if (first > 0) name.push_back(static_cast<char>('A' + first - 1));
+    const int last = column % 26;
+    name.push_back(last == 0 ? 'Z' : static_cast<char>('A' + last - 1));
+    if (row > 0) name.append(std::to_string(row));
+    return name;
+}
+
+rc_letters RcLetters(std::string_view language) {
+    const std::string code = UpperCase(std::string(language.substr(0, 3)));
+    if (code == "FRA") return {'L', 'C'};
+    if (code == "DEU") return {'R', 'S'};
+    return {};
+}
+
+std::string LanguageOfLocale(std::string_view locale) {
+    const std::string code = UpperCase(std::string(locale.substr(0, 2)));
+    if (code == "FR") return "FRA";
+    if (code == "DE") return "DEU";
+    return "ENU";
+}
+
 }  // namespace quorin::frontend::dialogs

@@ -43,4 +43,20 @@ std::vector<std::string> MailArguments(const std::string& text, const std::strin
 // or kMailFailure (the program missing, failing, or the attachment not written).
 int SendSeriesMail(const std::string& text, bool attach, const std::string& scratch_dir);
 
+// ---- DDE senders
+
+// A spreadsheet column's letters ("A" .. "Z", "AA" .. "ZZ") and, when row > 0, the row
+// number after them ("A1"); empty for a column outside 1 .. 702.
+std::string ColumnLetters(int column, int row);
+
+// The row and column letters of the R1C1 notation for a language code ("FRA": L and C;
+// "DEU": R and S; any other R and C).
+struct rc_letters {
+    char row = 'R';
+    char column = 'C';
+};
+rc_letters RcLetters(std::string_view language);
+// The language code a desktop locale (LANG's value) stands for: "FRA", "DEU" or "ENU".
+std::string LanguageOfLocale(std::string_view locale);
+
 }  // namespace quorin::frontend::dialogs

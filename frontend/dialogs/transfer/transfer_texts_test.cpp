@@ -87,6 +87,32 @@ TEST(SeriesMail, OnlySentOrCancelledPass) {
         EXPECT_EQ(MailResultAccepted(c.result), c.accepted) << c.result;
 }
 
+TEST(DdeSenders, ColumnLettersAndRcLetters) {
+    struct Case {
+        int column, row;
+        std::string name;
+    } cases[] = {{1, 0, "A"},    {26, 0, "Z"},    {27, 0, "AA"}, {52, 1, "AZ1"},
+                 {256, 0, "IV"}, {702, 3, "ZZ3"}, {703, 0, ""},  {0, 1, ""}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ColumnLetters(c.column, c.row), c.name) << c.column;
+    struct Rc {
+        std::string language;
+        char row, column;
+    } rcs[] = {{"fra", 'L', 'C'},
+               {"FRANCAIS", 'L', 'C'},
+               {"deu", 'R', 'S'},
+               {"enu", 'R', 'C'},
+               {"", 'R', 'C'}};
+    for (const Rc& r : rcs) {
+        EXPECT_EQ(RcLetters(r.language).row, r.row) << r.language;
+        EXPECT_EQ(RcLetters(r.language).column, r.column) << r.language;
+    }
+    EXPECT_EQ(LanguageOfLocale("fr_FR.UTF-8"), "FRA");
+    EXPECT_EQ(LanguageOfLocale("de_DE.UTF-8"), "DEU");
+    EXPECT_EQ(LanguageOfLocale("C.UTF-8"), "ENU");
+    EXPECT_EQ(LanguageOfLocale(""), "ENU");
+}
+
 // A stub mail program on PATH records its arguments (and an attachment's text).
 class MailStub : public ::testing::Test {
   protected:
