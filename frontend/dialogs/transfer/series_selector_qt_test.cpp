@@ -1,0 +1,100 @@
+// The series selector in a real window: the Qt backend on an X server of the test's own
+// (xvfb-run), its pages pictured as PNG.
+#define QT_NO_KEYWORDS
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "frontend/dialogs/transfer/series_selector.h"
+#include "platform/db/db.h"
+#include "platform/ui/list_controls.h"
+#include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/qt/real_window_test_util.h"
+#include "platform/ui/ui_app.h"
+#include "ui_qt_lsan_suppressions.h"
+
+extern "C" const char* __lsan_default_suppressions() {
+    return kUiQtLsanSuppressions;
+}
+
+namespace quorin::frontend::dialogs {
+namespace {
+
+namespace fs = std::filesystem;
+ui::QtBackend* qt_backend = nullptr;
+
+class SeriesSelectorQtTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / "series_selector_qt_test";
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "config");
+        setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+        ui::App().Reset();
+        ui::App().SetBackend(qt_backend);
+        RegisterSeriesSelector({});
+    }
+    void TearDown() override {
+        ui::App().UnloadAll();
+        ui::App().SetBackend(nullptr);
+        ui::App().Reset();
+        fs::remove_all(dir_);
+    }
+    void Snap(ui::Form& form, const std::string& png) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (qt_backend->WindowId(form) == 0 && std::chrono::steady_clock::now() < deadline)
+            qt_backend->Pump();
+        ui::testing::PumpAndSettle(*qt_backend);
+        EXPECT_TRUE(qt_backend->Screenshot(
+            form, std::string(QUORIN_TRANSFER_QT_OUTPUT) + "/" + png + ".png"));
+    }
+    fs::path dir_;
+};
+
+TEST_F(SeriesSelectorQtTest, Pages) {
+    const std::string path = (dir_ / "CAT.MDB").string();
+    {
+        db::Login login;
+        login.database = path;
+        auto c =
+            db::Open(login, {},
+                     "CREATE TABLE SeriesComponents (Name TEXT, SourceBank TEXT, Frequency "
+                     "TEXT, Label TEXT, Source TEXT, ObjectType TEXT, UniqueIdentifier TEXT);");
+        ASSERT_TRUE(c);
+        for (const char* name : {"GDP", "GDPN", "GDPR"}) {
+            db::Result out;
+            ASSERT_TRUE(c->Execute(
+                "INSERT INTO SeriesComponents VALUES (?,'US','Q',?,' ','SERIES',?)",
+                {std::string("US:") + name + ".Q", std::string("GROSS DOMESTIC PRODUCT ") + name,
+                 std::string("US:") + name + ".Q.SERIES"},
+                out));
+        }
+    }
+    {
+        ui::Form& form = ui::App().LoadForm(SeriesSelectorFormName);
+        form.Show();
+        form.Get<ui::TextBox>("txtSQLDatabase").SetText(path);
+        Snap(form, "SQLSelect_open");
+        ui::App().Unload(form);
+    }
+    SaveCatalogueSetting(path);
+    ui::Form& form = ui::App().LoadForm(SeriesSelectorFormName);
+    form.Show();
+    form.Get<ui::TextBox>("txtDescription").SetText("gdp");
+    Snap(form, "SQLSelect_query");
+    form.Get("btnQuery").events.Click();
+    EXPECT_EQ(form.Get("pnlStatus").caption, "3 objects found.");
+    Snap(form, "SQLSelect_results");
+    ui::App().Unload(form);
+}
+
+}  // namespace
+}  // namespace quorin::frontend::dialogs
+
+int main(int argc, char** argv) {
+    return quorin::ui::testing::RunRealWindowTests(argc, argv, QUORIN_TRANSFER_QT_OUTPUT,
+                                                   quorin::frontend::dialogs::qt_backend);
+}
