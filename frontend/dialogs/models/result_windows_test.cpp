@@ -1,0 +1,173 @@
+// The result windows' arithmetic and command texts, and the compare fetch against the real
+// engine: the difference and percentage difference checked against values computed here from
+// the exported versions, and every change tool command accepted by the engine with the values
+// it leaves in the bank.
+#include "frontend/dialogs/models/result_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "frontend/dialogs/common/dialog_test_util.h"
+#include "frontend/session/server_calls.h"
+#include "frontend/session/text_routines.h"
+
+namespace quorin::frontend::dialogs {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+TEST(ResultValues, ChangeMethodsOnTheBaseline) {
+    struct Case {
+        const char* method;
+        const char* baseline;
+        const char* change;
+        int decimals;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"REPLACE", "100.00", "7", 2, "7.00"},
+        {"INCREASE", "100.00", "5", 2, "105.00"},
+        {"DECREASE", "100.00", "5", 2, "95.00"},
+        {"TIMES", "100.00", "1.1", 2, "110.00"},
+        {"TIMES", "100.00", "-0.5", 1, "-50.0"},
+        {"INCREASE", "12", "0", 0, "12."},
+        // A missing baseline gives a missing result: no value is invented from 0.
+        {"INCREASE", "NA", "5", 2, "NA"},
+        {"DECREASE", "NA", "5", 2, "NA"},
+        {"TIMES", "NA", "2", 2, "NA"},
+        {"REPLACE", "NA", "5", 2, "5.00"},
+        // A change text counts as its leading number, and as 0 when it has none.
+        {"INCREASE", "100.00", "3abc", 2, "103.00"},
+        {"INCREASE", "100.00", "abc", 2, "100.00"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ApplyChangeMethod(c.method, c.baseline, c.change, c.decimals), c.expected)
+            << c.method << " " << c.baseline << " " << c.change;
+}
+
+TEST(ResultValues, FormatsAndFills) {
+    EXPECT_EQ(FormatValue(12, 0), "12.");
+    EXPECT_EQ(FormatValue(1.005, 3), "1.005");
+    EXPECT_EQ(FormatValue(-0.001, 2), "0.00");
+    EXPECT_EQ(CommitText("+4.5", 2), "4.50");
+    EXPECT_EQ(CommitText("", 2), "0.00");
+    EXPECT_EQ(MethodRow("REPLACE", {"1.00", "NA"}, 2), (Texts{"1.00", "NA"}));
+    EXPECT_EQ(MethodRow("INCREASE", {"1.00", "NA"}, 2), (Texts{"0.00", "0.00"}));
+    EXPECT_EQ(MethodRow("TIMES", {"1.00", "NA"}, 0), (Texts{"1.", "1."}));
+}
+
+TEST(ResultValues, NamesAndPeriods) {
+    EXPECT_EQ(MixedCaseFrequency("SEMIANNUAL"), "SemiAnnual");
+    EXPECT_EQ(MixedCaseFrequency("BIMONTHLY"), "BiMonthly");
+    EXPECT_EQ(MixedCaseFrequency("QUARTERLY"), "Quarterly");
+    EXPECT_EQ(ChangeDateText("200103", "QUARTERLY"), "2001Q03");
+    EXPECT_EQ(ChangeDateText("200101", "ANNUAL"), "2001A01");
+    // With the change version equal to the baseline the label is marked, the target is not.
+    EXPECT_EQ(ChangeRowLabel("Y", "BASE", "BASE"), "Y.BASE (changed)");
+    EXPECT_EQ(ChangeTarget("Y", "BASE"), "Y.BASE");
+    EXPECT_EQ(ChangeRowLabel("Y", "BASE", "SOL"), "Y.SOL");
+    EXPECT_EQ(AddFactorName("Y", ""), "Y");
+    EXPECT_EQ(AddFactorName("Y", "ADD"), "Y.ADD");
+}
+
+TEST(ResultValues, GoldenCommandTexts) {
+    EXPECT_EQ(TempSeriesCommand("ANNUAL", {"1.00", "NA", "-2.50", "3x"}),
+              "Series <ANNUAL Number> _CHANGE._TEMP = 1.00 M -2.50 M ;");
+    EXPECT_EQ(OneValueCommand("ANNUAL", "2002A01", "7.00"),
+              "Series <ANNUAL 2002A01> _CHANGE._TEMP = 7.00");
+    EXPECT_EQ(CopyChangeCommand("Y.SOL"), "Copy <Data Respect No> Series _CHANGE._TEMP AS Y.SOL;");
+    EXPECT_EQ(AddFactorCommand("ANNUAL", "Y.ADD", "Y.BASE", "Y.SOL"),
+              "Series <ANNUAL> Y.ADD=Y.BASE - Y.SOL;");
+}
+
+TEST(ResultValues, CompareStatisticsDropTwoLines) {
+    EXPECT_EQ(CompareStatistics("COMPARE Y\r\nBASE against SOL\r\nMean 1\r\nMax 2"),
+              "Mean 1\r\nMax 2\r\n");
+    // The search starts at the third character: a leading empty line is not counted.
+    EXPECT_EQ(CompareStatistics("\r\nCOMPARE Y\r\nMean 1\r\nMax 2"), "Max 2\r\n");
+    EXPECT_EQ(CompareStatistics("Title\nLine two\nrest"), "rest\r\n");
+    EXPECT_EQ(CompareStatistics("one line"), "\r\n");
+}
+
+class ResultEngineTest : public DialogTest {
+  protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        if (HasFatalFailure()) return;
+        for (const char* command : {"SET FREQUENCY ANNUAL;", "SET PERIOD 2000 2004;",
+                                    "SERIES Y.BASE = 100, 104, M, 110, 120;",
+                                    "SERIES Y.SOL = 98.5, 106, 107, 0.5, 121.25;"})
+            Engine(command);
+    }
+    std::vector<double> Row(const std::string& line) {
+        std::vector<double> values;
+        const Texts cells = SplitCells(line);
+        for (std::size_t i = 1; i < cells.size(); ++i)
+            values.push_back(cells[i] == "NA" ? NAN : std::atof(cells[i].c_str()));
+        return values;
+    }
+};
+
+TEST_F(ResultEngineTest, DifferencesMatchTheExportedVersions) {
+    // Baseline minus solution (the solution comparison) and actual minus predicted share the
+    // fetch; each is checked against the values computed here from the export.
+    struct Case {
+        const char* difference;
+        const char* percent;
+    };
+    const Case cases[] = {{"Y.BASE-Y.SOL", "100.0 * (Y.BASE-Y.SOL) / Y.BASE"},
+                          {"Y.BASE-Y.SOL", "(Y.BASE-Y.SOL) * 100.0 / Y.BASE"}};
+    for (const Case& c : cases) {
+        CompareFetch fetch;
+        ASSERT_EQ(FetchCompare(session_, "Y.BASE", "Y.SOL", c.difference, c.percent, 4, fetch),
+                  CompareFailure::None);
+        const Texts lines = SplitLines(CompareGridText(fetch));
+        ASSERT_EQ(lines.size(), 5u);
+        EXPECT_EQ(SplitCells(lines[0]).at(1), "200001");
+        EXPECT_EQ(SplitCells(lines[3]).at(0), "DIFFERENCE");
+        EXPECT_EQ(SplitCells(lines[4]).at(0), "% DIFFERENCE");
+        const std::vector<double> base = Row(lines[1]), sol = Row(lines[2]);
+        const std::vector<double> diff = Row(lines[3]), pct = Row(lines[4]);
+        ASSERT_EQ(base.size(), 5u);
+        ASSERT_EQ(diff.size(), 5u);
+        ASSERT_EQ(pct.size(), 5u);
+        for (std::size_t i = 0; i < base.size(); ++i) {
+            if (std::isnan(base[i])) {
+                EXPECT_TRUE(std::isnan(diff[i]) && std::isnan(pct[i])) << i;
+                continue;
+            }
+            EXPECT_NEAR(diff[i], base[i] - sol[i], 1e-4) << i;
+            EXPECT_NEAR(pct[i], 100.0 * (base[i] - sol[i]) / base[i], 1e-4) << i;
+        }
+    }
+}
+
+TEST_F(ResultEngineTest, RefusedFetches) {
+    CompareFetch fetch;
+    EXPECT_EQ(FetchCompare(session_, "Y.BASE", "NOSUCH.SOL", "1", "1", 2, fetch),
+              CompareFailure::TooFewLines);
+    Engine("SET PERIOD 2000 2000;");
+    EXPECT_EQ(FetchCompare(session_, "Y.BASE", "Y.SOL", "1", "1", 2, fetch),
+              CompareFailure::TooFewColumns);
+}
+
+TEST_F(ResultEngineTest, ChangeCommandsAreAcceptedAndWriteTheBank) {
+    // The temporary series from row 3, one edited value, the copy and the add factor.
+    Engine(TempSeriesCommand("ANNUAL", {"100.00", "NA", "107.00", "110.00", "120.00"}));
+    Engine(OneValueCommand("ANNUAL", ChangeDateText("200201", "ANNUAL"), "130.00") + ";");
+    Engine(CopyChangeCommand(ChangeTarget("Y", "SOL")));
+    Engine(AddFactorCommand("ANNUAL", AddFactorName("Y", "ADD"), "Y.BASE", "Y.SOL"));
+    CompareFetch fetch;
+    ASSERT_EQ(FetchCompare(session_, "Y.SOL", "Y.ADD", "Y.SOL", "Y.ADD", 2, fetch),
+              CompareFailure::None);
+    EXPECT_EQ(fetch.difference, "100.00\tNA\t130.00\t110.00\t120.00");
+    EXPECT_EQ(fetch.percent, "0.00\tNA\tNA\t0.00\t0.00");
+    Engine(DeleteTempCommand);
+}
+
+}  // namespace
+}  // namespace quorin::frontend::dialogs
