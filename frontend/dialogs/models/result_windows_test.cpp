@@ -12,6 +12,12 @@
 #include <vector>
 
 #include "frontend/dialogs/common/dialog_test_util.h"
+#include "frontend/dialogs/equations/equation_form_parts.h"
+#include "frontend/dialogs/models/model_dialogs.h"
+#include "frontend/dialogs/models/result_forms.h"
+#include "platform/ui/grid.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/ui_app.h"
 #include "frontend/session/server_calls.h"
 #include "frontend/session/text_routines.h"
 
@@ -167,6 +173,74 @@ TEST_F(ResultEngineTest, ChangeCommandsAreAcceptedAndWriteTheBank) {
     EXPECT_EQ(fetch.difference, "100.00\tNA\t130.00\t110.00\t120.00");
     EXPECT_EQ(fetch.percent, "0.00\tNA\tNA\t0.00\t0.00");
     Engine(DeleteTempCommand);
+}
+
+}  // namespace
+}  // namespace quorin::frontend::dialogs
+
+namespace quorin::frontend::dialogs {
+namespace {
+
+// The small simultaneous model of the model dialogs, solved into the version SOL, with the
+// data version as baseline.
+constexpr const char* ModelData[] = {
+    "SET FREQUENCY ANNUAL;",
+    "SET PERIOD 2000 2005;",
+    "SERIES G = 10, 11, 12, 13, 14, 15;",
+    "SERIES I = 5, 5, 6, 6, 7, 7;",
+    "SERIES Y = 60, 62, 64, 66, 68, 70;",
+    "SERIES C = 45, 46, 47, 48, 49, 50;",
+    "SERIES T = 12, 12, 13, 13, 14, 14;",
+    "SET EQUATION AUTOFIT NO;",
+    "EQUATION <CONSTANT NO> C C = (10 + 0.6 * (Y - T));",
+    "EQUATION <CONSTANT NO> T T = (0.1 * Y + 0.0005 * Y * Y);",
+    "EQUATION <CONSTANT NO> Y Y = (C + I + G);",
+    "EQUATION <CONSTANT NO> I I = (2 + 0.1 * Y[-1]);",
+    "MODEL <VERSION=V1 AUTO NO> SMALL 'Small model' = C, T, Y, I;",
+    "SET MODEL MODNAME SMALL.V1;",
+    "COMPILE;",
+    "SET PERIOD 2001 2005;",
+    "SOLVE;",
+};
+
+class ResultWindowTest : public DialogTest {
+  protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        if (HasFatalFailure()) return;
+        RegisterModelDialogs(*env_);
+        RegisterResultWindows(*env_, ResultWindowPorts{});
+        for (const char* command : ModelData)
+            Engine(command);
+    }
+    std::string Ask(const std::string& what) {
+        std::int16_t status = 0;
+        return AskEngine(*env_, what, status);
+    }
+};
+
+TEST_F(ResultWindowTest, SolutionComparison) {
+    std::fprintf(stderr, "baseline [%s] solution [%s]\n", Ask("CURRENT SOLVE BASELINE").c_str(),
+                 Ask("CURRENT SOLVE SOLUTION").c_str());
+    ui::Form& tool = ui::App().LoadForm(CompareToolFormName);
+    tool.caption = CompareSoluCaption;
+    driver_->OnModal(CompareSoluFormName, [this](ui::Form& dialog) {
+        EXPECT_EQ(Text(dialog, "txtModel"), "SMALL");
+        EXPECT_EQ(Text(dialog, "txtBaseline"), "A");
+        EXPECT_EQ(Text(dialog, "txtSolution"), "SOL");
+        Type(dialog, "txtBaseline", "");
+        driver_->AnswerBox(platform::AnswerOk, "Baseline Version Name is required.");
+        Click(dialog, "btnOK");
+        Type(dialog, "txtBaseline", "A");
+        Type(dialog, "txtSolution", "sol");
+        Choose(dialog, "cboSeries", "Y");
+        Click(dialog, "btnOK");
+    });
+    tool.Show();
+    ASSERT_TRUE(Loaded(CompareToolFormName));
+    const auto& grid = tool.Get<ui::Grid>("MyGrid");
+    std::fprintf(stderr, "%s\n", grid.Clip().c_str());
+    std::fprintf(stderr, "[%s]\n", tool.Get("lblCompareOutput").caption.c_str());
 }
 
 }  // namespace
