@@ -14,8 +14,8 @@
 #include "frontend/session/text_routines.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/list_controls.h"
-#include "platform/ui/services.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/services.h"
 #include "platform/ui/ui_app.h"
 
 namespace quorin::frontend::dialogs {
@@ -129,21 +129,21 @@ void LimitNameBox(ui::Form& form, const std::string& name) {
 
 std::string FetchFailureText(CompareFailure failure, bool actual) {
     switch (failure) {
-    case CompareFailure::Export:
-        return "Error occurred retrieving requested Series.";
-    case CompareFailure::TooFewLines:
-        return actual ? "Required Series Not Found."
-                      : "Requested Series Not Found.  Please Re-Solve the Model.";
-    case CompareFailure::TooFewColumns:
-        return actual ? "Insufficient data was found.\r\nAt least 2 periods are required."
-                      : "Insufficient data was found for requested Series.\r\n"
-                        "At least 2 periods are required.";
-    case CompareFailure::Difference:
-        return "Error occurred retrieving Difference values.";
-    case CompareFailure::Percent:
-        return "Error occurred retrieving % Difference values.";
-    case CompareFailure::None:
-        break;
+        case CompareFailure::Export:
+            return "Error occurred retrieving requested Series.";
+        case CompareFailure::TooFewLines:
+            return actual ? "Required Series Not Found."
+                          : "Requested Series Not Found.  Please Re-Solve the Model.";
+        case CompareFailure::TooFewColumns:
+            return actual ? "Insufficient data was found.\r\nAt least 2 periods are required."
+                          : "Insufficient data was found for requested Series.\r\n"
+                            "At least 2 periods are required.";
+        case CompareFailure::Difference:
+            return "Error occurred retrieving Difference values.";
+        case CompareFailure::Percent:
+            return "Error occurred retrieving % Difference values.";
+        case CompareFailure::None:
+            break;
     }
     return "";
 }
@@ -246,8 +246,7 @@ void DesignCompareSolu(ui::Form& form, DialogEnvironment& env) {
     EqBox(form, "txtModel", "&Name:", 120, 300, 1800, &model, 900);
     EqBox(form, "txtVersion", "&Version:", 120, 720, 1800, &model, 900);
     EqButton(form, "btnIndex", "&Index...", 4200, 300, &model);
-    Place<ui::Label>(form, ControlKind::Label, "lblSeries", 120, 1440, 1800, 285,
-                     "&Series Name:");
+    Place<ui::Label>(form, ControlKind::Label, "lblSeries", 120, 1440, 1800, 285, "&Series Name:");
     Place<ui::ComboBox>(form, ControlKind::ComboBox, "cboSeries", 2000, 1400, 2000, 315);
     EqBox(form, "txtBaseline", "&Baseline Version:", 120, 1880, 2000, nullptr, 1800);
     EqBox(form, "txtSolution", "Sol&ution Version:", 120, 2320, 2000, nullptr, 1800);
@@ -346,17 +345,17 @@ void CompareActPredOk(DialogEnvironment& env, ui::Form& form, ActPredState& stat
     state.predicted = p;
     const std::string diff = s + "." + a + "-" + s + "." + p;
     CompareFetch fetch;
-    const CompareFailure failure = FetchCompare(env.session, s + "." + a, s + "." + p, diff,
-                                                "(" + diff + ") * 100.0 / " + s + "." + a,
-                                                state.decimals, fetch);
+    const CompareFailure failure =
+        FetchCompare(env.session, s + "." + a, s + "." + p, diff,
+                     "(" + diff + ") * 100.0 / " + s + "." + a, state.decimals, fetch);
     if (failure != CompareFailure::None) {
         Warn(form, FetchFailureText(failure, true));
         return;
     }
     std::string output;
     if (!RunCompareCommands(env, form, a, p, s, output)) return;
-    FillCompareWindow(fetch, CompareStatistics(output), "",
-                      s + "." + a + "  &  " + s + "." + p, a, p);
+    FillCompareWindow(fetch, CompareStatistics(output), "", s + "." + a + "  &  " + s + "." + p, a,
+                      p);
     form.tag = "OK";
     form.Hide();
 }

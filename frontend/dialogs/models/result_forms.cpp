@@ -92,8 +92,8 @@ void AddChartButtons(ui::Form& form, DialogEnvironment&, int left, int top,
         auto& button = EqButton(form, buttons[i].name, buttons[i].caption, left, top + i * 480);
         button.events.Click = actions[i];
         button.visible = !toolbar;
-        auto& twin = Place<ui::CommandButton>(form, ui::ControlKind::PictureButton,
-                                              buttons[i].twin, left + i * 420, top, 400, 400);
+        auto& twin = Place<ui::CommandButton>(form, ui::ControlKind::PictureButton, buttons[i].twin,
+                                              left + i * 420, top, 400, 400);
         twin.picture = buttons[i].twin;
         twin.visible = toolbar;
         twin.events.Click = [&twin, action = actions[i]] {

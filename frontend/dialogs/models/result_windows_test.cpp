@@ -15,11 +15,11 @@
 #include "frontend/dialogs/equations/equation_form_parts.h"
 #include "frontend/dialogs/models/model_dialogs.h"
 #include "frontend/dialogs/models/result_forms.h"
+#include "frontend/session/server_calls.h"
+#include "frontend/session/text_routines.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_app.h"
-#include "frontend/session/server_calls.h"
-#include "frontend/session/text_routines.h"
 
 namespace quorin::frontend::dialogs {
 namespace {
@@ -219,9 +219,30 @@ class ResultWindowTest : public DialogTest {
     }
 };
 
+// Rows 3 and 4 of a filled compare grid (two places) against values computed here from an
+// export of the two versions with eight places.
+void ExpectDifferenceRows(ServerSession& session, const ui::Grid& grid) {
+    ASSERT_EQ(grid.rows(), 5);
+    EXPECT_EQ(grid.TextMatrix(3, 0), "DIFFERENCE");
+    EXPECT_EQ(grid.TextMatrix(4, 0), "% DIFFERENCE");
+    std::int16_t status = 0;
+    std::int32_t f = 0, p1 = 0, p2 = 0;
+    const std::string table =
+        ServerExport(session, grid.TextMatrix(1, 0) + "," + grid.TextMatrix(2, 0), "NA", 8, 232, 0,
+                     0, 0, f, p1, p2, status);
+    ASSERT_EQ(status, 0);
+    const Texts lines = SplitLines(table);
+    ASSERT_EQ(lines.size(), 3u);
+    const Texts first = SplitCells(lines[1]), second = SplitCells(lines[2]);
+    ASSERT_EQ(static_cast<int>(first.size()), grid.cols());
+    for (int c = 1; c < grid.cols(); ++c) {
+        const double a = std::atof(first[c].c_str()), b = std::atof(second[c].c_str());
+        EXPECT_NEAR(std::atof(grid.TextMatrix(3, c).c_str()), a - b, 0.0051) << c;
+        EXPECT_NEAR(std::atof(grid.TextMatrix(4, c).c_str()), 100.0 * (a - b) / a, 0.0051) << c;
+    }
+}
+
 TEST_F(ResultWindowTest, SolutionComparison) {
-    std::fprintf(stderr, "baseline [%s] solution [%s]\n", Ask("CURRENT SOLVE BASELINE").c_str(),
-                 Ask("CURRENT SOLVE SOLUTION").c_str());
     ui::Form& tool = ui::App().LoadForm(CompareToolFormName);
     tool.caption = CompareSoluCaption;
     driver_->OnModal(CompareSoluFormName, [this](ui::Form& dialog) {
@@ -232,15 +253,80 @@ TEST_F(ResultWindowTest, SolutionComparison) {
         driver_->AnswerBox(platform::AnswerOk, "Baseline Version Name is required.");
         Click(dialog, "btnOK");
         Type(dialog, "txtBaseline", "A");
-        Type(dialog, "txtSolution", "sol");
         Choose(dialog, "cboSeries", "Y");
         Click(dialog, "btnOK");
     });
     tool.Show();
     ASSERT_TRUE(Loaded(CompareToolFormName));
     const auto& grid = tool.Get<ui::Grid>("MyGrid");
-    std::fprintf(stderr, "%s\n", grid.Clip().c_str());
-    std::fprintf(stderr, "[%s]\n", tool.Get("lblCompareOutput").caption.c_str());
+    EXPECT_EQ(grid.cols(), 6);
+    EXPECT_EQ(grid.TextMatrix(0, 0), "Model:SMALL.V1");
+    EXPECT_EQ(grid.TextMatrix(0, 1), "200101");
+    EXPECT_EQ(grid.TextMatrix(1, 0), "Y.A");
+    EXPECT_EQ(grid.TextMatrix(2, 0), "Y.SOL");
+    ExpectDifferenceRows(session_, grid);
+    const std::string stats = tool.Get("lblCompareOutput").caption;
+    EXPECT_NE(stats.find("RMSE"), std::string::npos) << stats;
+    EXPECT_EQ(stats.substr(stats.size() - 2), "\r\n");
+    EXPECT_EQ(Commands(),
+              (Texts{"Set Solve Baseline A;", "Set Solve Solution SOL;", "Compare Y;"}));
+    EXPECT_EQ(CompareChart(tool).SetCount(), 2);
+    EXPECT_EQ(CompareChart(tool).PointCount(), 5);
+
+    // A cancelled Next keeps the comparison; a series the solution lacks is refused.
+    driver_->OnModal(CompareSoluFormName, [this](ui::Form& dialog) {
+        auto& list = dialog.Get<ui::ComboBox>("cboSeries");
+        list.AddItem("G");
+        Choose(dialog, "cboSeries", "G");
+        driver_->AnswerBox(platform::AnswerOk,
+                           "Requested Series Not Found.  Please Re-Solve the Model.");
+        Click(dialog, "btnOK");
+        Click(dialog, "btnCancel");
+    });
+    Click(tool, "btnNext");
+    EXPECT_EQ(grid.TextMatrix(1, 0), "Y.A");
+    driver_->Close(tool);
+    EXPECT_FALSE(Loaded(CompareSoluFormName));
+}
+
+TEST_F(ResultWindowTest, FirstCancelClosesTheWindow) {
+    ui::Form& tool = ui::App().LoadForm(CompareToolFormName);
+    tool.caption = CompareActPredCaption;
+    driver_->OnModal(CompareActPredFormName,
+                     [this](ui::Form& dialog) { Click(dialog, "btnCancel"); });
+    tool.Show();
+    EXPECT_FALSE(Loaded(CompareToolFormName));
+}
+
+TEST_F(ResultWindowTest, ActualAgainstPredicted) {
+    Engine("SET PERIOD 2000 2005;");
+    Engine("SERIES X = 1, 3, 2, 5, 4, 6;");
+    Engine("SERIES W = 2.5, 6.1, 4.4, 10.2, 8.1, 12.9;");
+    Engine("EQUATION W W = X;");
+    Engine("SET EQUATION EQNNAME W;");
+    Engine("FIT;");
+    Engine("SET SOLVE BASELINE B0;");
+    Engine("SET SOLVE SOLUTION S0;");
+    ui::Form& tool = ui::App().LoadForm(CompareToolFormName);
+    tool.caption = CompareActPredCaption;
+    driver_->OnModal(CompareActPredFormName, [this](ui::Form& dialog) {
+        EXPECT_EQ(Text(dialog, "txtSolution"), "PREDICT");
+        SetText(dialog, "txtSeries", "w");
+        SetText(dialog, "txtBaseline", "a");
+        Click(dialog, "btnOK");
+    });
+    tool.Show();
+    ASSERT_TRUE(Loaded(CompareToolFormName));
+    const auto& grid = tool.Get<ui::Grid>("MyGrid");
+    EXPECT_EQ(grid.TextMatrix(0, 0), "");
+    EXPECT_EQ(grid.TextMatrix(1, 0), "W.A");
+    EXPECT_EQ(grid.TextMatrix(2, 0), "W.PREDICT");
+    ExpectDifferenceRows(session_, grid);
+    EXPECT_EQ(Ask("CURRENT SOLVE BASELINE"), "A");
+    driver_->Close(tool);
+    // The engine's solve versions as they were when the window opened.
+    EXPECT_EQ(Ask("CURRENT SOLVE BASELINE"), "B0");
+    EXPECT_EQ(Ask("CURRENT SOLVE SOLUTION"), "S0");
 }
 
 }  // namespace
