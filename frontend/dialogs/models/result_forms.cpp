@@ -106,6 +106,7 @@ void AddChartButtons(ui::Form& form, DialogEnvironment&, int left, int top,
 void RegisterResultWindows(DialogEnvironment& env, ResultWindowPorts ports) {
     Ports() = std::move(ports);
     RegisterCompareForms(env);
+    RegisterResidualForms(env);
 }
 
 }  // namespace quorin::frontend::dialogs

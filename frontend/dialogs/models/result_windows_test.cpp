@@ -329,5 +329,51 @@ TEST_F(ResultWindowTest, ActualAgainstPredicted) {
     EXPECT_EQ(Ask("CURRENT SOLVE SOLUTION"), "S0");
 }
 
+// W fitted on X: its residual display, with ACTUAL = PREDICT + RESIDUAL at the shown places.
+TEST_F(ResultWindowTest, ResidualDisplayOfAFittedEquation) {
+    Engine("SET PERIOD 2000 2005;");
+    Engine("SERIES X = 1, 3, 2, 5, 4, 6;");
+    Engine("SERIES W = 2.5, 6.1, 4.4, 10.2, 8.1, 12.9;");
+    Engine("EQUATION W W = X;");
+    Engine("SET EQUATION EQNNAME W;");
+    Engine("FIT;");
+    ui::Form& form = ui::App().LoadForm(EqnResiDisplayFormName);
+    form.Show();
+    ASSERT_TRUE(Loaded(EqnResiDisplayFormName));
+    const auto& grid = form.Get<ui::Grid>("MyGrid");
+    ASSERT_EQ(grid.rows(), 4) << grid.Clip();
+    EXPECT_EQ(grid.TextMatrix(0, 1), "200001");
+    EXPECT_EQ(grid.TextMatrix(0, 0), "Annual");
+    EXPECT_EQ(grid.TextMatrix(1, 0), "ACTUAL");
+    EXPECT_EQ(grid.TextMatrix(2, 0), "PREDICT");
+    EXPECT_EQ(grid.TextMatrix(3, 0), "RESIDUAL");
+    EXPECT_EQ(form.Get("lblEquationName").caption.substr(0, 1), "W");
+    EXPECT_FALSE(form.Get("btnGraph", 2).enabled());
+    for (int c = 1; c < grid.cols(); ++c) {
+        const double sum =
+            std::atof(grid.TextMatrix(2, c).c_str()) + std::atof(grid.TextMatrix(3, c).c_str());
+        EXPECT_NEAR(std::atof(grid.TextMatrix(1, c).c_str()), sum, 0.0101) << c;
+    }
+    EXPECT_EQ(CompareChart(form).SetCount(), 1);
+    EXPECT_EQ(CompareChart(form).Kind(), chart::ChartKind::bar);
+    driver_->Click(form.Get("btnGraph", 0));
+    driver_->Click(form.Get("btnGraph", 1));
+    EXPECT_EQ(CompareChart(form).SetCount(), 2);
+    EXPECT_EQ(CompareChart(form).Kind(), chart::ChartKind::line);
+    Click(form, "btnClose");
+    EXPECT_FALSE(Loaded(EqnResiDisplayFormName));
+}
+
+TEST_F(ResultWindowTest, ResidualDisplayRefusesAnEquationNotFitted) {
+    // C was given with its coefficients and no constant: an identity. The selector that
+    // follows is cancelled, which closes the display.
+    Engine("SET EQUATION EQNNAME C;");
+    env_->pick = [](SelectorRequest&) { return std::string(); };
+    driver_->AnswerBox(platform::AnswerOk, "Current Equation C is an Identity.");
+    ui::Form& form = ui::App().LoadForm(EqnResiDisplayFormName);
+    form.Show();
+    EXPECT_FALSE(Loaded(EqnResiDisplayFormName));
+}
+
 }  // namespace
 }  // namespace quorin::frontend::dialogs
