@@ -107,6 +107,7 @@ void RegisterResultWindows(DialogEnvironment& env, ResultWindowPorts ports) {
     Ports() = std::move(ports);
     RegisterCompareForms(env);
     RegisterResidualForms(env);
+    RegisterChangeForms(env);
 }
 
 }  // namespace quorin::frontend::dialogs

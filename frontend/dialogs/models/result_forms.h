@@ -36,6 +36,7 @@ struct ResultWindowPorts {
 void RegisterResultWindows(DialogEnvironment& env, ResultWindowPorts ports);
 void RegisterCompareForms(DialogEnvironment& env);
 void RegisterResidualForms(DialogEnvironment& env);
+void RegisterChangeForms(DialogEnvironment& env);
 
 // ---- the chart each result window holds while it is loaded
 

@@ -375,5 +375,147 @@ TEST_F(ResultWindowTest, ResidualDisplayRefusesAnEquationNotFitted) {
     EXPECT_FALSE(Loaded(EqnResiDisplayFormName));
 }
 
+class ChangeToolTest : public ResultWindowTest {
+  protected:
+    // The tool opened on a series of the solved model with the method and versions given.
+    ui::Form& Open(const std::string& series, const std::string& method,
+                   const std::string& baseline, const std::string& change, bool add_factor) {
+        driver_->OnModal(ChangeSoluFormName, [=, this](ui::Form& dialog) {
+            EXPECT_EQ(Text(dialog, "txtModel"), "SMALL");
+            if (add_factor) driver_->Click(dialog.Get("optAddF"));
+            Choose(dialog, "cboSeries", series);
+            Choose(dialog, "cboChange", method);
+            Choose(dialog, "cboTransform", "DIFF");
+            Type(dialog, "txtBaseline", baseline);
+            Type(dialog, "txtSolution", change);
+            Click(dialog, "btnOK");
+        });
+        ui::Form& tool = ui::App().LoadForm(ChangeToolFormName);
+        tool.Show();
+        return tool;
+    }
+    // Types a change value into column `col` and commits it with Enter.
+    void Edit(ui::Form& tool, int col, const std::string& value) {
+        driver_->ClickCell(tool.Get<ui::Grid>("MyGrid"), 5, col);
+        Type(tool, "txtCellValue", value);
+        driver_->Keys(tool, "{ENTER}");
+    }
+    std::vector<double> Values(const std::string& series) {
+        std::int32_t f = 0, a = 0, b = 0;
+        std::int16_t i1 = 0, i2 = 0, count = 0, status = 0;
+        std::string text =
+            ServerCompute(session_, series, "NA", 4, 0, 0, 0, f, a, b, i1, i2, count, status);
+        std::vector<double> values;
+        if (status != 0) return values;
+        for (const std::string& cell : SplitCells(DropTrailingNewline(text)))
+            values.push_back(cell == "NA" ? NAN : std::atof(cell.c_str()));
+        return values;
+    }
+};
+
+TEST_F(ChangeToolTest, EachMethodUpdatesTheRowsAndTheTemporarySeries) {
+    struct Case {
+        const char* method;
+        const char* entry;
+    };
+    const Case cases[] = {
+        {"REPLACE", "50"}, {"INCREASE", "5"}, {"DECREASE", "2.5"}, {"TIMES", "1.1"}};
+    for (const Case& c : cases) {
+        ui::Form& tool = Open("C", c.method, "A", "SOL", false);
+        ASSERT_TRUE(Loaded(ChangeToolFormName)) << c.method;
+        auto& grid = tool.Get<ui::Grid>("MyGrid");
+        EXPECT_EQ(grid.TextMatrix(0, 0), "Model:SMALL.V1");
+        EXPECT_EQ(grid.TextMatrix(1, 0), "C.A");
+        EXPECT_EQ(grid.TextMatrix(3, 0), "C.SOL");
+        EXPECT_EQ(grid.TextMatrix(5, 0), std::string(c.method) + " Values");
+        const std::string baseline = grid.TextMatrix(1, 2);
+        Edit(tool, 2, c.entry);
+        const std::string expected = ApplyChangeMethod(c.method, baseline, c.entry, 2);
+        EXPECT_EQ(grid.TextMatrix(5, 2), CommitText(c.entry, 2)) << c.method;
+        EXPECT_EQ(grid.TextMatrix(3, 2), expected) << c.method;
+        EXPECT_NE(grid.TextMatrix(4, 2), "") << c.method;
+        EXPECT_TRUE(tool.Get("btnUpdate").enabled());
+        const std::vector<double> temp = Values(ChangeTempName);
+        ASSERT_GE(temp.size(), 2u);
+        EXPECT_NEAR(temp[1], std::atof(expected.c_str()), 1e-6) << c.method;
+        // Close without updating: the temporary series and the scratch object go.
+        driver_->AnswerBox(platform::AnswerNo, "Do you want to Update/Create");
+        Click(tool, "btnClose");
+        EXPECT_FALSE(Loaded(ChangeToolFormName));
+        EXPECT_TRUE(Values(ChangeTempName).empty()) << c.method;
+    }
+}
+
+TEST_F(ChangeToolTest, UpdateCopiesAndResolvesWithFeedback) {
+    ui::Form& tool = Open("C", "REPLACE", "A", "SOL", false);
+    ASSERT_TRUE(Loaded(ChangeToolFormName));
+    Edit(tool, 1, "50");
+    tool.Get<ui::CheckBox>("chk3dFeedback").SetValue(1);
+    sent_.clear();
+    driver_->AnswerBox(platform::AnswerOk, "Series C.SOL Updated/Created.");
+    Click(tool, "btnUpdate");
+    EXPECT_EQ(Commands(), (Texts{"Copy <Data Respect No> Series _CHANGE._TEMP AS C.SOL;",
+                                 "Solve <Feedback>;"}));
+    EXPECT_FALSE(tool.Get("btnUpdate").enabled());
+    Click(tool, "btnClose");
+}
+
+TEST_F(ChangeToolTest, AddFactorAndTheChangedBaselineTarget) {
+    // The change version equals the baseline: the label is marked, the target is the series.
+    ui::Form& tool = Open("C", "INCREASE", "A", "A", false);
+    ASSERT_TRUE(Loaded(ChangeToolFormName));
+    auto& grid = tool.Get<ui::Grid>("MyGrid");
+    EXPECT_EQ(grid.TextMatrix(3, 0), "C.A (changed)");
+    Edit(tool, 1, "1");
+    sent_.clear();
+    driver_->AnswerBox(platform::AnswerOk, "Add Factor Series was created.");
+    Click(tool, "btnUpdate");
+    ASSERT_EQ(Commands().size(), 2u);
+    EXPECT_EQ(Commands()[0], "Copy <Data Respect No> Series _CHANGE._TEMP AS C.A;");
+    EXPECT_EQ(Commands()[1].rfind("Series <ANNUAL> C", 0), 0u) << Commands()[1];
+    EXPECT_NE(Commands()[1].find("=C.A - C.A;"), std::string::npos) << Commands()[1];
+    Click(tool, "btnClose");
+}
+
+TEST_F(ChangeToolTest, ResetRebuildsTheTemporarySeries) {
+    ui::Form& tool = Open("C", "REPLACE", "A", "SOL", false);
+    ASSERT_TRUE(Loaded(ChangeToolFormName));
+    auto& grid = tool.Get<ui::Grid>("MyGrid");
+    Edit(tool, 1, "99");
+    Click(tool, "btnReset");
+    EXPECT_EQ(grid.TextMatrix(3, 1), grid.TextMatrix(1, 1));
+    EXPECT_FALSE(tool.Get("btnUpdate").enabled());
+    // A later edit elsewhere and Update carry no trace of the reset edit.
+    Edit(tool, 2, "77");
+    driver_->AnswerBox(platform::AnswerOk, "Updated/Created.");
+    sent_.clear();
+    Click(tool, "btnUpdate");
+    EXPECT_EQ(Commands().at(0), "Copy <Data Respect No> Series _CHANGE._TEMP AS C.SOL;");
+    const std::vector<double> copied = Values(ChangeTempName);
+    EXPECT_NEAR(copied.at(0), std::atof(grid.TextMatrix(1, 1).c_str()), 0.006);
+    EXPECT_NEAR(copied.at(1), 77.0, 1e-6);
+    Click(tool, "btnClose");
+}
+
+TEST_F(ChangeToolTest, EditsAfterACancelledNextStillApply) {
+    ui::Form& tool = Open("C", "REPLACE", "A", "SOL", false);
+    ASSERT_TRUE(Loaded(ChangeToolFormName));
+    driver_->OnModal(ChangeSoluFormName, [this](ui::Form& dialog) { Click(dialog, "btnCancel"); });
+    Click(tool, "btnNext");
+    Edit(tool, 1, "42");
+    EXPECT_EQ(tool.Get<ui::Grid>("MyGrid").TextMatrix(3, 1), "42.00");
+    EXPECT_NEAR(Values(ChangeTempName).at(0), 42.0, 1e-6);
+    driver_->AnswerBox(platform::AnswerNo);
+    Click(tool, "btnClose");
+}
+
+TEST_F(ChangeToolTest, CancelAtOpeningClosesWithoutTouchingTheEngine) {
+    driver_->OnModal(ChangeSoluFormName, [this](ui::Form& dialog) { Click(dialog, "btnCancel"); });
+    sent_.clear();
+    ui::App().LoadForm(ChangeToolFormName).Show();
+    EXPECT_FALSE(Loaded(ChangeToolFormName));
+    EXPECT_TRUE(Commands().empty());
+}
+
 }  // namespace
 }  // namespace quorin::frontend::dialogs
