@@ -217,7 +217,9 @@ void FirstDisplay(DialogEnvironment& env, ui::Form& form, ResiState& s) {
     form.Get("btnClose").SetEnabled(false);
     const SettingsList eq = ReadSettingsList(env.session, "Equation");
     std::string name = eq.empty() ? "" : Trim(eq.Text(5));
-    const std::string version = eq.empty() ? "" : Trim(eq.Text(4));
+    std::string version = eq.empty() ? "" : Trim(eq.Text(4));
+    // The engine names the absence of a version "NULL"; the name then stays as it is.
+    if (UpperCase(version) == "NULL") version.clear();
     if (!name.empty() && !version.empty() && name.find('.') == std::string::npos)
         name += "." + version;
     if (!name.empty()) {

@@ -347,7 +347,7 @@ TEST_F(ResultWindowTest, ResidualDisplayOfAFittedEquation) {
     EXPECT_EQ(grid.TextMatrix(1, 0), "ACTUAL");
     EXPECT_EQ(grid.TextMatrix(2, 0), "PREDICT");
     EXPECT_EQ(grid.TextMatrix(3, 0), "RESIDUAL");
-    EXPECT_EQ(form.Get("lblEquationName").caption.substr(0, 1), "W");
+    EXPECT_EQ(form.Get("lblEquationName").caption, "W");
     EXPECT_FALSE(form.Get("btnGraph", 2).enabled());
     for (int c = 1; c < grid.cols(); ++c) {
         const double sum =
