@@ -222,6 +222,8 @@ void FirstDisplay(DialogEnvironment& env, ui::Form& form, ResiState& s) {
     if (UpperCase(version) == "NULL") version.clear();
     if (!name.empty() && !version.empty() && name.find('.') == std::string::npos)
         name += "." + version;
+    if (name.size() > 5 && UpperCase(name.substr(name.size() - 5)) == ".NULL")
+        name.resize(name.size() - 5);
     if (!name.empty()) {
         int state = 0;
         if (!ReadHeader(env, name, s, state)) {
