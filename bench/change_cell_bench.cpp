@@ -1,6 +1,7 @@
 // The change tool's edit of one cell against a real engine: the one-value SERIES command into
 // the temporary series and the compute of its transformation over that one period, as the
-// tool sends them on Enter. Aim: under 20 ms a cell.
+// tool sends them on Enter. Aim: under 20 ms a cell. Recorded (Release, shared machine):
+// 0.61 ms a cell (0.14 ms of it in this process).
 #include <benchmark/benchmark.h>
 
 #include <string>
