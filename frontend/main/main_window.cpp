@@ -13,6 +13,7 @@
 #include "frontend/dialogs/common/selector_forms.h"
 #include "frontend/dialogs/equations/equation_dialogs.h"
 #include "frontend/dialogs/models/model_dialogs.h"
+#include "frontend/dialogs/models/result_forms.h"
 #include "frontend/dialogs/reports/report_dialogs.h"
 #include "frontend/dialogs/series_ops/series_ops_dialogs.h"
 #include "frontend/editors/function_edit.h"
@@ -231,6 +232,8 @@ void MainWindow::RegisterCommandDialogs() {
     dialogs::RegisterReportDialogs(env);
     dialogs::RegisterEquationDialogs(env);
     dialogs::RegisterModelDialogs(env);
+    dialogs::RegisterResultWindows(
+        env, {[this] { return profile_path_; }, [this] { return toolbar_.visible; }});
     dialogs::RegisterSeriesOpDialogs(env);
     RegisterSeriesEditor(env);
     editors::RegisterProcedureEditor(env);
@@ -456,6 +459,16 @@ void MainWindow::DesignMenus(ui::Form& form) {
     on("mnuFileExit", [this] {
         if (ui::Form* f = this->form()) ui::App().Unload(*f);
     });
+    // One compare window serves both menus; its caption chooses the comparison.
+    for (const auto& [item, caption] :
+         {std::pair{"mnuEqnCompare", dialogs::CompareActPredCaption},
+          std::pair{"mnuModelCompare", dialogs::CompareSoluCaption}}) {
+        on(item, [this, caption = std::string(caption)] {
+            if (!ui::App().HasDesign(dialogs::CompareToolFormName)) return;
+            ui::App().LoadForm(dialogs::CompareToolFormName).caption = caption;
+            ShowDialog(dialogs::CompareToolFormName, true);
+        });
+    }
     on("mnuEdit", [this] { EditMenuOpened(); });
     on("mnuEditCut", [this] { EditCut(); });
     on("mnuEditCopy", [this] { EditCopy(); });

@@ -24,14 +24,17 @@
 #include "frontend/dialogs/equations/equation_form_parts.h"
 #include "frontend/dialogs/models/model_dialogs.h"
 #include "frontend/session/execute_loop.h"
+#include "gfx_lsan_suppressions.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/qt/qt_backend.h"
 #include "platform/ui/qt/real_window_test_util.h"
 #include "platform/ui/ui_app.h"
 #include "ui_qt_lsan_suppressions.h"
 
+// The process-wide caches of Qt and of the fonts the result windows' charts draw with.
 extern "C" const char* __lsan_default_suppressions() {
-    return kUiQtLsanSuppressions;
+    static const std::string both = std::string(kUiQtLsanSuppressions) + kGfxLsanSuppressions;
+    return both.c_str();
 }
 
 namespace quorin::frontend::dialogs {
