@@ -1,0 +1,161 @@
+// The members convert their arguments and hand them to the forms; a reference argument is
+// written only where the member's contract says so.
+#include "addin/fastfetch/dialogs.h"
+
+#include <string_view>
+
+#include "addin/fastfetch/library.h"
+#include "addin/fastfetch/quorin_data_form.h"
+
+namespace {
+
+using namespace quorin::com;
+
+CallResult Done() {
+    return CallResult::Value(Variant());
+}
+CallResult Bool(bool value) {
+    return CallResult::Value(Variant::Bool(value));
+}
+
+class FastFetchMethods final : public Dispatch {
+  public:
+    const MemberTable& Members() const override;
+};
+
+const MemberTable& FastFetchMethods::Members() const {
+    static const MemberTable table(
+        "FastFetchLibrary.FastFetchMethods",
+        {
+            {1,
+             "ClearFastFetch",
+             Method,
+             {},
+             [](Dispatch&, Args) {
+                 addin::ClearFastFetch();
+                 return Done();
+             }},
+            {2,
+             "ClearExpressions",
+             Method,
+             {{VarType::Bool}},
+             [](Dispatch&, Args a) {
+                 addin::ClearExpressions(a[0].Target().bool_value());
+                 return Done();
+             }},
+            {3,
+             "GetBanksLocal",
+             Method,
+             {},
+             [](Dispatch&, Args) { return Bool(addin::GetBanksLocal()); }},
+            {4,
+             "GetUpdateSheet",
+             Method,
+             {},
+             [](Dispatch&, Args) { return Bool(addin::GetUpdateSheet()); }},
+            {5,
+             "PutBanksLocal",
+             Method,
+             {{VarType::Bool}},
+             [](Dispatch&, Args a) {
+                 addin::PutBanksLocal(a[0].Target().bool_value());
+                 return Done();
+             }},
+            {6,
+             "PutUpdateSheet",
+             Method,
+             {{VarType::Bool}},
+             [](Dispatch&, Args a) {
+                 addin::PutUpdateSheet(a[0].Target().bool_value());
+                 return Done();
+             }},
+            {7,
+             "GetMinimize",
+             Method,
+             {},
+             [](Dispatch&, Args) { return Bool(addin::GetMinimize()); }},
+            {8,
+             "PutMinimize",
+             Method,
+             {{VarType::Bool}},
+             [](Dispatch&, Args a) {
+                 addin::PutMinimize(a[0].Target().bool_value());
+                 return Done();
+             }},
+        });
+    return table;
+}
+
+// The dialogs: the data request, login, search, about and proxy forms; a member whose form is
+// not there answers as cancelled.
+class FastFetchDialogs final : public Dispatch {
+  public:
+    const MemberTable& Members() const override;
+};
+
+const Param kIn{VarType::Variant, false};
+
+std::string TextOf(const Variant& value) {
+    Variant text;
+    if (ChangeType(value.Target(), VarType::Str, text) != hr::Ok) return "";
+    return text.text();
+}
+
+DispatchPtr ObjectOf(const Variant& value) {
+    const Variant& v = value.Target();
+    return v.type() == VarType::Object ? v.object() : nullptr;
+}
+
+// Quorin, Excel, Formula (in and out), Save (out): on OK the new formula and the state of the
+// saving box, else both arguments as they came.
+CallResult QuorinData(Dispatch&, Args a) {
+    addin::QuorinDataCall call;
+    call.quorin = ObjectOf(Arg(a, 0));
+    call.excel = ObjectOf(Arg(a, 1));
+    call.formula = TextOf(Arg(a, 2));
+    if (!addin::ShowQuorinDataForm(call)) return Bool(false);
+    if (a.size() > 2) a[2].Target() = Variant::Str(call.formula);
+    if (a.size() > 3) a[3].Target() = Variant::Bool(call.save);
+    return Bool(true);
+}
+
+const MemberTable& FastFetchDialogs::Members() const {
+    static const MemberTable table(
+        "FastFetchLibrary.FastFetchDialogs",
+        {
+            {1, "QuorinData", Method, {kIn, kIn, kIn, kIn}, &QuorinData},
+            {2,
+             "QuorinDataWeb",
+             Method,
+             {kIn, kIn, kIn, kIn, kIn, kIn, kIn},
+             [](Dispatch&, Args) { return Bool(false); }},
+            {3, "QuorinLink", Method, {kIn, kIn, kIn}, [](Dispatch&, Args) { return Bool(false); }},
+            {4,
+             "QuorinSearch",
+             Method,
+             {kIn},
+             [](Dispatch&, Args) { return CallResult::Value(Variant::Str("")); }},
+            {5,
+             "QuorinSearchWeb",
+             Method,
+             {kIn},
+             [](Dispatch&, Args) { return CallResult::Value(Variant::Str("")); }},
+            {6, "About", Method, {}, [](Dispatch&, Args) { return Done(); }},
+            {7, "Proxy", Method, {}, [](Dispatch&, Args) { return Done(); }},
+        });
+    return table;
+}
+
+}  // namespace
+
+namespace addin {
+
+DispatchPtr NewFastFetchDialogs() {
+    return std::make_shared<FastFetchDialogs>();
+}
+
+DispatchPtr NewFastFetchMethods() {
+    return std::make_shared<FastFetchMethods>();
+}
+
+}  // namespace addin
