@@ -6,6 +6,7 @@
 
 #include "addin/fastfetch/library.h"
 #include "addin/fastfetch/quorin_data_form.h"
+#include "addin/fastfetch/quorin_search_form.h"
 
 namespace {
 
@@ -113,6 +114,7 @@ CallResult QuorinData(Dispatch&, Args a) {
     call.quorin = ObjectOf(Arg(a, 0));
     call.excel = ObjectOf(Arg(a, 1));
     call.formula = TextOf(Arg(a, 2));
+    call.search = addin::ShowQuorinSearchForm;
     if (!addin::ShowQuorinDataForm(call)) return Bool(false);
     if (a.size() > 2) a[2].Target() = Variant::Str(call.formula);
     if (a.size() > 3) a[3].Target() = Variant::Bool(call.save);
@@ -134,7 +136,10 @@ const MemberTable& FastFetchDialogs::Members() const {
              "QuorinSearch",
              Method,
              {kIn},
-             [](Dispatch&, Args) { return CallResult::Value(Variant::Str("")); }},
+             [](Dispatch&, Args a) {
+                 return CallResult::Value(
+                     Variant::Str(addin::ShowQuorinSearchForm(ObjectOf(Arg(a, 0)))));
+             }},
             {5,
              "QuorinSearchWeb",
              Method,

@@ -11,10 +11,8 @@ TEST(ExpressionList, LinesAndListsConvertBothWays) {
     const struct {
         const char *lines, *list;
     } cases[] = {
-        {"GDP\r\nCPI\r\n", "GDP,CPI"},
-        {"\r\n\r\nGDP, CPI\r\n\r\nM1,\r\nM2", "GDP,CPI,M1,M2"},
-        {"\"US GDP\"\r\n", "\"USGDP\""},
-        {"  \r\n", ""},
+        {"GDP\r\nCPI\r\n", "GDP,CPI"},   {"\r\n\r\nGDP, CPI\r\n\r\nM1,\r\nM2", "GDP,CPI,M1,M2"},
+        {"\"US GDP\"\r\n", "\"USGDP\""}, {"  \r\n", ""},
         {"A(B, C)\nD", "A(B,C),D"},
     };
     for (const auto& c : cases)

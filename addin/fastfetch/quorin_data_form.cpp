@@ -8,6 +8,7 @@
 
 #include "addin/common/general.h"
 #include "addin/fastfetch/library.h"
+#include "addin/fastfetch/lite_calls.h"
 #include "addin/fastfetch/module_utility.h"
 #include "lite/password_scrambler.h"
 #include "platform/ui/common_dialog.h"
@@ -120,24 +121,6 @@ constexpr const char* kSettingKeys[] = {"Expressions", "Frequency", "Start Perio
 
 com::Variant S(const std::string& text) {
     return com::Variant::Str(text);
-}
-
-std::int32_t CallInt(const com::DispatchPtr& object, std::string_view member,
-                     std::vector<com::Variant> args = {}) {
-    if (!object) return 0;
-    const com::CallResult r = object->Call(member, std::move(args));
-    com::Variant v;
-    if (!r.ok() || com::ChangeType(r.value, com::VarType::I4, v) != com::hr::Ok) return 0;
-    return v.int_value();
-}
-
-std::string CallText(const com::DispatchPtr& object, std::string_view member,
-                     std::vector<com::Variant> args = {}) {
-    if (!object) return "";
-    const com::CallResult r = object->Call(member, std::move(args));
-    com::Variant v;
-    if (!r.ok() || com::ChangeType(r.value, com::VarType::Str, v) != com::hr::Ok) return "";
-    return v.text();
 }
 
 // The frequency letter a period text names ("Q" of "94Q1"); "" when it names none.
