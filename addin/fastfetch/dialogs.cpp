@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "addin/fastfetch/library.h"
+#include "addin/fastfetch/login_forms.h"
 #include "addin/fastfetch/quorin_data_form.h"
 #include "addin/fastfetch/quorin_search_form.h"
 
@@ -121,6 +122,16 @@ CallResult QuorinData(Dispatch&, Args a) {
     return Bool(true);
 }
 
+// User, Password, Billing (in and out): on OK the form's texts, trimmed.
+CallResult QuorinLink(Dispatch&, Args a) {
+    std::string user = TextOf(Arg(a, 0)), password = TextOf(Arg(a, 1)), billing = TextOf(Arg(a, 2));
+    if (!addin::ShowLoginForm(user, password, billing)) return Bool(false);
+    const std::string* texts[] = {&user, &password, &billing};
+    for (std::size_t i = 0; i < a.size() && i < 3; ++i)
+        a[i].Target() = Variant::Str(*texts[i]);
+    return Bool(true);
+}
+
 const MemberTable& FastFetchDialogs::Members() const {
     static const MemberTable table(
         "FastFetchLibrary.FastFetchDialogs",
@@ -131,7 +142,7 @@ const MemberTable& FastFetchDialogs::Members() const {
              Method,
              {kIn, kIn, kIn, kIn, kIn, kIn, kIn},
              [](Dispatch&, Args) { return Bool(false); }},
-            {3, "QuorinLink", Method, {kIn, kIn, kIn}, [](Dispatch&, Args) { return Bool(false); }},
+            {3, "QuorinLink", Method, {kIn, kIn, kIn}, &QuorinLink},
             {4,
              "QuorinSearch",
              Method,
@@ -146,7 +157,14 @@ const MemberTable& FastFetchDialogs::Members() const {
              {kIn},
              [](Dispatch&, Args) { return CallResult::Value(Variant::Str("")); }},
             {6, "About", Method, {}, [](Dispatch&, Args) { return Done(); }},
-            {7, "Proxy", Method, {}, [](Dispatch&, Args) { return Done(); }},
+            {7,
+             "Proxy",
+             Method,
+             {},
+             [](Dispatch&, Args) {
+                 addin::ShowProxyForm();
+                 return Done();
+             }},
         });
     return table;
 }

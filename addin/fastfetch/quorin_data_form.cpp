@@ -556,7 +556,7 @@ bool ShowQuorinDataForm(QuorinDataCall& call) {
         "Date For&mat:";
     Place<ui::ComboBox>(form, K::ComboBox, "cmbDateStyle", &options, 150, 1680, 3015, 315).style =
         2;
-    auto& save = Place<ui::CheckBox>(form, K::CheckBox, "chkSave", nullptr, 120, 5520, 3135, 255);
+    auto& save = Place<ui::CheckBox>(form, K::CheckBox, "chkSave", nullptr, 120, 5520, 4200, 255);
     save.caption = "Sa&ve Data Request as Excel Function";
     save.tool_tip_text = "Save the function";
     auto& ok =

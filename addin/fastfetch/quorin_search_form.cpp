@@ -488,23 +488,23 @@ std::string ShowQuorinSearchForm(const com::DispatchPtr& quorin) {
         const char* tip;
     };
     const Row rows[] = {
-        {"lblVersion", "Frequen&cy:", "cmbVersion", 3840, ""},
-        {"lblMask", "Series Name or &Mask:", "txtMask", 3840,
+        {"lblVersion", "Frequen&cy:", "cmbVersion", 3720, ""},
+        {"lblMask", "Series Name or &Mask:", "txtMask", 3720,
          "Name mask using * and ? (no : or .)"},
-        {"lblKeywords", "Label &Keywords:", "txtKeywords", 3840,
+        {"lblKeywords", "Label &Keywords:", "txtKeywords", 3720,
          "List of keywords: Gross Domestic Product"},
         {"lblUpdate1", "&Updated From:", "txtUpdate1", 1800, "y:m:d or m/d/y or y"},
         {"lblUpdate2", "Updated &To:", "txtUpdate2", 1800, "y:m:d or m/d/y or y"},
     };
     int top = 2340;
     for (const Row& r : rows) {
-        Place<ui::Label>(form, K::Label, r.label, 360, top + 45, 1740, 255, "page0").caption =
+        Place<ui::Label>(form, K::Label, r.label, 240, top + 45, 1980, 255, "page0").caption =
             r.caption;
         ui::Control& field =
             std::string_view(r.field) == "cmbVersion"
-                ? static_cast<ui::Control&>(Place<ui::ComboBox>(form, K::ComboBox, r.field, 2160,
+                ? static_cast<ui::Control&>(Place<ui::ComboBox>(form, K::ComboBox, r.field, 2280,
                                                                 top, r.width, 315, "page0"))
-                : Place<ui::TextBox>(form, K::TextBox, r.field, 2160, top, r.width, 315, "page0");
+                : Place<ui::TextBox>(form, K::TextBox, r.field, 2280, top, r.width, 315, "page0");
         field.tool_tip_text = r.tip;
         top += 480;
     }
