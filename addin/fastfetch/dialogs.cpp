@@ -122,6 +122,27 @@ CallResult QuorinData(Dispatch&, Args a) {
     return Bool(true);
 }
 
+// As QuorinData, and the caller's web login (in and out): handed back in every case, the
+// last login that succeeded in the form or what came in.
+CallResult QuorinDataWeb(Dispatch&, Args a) {
+    addin::QuorinDataCall call;
+    call.web = true;
+    call.quorin = ObjectOf(Arg(a, 0));
+    call.excel = ObjectOf(Arg(a, 1));
+    call.formula = TextOf(Arg(a, 2));
+    call.login_user = TextOf(Arg(a, 4));
+    call.login_password = TextOf(Arg(a, 5));
+    call.login_billing = TextOf(Arg(a, 6));
+    const bool ok = addin::ShowQuorinDataForm(call);
+    const std::string* login[] = {&call.login_user, &call.login_password, &call.login_billing};
+    for (std::size_t i = 4; i < a.size() && i < 7; ++i)
+        a[i].Target() = Variant::Str(*login[i - 4]);
+    if (!ok) return Bool(false);
+    if (a.size() > 2) a[2].Target() = Variant::Str(call.formula);
+    if (a.size() > 3) a[3].Target() = Variant::Bool(call.save);
+    return Bool(true);
+}
+
 // User, Password, Billing (in and out): on OK the form's texts, trimmed.
 CallResult QuorinLink(Dispatch&, Args a) {
     std::string user = TextOf(Arg(a, 0)), password = TextOf(Arg(a, 1)), billing = TextOf(Arg(a, 2));
@@ -137,11 +158,7 @@ const MemberTable& FastFetchDialogs::Members() const {
         "FastFetchLibrary.FastFetchDialogs",
         {
             {1, "QuorinData", Method, {kIn, kIn, kIn, kIn}, &QuorinData},
-            {2,
-             "QuorinDataWeb",
-             Method,
-             {kIn, kIn, kIn, kIn, kIn, kIn, kIn},
-             [](Dispatch&, Args) { return Bool(false); }},
+            {2, "QuorinDataWeb", Method, {kIn, kIn, kIn, kIn, kIn, kIn, kIn}, &QuorinDataWeb},
             {3, "QuorinLink", Method, {kIn, kIn, kIn}, &QuorinLink},
             {4,
              "QuorinSearch",

@@ -18,7 +18,7 @@ inline constexpr const char* kMembers[] = {
     "bankClose",        "bankOpen",           "setFrequency", "setPeriod",     "queryFrequency",
     "queryPeriodStart", "queryPeriodEnd",     "formatPeriod", "listFrequency", "bankCount",
     "bankPrefix",       "bankFile",           "bankIndex",    "scanVersions",  "listCount",
-    "listItem",         "querySeriesVersion", "scan"};
+    "listItem",         "querySeriesVersion", "scan",         "remoteLink"};
 
 // Records "member(arg,arg)" and answers through `respond` (0 when it is not set).
 class LiteDouble final : public com::Dispatch {

@@ -5,10 +5,12 @@
 
 #include <array>
 #include <cstdlib>
+#include <span>
 
 #include "addin/common/general.h"
 #include "addin/fastfetch/library.h"
 #include "addin/fastfetch/lite_calls.h"
+#include "addin/fastfetch/login_forms.h"
 #include "addin/fastfetch/module_utility.h"
 #include "lite/password_scrambler.h"
 #include "platform/ui/common_dialog.h"
@@ -114,10 +116,13 @@ constexpr FunctionItem kConversions[] = {
     {"cmdConvertSpread", "&Spread", "Spread"},    {"cmdConvertTotal", "&Total", "Total"},
 };
 
-// Keys of the settings section applied at load, in their order.
+// Keys of the settings sections applied at load, in their order.
 constexpr const char* kSettingKeys[] = {"Expressions", "Frequency", "Start Period", "End Period",
                                         "Local Banks", "Names",     "Dates",        "Labels",
                                         "Orientation", "Format",    "Save"};
+constexpr const char* kWebSettingKeys[] = {
+    "Expressions", "Frequency", "Start Period", "End Period",  "User",   "Password", "Billing",
+    "Names",       "Dates",     "Labels",       "Orientation", "Format", "Save"};
 
 com::Variant S(const std::string& text) {
     return com::Variant::Str(text);
@@ -136,7 +141,8 @@ std::string PeriodLetter(const std::string& period) {
 // The state of one showing of the form.
 class DataForm {
   public:
-    DataForm(ui::Form& form, QuorinDataCall& call) : form_(form), call_(call) {}
+    DataForm(ui::Form& form, QuorinDataCall& call)
+        : form_(form), call_(call), section_(call.web ? kWebDataSection : kDataSection) {}
     void Load();
     void FrequencyChanged();
     void Ok();
@@ -160,6 +166,8 @@ class DataForm {
     void ReadFormulaBack();
     void LoadSettings();
     bool OpenBanks();
+    bool WebLogin();
+    void AppendSeries(const std::string& list);
     void Notice(const std::string& text, ui::Control* focus = nullptr) {
         ShowNotice(text);
         if (focus != nullptr) form_.SetFocus(*focus);
@@ -167,6 +175,7 @@ class DataForm {
 
     ui::Form& form_;
     QuorinDataCall& call_;
+    const char* section_;
 };
 
 void DataForm::Load() {
@@ -189,16 +198,22 @@ void DataForm::Load() {
         LoadSettings();
     }
     if (const std::string file = LocateFile(kOptionFile); !file.empty()) {
-        const std::string both = ReadIniString(kDataSection, "Both", "", file);
+        const std::string both = ReadIniString(section_, "Both", "", file);
         if (!both.empty()) Both().checked = ParseBoolean(both, false);
     }
 }
 
 void DataForm::ReadFormulaBack() {
-    const RequestFields f = ReadRequestFormula(call_.formula, false);
+    const RequestFields f = ReadRequestFormula(call_.formula, call_.web);
     Box("txtStartPeriod").SetText(f.start_period);
     Box("txtEndPeriod").SetText(f.end_period);
-    Box("txtLocalBanks").SetText(f.local_banks);
+    if (call_.web) {
+        Box("txtUser").SetText(f.user);
+        Box("txtPassword").SetText(f.password);
+        Box("txtBilling").SetText(f.billing);
+    } else {
+        Box("txtLocalBanks").SetText(f.local_banks);
+    }
     Box("txtExpressions").SetText(ListToLines(f.expressions));
     Check("chkDates").SetValue(ParseBoolean(f.dates, true) ? 1 : 0);
     Check("chkLabels").SetValue(ParseBoolean(f.labels, false) ? 1 : 0);
@@ -215,10 +230,21 @@ void DataForm::ReadFormulaBack() {
 void DataForm::LoadSettings() {
     const std::string file = LocateFile(kOptionFile);
     if (file.empty()) return;
-    for (const char* key : kSettingKeys) {
-        const std::string value = ReadIniString(kDataSection, key, "", file);
+    const auto keys = call_.web ? std::span<const char* const>(kWebSettingKeys)
+                                : std::span<const char* const>(kSettingKeys);
+    for (const char* key : keys) {
+        std::string value = ReadIniString(section_, key, "", file);
         if (value.empty()) continue;
         const std::string k = key;
+        if (k == "User" || k == "Password" || k == "Billing") {
+            if (value == "?") value.clear();
+            if (k == "Password") value = lite::UnprotectPassword(value, Box("txtUser").text());
+            Box(k == "User"       ? "txtUser"
+                : k == "Password" ? "txtPassword"
+                                  : "txtBilling")
+                .SetText(value);
+            continue;
+        }
         if (k == "Expressions") {
             Box("txtExpressions").SetText(ListToLines(value));
             continue;
@@ -303,23 +329,39 @@ void DataForm::Ok() {
     f.direction = Combo("cmbDirection").list_index() != 0 ? "Down" : "Across";
     f.start_period = Trim(Box("txtStartPeriod").text());
     f.end_period = Trim(Box("txtEndPeriod").text());
-    f.local_banks = Trim(Box("txtLocalBanks").text());
+    if (call_.web) {
+        f.user = Trim(Box("txtUser").text());
+        f.password = Trim(Box("txtPassword").text());
+        f.billing = Trim(Box("txtBilling").text());
+    } else {
+        f.local_banks = Trim(Box("txtLocalBanks").text());
+    }
     f.expressions = LinesToList(Box("txtExpressions").text());
     f.frequency = Trim(Combo("cmbFrequency").text());
     if (f.expressions.empty()) return Notice("Enter the series", &Box("txtExpressions"));
     if (f.start_period.empty()) return Notice("Enter the start period", &Box("txtStartPeriod"));
     if (f.end_period.empty()) return Notice("Enter the end period", &Box("txtEndPeriod"));
-    call_.formula = BuildRequestFormula(f, false);
+    // A login box left empty is written as "?": the session's login is used when the data
+    // are fetched.
+    for (std::string* login : {&f.user, &f.password, &f.billing})
+        if (call_.web && login->empty()) *login = "?";
+    call_.formula = BuildRequestFormula(f, call_.web);
     call_.save = Check("chkSave").value() != 0;
     const std::string file = OptionFileForWriting();
     auto put = [&](const char* key, const std::string& value) {
-        WriteIniString(kDataSection, key, value, file);
+        WriteIniString(section_, key, value, file);
     };
     put("Expressions", f.expressions);
     put("Frequency", std::to_string(Combo("cmbFrequency").list_index()));
     put("Start Period", f.start_period);
     put("End Period", f.end_period);
-    put("Local Banks", f.local_banks);
+    if (call_.web) {
+        put("User", f.user);
+        put("Password", lite::ProtectPassword(f.password, f.user));
+        put("Billing", f.billing);
+    } else {
+        put("Local Banks", f.local_banks);
+    }
     put("Names", std::to_string(Check("chkNames").value()));
     put("Dates", std::to_string(Check("chkDates").value()));
     put("Labels", std::to_string(Check("chkLabels").value()));
@@ -377,7 +419,48 @@ bool DataForm::OpenBanks() {
     return true;
 }
 
+bool DataForm::WebLogin() {
+    std::string user = Trim(Box("txtUser").text()), password = Trim(Box("txtPassword").text()),
+                billing = Trim(Box("txtBilling").text());
+    for (std::string* s : {&user, &password, &billing})
+        if (*s == "?" || *s == "*") s->clear();
+    if (user.empty()) user = call_.login_user;
+    if (password.empty()) password = call_.login_password;
+    if (billing.empty()) billing = call_.login_billing;
+    if ((user.empty() || password.empty()) && !ShowLoginForm(user, password, billing)) return false;
+    ui::Application& app = ui::App();
+    app.SetMousePointer(ui::PointerHourglass);
+    app.DoEvents();
+    app.DoEvents();
+    const bool linked =
+        CallInt(call_.quorin, "remoteLink", {S(user), S(password), S(billing)}) != 0;
+    app.DoEvents();
+    app.DoEvents();
+    app.SetMousePointer(ui::PointerDefault);
+    if (!linked) {
+        Notice("Login failed, check user id and password");
+        return false;
+    }
+    call_.login_user = user;
+    call_.login_password = password;
+    call_.login_billing = billing;
+    return true;
+}
+
 void DataForm::Search() {
+    if (call_.web) {
+        if (!WebLogin() || !call_.web_search) return;
+        auto& frequencies = Combo("cmbFrequency");
+        const std::string shown = frequencies.text();
+        int index = shown.starts_with("W")   ? 8
+                    : shown.starts_with("D") ? 9
+                                             : frequencies.list_index();
+        const std::string list = call_.web_search(call_.quorin, index);
+        if (list.empty()) return;
+        frequencies.SetListIndex(index);
+        AppendSeries(list);
+        return;
+    }
     if (!OpenBanks()) return;
     std::string frequency = Trim(Combo("cmbFrequency").text());
     if (frequency == "*") frequency = "A";
@@ -389,6 +472,10 @@ void DataForm::Search() {
         const std::int32_t code = CallInt(call_.quorin, "listFrequency", {S(first)});
         if (code != 0) ChooseFrequencyCode(code);
     }
+    AppendSeries(list);
+}
+
+void DataForm::AppendSeries(const std::string& list) {
     auto& box = Box("txtExpressions");
     const std::string kept = ListToLines(LinesToList(box.text()));
     const std::string added = ListToLines(list);
@@ -500,10 +587,13 @@ RequestFields ReadRequestFormula(const std::string& formula, bool web) {
 
 bool ShowQuorinDataForm(QuorinDataCall& call) {
     ui::Application& app = ui::App();
-    if (ui::Form* stale = app.FindForm(kQuorinDataFormName)) app.Unload(*stale);
-    ui::Form& form = app.NewForm(kQuorinDataFormName);
-    form.caption =
-        "Veltran Local QUORIN Databank Retrieval" + std::string(19, ' ') + "FastFetch XLS";
+    const char* name = call.web ? kQuorinDataWebFormName : kQuorinDataFormName;
+    if (ui::Form* stale = app.FindForm(name)) app.Unload(*stale);
+    ui::Form& form = app.NewForm(name);
+    form.caption = call.web ? "Veltran Web Data Retrieval" + std::string(41, ' ') + "FastFetch XLS"
+                            : "Veltran Local QUORIN Databank Retrieval" + std::string(19, ' ') +
+                                  "FastFetch XLS";
+    const int shift = call.web ? -960 : 0;  // the web form has no bank frame
     form.border_style = 3;
     form.Resize(7110, 5910);
     form.left = (app.screen_width() - form.width()) / 2;
@@ -513,12 +603,35 @@ bool ShowQuorinDataForm(QuorinDataCall& call) {
     logo.caption = "QUORIN FastFetch";
     logo.font.size = 14;
     logo.font.bold = true;
-    auto& banks = Frame(form, "fraBanks", "&Local Databanks", 120, 720, 5775, 930);
-    Place<ui::TextBox>(form, K::TextBox, "txtLocalBanks", &banks, 150, 360, 4310, 315)
-        .tool_tip_text = "Enter local bank names separated by commas";
-    Place<ui::CommandButton>(form, K::CommandButton, "btnFiles", &banks, 4650, 360, 975, 375)
-        .caption = "&Files...";
-    auto& series = Frame(form, "fraSeries", "Series Names or E&xpressions", 120, 1680, 5775, 1575);
+    if (!call.web) {
+        auto& banks = Frame(form, "fraBanks", "&Local Databanks", 120, 720, 5775, 930);
+        Place<ui::TextBox>(form, K::TextBox, "txtLocalBanks", &banks, 150, 360, 4310, 315)
+            .tool_tip_text = "Enter local bank names separated by commas";
+        Place<ui::CommandButton>(form, K::CommandButton, "btnFiles", &banks, 4650, 360, 975, 375)
+            .caption = "&Files...";
+    } else {
+        auto& login = Frame(form, "fraLogin", "Login (prompt if blank)", 120, 4560, 5775, 930);
+        const struct {
+            const char *label, *caption, *box, *tip;
+            int left;
+            bool masked;
+        } boxes[] = {
+            {"lblUser", "&UserID:", "txtUser", "Enter Veltran data access UserID", 240, false},
+            {"lblPassword", "&Password:", "txtPassword", "Enter Veltran data access Password", 2100,
+             true},
+            {"lblBilling", "&Billing Code:", "txtBilling", "Enter (optional) Billing Code", 3960,
+             true},
+        };
+        for (const auto& b : boxes) {
+            Place<ui::Label>(form, K::Label, b.label, &login, b.left, 240, 1575, 210).caption =
+                b.caption;
+            auto& box = Place<ui::TextBox>(form, K::TextBox, b.box, &login, b.left, 480, 1575, 285);
+            box.tool_tip_text = b.tip;
+            if (b.masked) box.password_char = '*';
+        }
+    }
+    auto& series =
+        Frame(form, "fraSeries", "Series Names or E&xpressions", 120, 1680 + shift, 5775, 1575);
     auto& box =
         Place<ui::TextBox>(form, K::TextBox, "txtExpressions", &series, 150, 240, 4310, 1215);
     box.multi_line = true;
@@ -526,8 +639,9 @@ bool ShowQuorinDataForm(QuorinDataCall& call) {
     auto& search =
         Place<ui::CommandButton>(form, K::CommandButton, "btnSearch", &series, 4650, 240, 975, 375);
     search.caption = "&Search...";
-    search.tool_tip_text = "Search Local QUORIN Databanks";
-    auto& period = Frame(form, "fraPeriod", "Period", 120, 3330, 2415, 2130);
+    search.tool_tip_text =
+        call.web ? "Search Veltran Web Databanks" : "Search Local QUORIN Databanks";
+    auto& period = Frame(form, "fraPeriod", "Period", 120, 3330 + shift, 2415, 2130);
     Place<ui::Label>(form, K::Label, "lblFrequency", &period, 150, 270, 2055, 210).caption =
         "Frequen&cy:";
     Place<ui::ComboBox>(form, K::ComboBox, "cmbFrequency", &period, 150, 480, 2055, 315).style = 2;
@@ -539,9 +653,11 @@ bool ShowQuorinDataForm(QuorinDataCall& call) {
         "&End Date:";
     Place<ui::TextBox>(form, K::TextBox, "txtEndPeriod", &period, 150, 1680, 2055, 315)
         .tool_tip_text = "95Q4 or 95 or 1995 or 12/31/95 or 95:12:31 or Today - 12 or Today";
-    auto& options = Frame(form, "fraOptions", "Options", 2640, 3330, 3255, 2130);
+    auto& options = Frame(form, "fraOptions", "Options", 2640, 3330 + shift, 3255, 2130);
     const std::pair<const char*, const char*> checks[] = {
-        {"chkNames", "&Names"}, {"chkDates", "&Dates"}, {"chkLabels", "L&abels"}};
+        {"chkNames", "&Names"},
+        {"chkDates", "&Dates"},
+        {"chkLabels", call.web ? "&Labels" : "L&abels"}};
     int left = 150;
     for (const auto& [name, caption] : checks) {
         auto& check = Place<ui::CheckBox>(form, K::CheckBox, name, &options, left, 300, 975, 255);
@@ -588,7 +704,7 @@ bool ShowQuorinDataForm(QuorinDataCall& call) {
     form.Get("cmbFrequency").events.Click = [&state] { state.FrequencyChanged(); };
     ok.events.Click = [&state] { state.Ok(); };
     cancel.events.Click = [&state] { state.Cancel(); };
-    form.Get("btnFiles").events.Click = [&state] { state.Files(); };
+    if (!call.web) form.Get("btnFiles").events.Click = [&state] { state.Files(); };
     search.events.Click = [&state] { state.Search(); };
     box.events.MouseDown = [&state](int button, int, int, int) { state.MenuPress(button); };
     // Enter in the expression box starts a new line.

@@ -40,15 +40,26 @@ const char* FrequencyEntry(int position);
 // The position whose code is `code`; 0 ("*") for any other.
 int FrequencyPosition(int code);
 
+inline constexpr const char* kQuorinDataWebFormName = "frmQuorinDataWeb";
+
 struct QuorinDataCall {
     quorin::com::DispatchPtr quorin, excel;
     std::string formula;
     bool save = false;
+    // The web form "Veltran Web Data Retrieval": the login instead of local banks.
+    bool web = false;
+    // The caller's web session: replaced by every login that succeeds in the form, handed
+    // back whether the form ends with OK or not.
+    std::string login_user, login_password, login_billing;
     // The local search form; answers the comma list of the series chosen ("" for none).
     std::function<std::string(const quorin::com::DispatchPtr& quorin)> search;
+    // The web search form, opened at a position of its frequency list, which it updates.
+    std::function<std::string(const quorin::com::DispatchPtr& quorin, int& frequency_index)>
+        web_search;
 };
 
-// Shows the form modally; true on OK with formula and save set, else both unchanged.
+// Shows the form (the local one, or the web one) modally; true on OK with formula and save
+// set, else both unchanged.
 bool ShowQuorinDataForm(QuorinDataCall& call);
 
 }  // namespace addin

@@ -14,6 +14,7 @@
 #include "addin/common/general.h"
 #include "addin/fastfetch/library.h"
 #include "addin/fastfetch/lite_double_test_util.h"
+#include "addin/fastfetch/login_forms.h"
 #include "lite/password_scrambler.h"
 #include "platform/ui/control.h"
 #include "platform/ui/headless.h"
@@ -257,6 +258,92 @@ TEST_F(DataForm, SearchOpensTheBanksAndAppendsTheChosenSeries) {
     });
     EXPECT_FALSE(ShowQuorinDataForm(call_));
     ::unsetenv("APATH");
+}
+
+TEST_F(DataForm, WebLoginWrittenAsUnknownAndReadBackEmpty) {
+    call_.web = true;
+    driver_.OnModal(kQuorinDataWebFormName, [&](ui::Form& form) {
+        EXPECT_EQ(form.caption,
+                  "Veltran Web Data Retrieval" + std::string(41, ' ') + "FastFetch XLS");
+        EXPECT_EQ(form.Find("txtLocalBanks"), nullptr);
+        EXPECT_EQ(Box(form, "txtPassword").password_char, '*');
+        Box(form, "txtExpressions").SetText("GDP");
+        Box(form, "txtStartPeriod").SetText("1990");
+        Box(form, "txtEndPeriod").SetText("1999");
+        driver_.Click(form.Get("btnOK"));
+    });
+    ASSERT_TRUE(ShowQuorinDataForm(call_));
+    const std::string unknown = lite::ProtectPassword("?", "?");
+    EXPECT_EQ(call_.formula,
+              "=QuorinData(\"GDP\", \"*\", \"1990\", \"1999\", \"\", \"\", \"?\", \"" + unknown +
+                  "\", \"?\", \"Yes\", \"Yes\", \"Yes\", \"Across\", \"0\")");
+    EXPECT_EQ(ReadIniString(kWebDataSection, "User", "", OptionFileForWriting()), "?");
+    // Read back, the three boxes are empty; a login typed is kept scrambled in the settings.
+    driver_.OnModal(kQuorinDataWebFormName, [&](ui::Form& form) {
+        EXPECT_EQ(Box(form, "txtUser").text() + Box(form, "txtPassword").text() +
+                      Box(form, "txtBilling").text(),
+                  "");
+        Box(form, "txtUser").SetText("ann");
+        Box(form, "txtPassword").SetText("s3cret");
+        driver_.Click(form.Get("btnOK"));
+    });
+    ASSERT_TRUE(ShowQuorinDataForm(call_));
+    EXPECT_EQ(call_.formula.find("s3cret"), std::string::npos);
+    EXPECT_EQ(ReadRequestFormula(call_.formula, true).password, "s3cret");
+    const std::string stored =
+        ReadIniString(kWebDataSection, "Password", "", OptionFileForWriting());
+    EXPECT_EQ(stored.find("s3cret"), std::string::npos);
+    call_.formula.clear();
+    driver_.OnModal(kQuorinDataWebFormName, [&](ui::Form& form) {
+        EXPECT_EQ(Box(form, "txtPassword").text(), "s3cret");  // from the settings
+        driver_.Click(form.Get("btnCancel"));
+    });
+    EXPECT_FALSE(ShowQuorinDataForm(call_));
+}
+
+TEST_F(DataForm, WebSearchLogsInFirst) {
+    call_.web = true;
+    call_.login_user = "session";
+    call_.login_password = "sessionpw";
+    int searches = 0;
+    call_.web_search = [&](const com::DispatchPtr&, int& index) {
+        ++searches;
+        EXPECT_EQ(index, 8);  // a weekly choice opens the search at its "Weekly" entry
+        index = 3;
+        return std::string("WEB:GDP.Q");
+    };
+    bool accept = false;
+    lite_->respond = [&](const std::string& member, const std::vector<std::string>&) {
+        if (member == "remoteLink") return Variant::I4(accept ? 1 : 0);
+        return Variant::I4(0);
+    };
+    driver_.OnModal(kQuorinDataWebFormName, [&](ui::Form& form) {
+        driver_.Choose(Combo(form, "cmbFrequency"), "Weekly Friday");
+        // "*" in the password box counts as empty: the session's password is used.
+        Box(form, "txtPassword").SetText("*");
+        driver_.AnswerBox(1, "Login failed, check user id and password");
+        driver_.Click(form.Get("btnSearch"));
+        EXPECT_EQ(lite_->calls.back(), "remoteLink(session,sessionpw,)");
+        EXPECT_EQ(searches, 0);
+        accept = true;
+        Box(form, "txtUser").SetText("ann");
+        Box(form, "txtPassword").SetText("pw");
+        driver_.Click(form.Get("btnSearch"));
+        EXPECT_EQ(searches, 1);
+        EXPECT_EQ(Combo(form, "cmbFrequency").text(), "Quarterly");
+        EXPECT_EQ(Box(form, "txtExpressions").text(), "WEB:GDP.Q\r\n");
+        EXPECT_EQ(call_.login_user, "ann");  // the session takes the login that succeeded
+        // Without any login the login form asks; cancelled, no search and no message.
+        call_.login_user.clear();
+        Box(form, "txtUser").SetText("");
+        driver_.OnModal(kLoginFormName, [&](ui::Form& login) { driver_.Close(login); });
+        driver_.Click(form.Get("btnSearch"));
+        EXPECT_EQ(searches, 1);
+        driver_.Click(form.Get("btnCancel"));
+    });
+    EXPECT_FALSE(ShowQuorinDataForm(call_));
+    // The login that succeeded goes back to the caller although the form was cancelled.
+    EXPECT_EQ(call_.login_password, "pw");
 }
 
 }  // namespace
