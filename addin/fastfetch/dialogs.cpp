@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "addin/fastfetch/about_form.h"
 #include "addin/fastfetch/library.h"
 #include "addin/fastfetch/login_forms.h"
 #include "addin/fastfetch/quorin_data_form.h"
@@ -173,7 +174,14 @@ const MemberTable& FastFetchDialogs::Members() const {
              Method,
              {kIn},
              [](Dispatch&, Args) { return CallResult::Value(Variant::Str("")); }},
-            {6, "About", Method, {}, [](Dispatch&, Args) { return Done(); }},
+            {6,
+             "About",
+             Method,
+             {},
+             [](Dispatch&, Args) {
+                 addin::ShowAboutForm();
+                 return Done();
+             }},
             {7,
              "Proxy",
              Method,
