@@ -157,8 +157,9 @@ void ShowAboutForm() {
     grid.SetRows(9);
     grid.SetFixedRows(1);
     grid.SetFixedCols(0);
-    grid.SetColWidth(0, grid.width / 2);
-    grid.SetColWidth(1, grid.width / 2);
+    // Half the grid each, less its border, so no scroll bar shows.
+    grid.SetColWidth(0, grid.width / 2 - 60);
+    grid.SetColWidth(1, grid.width / 2 - 60);
     grid.SetTextMatrix(0, 0, "Item");
     grid.SetTextMatrix(0, 1, "Status");
     const std::vector<AboutRow> rows = AboutRows(GatherAboutFacts());

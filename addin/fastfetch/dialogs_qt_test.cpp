@@ -10,9 +10,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "addin/common/general.h"
+#include "addin/fastfetch/about_form.h"
 #include "addin/fastfetch/lite_double_test_util.h"
 #include "addin/fastfetch/quorin_data_form.h"
 #include "addin/fastfetch/quorin_search_form.h"
@@ -115,6 +117,42 @@ TEST_F(DialogsQt, LocalSearchFoundAndGathered) {
         },
     });
     EXPECT_EQ(ShowQuorinSearchForm(lite), "US:GDP.Q,US:CONS.Q,US:CPI.Q");
+    EXPECT_TRUE(steps.finished());
+}
+
+TEST_F(DialogsQt, AboutForm) {
+    // The checks ask this machine only: nothing answers on port 9.
+    fs::create_directories(config_ / "Veltran");
+    std::ofstream(config_ / "Veltran" / "ZOLTLITE.INI")
+        << "[Remote]\nserver=127.0.0.1:9\n[About]\nSite=127.0.0.1:9\n";
+    ui::testing::StepScript steps({[] {
+        ui::Form* form = ui::testing::ShownForm(*qt_backend, kAboutFormName);
+        if (form == nullptr || !qt_backend->WidgetShown(form->Get("Status"))) return false;
+        ui::testing::PumpAndSettle(*qt_backend);
+        EXPECT_TRUE(qt_backend->Screenshot(*form, Picture("frmAbout.png")));
+        QTimer::singleShot(0, [form] { qt_backend->SendClick(form->Get("btnOK")); });
+        return true;
+    }});
+    ShowAboutForm();
+    EXPECT_TRUE(steps.finished());
+}
+
+TEST_F(DialogsQt, WebDataRequestForm) {
+    ui::testing::StepScript steps({[] {
+        ui::Form* form = ui::testing::ShownForm(*qt_backend, kQuorinDataWebFormName);
+        if (form == nullptr || !qt_backend->WidgetShown(form->Get("txtUser"))) return false;
+        ui::testing::PumpAndSettle(*qt_backend);
+        EXPECT_TRUE(qt_backend->Screenshot(*form, Picture("frmQuorinDataWeb.png")));
+        QTimer::singleShot(0, [form] { qt_backend->SendClick(form->Get("btnCancel")); });
+        return true;
+    }});
+    QuorinDataCall call;
+    call.web = true;
+    call.formula = BuildRequestFormula(
+        {"GDP", "Quarterly", "90Q1", "99Q4", "", "ann", "s3cret", "", "Yes", "Yes", "No",
+         "Across", "0"},
+        true);
+    EXPECT_FALSE(ShowQuorinDataForm(call));
     EXPECT_TRUE(steps.finished());
 }
 
