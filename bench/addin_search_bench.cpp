@@ -23,7 +23,7 @@ void FoundListFill(benchmark::State& state) {
     std::string scanned;
     // Every 50th key of 100,000 matches the mask, so the scan stops at the limit.
     for (int key = 0, found = 0; key < 100000 && found < limit; key += 50, ++found)
-        scanned += (found ? "," : "") + std::string("SERIES") + std::to_string(key);
+        scanned.append(found ? ",SERIES" : "SERIES").append(std::to_string(key));
     ui::UiDriver driver;
     ui::Form& form = ui::App().NewForm("frmBench");
     auto& list = form.Add<ui::ListBox>(ui::ControlKind::ListBox, "lstSeries");

@@ -148,10 +148,9 @@ TEST_F(DialogsQt, WebDataRequestForm) {
     }});
     QuorinDataCall call;
     call.web = true;
-    call.formula = BuildRequestFormula(
-        {"GDP", "Quarterly", "90Q1", "99Q4", "", "ann", "s3cret", "", "Yes", "Yes", "No",
-         "Across", "0"},
-        true);
+    call.formula = BuildRequestFormula({"GDP", "Quarterly", "90Q1", "99Q4", "", "ann", "s3cret", "",
+                                        "Yes", "Yes", "No", "Across", "0"},
+                                       true);
     EXPECT_FALSE(ShowQuorinDataForm(call));
     EXPECT_TRUE(steps.finished());
 }

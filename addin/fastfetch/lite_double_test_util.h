@@ -42,7 +42,8 @@ class LiteDouble final : public com::Dispatch {
             Variant text;
             com::ChangeType(a[i].Target(), com::VarType::Str, text);
             args.push_back(text.text());
-            call += (i ? "," : "") + text.text();
+            if (i > 0) call.push_back(',');
+            call.append(text.text());
         }
         me.calls.push_back(call + ")");
         return com::CallResult::Value(me.respond ? me.respond(kMembers[I], args) : Variant::I4(0));

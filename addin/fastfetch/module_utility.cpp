@@ -36,7 +36,8 @@ void Rewrite(EditBox& box, const std::function<std::string(const std::string&)>&
     for (int i = 1; i <= count; ++i) {
         const std::string x = GetArgument(i, chosen);
         if (x.empty()) continue;
-        out += (out.empty() ? "" : ",") + item(x);
+        if (!out.empty()) out.push_back(',');
+        out.append(item(x));
     }
     const std::string head = ListToLines(before), middle = ListToLines(out);
     box.text = head + middle + ListToLines(after);

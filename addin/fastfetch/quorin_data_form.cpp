@@ -556,9 +556,12 @@ std::string BuildRequestFormula(const RequestFields& f, bool web) {
                                 f.direction,
                                 f.date_style};
     std::string out = "=QuorinData(";
-    for (std::size_t i = 0; i < std::size(args); ++i)
-        out += (i ? ", " : "") + QuoteArgument(args[i]);
-    return out + ")";
+    for (std::size_t i = 0; i < std::size(args); ++i) {
+        if (i > 0) out.append(", ");
+        out.append(QuoteArgument(args[i]));
+    }
+    out.push_back(')');
+    return out;
 }
 
 RequestFields ReadRequestFormula(const std::string& formula, bool web) {

@@ -306,8 +306,10 @@ void SearchForm::Ok() {
         return;
     }
     result.clear();
-    for (int i = 0; i < Gathered().list_count(); ++i)
-        result += (i ? "," : "") + Gathered().List(i);
+    for (int i = 0; i < Gathered().list_count(); ++i) {
+        if (i > 0) result.push_back(',');
+        result.append(Gathered().List(i));
+    }
     SaveOptions();
     form_.Hide();
 }
@@ -434,7 +436,9 @@ std::vector<std::pair<std::string, std::string>> ApathBanks(
 }
 
 std::string FoundLabel(int count, int maximum) {
-    return (count < maximum ? "" : "Maximum ") + std::to_string(count) + " Series &Found:";
+    std::string label(count < maximum ? "" : "Maximum ");
+    label.append(std::to_string(count)).append(" Series &Found:");
+    return label;
 }
 
 std::vector<std::string> FoundItems(std::string_view bank, std::string_view scanned,
