@@ -9,6 +9,8 @@
 
 #include "addin/common/general.h"
 #include "platform/com/variant.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/ui_app.h"
 
 namespace addin {
 
@@ -208,6 +210,11 @@ std::string CachedWebBanks(const std::function<std::string()>& ask, const Clock&
     std::string banks = ask ? ask() : "";
     WriteTextFile(banks, cache);
     return banks;
+}
+
+void ShowNotice(const std::string& text) {
+    quorin::ui::App().SetMousePointer(quorin::ui::PointerDefault);
+    quorin::platform::ShowMessageBox(text, kLibraryTitle, 0);
 }
 
 }  // namespace addin

@@ -37,6 +37,9 @@ void PutMinimize(bool p);
 
 // ---- the forms' routines
 
+// The default pointer, then the text in a message box titled "FastFetch" with an OK button.
+void ShowNotice(const std::string& text);
+
 // Words of a search text joined by ",": quotes group a phrase, AND and "+" are dropped.
 std::string NormalizeKeywords(std::string_view text);
 // The text trimmed and wrapped in double quotes where none stands; "\"\"" for a blank text.

@@ -11,10 +11,15 @@
 #include <vector>
 
 #include "addin/common/general.h"
+#include "addin/fastfetch/dialogs.h"
+#include "addin/fastfetch/quorin_data_form.h"
 #include "addin/test/workbook_double.h"
 #include "lite/test_engine.h"
 #include "lite/web_test_service.h"
 #include "platform/com/registry.h"
+#include "platform/ui/control.h"
+#include "platform/ui/headless.h"
+#include "platform/ui/list_controls.h"
 
 namespace addin::test {
 namespace {
@@ -528,6 +533,55 @@ TEST_F(Quick, FailedFetchReopensTheDialog) {
     ASSERT_EQ(dialogs_->opened_with.size(), 2u);
     EXPECT_EQ(dialogs_->opened_with[0], Request("GDP", "Annual"));
     EXPECT_EQ(dialogs_->opened_with[1], Request("NOSUCH", "Annual"));
+}
+
+// Quick with the dialogs library's own data request form: the request typed into the form is
+// fetched and saved as the cell's formula; the form opens again on that formula.
+class QuickWithForm : public DataMarkers {
+  protected:
+    void SetUp() override {
+        com::RegisterLocalClass(kDialogsClassId, [] {
+            return com::CallResult::Value(Variant::Object(NewFastFetchDialogs()));
+        });
+        DataMarkers::SetUp();
+        ASSERT_TRUE(ff_->Put("OptionLocal", Variant::Bool(true)).ok());
+        driver_.SetFailureSink([](const std::string& failure) { ADD_FAILURE() << failure; });
+    }
+    void TearDown() override {
+        DataMarkers::TearDown();
+        com::UnregisterLocalClass(kDialogsClassId);
+    }
+    quorin::ui::UiDriver driver_;
+};
+
+TEST_F(QuickWithForm, TypedRequestIsFetchedAndSaved) {
+    namespace ui = quorin::ui;
+    driver_.OnModal(kQuorinDataFormName, [&](ui::Form& form) {
+        form.Get<ui::TextBox>("txtLocalBanks").SetText("ECON");
+        form.Get<ui::TextBox>("txtExpressions").SetText("GDP\r\nCPI");
+        form.Get<ui::TextBox>("txtStartPeriod").SetText("1981");
+        form.Get<ui::TextBox>("txtEndPeriod").SetText("1982");
+        driver_.Choose(form.Get("cmbFrequency"), "Annual");
+        form.Get<ui::CheckBox>("chkSave").SetValue(1);
+        driver_.Click(form.Get("btnOK"));
+    });
+    Cell("B2")->Call("Activate");
+    Run("Quick");
+    EXPECT_EQ(std::stoi(T(ff_, "StatusFail")), 0) << Log();
+    const std::string formula =
+        "=QuorinData(\"GDP,CPI\", \"Annual\", \"1981\", \"1982\", \"ECON\", \"\", \"\", "
+        "\"\", \"\", \"Yes\", \"Yes\", \"Yes\", \"Across\", \"0\")";
+    EXPECT_EQ(T(Cell("B2"), "Formula"), formula);
+    EXPECT_EQ(T(Cell("B3"), "Value"), "GDP");
+    EXPECT_EQ(T(Cell("D3"), "Value"), "2.5");
+    // On the saved formula the form opens with the request filled in; Cancel changes nothing.
+    driver_.OnModal(kQuorinDataFormName, [&](ui::Form& form) {
+        EXPECT_EQ(form.Get<ui::TextBox>("txtExpressions").text(), "GDP\r\nCPI\r\n");
+        EXPECT_EQ(form.Get<ui::ComboBox>("cmbFrequency").text(), "Annual");
+        driver_.Click(form.Get("btnCancel"));
+    });
+    Run("Quick");
+    EXPECT_EQ(T(Cell("B2"), "Formula"), formula);
 }
 
 }  // namespace

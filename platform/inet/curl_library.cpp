@@ -42,6 +42,7 @@ bool loadInto(CurlLibrary& api) {
     // A library without one of them is not the one we were built for; it stays loaded, as
     // unloading a library that may have started threads or handlers is not safe.
     if (!found) return false;
+    resolve(library, "curl_version_info", api.versionInfo);
     // A failed global start is not final: each new handle tries it again.
     globalInit(CURL_GLOBAL_DEFAULT);
     return true;
@@ -55,6 +56,18 @@ const CurlLibrary* loadCurl() {
     static bool loaded = false;
     std::call_once(once, [] { loaded = loadInto(api); });
     return loaded ? &api : nullptr;
+}
+
+double curlVersionNumber() {
+    const CurlLibrary* curl = loadCurl();
+    if (curl == nullptr || curl->versionInfo == nullptr) return 0;
+    const curl_version_info_data* info = curl->versionInfo(CURLVERSION_NOW);
+    if (info == nullptr) return 0;
+    const unsigned number = info->version_num;
+    const unsigned minor = (number >> 8) & 0xFF;
+    return static_cast<double>(number >> 16) + minor / (minor < 10    ? 10.0
+                                                        : minor < 100 ? 100.0
+                                                                      : 1000.0);
 }
 
 }  // namespace inet

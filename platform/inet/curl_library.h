@@ -24,11 +24,15 @@ struct CurlLibrary {
     decltype(&::curl_multi_info_read) multiInfoRead = nullptr;
     decltype(&::curl_slist_append) slistAppend = nullptr;
     decltype(&::curl_slist_free_all) slistFreeAll = nullptr;
+    decltype(&::curl_version_info) versionInfo = nullptr;  // may be missing
 };
 
 // Loads libcurl and initialises it once for the process; later calls return the same
 // table. Null when the library or one of its entry points cannot be found (the attempt is
 // not repeated). The library stays loaded to the end of the process.
 const CurlLibrary* loadCurl();
+
+// The loaded library's version as major "." minor read as a number (7.88); 0 when unknown.
+double curlVersionNumber();
 
 }  // namespace inet

@@ -1,0 +1,164 @@
+// The dialogs library's forms in real windows: the Qt backend on an X server of the test's own.
+// The data request form on a saved request, and the local search before and after a scan with
+// series gathered, over a double of the light automation object; each window is saved as a
+// PNG.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "addin/common/general.h"
+#include "addin/fastfetch/about_form.h"
+#include "addin/fastfetch/lite_double_test_util.h"
+#include "addin/fastfetch/quorin_data_form.h"
+#include "addin/fastfetch/quorin_search_form.h"
+#include "platform/ui/control.h"
+#include "platform/ui/list_controls.h"
+#include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/qt/real_window_test_util.h"
+#include "platform/ui/ui_app.h"
+#include "ui_qt_lsan_suppressions.h"
+
+extern "C" const char* __lsan_default_suppressions() {
+    return kUiQtLsanSuppressions;
+}
+
+namespace addin {
+namespace {
+
+namespace ui = quorin::ui;
+namespace fs = std::filesystem;
+using testing::LiteDouble;
+using testing::Variant;
+
+ui::QtBackend* qt_backend = nullptr;
+
+std::string Picture(const char* name) {
+    return std::string(QUORIN_ADDIN_QT_OUTPUT) + "/" + name;
+}
+
+class DialogsQt : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        config_ = fs::temp_directory_path() / ("addin_dialogs_qt_" + std::to_string(::getpid()));
+        fs::create_directories(config_);
+        ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+        ui::App().Reset();
+        ui::App().SetBackend(qt_backend);
+    }
+    void TearDown() override {
+        ui::App().UnloadAll();
+        ui::App().SetBackend(nullptr);
+        ui::App().Reset();
+        ::unsetenv("XDG_CONFIG_HOME");
+        fs::remove_all(config_);
+    }
+    fs::path config_;
+};
+
+TEST_F(DialogsQt, DataRequestForm) {
+    ui::testing::StepScript steps({[] {
+        ui::Form* form = ui::testing::ShownForm(*qt_backend, kQuorinDataFormName);
+        if (form == nullptr || !qt_backend->WidgetShown(form->Get("txtExpressions"))) return false;
+        ui::testing::PumpAndSettle(*qt_backend);
+        EXPECT_TRUE(qt_backend->Screenshot(*form, Picture("frmQuorinData.png")));
+        QTimer::singleShot(0, [form] { qt_backend->SendClick(form->Get("btnOK")); });
+        return true;
+    }});
+    QuorinDataCall call;
+    call.formula =
+        "=QuorinData(\"GDP,PCH(CPI),ConvertAverage(M1)\", \"*\", \"1990Q1\", \"1999Q4\", "
+        "\"us.bnk as US\", \"\", \"\", \"\", \"\", \"Yes\", \"Yes\", \"No\", \"Down\", \"0\")";
+    ASSERT_TRUE(ShowQuorinDataForm(call));
+    EXPECT_TRUE(steps.finished());
+    EXPECT_TRUE(call.save);
+}
+
+TEST_F(DialogsQt, LocalSearchFoundAndGathered) {
+    auto lite = std::make_shared<LiteDouble>();
+    lite->respond = [](const std::string& m, const std::vector<std::string>& a) {
+        if (m == "bankCount") return Variant::I4(2);
+        if (m == "bankPrefix") return Variant::Str(a[0] == "0" ? "us" : "euro");
+        if (m == "bankFile") return Variant::Str("/banks/" + a[0] + ".bnk");
+        if (m == "scanVersions") return Variant::Str("A,Q,M");
+        if (m == "listCount") return Variant::I4(CountArguments(a[0]));
+        if (m == "listItem") return Variant::Str(GetArgument(std::stoi(a[1]) + 1, a[0]));
+        if (m == "querySeriesVersion") return Variant::Str("Q");
+        if (m == "scan") return Variant::Str("GDP,GDPR,CONS,INV,EXPORTS,IMPORTS,CPI");
+        return Variant::I4(0);
+    };
+    ui::testing::StepScript steps({
+        [] {
+            ui::Form* form = ui::testing::ShownForm(*qt_backend, kQuorinSearchFormName);
+            if (form == nullptr || !qt_backend->WidgetShown(form->Get("lstBanks"))) return false;
+            form->Get<ui::TextBox>("txtKeywords").SetText("gross product");
+            ui::testing::PumpAndSettle(*qt_backend);
+            EXPECT_TRUE(qt_backend->Screenshot(*form, Picture("frmQuorinSearch.png")));
+            QTimer::singleShot(0, [form] { qt_backend->SendClick(form->Get("btnSearch")); });
+            return true;
+        },
+        [] {
+            ui::Form* form = ui::App().FindForm(kQuorinSearchFormName);
+            if (form == nullptr || !qt_backend->WidgetShown(form->Get("lstSeries"))) return false;
+            auto& found = form->Get<ui::ListBox>("lstSeries");
+            for (int i : {0, 2, 6})
+                found.SetSelected(i, true);
+            qt_backend->SendClick(form->Get("picRight"));
+            ui::testing::PumpAndSettle(*qt_backend);
+            EXPECT_TRUE(qt_backend->Screenshot(*form, Picture("frmQuorinSearch_results.png")));
+            QTimer::singleShot(0, [form] { qt_backend->SendClick(form->Get("btnOK")); });
+            return true;
+        },
+    });
+    EXPECT_EQ(ShowQuorinSearchForm(lite), "US:GDP.Q,US:CONS.Q,US:CPI.Q");
+    EXPECT_TRUE(steps.finished());
+}
+
+TEST_F(DialogsQt, AboutForm) {
+    // The checks ask this machine only: nothing answers on port 9.
+    fs::create_directories(config_ / "Veltran");
+    std::ofstream(config_ / "Veltran" / "ZOLTLITE.INI")
+        << "[Remote]\nserver=127.0.0.1:9\n[About]\nSite=127.0.0.1:9\n";
+    ui::testing::StepScript steps({[] {
+        ui::Form* form = ui::testing::ShownForm(*qt_backend, kAboutFormName);
+        if (form == nullptr || !qt_backend->WidgetShown(form->Get("Status"))) return false;
+        ui::testing::PumpAndSettle(*qt_backend);
+        EXPECT_TRUE(qt_backend->Screenshot(*form, Picture("frmAbout.png")));
+        QTimer::singleShot(0, [form] { qt_backend->SendClick(form->Get("btnOK")); });
+        return true;
+    }});
+    ShowAboutForm();
+    EXPECT_TRUE(steps.finished());
+}
+
+TEST_F(DialogsQt, WebDataRequestForm) {
+    ui::testing::StepScript steps({[] {
+        ui::Form* form = ui::testing::ShownForm(*qt_backend, kQuorinDataWebFormName);
+        if (form == nullptr || !qt_backend->WidgetShown(form->Get("txtUser"))) return false;
+        ui::testing::PumpAndSettle(*qt_backend);
+        EXPECT_TRUE(qt_backend->Screenshot(*form, Picture("frmQuorinDataWeb.png")));
+        QTimer::singleShot(0, [form] { qt_backend->SendClick(form->Get("btnCancel")); });
+        return true;
+    }});
+    QuorinDataCall call;
+    call.web = true;
+    call.formula = BuildRequestFormula({"GDP", "Quarterly", "90Q1", "99Q4", "", "ann", "s3cret", "",
+                                        "Yes", "Yes", "No", "Across", "0"},
+                                       true);
+    EXPECT_FALSE(ShowQuorinDataForm(call));
+    EXPECT_TRUE(steps.finished());
+}
+
+}  // namespace
+}  // namespace addin
+
+int main(int argc, char** argv) {
+    return quorin::ui::testing::RunRealWindowTests(argc, argv, QUORIN_ADDIN_QT_OUTPUT,
+                                                   addin::qt_backend);
+}

@@ -1,0 +1,41 @@
+// The local bank search "Search Local QUORIN Databanks": a bank (one the light automation object
+// has open, or a bank file along APATH) and a version, a name mask, label keywords and a range
+// of update dates; the object scans the bank, and the user gathers up to 200 of the series
+// found in an order of their own. The answer is the gathered names as one comma list.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/com/dispatch.h"
+
+namespace addin {
+
+inline constexpr const char* kQuorinSearchFormName = "frmQuorinSearch";
+inline constexpr const char* kSearchSection = "Search";
+inline constexpr int kGatherLimit = 200;
+inline constexpr int kApathFileLimit = 200;
+inline constexpr int kHistoryEntries = 10;
+
+// The bank files along an APATH text (folders split at ";" and ":", quotes around an entry
+// taken off) that `is_open` does not know by name: display name "[NAME]" and path, sorted by
+// name, a name listed once with the file of the earliest folder; at most 200 files are read.
+std::vector<std::pair<std::string, std::string>> ApathBanks(
+    std::string_view apath, const std::function<bool(const std::string& name)>& is_open);
+// The label of the found list for a count of series.
+std::string FoundLabel(int count, int maximum);
+// The found list's items of a scan's comma list: "bank:name.version".
+std::vector<std::string> FoundItems(std::string_view bank, std::string_view scanned,
+                                    std::string_view version);
+// The keyword history after a search with `keywords`: it first, then the older entries that
+// differ from it (blanks and case ignored), at most ten.
+std::vector<std::string> NextKeywordHistory(std::string_view keywords,
+                                            const std::vector<std::string>& history);
+
+// Shows the form modally on the object; the gathered names joined by ",", or "" on Cancel.
+std::string ShowQuorinSearchForm(const quorin::com::DispatchPtr& quorin);
+
+}  // namespace addin
