@@ -451,12 +451,15 @@ std::string QuorinBatchGraphForm::DrawToPrinter(float width, float height, short
 
 std::string BatchGraphAnswer(const std::string& message, bool is_multiple) {
     if (!is_multiple) return message;
-    if (message.empty()) return "RESUME SILENT;";
-    // A quoted text holds no apostrophe.
+    // The engine hands a page over with the end of the GRAPH command and keeps nothing
+    // suspended for it: the answer is the next command at the console, so a RESUME would only
+    // be refused. A drawn page answers an empty command; a failure is shown as the error line
+    // a single graph's failure gives.
+    if (message.empty()) return {};
     std::string quoted = message;
     for (char& c : quoted)
-        if (c == '\'') c = ' ';
-    return "RESUME ERROR '" + quoted + "';";
+        if (c == '"') c = '\'';
+    return "TELL \" ** " + quoted + "\";";
 }
 
 namespace {

@@ -130,8 +130,8 @@ class QuorinBatchGraphForm {
     BatchGraphPrinter printer_;
 };
 
-// Draw's answer: with `is_multiple` the engine command text "RESUME SILENT;" or
-// "RESUME ERROR '…';", else the single graph's message as it is.
+// Draw's answer: a single graph's message as it is; for a page the next engine command, empty
+// when the page was delivered, else one that shows the message as an error line.
 std::string BatchGraphAnswer(const std::string& message, bool is_multiple);
 
 // A new QuorinBatchGraph object (Session, HelpPath, Draw, DrawSingle, DrawMultiple).
