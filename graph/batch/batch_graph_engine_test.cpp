@@ -71,6 +71,7 @@ class BatchGraphEngineTest : public fixture::SrvLinkTest {
             output += r.output;
             modes_ += std::to_string(r.mode) + " ";
             if (r.mode != 4 && r.mode != 257) return output;
+            requests_.push_back(r.request);
             const com::CallResult drawn = object_->Call(
                 "Draw", {com::Variant::Str(r.request), com::Variant::Bool(r.mode == 257),
                          com::Variant::I4(token_)});
@@ -84,6 +85,7 @@ class BatchGraphEngineTest : public fixture::SrvLinkTest {
     com::DispatchPtr object_ = MakeBatchGraphObject();
     std::int32_t token_ = 0;
     std::string modes_;
+    std::vector<std::string> requests_;
 };
 
 const std::string kGraph = " USING plain ELEMENT 'GDP' FREQUENCY A PERIOD 1980:01:01 1985:12:31";
@@ -123,7 +125,7 @@ TEST_F(BatchGraphEngineTest, PagesDrawnToFilesThatOutsideReadersRead) {
         EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
 }
 
-TEST_F(BatchGraphEngineTest, AFourGraphPageAndThePagesShownOnScreen) {
+TEST_F(BatchGraphEngineTest, AFourGraphPage) {
     const std::string four =
         Run("GRAPH <MULTIPLE YES CAPTURE YES> HEADER 'Four' SAVEFILE four.eps" + kGraph +
             " WINDOW 0 0 0.5 0.5" + kGraph + " WINDOW 0.5 0 1 0.5" + kGraph +
@@ -164,6 +166,74 @@ TEST_F(BatchGraphEngineTest, BadPagesShowTheirErrorAndTheEngineGoesOn) {
     }
     // The engine takes commands as before.
     EXPECT_NE(Run("TELL 'still here';").find("still here"), std::string::npos);
+}
+
+// A single graph (reply mode 4) answers its message, which the engine shows as an error line.
+// The engine writes its panel file name ended by ";", which is read past.
+TEST_F(BatchGraphEngineTest, ASingleGraphAnswersItsMessage) {
+    const std::string missing = Run("GRAPH GDP;");
+    EXPECT_NE(modes_.find("4 "), std::string::npos) << modes_;
+    EXPECT_NE(missing.find(" ** Missing or invalid .GRA file for batch graph"), std::string::npos)
+        << missing;
+    fs::copy_file("plain.gra", "QUORIN.GRA");
+    requests_.clear();
+    Run("GRAPH GDP;");
+    ASSERT_EQ(requests_.size(), 1u);
+    const std::string semicolon = requests_[0];
+    const std::size_t at = semicolon.find("QUORIN.GRA;");
+    ASSERT_NE(at, std::string::npos) << semicolon;
+    QuorinBatchGraphForm form;
+    // The graph file read, its series looked for: the file plots against an X series the
+    // single form does not give.
+    EXPECT_EQ(form.DrawSingle(semicolon, token_),
+              "Could not retrieve data required for batch graph");
+}
+
+// A page shown on screen: the window's picture holds the page.
+TEST_F(BatchGraphEngineTest, APageShownInTheWindow) {
+    requests_.clear();
+    Run("GRAPH <MULTIPLE YES> HEADER 'Shown'" + kGraph +
+        " WINDOW 0 0 1 0.5 USING plain ELEMENT 'POP' FREQUENCY A PERIOD 1980:01:01 1985:12:31 "
+        "WINDOW 0 0.5 1 1;");
+    ASSERT_EQ(requests_.size(), 1u);
+    auto screen = std::make_unique<OffscreenBatchGraphScreen>();
+    OffscreenBatchGraphScreen* shown = screen.get();
+    QuorinBatchGraphForm form(std::move(screen));
+    EXPECT_EQ(form.DrawMultiple(requests_[0], token_), "");
+    ASSERT_GT(shown->FrameWidth(), 0);
+    std::ofstream ppm(QUORIN_PLOTBATCH_PICTURES "/page_window.ppm", std::ios::binary);
+    ppm << "P6\n" << shown->FrameWidth() << " " << shown->FrameHeight() << "\n255\n";
+    ppm.write(reinterpret_cast<const char*>(shown->Frame().data()),
+              static_cast<std::streamsize>(shown->Frame().size()));
+    // Something is drawn: not every pixel is the first one's.
+    const auto& f = shown->Frame();
+    bool varied = false;
+    for (std::size_t i = 3; i < f.size() && !varied; ++i)
+        varied = f[i] != f[i % 3];
+    EXPECT_TRUE(varied);
+}
+
+// The hold time of a page shown on screen: seconds to milliseconds, 0 as 1 ms, none kept.
+TEST_F(BatchGraphEngineTest, TheHoldTimerOfAShownPage) {
+    struct Case {
+        const char* settings;
+        int hold;
+    };
+    const Case cases[] = {{"SET SCREEN SCROLL FULL HOLD 60;", 60000},
+                          {"SET SCREEN SCROLL FULL HOLD 0;", 1},
+                          {"SET SCREEN SCROLL NONE HOLD 60;", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        Run(c.settings);
+        requests_.clear();
+        Run("GRAPH <MULTIPLE YES>" + kGraph + ";");
+        ASSERT_EQ(requests_.size(), 1u);
+        auto screen = std::make_unique<OffscreenBatchGraphScreen>();
+        OffscreenBatchGraphScreen* shown = screen.get();
+        QuorinBatchGraphForm form(std::move(screen));
+        EXPECT_EQ(form.DrawMultiple(requests_[0], token_), "");
+        EXPECT_EQ(shown->LastHold(), c.hold) << requests_[0];
+    }
 }
 
 }  // namespace
