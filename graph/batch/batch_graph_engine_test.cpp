@@ -118,6 +118,11 @@ TEST_F(BatchGraphEngineTest, PagesDrawnToFilesThatOutsideReadersRead) {
         gfx::emf::Document::Read(std::vector<std::uint8_t>(emf.begin(), emf.end()), error);
     EXPECT_TRUE(doc) << error;
 
+    // Kept beside the test program for a look.
+    for (const char* name : {"page.eps", "page.wmf", "page.emf"})
+        fs::copy_file(name, fs::path(QUORIN_PLOTBATCH_PICTURES) / name,
+                      fs::copy_options::overwrite_existing);
+
     // A name without extension is written as WMF; no temporary file is left beside.
     Run("GRAPH <MULTIPLE YES DISPLAY NO CAPTURE YES> SAVEFILE noext" + kGraph + ";");
     EXPECT_TRUE(fs::exists("noext.WMF"));
