@@ -241,5 +241,21 @@ TEST_F(BatchGraphEngineTest, TheHoldTimerOfAShownPage) {
     }
 }
 
+// Printing goes to the printer's document (a PDF file here) in the page's orientation; the
+// printer's own orientation is left as it was.
+TEST_F(BatchGraphEngineTest, APagePrintedInItsOrientation) {
+    requests_.clear();
+    Run("GRAPH <MULTIPLE YES DISPLAY NO PRINT YES> ORIENTATION LANDSCAPE" + kGraph + ";");
+    ASSERT_EQ(requests_.size(), 1u);
+    QuorinBatchGraphForm form;
+    form.Printer().file = (fs::current_path() / "printed.pdf").string();
+    EXPECT_EQ(form.DrawMultiple(requests_[0], token_), "");
+    EXPECT_EQ(form.Printer().orientation, 2);
+    const std::string pdf = Slurp("printed.pdf");
+    ASSERT_EQ(pdf.substr(0, 5), "%PDF-");
+    // Landscape letter: 792 x 612 points.
+    EXPECT_NE(pdf.find("792 612"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quorin::graph
