@@ -223,6 +223,87 @@ TablePages LayoutTablePages(const TableDocument& doc, const GridCells& grid,
     return pages;
 }
 
+PrintBand ReadPrintCodes(std::string_view codes, int page) {
+    PrintBand band;
+    if (codes.empty()) return band;
+    band.Lines.emplace_back();
+    std::string* part = &band.Lines.back().Left;
+    const auto quoted = [&](std::size_t& i) {
+        std::string value;
+        if (i < codes.size() && codes[i] == '"') {
+            const std::size_t end = codes.find('"', i + 1);
+            const std::size_t stop = end == std::string_view::npos ? codes.size() : end;
+            value.assign(codes.substr(i + 1, stop - i - 1));
+            i = end == std::string_view::npos ? codes.size() : end + 1;
+        }
+        return value;
+    };
+    const auto flag = [&](std::size_t& i) {
+        const bool on = i < codes.size() && codes[i] == '1';
+        if (i < codes.size()) ++i;
+        return on;
+    };
+    for (std::size_t i = 0; i < codes.size();) {
+        if (codes[i] != '/' || i + 1 >= codes.size()) {
+            part->push_back(codes[i++]);
+            continue;
+        }
+        const char code = codes[i + 1];
+        i += 2;
+        switch (code) {
+            case '/':
+                part->push_back('/');
+                break;
+            case 'l':
+                part = &band.Lines.back().Left;
+                break;
+            case 'c':
+                part = &band.Lines.back().Centre;
+                break;
+            case 'r':
+                part = &band.Lines.back().Right;
+                break;
+            case 'n':
+                band.Lines.emplace_back();
+                part = &band.Lines.back().Left;
+                break;
+            case 'p':
+                *part += std::to_string(page);
+                break;
+            case 'f': {
+                const char what = i < codes.size() ? codes[i] : '\0';
+                if (what == 'n') {
+                    ++i;
+                    band.Font.Name = quoted(i);
+                } else if (what == 'z') {
+                    ++i;
+                    const auto size = ReadNumber(quoted(i));
+                    if (size && *size > 0 && *size < 1000)
+                        band.Font.Size = static_cast<float>(*size);
+                } else if (what == 'b' || what == 'i' || what == 'u' || what == 'k') {
+                    ++i;
+                    const bool on = flag(i);
+                    if (what == 'b') band.Font.Bold = on;
+                    if (what == 'i') band.Font.Italic = on;
+                    if (what == 'u') band.Font.Underline = on;
+                    if (what == 'k') band.Font.Strikethru = on;
+                } else {
+                    // "/fsN" keeps the font as slot N and "/fN" takes it: one font per band.
+                    if (what == 's') ++i;
+                    while (i < codes.size() && std::isdigit(static_cast<unsigned char>(codes[i])))
+                        ++i;
+                }
+                break;
+            }
+            default:
+                part->push_back('/');
+                part->push_back(code);
+                break;
+        }
+    }
+    return band;
+}
+
 std::string PageCountLabel(int down, int across) {
     std::string label(" ");
     label += std::to_string(down);

@@ -119,6 +119,19 @@ using NeededSize = std::function<std::int32_t(bool rows, int gridIndex)>;
 TablePages LayoutTablePages(const TableDocument& doc, const GridCells& grid,
                             const PrintPaper& paper, const NeededSize& needed = {});
 
+// A header or footer in the grid's print codes, read for drawing: its font and its lines, each
+// with a left, centred and right part; "/p" becomes the page number.
+struct PrintLine {
+    std::string Left;
+    std::string Centre;
+    std::string Right;
+};
+struct PrintBand {
+    TableFont Font;
+    std::vector<PrintLine> Lines;
+};
+PrintBand ReadPrintCodes(std::string_view codes, int page);
+
 // The page-count label: " 2 Pages Down, 3 Pages Across".
 std::string PageCountLabel(int down, int across);
 

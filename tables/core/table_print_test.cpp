@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "tables/core/table_names.h"
+
 namespace quorin::tables {
 namespace {
 
@@ -241,6 +243,35 @@ TEST(PrintSetupBoxes, ScaleListEntries) {
     EXPECT_EQ(ScaleEntryFor(page), 1);
     EXPECT_EQ(PageCountLabel(2, 3), " 2 Pages Down, 3 Pages Across");
     EXPECT_EQ(PageCountLabel(1, 1), " 1 Page Down, 1 Page Across");
+}
+
+}  // namespace
+}  // namespace quorin::tables
+
+namespace quorin::tables {
+namespace {
+
+TEST(HeaderFooterCodes, ReadBackForDrawing) {
+    PageSetup page;
+    page.HeaderFont.Name = "Arial";
+    page.HeaderFont.Size = 10;
+    page.HeaderFont.Bold = true;
+    page.Scale = 0.5F;
+    const auto stamp = [](std::string_view) { return std::optional<std::string>("03/09/26 "); };
+    const PrintCodes codes = HeaderCodes("Report a/b|Page $p||$d2\\Second line", page, stamp);
+    ASSERT_FALSE(codes.failed);
+    const PrintBand band = ReadPrintCodes(codes.text, 7);
+    EXPECT_EQ(band.Font.Name, "Arial");
+    EXPECT_FLOAT_EQ(band.Font.Size, 5.0F);
+    EXPECT_TRUE(band.Font.Bold);
+    EXPECT_FALSE(band.Font.Italic);
+    ASSERT_EQ(band.Lines.size(), 2U);
+    EXPECT_EQ(band.Lines[0].Left, "Report a/b");
+    EXPECT_EQ(band.Lines[0].Centre, "Page 7");
+    EXPECT_EQ(band.Lines[0].Right, "03/09/26 ");
+    EXPECT_EQ(band.Lines[1].Left, "Second line");
+    EXPECT_TRUE(ReadPrintCodes("", 1).Lines.empty());
+    EXPECT_EQ(ReadPrintCodes("/lX", 1).Lines.at(0).Left, "X");
 }
 
 }  // namespace
