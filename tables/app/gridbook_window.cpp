@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "dialogs/zolt32t/text_pages.h"
 #include "dialogs/zolt32t/zolt32t.h"
 #include "frontend/dialogs/common/dialog_environment.h"
 #include "frontend/main/form_appearance.h"
@@ -34,6 +33,7 @@
 #include "platform/ui/ui_app.h"
 #include "tables/app/engine_link.h"
 #include "tables/app/spread_grid.h"
+#include "tables/app/table_printing.h"
 #include "tables/app/tables_session.h"
 #include "tables/core/series_names.h"
 #include "tables/core/table_names.h"
@@ -97,10 +97,10 @@ constexpr const char* DocumentMenus[] = {"mnuEdit", "mnuTransfer", "mnuData", "m
 constexpr const char* DocumentFileItems[] = {"cmdClose", "cmdSave",  "cmdSaveAs",      "cmdPreview",
                                              "cmdSetup", "cmdPrint", "cmdDisplaySetup"};
 // Items whose commands come later: shown, never enabled yet.
-constexpr const char* LaterItems[] = {"cmdPreview", "cmdSetup",  "cmdPrint",  "cmdCut",
-                                      "cmdCopy",    "cmdAnchor", "cmdExport", "cmdImport"};
+constexpr const char* LaterItems[] = {"cmdPreview", "cmdSetup",  "cmdCut",    "cmdCopy",
+                                      "cmdAnchor",  "cmdExport", "cmdImport"};
 // Toolbar buttons whose commands come later.
-constexpr const char* LaterButtons[] = {"btnFilePrint", "btnEditCut", "btnEditCopy"};
+constexpr const char* LaterButtons[] = {"btnEditCut", "btnEditCopy"};
 // The buttons shown without a document.
 constexpr const char* NoDocumentButtons[] = {"btnHelpContents", "btnFileNew", "btnFileOpen"};
 
@@ -352,6 +352,7 @@ void GridBook::DesignMain(ui::Form& form) {
     };
     form.Get("cmdSave").events.Click = [this] { Save(); };
     form.Get("cmdSaveAs").events.Click = [this] { SaveAs(); };
+    form.Get("cmdPrint").events.Click = [this] { PrintActive(); };
     form.events.Unload = [this](bool&) {
         excel_.QuitExcel();
         if (settings_read_) WriteSettingsFile();
@@ -580,6 +581,25 @@ void GridBook::SaveAs() {
         DocumentWindow(slot)->caption = slots_.Slot(slot).FileName;
         ShowRecentFiles();
     }
+}
+
+void GridBook::PrintActive() {
+    StoreActive();
+    const int slot = slots_.CurrentTable;
+    if (slot == 0) return;
+    TableDocument& doc = *slots_.Slot(slot).Table;
+    ui::CommonDialog dialog;
+    dialog.flags = ui::PrintNoPageNums;
+    dialog.print.orientation = doc.Grid.Orientation;
+    dialog.ShowPrinter();
+    if (dialog.cancelled()) return;
+    doc.Grid.Orientation = dialog.print.orientation == 2 ? 2 : 1;
+    SpreadCells cells(Grid(slot));
+    ui::App().SetMousePointer(ui::PointerHourglass);
+    const PrintOutcome printed = PrintTable(doc, cells, {dialog.print.destination, {}},
+                                            std::max(dialog.print.copies, 1), LocalStampTime());
+    ui::App().SetMousePointer(ui::PointerDefault);
+    if (!printed.ok) InfoBox(printed.message);
 }
 
 int GridBook::ActiveSlot() const {
@@ -1266,12 +1286,13 @@ bool GridBook::WithRequestTable(const std::string& dataFile, const std::string& 
 }
 
 bool GridBook::PrintTableFiles(const std::string& dataFile, const std::string& tableFile) {
-    return WithRequestTable(dataFile, tableFile, [&](int, SpreadCells& cells) {
+    return WithRequestTable(dataFile, tableFile, [&](int slot, SpreadCells& cells) {
         ui::App().SetMousePointer(ui::PointerHourglass);
-        const bool printed = dialogs::PrintTextLines(TablesTitle, GridTextLines(cells), nullptr);
+        const PrintOutcome printed =
+            PrintTable(*slots_.Slot(slot).Table, cells, {}, 1, LocalStampTime());
         ui::App().SetMousePointer(ui::PointerDefault);
-        if (!printed) InfoBox("Print failed for " + tableFile);
-        return printed;
+        if (!printed.ok) InfoBox(printed.message);
+        return printed.ok;
     });
 }
 

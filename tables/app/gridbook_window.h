@@ -96,6 +96,8 @@ class GridBook {
     bool CloseActive();
     void Save();
     void SaveAs();
+    // File Print: the print dialog, then the whole table on the chosen printer.
+    void PrintActive();
 
     // The slot of the active document window, 0 without one.
     int ActiveSlot() const;

@@ -251,7 +251,8 @@ TEST_F(GridBookTest, TheFileMenuFollowsTheActiveDocument) {
         EXPECT_EQ(Enabled("cmdSave"), s.save);
         EXPECT_EQ(Enabled("cmdSaveAs"), s.saveAs);
         EXPECT_EQ(Enabled("cmdDisplaySetup"), s.close);
-        for (const char* later : {"cmdPreview", "cmdSetup", "cmdPrint"})
+        EXPECT_EQ(Enabled("cmdPrint"), s.close);
+        for (const char* later : {"cmdPreview", "cmdSetup"})
             EXPECT_FALSE(Enabled(later)) << later;
         EXPECT_TRUE(Enabled("cmdBrowse"));
         EXPECT_TRUE(Enabled("cmdObey"));
@@ -285,9 +286,9 @@ TEST_F(GridBookTest, TheToolbarShowsThreeButtonsWithoutADocumentAndEveryButtonWi
         EXPECT_TRUE(Main().Get(b).visible) << b;
     // What comes later shows but does not act yet; Retrieve acts.
     EXPECT_TRUE(Main().Get("btnDataRetrieve").enabled());
-    for (const char* b : {"btnFilePrint", "btnEditCut"})
+    for (const char* b : {"btnEditCut"})
         EXPECT_FALSE(Main().Get(b).enabled()) << b;
-    for (const char* b : {"btnDataFonts", "btnDataBorders"})
+    for (const char* b : {"btnFilePrint", "btnDataFonts", "btnDataBorders"})
         EXPECT_TRUE(Main().Get(b).enabled()) << b;
     EXPECT_EQ(Main().Get("pnlVersion").caption, "  Tables 2.3");
     EXPECT_EQ(Main().Get("pnlTips").caption, "  F1 for Help");
