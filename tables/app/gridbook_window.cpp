@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "dialogs/zolt32t/print_preview.h"
 #include "dialogs/zolt32t/zolt32t.h"
 #include "frontend/dialogs/common/dialog_environment.h"
 #include "frontend/main/form_appearance.h"
@@ -97,8 +98,8 @@ constexpr const char* DocumentMenus[] = {"mnuEdit", "mnuTransfer", "mnuData", "m
 constexpr const char* DocumentFileItems[] = {"cmdClose", "cmdSave",  "cmdSaveAs",      "cmdPreview",
                                              "cmdSetup", "cmdPrint", "cmdDisplaySetup"};
 // Items whose commands come later: shown, never enabled yet.
-constexpr const char* LaterItems[] = {"cmdPreview", "cmdSetup",  "cmdCut",    "cmdCopy",
-                                      "cmdAnchor",  "cmdExport", "cmdImport"};
+constexpr const char* LaterItems[] = {"cmdSetup",  "cmdCut",    "cmdCopy",
+                                      "cmdAnchor", "cmdExport", "cmdImport"};
 // Toolbar buttons whose commands come later.
 constexpr const char* LaterButtons[] = {"btnEditCut", "btnEditCopy"};
 // The buttons shown without a document.
@@ -353,6 +354,7 @@ void GridBook::DesignMain(ui::Form& form) {
     form.Get("cmdSave").events.Click = [this] { Save(); };
     form.Get("cmdSaveAs").events.Click = [this] { SaveAs(); };
     form.Get("cmdPrint").events.Click = [this] { PrintActive(); };
+    form.Get("cmdPreview").events.Click = [this] { PreviewActive(); };
     form.events.Unload = [this](bool&) {
         excel_.QuitExcel();
         if (settings_read_) WriteSettingsFile();
@@ -600,6 +602,42 @@ void GridBook::PrintActive() {
                                             std::max(dialog.print.copies, 1), LocalStampTime());
     ui::App().SetMousePointer(ui::PointerDefault);
     if (!printed.ok) InfoBox(printed.message);
+}
+
+void GridBook::PreviewActive() {
+    StoreActive();
+    const int slot = slots_.CurrentTable;
+    if (slot == 0) return;
+    const TableDocument& doc = *slots_.Slot(slot).Table;
+    SpreadCells cells(Grid(slot));
+    const StampTime now = LocalStampTime();
+    // The preview shows the cells as they print: stamp codes as today's date and time.
+    StampedCells stamped = ExpandDateTimeCodes(cells, GridRows, GridColumns,
+                                               doc.Options.EuropeanFormat != 0, now);
+    const PreparedPrint prepared = PrepareTablePrint(doc, cells, now);
+    if (!prepared.ok) {
+        RestoreDateTimeCodes(cells, stamped);
+        InfoBox(std::string(CannotStartPrinter) + "\r\n" + prepared.error);
+        return;
+    }
+    const bool landscape = doc.Grid.Orientation == 2;
+    const PrintPaper& paper = prepared.print.Paper;
+    dialogs::preview_document document;
+    document.title = "Print Preview";
+    document.page_count = prepared.print.Pages.Count();
+    document.page_width_cm = (landscape ? paper.Height : paper.Width) * 2.54 / TwipsPerInch;
+    document.page_height_cm = (landscape ? paper.Width : paper.Height) * 2.54 / TwipsPerInch;
+    document.draw_page = [&](gfx::Canvas& canvas, int page) {
+        return DrawTablePage(canvas, doc, cells, prepared.print, page);
+    };
+    bool print = false;
+    document.print = [&print] { print = true; };
+    dialogs::ShowPrintPreview(document, preview_pages_);
+    if (print) {
+        const PrintOutcome printed = PrintTablePages(doc, cells, prepared.print, {}, 1);
+        InfoBox(printed.ok ? std::string("Table printed") : printed.message);
+    }
+    RestoreDateTimeCodes(cells, stamped);
 }
 
 int GridBook::ActiveSlot() const {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/zolt32t/print_preview.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/form.h"
 #include "platform/ui/message_box.h"
@@ -252,7 +253,8 @@ TEST_F(GridBookTest, TheFileMenuFollowsTheActiveDocument) {
         EXPECT_EQ(Enabled("cmdSaveAs"), s.saveAs);
         EXPECT_EQ(Enabled("cmdDisplaySetup"), s.close);
         EXPECT_EQ(Enabled("cmdPrint"), s.close);
-        for (const char* later : {"cmdPreview", "cmdSetup"})
+        EXPECT_EQ(Enabled("cmdPreview"), s.close);
+        for (const char* later : {"cmdSetup"})
             EXPECT_FALSE(Enabled(later)) << later;
         EXPECT_TRUE(Enabled("cmdBrowse"));
         EXPECT_TRUE(Enabled("cmdObey"));
@@ -536,6 +538,34 @@ TEST_F(GridBookTest, RightClicksOnHeadersFitTheColumnOrRowAndTheCornersDoNothing
     driver().RightClickCell(grid, 1, 1);
     EXPECT_EQ(grid.GetBlockText(1, 1, 51, 121), texts);
     EXPECT_TRUE(driver().failures().empty());
+}
+
+}  // namespace
+}  // namespace quorin::tables
+
+namespace quorin::tables {
+namespace {
+
+// The preview shows the table's pages as they print: stamp codes as today's date while it is
+// open, the codes back in the cells afterwards.
+TEST_F(GridBookTest, PrintPreviewShowsThePagesAndRestoresStampCodes) {
+    book_->Load("");
+    driver().ChooseMenu(Main(), "cmdNew");
+    ui::Spread& grid = book_->Grid(1);
+    for (int r = 2; r <= 121; ++r) grid.SetText(2, r, "R" + std::to_string(r));
+    grid.SetText(3, 2, "$date");
+    bool shown = false;
+    driver().OnModal(dialogs::PrintPreviewFormName, [&](ui::Form& form) {
+        shown = true;
+        EXPECT_EQ(form.Get("lblPage").caption, "Page 1");
+        EXPECT_NE(grid.GetText(3, 2), "$date");
+        driver().Click(form.Get("cmdNext"));
+        EXPECT_EQ(form.Get("lblPage").caption, "Page 2");
+        driver().Click(form.Get("cmdClose"));
+    });
+    driver().ChooseMenu(Main(), "cmdPreview");
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(grid.GetText(3, 2), "$D1");
 }
 
 }  // namespace
