@@ -35,6 +35,7 @@
 #include "tables/app/engine_link.h"
 #include "tables/app/spread_grid.h"
 #include "tables/app/table_printing.h"
+#include "tables/core/table_rich_text.h"
 #include "tables/app/tables_session.h"
 #include "tables/core/series_names.h"
 #include "tables/core/table_names.h"
@@ -98,10 +99,9 @@ constexpr const char* DocumentMenus[] = {"mnuEdit", "mnuTransfer", "mnuData", "m
 constexpr const char* DocumentFileItems[] = {"cmdClose", "cmdSave",  "cmdSaveAs",      "cmdPreview",
                                              "cmdSetup", "cmdPrint", "cmdDisplaySetup"};
 // Items whose commands come later: shown, never enabled yet.
-constexpr const char* LaterItems[] = {"cmdSetup",  "cmdCut",    "cmdCopy",
-                                      "cmdAnchor", "cmdExport", "cmdImport"};
+constexpr const char* LaterItems[] = {"cmdSetup", "cmdCut", "cmdAnchor", "cmdExport", "cmdImport"};
 // Toolbar buttons whose commands come later.
-constexpr const char* LaterButtons[] = {"btnEditCut", "btnEditCopy"};
+constexpr const char* LaterButtons[] = {"btnEditCut"};
 // The buttons shown without a document.
 constexpr const char* NoDocumentButtons[] = {"btnHelpContents", "btnFileNew", "btnFileOpen"};
 
@@ -355,6 +355,9 @@ void GridBook::DesignMain(ui::Form& form) {
     form.Get("cmdSaveAs").events.Click = [this] { SaveAs(); };
     form.Get("cmdPrint").events.Click = [this] { PrintActive(); };
     form.Get("cmdPreview").events.Click = [this] { PreviewActive(); };
+    form.Get("cmdCopy").events.Click = [this] {
+        InfoBox(CopyActive() ? "Edit Copy completed." : "Edit Copy failed.");
+    };
     form.events.Unload = [this](bool&) {
         excel_.QuitExcel();
         if (settings_read_) WriteSettingsFile();
@@ -638,6 +641,28 @@ void GridBook::PreviewActive() {
         InfoBox(printed.ok ? std::string("Table printed") : printed.message);
     }
     RestoreDateTimeCodes(cells, stamped);
+}
+
+bool GridBook::CopyActive() {
+    StoreActive();
+    const int slot = slots_.CurrentTable;
+    if (slot == 0) return false;
+    const ui::Spread& grid = Grid(slot);
+    const SpreadCells cells(grid);
+    std::optional<GridSelection> selection;
+    if (grid.HasBlock())
+        selection = GridSelection{grid.sel_row(), grid.sel_col(), grid.sel_row2(), grid.sel_col2()};
+    const std::optional<TextBlock> block =
+        GetExportBlock(cells, true, selection, grid.active_row(), grid.active_col());
+    if (!block) return false;
+    // StoreActive took the grid's formats into the table.
+    const TableDocument& doc = *slots_.Slot(slot).Table;
+    const TextImage image = BuildTextImage(doc, cells, *block, DocumentFormats(doc));
+    ui::Clipboard& clipboard = ui::TheClipboard();
+    clipboard.Clear();
+    clipboard.SetText(image.PlainText());
+    clipboard.SetData(ui::ClipRtf, image.Rtf());
+    return true;
 }
 
 int GridBook::ActiveSlot() const {

@@ -100,6 +100,8 @@ class GridBook {
     void PrintActive();
     // File Print Preview: the pages as they print, with Print.
     void PreviewActive();
+    // Edit Copy: the selection (or the active cell) as aligned text and rich text.
+    bool CopyActive();
 
     // The slot of the active document window, 0 without one.
     int ActiveSlot() const;

@@ -28,10 +28,13 @@
 #include "tables/app/gridbook_window.h"
 #include "tables/app/tables_session.h"
 #include "tables/core/table_file.h"
+#include "gfx_lsan_suppressions.h"
 #include "ui_qt_lsan_suppressions.h"
 
+// The process-wide caches of Qt and of the fonts the preview draws its pages with.
 extern "C" const char* __lsan_default_suppressions() {
-    return kUiQtLsanSuppressions;
+    static const std::string both = std::string(kUiQtLsanSuppressions) + kGfxLsanSuppressions;
+    return both.c_str();
 }
 
 namespace quorin::tables {

@@ -568,5 +568,21 @@ TEST_F(GridBookTest, PrintPreviewShowsThePagesAndRestoresStampCodes) {
     EXPECT_EQ(grid.GetText(3, 2), "$D1");
 }
 
+// Edit Copy puts the block as aligned text and as rich text on the clipboard at once.
+TEST_F(GridBookTest, EditCopyPutsTextAndRichTextOnTheClipboard) {
+    book_->Load("");
+    driver().ChooseMenu(Main(), "cmdNew");
+    ui::Spread& grid = book_->Grid(1);
+    grid.SetText(2, 2, "12");
+    grid.SetText(3, 2, "345");
+    grid.SetSelection(2, 2, 3, 2);
+    driver().AnswerBox(platform::AnswerOk, "Edit Copy completed.");
+    driver().ChooseMenu(Main(), "cmdCopy");
+    EXPECT_EQ(ui::TheClipboard().GetText(), "      12\t     345\r\n");
+    const std::string rtf = ui::TheClipboard().GetData(ui::ClipRtf);
+    EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0U) << rtf;
+    EXPECT_NE(rtf.find("     345"), std::string::npos) << rtf;
+}
+
 }  // namespace
 }  // namespace quorin::tables
