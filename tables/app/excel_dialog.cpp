@@ -12,8 +12,8 @@
 #include "tables/app/excel_transfer.h"
 #include "tables/app/gridbook_window.h"
 #include "tables/app/spread_grid.h"
-#include "tables/core/table_print.h"
 #include "tables/app/tables_session.h"
+#include "tables/core/table_print.h"
 
 namespace quorin::tables {
 
@@ -132,9 +132,8 @@ bool GridBook::TableFilesToExcel(const std::string& dataFile, const std::string&
         // The workbook gets today's date and time where the table shows a stamp code, as a
         // printout does; the codes are back in the cells afterwards.
         const TableDocument& doc = *slots_.Slot(slot).Table;
-        StampedCells stamped = ExpandDateTimeCodes(cells, GridRows, GridColumns,
-                                                   doc.Options.EuropeanFormat != 0,
-                                                   LocalStampTime());
+        StampedCells stamped = ExpandDateTimeCodes(
+            cells, GridRows, GridColumns, doc.Options.EuropeanFormat != 0, LocalStampTime());
         ExcelTransfer t;
         t.File = workbook;
         t.Sheet = sheet;

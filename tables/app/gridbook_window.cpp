@@ -35,10 +35,10 @@
 #include "tables/app/engine_link.h"
 #include "tables/app/spread_grid.h"
 #include "tables/app/table_printing.h"
-#include "tables/core/table_rich_text.h"
 #include "tables/app/tables_session.h"
 #include "tables/core/series_names.h"
 #include "tables/core/table_names.h"
+#include "tables/core/table_rich_text.h"
 
 namespace quorin::tables {
 namespace {
@@ -615,8 +615,8 @@ void GridBook::PreviewActive() {
     SpreadCells cells(Grid(slot));
     const StampTime now = LocalStampTime();
     // The preview shows the cells as they print: stamp codes as today's date and time.
-    StampedCells stamped = ExpandDateTimeCodes(cells, GridRows, GridColumns,
-                                               doc.Options.EuropeanFormat != 0, now);
+    StampedCells stamped =
+        ExpandDateTimeCodes(cells, GridRows, GridColumns, doc.Options.EuropeanFormat != 0, now);
     const PreparedPrint prepared = PrepareTablePrint(doc, cells, now);
     if (!prepared.ok) {
         RestoreDateTimeCodes(cells, stamped);

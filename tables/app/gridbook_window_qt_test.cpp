@@ -15,6 +15,7 @@
 #include <string>
 
 #include "dialogs/zolt32t/print_preview.h"
+#include "gfx_lsan_suppressions.h"
 #include "platform/com/registry.h"
 #include "platform/profile/profile.h"
 #include "platform/ui/control.h"
@@ -28,7 +29,6 @@
 #include "tables/app/gridbook_window.h"
 #include "tables/app/tables_session.h"
 #include "tables/core/table_file.h"
-#include "gfx_lsan_suppressions.h"
 #include "ui_qt_lsan_suppressions.h"
 
 // The process-wide caches of Qt and of the fonts the preview draws its pages with.

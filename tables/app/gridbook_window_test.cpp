@@ -552,7 +552,8 @@ TEST_F(GridBookTest, PrintPreviewShowsThePagesAndRestoresStampCodes) {
     book_->Load("");
     driver().ChooseMenu(Main(), "cmdNew");
     ui::Spread& grid = book_->Grid(1);
-    for (int r = 2; r <= 121; ++r) grid.SetText(2, r, "R" + std::to_string(r));
+    for (int r = 2; r <= 121; ++r)
+        grid.SetText(2, r, "R" + std::to_string(r));
     grid.SetText(3, 2, "$date");
     bool shown = false;
     driver().OnModal(dialogs::PrintPreviewFormName, [&](ui::Form& form) {
