@@ -13,6 +13,7 @@
 #include "tables/app/gridbook_window.h"
 #include "tables/app/spread_grid.h"
 #include "tables/app/tables_session.h"
+#include "tables/core/table_print.h"
 
 namespace quorin::tables {
 
@@ -127,7 +128,12 @@ bool GridBook::SendToExcel(ui::Form& form) {
 bool GridBook::TableFilesToExcel(const std::string& dataFile, const std::string& tableFile,
                                  const std::string& workbook, const std::string& sheet, int row,
                                  int column, bool plain) {
-    return WithRequestTable(dataFile, tableFile, [&](int slot, SpreadCells&) {
+    return WithRequestTable(dataFile, tableFile, [&](int slot, SpreadCells& cells) {
+        // The workbook gets today's date and time where the table shows a stamp code, as a
+        // printout does; the codes are back in the cells afterwards.
+        const TableDocument& doc = *slots_.Slot(slot).Table;
+        StampedCells stamped = ExpandDateTimeCodes(
+            cells, GridRows, GridColumns, doc.Options.EuropeanFormat != 0, LocalStampTime());
         ExcelTransfer t;
         t.File = workbook;
         t.Sheet = sheet;
@@ -136,7 +142,9 @@ bool GridBook::TableFilesToExcel(const std::string& dataFile, const std::string&
         t.ColumnOffset = column - 1;
         t.WindowMode = 2;
         t.CloseAfter = true;
-        return excel_.TableToExcel(*slots_.Slot(slot).Table, Grid(slot), t);
+        const bool sent = excel_.TableToExcel(doc, Grid(slot), t);
+        RestoreDateTimeCodes(cells, stamped);
+        return sent;
     });
 }
 

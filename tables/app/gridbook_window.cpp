@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "dialogs/zolt32t/text_pages.h"
+#include "dialogs/zolt32t/print_preview.h"
 #include "dialogs/zolt32t/zolt32t.h"
 #include "frontend/dialogs/common/dialog_environment.h"
 #include "frontend/main/form_appearance.h"
@@ -34,9 +34,11 @@
 #include "platform/ui/ui_app.h"
 #include "tables/app/engine_link.h"
 #include "tables/app/spread_grid.h"
+#include "tables/app/table_printing.h"
 #include "tables/app/tables_session.h"
 #include "tables/core/series_names.h"
 #include "tables/core/table_names.h"
+#include "tables/core/table_rich_text.h"
 
 namespace quorin::tables {
 namespace {
@@ -97,10 +99,9 @@ constexpr const char* DocumentMenus[] = {"mnuEdit", "mnuTransfer", "mnuData", "m
 constexpr const char* DocumentFileItems[] = {"cmdClose", "cmdSave",  "cmdSaveAs",      "cmdPreview",
                                              "cmdSetup", "cmdPrint", "cmdDisplaySetup"};
 // Items whose commands come later: shown, never enabled yet.
-constexpr const char* LaterItems[] = {"cmdPreview", "cmdSetup",  "cmdPrint",  "cmdCut",
-                                      "cmdCopy",    "cmdAnchor", "cmdExport", "cmdImport"};
+constexpr const char* LaterItems[] = {"cmdSetup", "cmdCut", "cmdAnchor", "cmdExport", "cmdImport"};
 // Toolbar buttons whose commands come later.
-constexpr const char* LaterButtons[] = {"btnFilePrint", "btnEditCut", "btnEditCopy"};
+constexpr const char* LaterButtons[] = {"btnEditCut"};
 // The buttons shown without a document.
 constexpr const char* NoDocumentButtons[] = {"btnHelpContents", "btnFileNew", "btnFileOpen"};
 
@@ -352,6 +353,11 @@ void GridBook::DesignMain(ui::Form& form) {
     };
     form.Get("cmdSave").events.Click = [this] { Save(); };
     form.Get("cmdSaveAs").events.Click = [this] { SaveAs(); };
+    form.Get("cmdPrint").events.Click = [this] { PrintActive(); };
+    form.Get("cmdPreview").events.Click = [this] { PreviewActive(); };
+    form.Get("cmdCopy").events.Click = [this] {
+        InfoBox(CopyActive() ? "Edit Copy completed." : "Edit Copy failed.");
+    };
     form.events.Unload = [this](bool&) {
         excel_.QuitExcel();
         if (settings_read_) WriteSettingsFile();
@@ -580,6 +586,83 @@ void GridBook::SaveAs() {
         DocumentWindow(slot)->caption = slots_.Slot(slot).FileName;
         ShowRecentFiles();
     }
+}
+
+void GridBook::PrintActive() {
+    StoreActive();
+    const int slot = slots_.CurrentTable;
+    if (slot == 0) return;
+    TableDocument& doc = *slots_.Slot(slot).Table;
+    ui::CommonDialog dialog;
+    dialog.flags = ui::PrintNoPageNums;
+    dialog.print.orientation = doc.Grid.Orientation;
+    dialog.ShowPrinter();
+    if (dialog.cancelled()) return;
+    doc.Grid.Orientation = dialog.print.orientation == 2 ? 2 : 1;
+    SpreadCells cells(Grid(slot));
+    ui::App().SetMousePointer(ui::PointerHourglass);
+    const PrintOutcome printed = PrintTable(doc, cells, {dialog.print.destination, {}},
+                                            std::max(dialog.print.copies, 1), LocalStampTime());
+    ui::App().SetMousePointer(ui::PointerDefault);
+    if (!printed.ok) InfoBox(printed.message);
+}
+
+void GridBook::PreviewActive() {
+    StoreActive();
+    const int slot = slots_.CurrentTable;
+    if (slot == 0) return;
+    const TableDocument& doc = *slots_.Slot(slot).Table;
+    SpreadCells cells(Grid(slot));
+    const StampTime now = LocalStampTime();
+    // The preview shows the cells as they print: stamp codes as today's date and time.
+    StampedCells stamped =
+        ExpandDateTimeCodes(cells, GridRows, GridColumns, doc.Options.EuropeanFormat != 0, now);
+    const PreparedPrint prepared = PrepareTablePrint(doc, cells, now);
+    if (!prepared.ok) {
+        RestoreDateTimeCodes(cells, stamped);
+        InfoBox(std::string(CannotStartPrinter) + "\r\n" + prepared.error);
+        return;
+    }
+    const bool landscape = doc.Grid.Orientation == 2;
+    const PrintPaper& paper = prepared.print.Paper;
+    dialogs::preview_document document;
+    document.title = "Print Preview";
+    document.page_count = prepared.print.Pages.Count();
+    document.page_width_cm = (landscape ? paper.Height : paper.Width) * 2.54 / TwipsPerInch;
+    document.page_height_cm = (landscape ? paper.Width : paper.Height) * 2.54 / TwipsPerInch;
+    document.draw_page = [&](gfx::Canvas& canvas, int page) {
+        return DrawTablePage(canvas, doc, cells, prepared.print, page);
+    };
+    bool print = false;
+    document.print = [&print] { print = true; };
+    dialogs::ShowPrintPreview(document, preview_pages_);
+    if (print) {
+        const PrintOutcome printed = PrintTablePages(doc, cells, prepared.print, {}, 1);
+        InfoBox(printed.ok ? std::string("Table printed") : printed.message);
+    }
+    RestoreDateTimeCodes(cells, stamped);
+}
+
+bool GridBook::CopyActive() {
+    StoreActive();
+    const int slot = slots_.CurrentTable;
+    if (slot == 0) return false;
+    const ui::Spread& grid = Grid(slot);
+    const SpreadCells cells(grid);
+    std::optional<GridSelection> selection;
+    if (grid.HasBlock())
+        selection = GridSelection{grid.sel_row(), grid.sel_col(), grid.sel_row2(), grid.sel_col2()};
+    const std::optional<TextBlock> block =
+        GetExportBlock(cells, true, selection, grid.active_row(), grid.active_col());
+    if (!block) return false;
+    // StoreActive took the grid's formats into the table.
+    const TableDocument& doc = *slots_.Slot(slot).Table;
+    const TextImage image = BuildTextImage(doc, cells, *block, DocumentFormats(doc));
+    ui::Clipboard& clipboard = ui::TheClipboard();
+    clipboard.Clear();
+    clipboard.SetText(image.PlainText());
+    clipboard.SetData(ui::ClipRtf, image.Rtf());
+    return true;
 }
 
 int GridBook::ActiveSlot() const {
@@ -1266,12 +1349,13 @@ bool GridBook::WithRequestTable(const std::string& dataFile, const std::string& 
 }
 
 bool GridBook::PrintTableFiles(const std::string& dataFile, const std::string& tableFile) {
-    return WithRequestTable(dataFile, tableFile, [&](int, SpreadCells& cells) {
+    return WithRequestTable(dataFile, tableFile, [&](int slot, SpreadCells& cells) {
         ui::App().SetMousePointer(ui::PointerHourglass);
-        const bool printed = dialogs::PrintTextLines(TablesTitle, GridTextLines(cells), nullptr);
+        const PrintOutcome printed =
+            PrintTable(*slots_.Slot(slot).Table, cells, {}, 1, LocalStampTime());
         ui::App().SetMousePointer(ui::PointerDefault);
-        if (!printed) InfoBox("Print failed for " + tableFile);
-        return printed;
+        if (!printed.ok) InfoBox(printed.message);
+        return printed.ok;
     });
 }
 

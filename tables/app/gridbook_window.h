@@ -96,6 +96,12 @@ class GridBook {
     bool CloseActive();
     void Save();
     void SaveAs();
+    // File Print: the print dialog, then the whole table on the chosen printer.
+    void PrintActive();
+    // File Print Preview: the pages as they print, with Print.
+    void PreviewActive();
+    // Edit Copy: the selection (or the active cell) as aligned text and rich text.
+    bool CopyActive();
 
     // The slot of the active document window, 0 without one.
     int ActiveSlot() const;
@@ -302,6 +308,7 @@ class GridBook {
     std::unique_ptr<EngineLink> own_link_;
     std::unique_ptr<EngineExchange> exchange_;
     int active_ = 0;
+    int preview_pages_ = 1;  // pages side by side in the preview, as last chosen
 };
 
 }  // namespace quorin::tables

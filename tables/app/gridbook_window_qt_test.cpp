@@ -14,6 +14,8 @@
 #include <functional>
 #include <string>
 
+#include "dialogs/zolt32t/print_preview.h"
+#include "gfx_lsan_suppressions.h"
 #include "platform/com/registry.h"
 #include "platform/profile/profile.h"
 #include "platform/ui/control.h"
@@ -29,8 +31,10 @@
 #include "tables/core/table_file.h"
 #include "ui_qt_lsan_suppressions.h"
 
+// The process-wide caches of Qt and of the fonts the preview draws its pages with.
 extern "C" const char* __lsan_default_suppressions() {
-    return kUiQtLsanSuppressions;
+    static const std::string both = std::string(kUiQtLsanSuppressions) + kGfxLsanSuppressions;
+    return both.c_str();
 }
 
 namespace quorin::tables {
@@ -375,6 +379,56 @@ TEST(GridBookQt, TheExcelDialogAndTheSheetItWrote) {
     ui::App().Reset();
     unsetenv("QUORIN_CLASSES");
     ASSERT_EQ(::chdir(fs::temp_directory_path().c_str()), 0);
+    fs::remove_all(folder);
+}
+
+TEST(GridBookQt, ThePrintPreviewOfATableOfSixPages) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("gridbook_qt_preview_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    ASSERT_EQ(::chdir(folder.c_str()), 0);
+    ui::App().Reset();
+    ui::App().SetBackend(qt_backend);
+    {
+        GridBook book((folder / "TABLES.INI").string(), "");
+        book.RegisterForms();
+        ui::Form& main = book.Load("");
+        main.Show();
+        Settle();
+        main.Get<ui::Menu>("cmdNew").UserChoose();
+        Settle();
+        ASSERT_EQ(book.ActiveSlot(), 1);
+        ui::Spread& grid = book.Grid(1);
+        // Three pages down and two across.
+        for (int c = 2; c <= 14; ++c)
+            for (int r = 2; r <= 121; ++r)
+                grid.SetText(c, r, std::to_string(r * 100 + c));
+        int shots = 0;
+        QTimer timer;
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            ui::Form* preview = ui::App().FindForm(dialogs::PrintPreviewFormName);
+            if (preview == nullptr || !preview->visible() || qt_backend->WindowId(*preview) == 0)
+                return;
+            timer.stop();
+            Settle();
+            shots += qt_backend->Screenshot(*preview, Picture("TablePrintPreview")) ? 1 : 0;
+            qt_backend->SendClick(preview->Get("cmdTwoPage"));
+            Settle();
+            shots += qt_backend->Screenshot(*preview, Picture("TablePrintPreview_two")) ? 1 : 0;
+            qt_backend->SendClick(preview->Get("cmdClose"));
+        });
+        timer.start();
+        main.Get<ui::Menu>("cmdPreview").UserChoose();
+        EXPECT_EQ(shots, 2);
+        book.Slots().Slot(1).Modified = false;
+        main.Unload();
+        ui::App().UnloadAll();
+    }
+    ui::App().SetBackend(nullptr);
+    ui::App().Reset();
     fs::remove_all(folder);
 }
 

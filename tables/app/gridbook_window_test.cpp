@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/zolt32t/print_preview.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/form.h"
 #include "platform/ui/message_box.h"
@@ -251,7 +252,9 @@ TEST_F(GridBookTest, TheFileMenuFollowsTheActiveDocument) {
         EXPECT_EQ(Enabled("cmdSave"), s.save);
         EXPECT_EQ(Enabled("cmdSaveAs"), s.saveAs);
         EXPECT_EQ(Enabled("cmdDisplaySetup"), s.close);
-        for (const char* later : {"cmdPreview", "cmdSetup", "cmdPrint"})
+        EXPECT_EQ(Enabled("cmdPrint"), s.close);
+        EXPECT_EQ(Enabled("cmdPreview"), s.close);
+        for (const char* later : {"cmdSetup"})
             EXPECT_FALSE(Enabled(later)) << later;
         EXPECT_TRUE(Enabled("cmdBrowse"));
         EXPECT_TRUE(Enabled("cmdObey"));
@@ -285,9 +288,9 @@ TEST_F(GridBookTest, TheToolbarShowsThreeButtonsWithoutADocumentAndEveryButtonWi
         EXPECT_TRUE(Main().Get(b).visible) << b;
     // What comes later shows but does not act yet; Retrieve acts.
     EXPECT_TRUE(Main().Get("btnDataRetrieve").enabled());
-    for (const char* b : {"btnFilePrint", "btnEditCut"})
+    for (const char* b : {"btnEditCut"})
         EXPECT_FALSE(Main().Get(b).enabled()) << b;
-    for (const char* b : {"btnDataFonts", "btnDataBorders"})
+    for (const char* b : {"btnFilePrint", "btnDataFonts", "btnDataBorders"})
         EXPECT_TRUE(Main().Get(b).enabled()) << b;
     EXPECT_EQ(Main().Get("pnlVersion").caption, "  Tables 2.3");
     EXPECT_EQ(Main().Get("pnlTips").caption, "  F1 for Help");
@@ -535,6 +538,51 @@ TEST_F(GridBookTest, RightClicksOnHeadersFitTheColumnOrRowAndTheCornersDoNothing
     driver().RightClickCell(grid, 1, 1);
     EXPECT_EQ(grid.GetBlockText(1, 1, 51, 121), texts);
     EXPECT_TRUE(driver().failures().empty());
+}
+
+}  // namespace
+}  // namespace quorin::tables
+
+namespace quorin::tables {
+namespace {
+
+// The preview shows the table's pages as they print: stamp codes as today's date while it is
+// open, the codes back in the cells afterwards.
+TEST_F(GridBookTest, PrintPreviewShowsThePagesAndRestoresStampCodes) {
+    book_->Load("");
+    driver().ChooseMenu(Main(), "cmdNew");
+    ui::Spread& grid = book_->Grid(1);
+    for (int r = 2; r <= 121; ++r)
+        grid.SetText(2, r, "R" + std::to_string(r));
+    grid.SetText(3, 2, "$date");
+    bool shown = false;
+    driver().OnModal(dialogs::PrintPreviewFormName, [&](ui::Form& form) {
+        shown = true;
+        EXPECT_EQ(form.Get("lblPage").caption, "Page 1");
+        EXPECT_NE(grid.GetText(3, 2), "$date");
+        driver().Click(form.Get("cmdNext"));
+        EXPECT_EQ(form.Get("lblPage").caption, "Page 2");
+        driver().Click(form.Get("cmdClose"));
+    });
+    driver().ChooseMenu(Main(), "cmdPreview");
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(grid.GetText(3, 2), "$D1");
+}
+
+// Edit Copy puts the block as aligned text and as rich text on the clipboard at once.
+TEST_F(GridBookTest, EditCopyPutsTextAndRichTextOnTheClipboard) {
+    book_->Load("");
+    driver().ChooseMenu(Main(), "cmdNew");
+    ui::Spread& grid = book_->Grid(1);
+    grid.SetText(2, 2, "12");
+    grid.SetText(3, 2, "345");
+    grid.SetSelection(2, 2, 3, 2);
+    driver().AnswerBox(platform::AnswerOk, "Edit Copy completed.");
+    driver().ChooseMenu(Main(), "cmdCopy");
+    EXPECT_EQ(ui::TheClipboard().GetText(), "      12\t     345\r\n");
+    const std::string rtf = ui::TheClipboard().GetData(ui::ClipRtf);
+    EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0U) << rtf;
+    EXPECT_NE(rtf.find("     345"), std::string::npos) << rtf;
 }
 
 }  // namespace

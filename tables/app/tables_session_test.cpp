@@ -540,6 +540,7 @@ TEST_F(TablesSessionTest, TheFrontEndsTableRequestsArriveOverTheSystemTopic) {
         table.Row(1, 1).DateGroup = 1;
         table.Column(1, 1).Expression = "2001";
         table.Column(1, 1).LabelGroup = 1;
+        table.Page.PrintDatesLabels = true;
         const fs::path written = folder_ / "P.TBL";
         ASSERT_TRUE(WriteTableFile(table, written.string(), false).ok);
         std::ifstream in(written, std::ios::binary);
@@ -670,6 +671,7 @@ TEST_F(TablesSessionTest, ObeyRunsACommandFileAndListsItsTableRequests) {
     table.Row(1, 1).DateGroup = 1;
     table.Column(1, 1).Expression = "1995Q1";
     table.Column(1, 1).LabelGroup = 1;
+    table.Page.PrintDatesLabels = true;
     ASSERT_TRUE(WriteTableFile(table, (work_ / "SAMPLE.TBL").string(), false).ok);
     std::ofstream((work_ / "RUN.CMD").string(), std::ios::binary)
         << "SET FREQ QUARTERLY;\r\nSET PERIOD 1995Q1 1995Q4;\r\n"

@@ -13,6 +13,8 @@
 #include <iterator>
 #include <utility>
 
+#include "tables/core/table_text.h"
+
 namespace quorin::tables {
 namespace {
 
@@ -201,29 +203,7 @@ void ClearBracketedCells(TableDocument& doc, int style) {
 }
 
 void PasteTextIntoData(std::string_view text, GridCells& grid) {
-    int row = 2;
-    int column = 2;
-    std::string field;
-    const auto put = [&] {
-        if (row <= GridRows && column <= GridColumns) grid.SetText(row, column, field);
-        field.clear();
-    };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\t') {
-            put();
-            ++column;
-        } else if (c == '\r' || c == '\n') {
-            put();
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            ++row;
-            column = 2;
-            if (row > GridRows) return;
-        } else {
-            field.push_back(c);
-        }
-    }
-    if (!field.empty()) put();
+    PasteTextIntoBlock(text, grid, TextBlock{2, GridRows, 2, GridColumns});
 }
 
 bool ImportTextFile(const std::string& path, GridCells& grid) {
