@@ -1,4 +1,4 @@
-// Saving a full graph as a picture: the picture saver's SavePicture of a graph of ten monthly
+// Saving a full graph as a picture: the picture saver's SavePicture of a graph of ten daily
 // line plots with titles and a legend as EMF, EPS and JPEG, beside the same graph drawn on a
 // 6 x 4 in frame at screen resolution and written as a plain PNG, in the same run. Each
 // iteration draws the graph afresh and writes its file.
@@ -21,8 +21,8 @@ namespace quorin::graph {
 namespace {
 
 constexpr int kPlots = 10;
-constexpr int kMonths = 240;
-constexpr int kMonthlyCode = 113;
+constexpr int kMonths = 2000;
+constexpr int kMonthlyCode = 527;  // daily, every day of the week
 constexpr std::uint32_t kFrameId = 0x50530001;
 
 std::string Scratch(const std::string& name) {
@@ -55,7 +55,8 @@ struct Graph {
             group.InsertNewPlot(p).Expression = GraString(std::string_view(name));
             std::vector<double> values;
             double v = 100 + 20 * p;
-            for (int i = 0; i < kMonths; ++i) values.push_back(v += step(random));
+            for (int i = 0; i < kMonths; ++i)
+                values.push_back(v += step(random));
             auto r = std::make_unique<GraRequirement>();
             r->Expression = GraString(std::string_view(name));
             r->Series.Set(kMonthlyCode, static_cast<std::int32_t>(d.StartPosition.Number()),
@@ -73,13 +74,15 @@ struct Graph {
 // Kinds 1 EMF, 2 EPS, 6 JPEG through the picture saver.
 void BM_SavePicture(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
-    const std::string path = Scratch(kind == 1 ? "picture_save_bench.emf"
+    const std::string path = Scratch(kind == 1   ? "picture_save_bench.emf"
                                      : kind == 2 ? "picture_save_bench.eps"
                                                  : "picture_save_bench.jpg");
     int boxes = 0;
+    std::string said;
     auto old = platform::SetMessageBoxPresenter(
-        [&boxes](const std::string&, const std::string&, std::uint32_t) {
+        [&boxes, &said](const std::string& text, const std::string&, std::uint32_t) {
             ++boxes;
+            said = text;
             return 1;
         });
     {
@@ -91,7 +94,8 @@ void BM_SavePicture(benchmark::State& state) {
         saver.SetSession(0);
     }
     platform::SetMessageBoxPresenter(old);
-    if (boxes != 0 || !std::filesystem::exists(path)) state.SkipWithError("nothing was saved");
+    if (boxes != 0 || !std::filesystem::exists(path))
+        state.SkipWithError(("nothing was saved: " + said).c_str());
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_SavePicture)->Arg(1)->Arg(2)->Arg(6)->Unit(benchmark::kMillisecond);
@@ -102,9 +106,8 @@ void BM_PlainPng(benchmark::State& state) {
     Graph graph;
     std::string error;
     auto frame = gfx::OpenFrame(576, 384, error);
-    if (!frame ||
-        !gfx::kit::TheDevices().RegisterCanvas(kFrameId, frame->GetCanvas(),
-                                               gfx::PageSize{6 * 2.54, 4 * 2.54})) {
+    if (!frame || !gfx::kit::TheDevices().RegisterCanvas(kFrameId, frame->GetCanvas(),
+                                                         gfx::PageSize{6 * 2.54, 4 * 2.54})) {
         state.SkipWithError("no frame");
         return;
     }
@@ -129,3 +132,5 @@ BENCHMARK(BM_PlainPng)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorin::graph
+
+BENCHMARK_MAIN();
