@@ -9,6 +9,7 @@
 #include "frontend/session/profile_store.h"
 #include "frontend/session/text_routines.h"
 #include "graph/editor/execute_spooler.h"
+#include "graph/editor/picture_output.h"
 #include "graph/editor/quorin_connection.h"
 #include "graph/editor/srv_stub.h"
 #include "platform/gfx/fonts.h"
@@ -236,6 +237,8 @@ std::int16_t startUp(ChartexState& state) {
 void shutDown(ChartexState& state) {
     writeSettings(state);
     if (state.connection != nullptr) state.connection->SetGraphSession(0);
+    // The picture saver's page goes before the session that holds it.
+    if (theMetafileSaver().Session() != 0) theMetafileSaver().SetSession(0);
     if (state.sessionHandle != 0) {
         if (graEnd(state.sessionHandle) != 0)
             platform::ShowMessageBox("Error in ending graph drawing session.", ProgramTitle,

@@ -17,6 +17,7 @@
 #include "graph/editor/format_bar_window.h"
 #include "graph/editor/multi_graph.h"
 #include "graph/editor/open_graphs.h"
+#include "graph/editor/picture_output.h"
 #include "graph/editor/options_dialog.h"
 #include "graph/editor/property_dialogs.h"
 #include "graph/editor/selection.h"
@@ -399,6 +400,18 @@ void MainWindow::DesignMenus(ui::Form& form) {
     };
     form.Get("mnuEditRedo").events.Click = [this] {
         if (state_.graphs != nullptr) state_.graphs->redo();
+    };
+    form.Get("mnuEditCopyPicture").events.Click = [this] {
+        if (state_.graphs != nullptr) editCopyPicture(*state_.graphs);
+    };
+    form.Get("mnuFileSavePicture").events.Click = [this] {
+        if (state_.graphs != nullptr) fileSavePicture(*state_.graphs);
+    };
+    form.Get("mnuFileSavePictureAs").events.Click = [this] {
+        if (state_.graphs != nullptr) fileSavePictureAs(*state_.graphs);
+    };
+    form.Get("mnuFilePrint").events.Click = [this] {
+        if (state_.graphs != nullptr) printGraphs(*state_.graphs);
     };
     form.Get("mnuEditCut").events.Click = [text_field] { text_field().Cut(); };
     form.Get("mnuEditCopy").events.Click = [text_field] { text_field().Copy(); };

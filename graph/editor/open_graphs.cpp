@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "graph/editor/main_window.h"
+#include "graph/editor/picture_output.h"
 #include "graph/editor/quorin_connection.h"
 #include "graph/editor/selection.h"
 #include "graph/editor/spec/graph_file.h"
@@ -568,6 +569,7 @@ void OpenGraphs::handOffGraph() {
         }
     }
     PaintGraph(state_.currentWindow);
+    autoSavePicture(*this);
 }
 
 void OpenGraphs::autoRetrieve() {

@@ -24,7 +24,7 @@ constexpr const char* ZoomDesign = R"(Form frmZoom
     Caption = Zoom
     BorderStyle = 3
     HelpContextID = 80
-    Width = 3060
+    Width = 3420
     Height = 3135
 Begin Frame fraZoom
     Caption = Zoom to
@@ -70,7 +70,7 @@ Begin CheckBox chkDefault
     Caption = Apply This Zoom to &New Windows
     Left = 60
     Top = 1800
-    Width = 2880
+    Width = 3240
     Height = 495
 Begin CommandButton btnOK
     Caption = OK
