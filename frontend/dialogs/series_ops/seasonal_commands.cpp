@@ -65,13 +65,13 @@ std::string V11Command(const V11Choices& choices, const std::string& option_bloc
     return text;
 }
 
-std::string X12Specification(const X12Choices& choices) {
-    std::string spec = std::string("mode=") + Pick(X12ModeWords, choices.mode) +
-                       " seasonalma=" + Pick(X12AverageWords, choices.moving_average) +
-                       " print=" + Pick(X12PrintWords, choices.print) + " sigmalim=(" +
-                       Trim(choices.sigma_lower) + "," + Trim(choices.sigma_upper) + ")";
-    if (choices.tables[5]) spec += " force=totals";
-    return "\"" + Trim(Lower(spec)) + "\"";
+std::string X12Settings(const X12Choices& choices) {
+    std::string words = std::string("mode=") + Pick(X12ModeWords, choices.mode) +
+                        " seasonalma=" + Pick(X12AverageWords, choices.moving_average) +
+                        " print=" + Pick(X12PrintWords, choices.print) + " sigmalim=(" +
+                        Trim(choices.sigma_lower) + "," + Trim(choices.sigma_upper) + ")";
+    if (choices.tables[5]) words += " force=totals";
+    return "\"" + Trim(Lower(words)) + "\"";
 }
 
 std::string X12Command(const X12Choices& choices) {
@@ -79,8 +79,8 @@ std::string X12Command(const X12Choices& choices) {
     if (!choices.period.empty()) block += ' ' + choices.period;
     block += " Report Decimals " + choices.decimals + ">";
     return "X12A " + block + " " + Trim(choices.series) + " " +
-           JoinTables(X12Tables, choices.tables, X12Tables.size()) + " " +
-           X12Specification(choices) + ";";
+           JoinTables(X12Tables, choices.tables, X12Tables.size()) + " " + X12Settings(choices) +
+           ";";
 }
 
 X12Translation TranslateX12(const X12Choices& choices, const std::string& option_block) {

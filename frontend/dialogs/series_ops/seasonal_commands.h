@@ -1,6 +1,6 @@
 // The command texts of the seasonal adjustment windows, apart from the windows: the X-11 words
 // MSADJ and QSADJ with their positional choices, the X12A text with its option block and quoted
-// specification, and the X12A choices carried over onto an X-11 word (which our programs run)
+// settings, and the X12A choices carried over onto an X-11 word (which our programs run)
 // with the items that could not be carried.
 #pragma once
 
@@ -42,7 +42,7 @@ std::string V11Command(const V11Choices& choices, const std::string& option_bloc
 // Whether a V11 command with these choices sends Summary (no table checked, or the box checked).
 bool V11SendsSummary(const V11Choices& choices);
 
-// The X12A modes, moving averages and print choices: list texts and specification words.
+// The X12A modes, moving averages and print choices: list texts and settings words.
 inline constexpr std::array<const char*, 4> X12Modes = {"Multiplicative", "Additive",
                                                         "Log additive", "Pseudo additive"};
 inline constexpr std::array<const char*, 4> X12ModeWords = {"mult", "add", "logadd", "pseudoadd"};
@@ -71,14 +71,14 @@ struct X12Choices {
     std::array<bool, 6> tables = {true, true, false, false, false, false};
 };
 
-// The quoted specification: mode, seasonal moving average, print, sigma limits, force=totals.
-std::string X12Specification(const X12Choices& choices);
-// "X12A <M|Q [period] Report Decimals d> series tables "specification";".
+// The quoted settings: mode, seasonal moving average, print, sigma limits, force=totals.
+std::string X12Settings(const X12Choices& choices);
+// "X12A <M|Q [period] Report Decimals d> series tables "settings";".
 std::string X12Command(const X12Choices& choices);
 
 // The X12A choices carried onto the X-11 word of the frequency: the series, the tables both
 // take, the mode (log additive as multiplicative), the sigma limits and the decimals the X-11
-// word takes; `not_carried` names each specification item left behind.
+// word takes; `not_carried` names each settings item left behind.
 struct X12Translation {
     std::string command;
     std::vector<std::string> not_carried;
