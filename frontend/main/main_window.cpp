@@ -227,6 +227,7 @@ void MainWindow::RegisterCommandDialogs() {
         if (ui::Form* options = ui::App().FindForm("SetGenOptions")) ui::App().Unload(*options);
     };
     env.init_appearance = [](ui::Form& form) { InitFormAppearance(form); };
+    env.write_output = [this](const std::string& text) { WriteOutput(text); };
     dialogs::RegisterSelectorForms(env);
     dialogs::RegisterBankDialogs(env);
     dialogs::RegisterReportDialogs(env);
@@ -524,6 +525,15 @@ void MainWindow::DesignMenus(ui::Form& form) {
         panel.SetEnabled(false);
         ShowDialog("SetPeriod", true);
         panel.SetEnabled(true);
+    });
+    on("mnuSeriesV11Quarterly", [] {
+        if (!ui::App().HasDesign(dialogs::V11FormName)) return;
+        ui::Form& dialog = ui::App().LoadForm(dialogs::V11FormName);
+        dialogs::SetUpQuarterlyV11(dialog);
+        dialog.Show(true);
+        if (ui::Form* still = ui::App().FindForm(dialogs::V11FormName);
+            still && still->loaded() && !still->visible())
+            ui::App().Unload(*still);
     });
     on("mnuSeriesEdit", [this] {
         std::int16_t status = 0;

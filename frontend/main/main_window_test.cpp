@@ -225,6 +225,32 @@ TEST_F(MainWindowTest, SeriesMenuRunsARebaseThroughTheClientJob) {
               "100\t200\t300\t400\r\n");
 }
 
+TEST_F(MainWindowTest, SeasonalMenuEntriesShowTheMonthlyAndQuarterlyForms) {
+    ASSERT_NE(StartConnected(), nullptr);
+    struct entry {
+        const char* menu;
+        const char* caption;
+        int help;
+        bool monthly_frame;
+    };
+    const entry entries[] = {
+        {"mnuSeriesV11Monthly", "Monthly V11 Seasonal Adjustment", 7300, true},
+        {"mnuSeriesV11Quarterly", "Quarterly V11 Seasonal Adjustment", 7200, false},
+    };
+    for (const entry& e : entries) {
+        bool shown = false;
+        driver_->OnModal("frmV11", [&](ui::Form& form) {
+            shown = true;
+            EXPECT_EQ(form.caption, e.caption);
+            EXPECT_EQ(form.help_context_id, e.help);
+            EXPECT_EQ(form.Get("fraMonthly").visible, e.monthly_frame);
+            driver_->Click(form.Get("btnCancel"));
+        });
+        driver_->ChooseMenu(Main(), e.menu);
+        EXPECT_TRUE(shown) << e.menu;
+    }
+}
+
 TEST_F(MainWindowTest, StatusPanelsFollowFrequencyPeriodAndBank) {
     ASSERT_NE(StartConnected(), nullptr);
     Run("SET FREQUENCY QUARTERLY;", ExecuteRefresh);

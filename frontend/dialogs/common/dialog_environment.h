@@ -24,6 +24,8 @@ struct DialogEnvironment {
     DialogPorts ports;
     // The main window's InitFormAppearance; none leaves the design as it is.
     std::function<void(ui::Form&)> init_appearance;
+    // Writes a line into the output window; none drops it.
+    std::function<void(const std::string&)> write_output;
     // The request every Index... button sets; the dialogs keep their object kind in it between
     // clicks, so the selector opens on the dialog's type.
     SelectorRequest selector;

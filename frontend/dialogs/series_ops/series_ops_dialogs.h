@@ -31,6 +31,8 @@ inline constexpr const char* SpliceFormName = "SeriesSplice";
 inline constexpr const char* RankFormName = "Rank";
 inline constexpr const char* AnalyzeFormName = "Analyze";
 inline constexpr const char* MatrixFormName = "Matrix";
+inline constexpr const char* V11FormName = "frmV11";
+inline constexpr const char* X12AFormName = "frmX12A";
 
 // The versions of a bank that hold series, in the bank's order: the bank's versions, then one
 // series listing per version. `empty_bank` when the bank has no versions at all; `on_failure`
@@ -46,5 +48,9 @@ std::shared_ptr<SeriesJobs> RegisterSeriesOpDialogs(DialogEnvironment& env);
 void RegisterUpdateForm(DialogEnvironment& env);
 void RegisterTransformForms(DialogEnvironment& env, const std::shared_ptr<SeriesJobs>& jobs);
 void RegisterConversionForms(DialogEnvironment& env);
+void RegisterSeasonalForms(DialogEnvironment& env);
+// The monthly X-11 window made over into its quarterly form before it shows: the monthly frame
+// hidden, the buttons moved left, the window narrower and moved right.
+void SetUpQuarterlyV11(ui::Form& form);
 
 }  // namespace quorin::frontend::dialogs

@@ -81,6 +81,21 @@ TEST_F(SeriesOpsQtTest, EveryWindowAsItsMenuItemShowsIt) {
     EXPECT_NE(ServerEnumBank(session_, 2, "WORK", "", count, status).find("MW"), std::string::npos);
 }
 
+TEST_F(SeriesOpsQtTest, SeasonalWindowsInBothForms) {
+    Engine("SET FREQUENCY MONTHLY;");
+    WhenShown(V11FormName, "frmV11_monthly");
+    ui::App().LoadForm(V11FormName).Show(true);
+    ui::App().UnloadAll();
+    WhenShown(V11FormName, "frmV11_quarterly");
+    ui::Form& quarterly = ui::App().LoadForm(V11FormName);
+    SetUpQuarterlyV11(quarterly);
+    quarterly.Show(true);
+    ui::App().UnloadAll();
+    WhenShown(X12AFormName, X12AFormName);
+    ui::App().LoadForm(X12AFormName).Show(true);
+    EXPECT_EQ(pictures_saved_, 3);
+}
+
 }  // namespace
 }  // namespace quorin::frontend::dialogs
 

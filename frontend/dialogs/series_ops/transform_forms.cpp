@@ -360,6 +360,7 @@ std::shared_ptr<SeriesJobs> RegisterSeriesOpDialogs(DialogEnvironment& env) {
     RegisterUpdateForm(env);
     RegisterTransformForms(env, jobs);
     RegisterConversionForms(env);
+    RegisterSeasonalForms(env);
     return jobs;
 }
 
