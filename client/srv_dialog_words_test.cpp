@@ -94,6 +94,7 @@ TEST(DialogWords, TranslatesOnlyWholeWordsOutsideQuotesInTheirCommands) {
         {"Current Model Name", "CURRENT CMND MODEL MODNAME"},
         {"current solve baseline", "CURRENT CMND SOLVE BASELINE"},
         {"Current Solve Solution", "CURRENT CMND SOLVE SOLUTION"},
+        {"CURRENT SOLVE ADDFACTOR", "CURRENT CMND SOLVE ADDFACTO"},
         {"Current Databank Modify", "CURRENT CMND DATABANK MODIFY"},
         {"CURRENT  CALENDAR COLLAPSE", "CURRENT CMND CALENDAR COLLAPSE"},
         {"CURRENT LINK FILENAME", "CURRENT CMND LINK FILENAME"},

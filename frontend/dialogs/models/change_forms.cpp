@@ -333,7 +333,9 @@ bool Update(DialogEnvironment& env, ui::Form& tool, ChangeState& s) {
         bool ok = false;
         const std::string frequency = FrequencyName(env, s, ok);
         const std::string add = AddFactorName(c.series, c.add_version);
-        if (!ok ||
+        // Without an add-factor version the target would be the series itself, written over
+        // with the difference: refused, nothing is written.
+        if (!ok || c.add_version.empty() ||
             !Run(env, AddFactorCommand(frequency, add, c.series + "." + c.baseline, target), 0)) {
             Warn(tool, "Could not create AddFactor Series " + add + " .");
             return false;

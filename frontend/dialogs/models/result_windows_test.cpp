@@ -472,8 +472,8 @@ TEST_F(ChangeToolTest, AddFactorAndTheChangedBaselineTarget) {
     Click(tool, "btnUpdate");
     ASSERT_EQ(Commands().size(), 2u);
     EXPECT_EQ(Commands()[0], "Copy <Data Respect No> Series _CHANGE._TEMP AS C.A;");
-    EXPECT_EQ(Commands()[1].rfind("Series <ANNUAL> C", 0), 0u) << Commands()[1];
-    EXPECT_NE(Commands()[1].find("=C.A - C.A;"), std::string::npos) << Commands()[1];
+    // The add factor is the engine's add-factor version of the series, never the series.
+    EXPECT_EQ(Commands()[1], "Series <ANNUAL> C.ADD=C.A - C.A;");
     Click(tool, "btnClose");
 }
 
