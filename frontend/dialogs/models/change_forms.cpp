@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "client/srv_dialog_words.h"
 #include "frontend/dialogs/equations/equation_form_parts.h"
 #include "frontend/dialogs/models/model_dialogs.h"
 #include "frontend/dialogs/models/result_forms.h"
@@ -140,7 +141,9 @@ bool AcceptChoice(DialogEnvironment& env, ui::Form& dialog, ChangeChoice& c, int
     const int transform = dialog.Get<ui::ComboBox>("cboTransform").list_index();
     const std::string t = TransformWords[static_cast<std::size_t>(transform < 0 ? 0 : transform)];
     std::string computed[2];
-    const std::string expressions[2] = {t + "(" + s + "." + b + ")", t + "(" + s + "." + ch + ")"};
+    // The transformation words are the dialogs' (CAR, PCH …): the engine reads its own.
+    const std::string expressions[2] = {client::ApplyDialogWords(t + "(" + s + "." + b + ")"),
+                                        client::ApplyDialogWords(t + "(" + s + "." + ch + ")")};
     for (int i = 0; i < 2; ++i) {
         std::int32_t cf = 0, c1 = 0, c2 = 0;
         std::int16_t i1 = 0, i2 = 0, count = 0;
@@ -304,10 +307,10 @@ void ApplyChangeValue(DialogEnvironment& env, ui::Form& tool, ChangeState& s) {
     const std::int32_t period = s.choice.first + col - 1;
     std::int32_t cf = 0, c1 = 0, c2 = 0;
     std::int16_t i1 = 0, i2 = 0, count = 0, status = 0;
-    std::string computed =
-        ServerCompute(env.session, Transform(s) + "(" + ChangeTempName + ");", "NA",
-                      static_cast<std::int16_t>(s.decimals), s.choice.frequency, period, period, cf,
-                      c1, c2, i1, i2, count, status);
+    std::string computed = ServerCompute(
+        env.session, client::ApplyDialogWords(Transform(s) + "(" + ChangeTempName + ");"), "NA",
+        static_cast<std::int16_t>(s.decimals), s.choice.frequency, period, period, cf, c1, c2, i1,
+        i2, count, status);
     if (status != 0) return;
     grid.SetTextMatrix(4, col, DropTrailingNewline(computed));
     tool.Get("btnUpdate").SetEnabled(true);
@@ -585,8 +588,9 @@ void DesignChangeTool(ui::Form& tool, DialogEnvironment& env) {
         state->choice.transform = transform.list_index();
         auto& g = tool.Get<ui::Grid>("MyGrid");
         const std::string t = Transform(*state);
-        const std::string expressions[2] = {t + "(" + g.TextMatrix(1, 0) + ")",
-                                            t + "(" + std::string(ChangeTempName) + ")"};
+        const std::string expressions[2] = {
+            client::ApplyDialogWords(t + "(" + g.TextMatrix(1, 0) + ")"),
+            client::ApplyDialogWords(t + "(" + std::string(ChangeTempName) + ")")};
         for (int i = 0; i < 2; ++i) {
             std::int32_t cf = 0, c1 = 0, c2 = 0;
             std::int16_t i1 = 0, i2 = 0, count = 0, status = 0;

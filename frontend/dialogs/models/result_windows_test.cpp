@@ -5,6 +5,7 @@
 #include "frontend/dialogs/models/result_windows.h"
 
 #include <gtest/gtest.h>
+#include <cctype>
 
 #include <cmath>
 #include <cstdlib>
@@ -379,13 +380,14 @@ class ChangeToolTest : public ResultWindowTest {
   protected:
     // The tool opened on a series of the solved model with the method and versions given.
     ui::Form& Open(const std::string& series, const std::string& method,
-                   const std::string& baseline, const std::string& change, bool add_factor) {
+                   const std::string& baseline, const std::string& change, bool add_factor,
+                   const std::string& transform = "DIFF") {
         driver_->OnModal(ChangeSoluFormName, [=, this](ui::Form& dialog) {
             EXPECT_EQ(Text(dialog, "txtModel"), "SMALL");
             if (add_factor) driver_->Click(dialog.Get("optAddF"));
             Choose(dialog, "cboSeries", series);
             Choose(dialog, "cboChange", method);
-            Choose(dialog, "cboTransform", "DIFF");
+            Choose(dialog, "cboTransform", transform);
             Type(dialog, "txtBaseline", baseline);
             Type(dialog, "txtSolution", change);
             Click(dialog, "btnOK");
@@ -474,6 +476,19 @@ TEST_F(ChangeToolTest, AddFactorAndTheChangedBaselineTarget) {
     EXPECT_EQ(Commands()[0], "Copy <Data Respect No> Series _CHANGE._TEMP AS C.A;");
     // The add factor is the engine's add-factor version of the series, never the series.
     EXPECT_EQ(Commands()[1], "Series <ANNUAL> C.ADD=C.A - C.A;");
+    Click(tool, "btnClose");
+}
+
+TEST_F(ChangeToolTest, TheDialogsTransformationWordsReachTheEngineInItsWords) {
+    // CAR is the dialog's word for the engine's ZCAR: the transformed rows are computed.
+    ui::Form& tool = Open("C", "REPLACE", "A", "SOL", false, "CAR");
+    ASSERT_TRUE(Loaded(ChangeToolFormName));
+    auto& grid = tool.Get<ui::Grid>("MyGrid");
+    const std::string transformed = grid.TextMatrix(4, 2);
+    EXPECT_FALSE(transformed.empty());
+    EXPECT_TRUE(transformed == "NA" || std::isdigit(static_cast<unsigned char>(
+                                           transformed[transformed[0] == '-' ? 1 : 0])))
+        << transformed;
     Click(tool, "btnClose");
 }
 
