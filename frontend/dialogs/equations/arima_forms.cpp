@@ -378,7 +378,7 @@ struct AutoBJState {
     bool filling = false;
 };
 
-// The specification text of the eight items' values, upper-cased and trimmed.
+// The eight items' values as one text, upper-cased and trimmed: what the engine is asked to fit.
 std::string SpecificationText(const std::array<std::array<std::string, 2>, SpecCount>& v) {
     std::string text;
     const char* differencing[] = {"REGDIF", "SEASDIF"};
