@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <tuple>
@@ -1193,8 +1194,13 @@ class DriverBankEndToEnd : public fixture::SrvLinkTest {
         fixture::SrvLinkTest::SetUp();
         if (HasFatalFailure()) return;
         setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
-        setenv("APATH", (std::string(QUORIN_SUPPORT_DIR) + ":" + QUORIN_DRIVER_BANK_DIR).c_str(),
-               1);
+        // The DRIVER bank is opened for writing: tests running side by side each take their own
+        // copy, else one engine's lock on the built bank makes another's open fail.
+        const std::filesystem::path driver_banks = folder_ / "driver";
+        std::filesystem::create_directory(driver_banks);
+        std::filesystem::copy_file(std::filesystem::path(QUORIN_DRIVER_BANK_DIR) / "DRIVER.BNK",
+                                   driver_banks / "DRIVER.BNK");
+        setenv("APATH", (std::string(QUORIN_SUPPORT_DIR) + ":" + driver_banks.string()).c_str(), 1);
         driver_ = std::make_unique<ui::UiDriver>();
         driver_->SetFailureSink([](const std::string& what) { ADD_FAILURE() << what; });
         client::ResetBlockingState();
