@@ -2,6 +2,7 @@
 #include "dialogs/zolt32c/command_text.h"
 
 #include <algorithm>
+#include "client/dialog_frequencies.h"
 
 namespace quorin::dialogs {
 
@@ -343,23 +344,8 @@ bool InterpolateTakesPattern(const std::string& method) {
 }
 
 const std::vector<std::string>& Frequencies() {
-    static const std::vector<std::string> list{"Annual",
-                                               "SemiAnnual",
-                                               "Quarterly",
-                                               "BiMonthly January",
-                                               "BiMonthly February",
-                                               "Monthly",
-                                               "Tenday",
-                                               "Weekly Monday",
-                                               "Weekly Tuesday",
-                                               "Weekly Wednesday",
-                                               "Weekly Thursday",
-                                               "Weekly Friday",
-                                               "Weekly Saturday",
-                                               "Weekly Sunday",
-                                               "Daily Mon-Fri",
-                                               "Daily Mon-Sat",
-                                               "Daily Mon-Sun"};
+    static const std::vector<std::string> list(client::DialogFrequencies.begin(),
+                                               client::DialogFrequencies.end());
     return list;
 }
 

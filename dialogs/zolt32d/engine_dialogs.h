@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "client/dialog_frequencies.h"
 
 struct ConnectType;
 
@@ -86,23 +87,7 @@ struct options_step {
 };
 std::vector<options_step> OptionsCommands(const options_choices& c);
 
-inline constexpr std::array<const char*, 17> FrequencyItems = {"Annual",
-                                                               "SemiAnnual",
-                                                               "Quarterly",
-                                                               "BiMonthly January",
-                                                               "BiMonthly February",
-                                                               "Monthly",
-                                                               "Tenday",
-                                                               "Weekly Monday",
-                                                               "Weekly Tuesday",
-                                                               "Weekly Wednesday",
-                                                               "Weekly Thursday",
-                                                               "Weekly Friday",
-                                                               "Weekly Saturday",
-                                                               "Weekly Sunday",
-                                                               "Daily Mon-Fri",
-                                                               "Daily Mon-Sat",
-                                                               "Daily Mon-Sun"};
+inline constexpr auto& FrequencyItems = client::DialogFrequencies;
 inline constexpr std::array<const char*, 4> CaptureItems = {"Output", "Input", "Both", "Neither"};
 inline constexpr std::array<const char*, 3> ModifyItems = {"Update", "Extend", "Replace"};
 

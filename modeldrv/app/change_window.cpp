@@ -24,7 +24,6 @@ namespace {
 constexpr int PageWidth = 9600;
 constexpr int PageHeight = 5400;
 constexpr int EntryCol = 5;
-constexpr ui::Color Blue = ui::Rgb(0, 0, 255);
 constexpr ui::Color White = ui::Rgb(255, 255, 255);
 constexpr ui::Color Black = ui::Rgb(0, 0, 0);
 constexpr ui::Color Cyan = ui::Rgb(0, 255, 255);
@@ -153,66 +152,29 @@ void DriverWindow::DesignChangeTool(ui::Form& form) {
     update.SetEnabled(false);
     auto& reset = page_button("btnReset", "&Reset", 2550);
     auto& adds = page_button("btnChangeAdds", "&AddFactors", 3765);
-    auto& table_status = Place<ui::Label>(form, ui::ControlKind::Label, "lblTable", 120,
-                                          PageHeight - 360, PageWidth - 240, 255, &table_page);
-    table_status.fore_color = Blue;
-    table_status.alignment = 2;
-    auto& copy = PageButton(form, table_page, "gpbTableCopy", "Copy", 0,
-                            "Copy Selected Data to the Clipboard", "lblTable", PageWidth);
-    auto& print = PageButton(form, table_page, "gpbTablePrint", "Print", 1, "Print Table",
-                             "lblTable", PageWidth);
-    auto& save = PageButton(form, table_page, "gpbTableSave", "Save", 2,
-                            "Save Selected Data to File", "lblTable", PageWidth);
-    auto& excel = PageButton(form, table_page, "gpbTableExcel", "Excel", 3,
-                             "OLE Selected Data to Microsoft Excel", "lblTable", PageWidth);
-    auto& index = PageButton(form, table_page, "gpbTableIndex", "Index", 4, "Index Series",
-                             "lblTable", PageWidth);
-    auto& mail = PageButton(form, table_page, "gpbTableMail", "Mail", 5, "Mail Selected Data",
-                            "lblTable", PageWidth);
+    PageStatus(form, table_page, "lblTable", PageHeight - 360, PageWidth);
+    const table_page_buttons table = TablePageButtons(form, table_page, PageWidth);
+    auto& copy = table.copy;
+    auto& print = table.print;
+    auto& save = table.save;
+    auto& excel = table.excel;
+    auto& index = table.index;
+    auto& mail = table.mail;
     excel.events.Click = [this, &grid] { ShowExcelDialog(grid); };
 
-    auto& graph_page = Place<ui::Frame>(form, ui::ControlKind::Panel3D, "pnlGraphTool", 120, 120,
-                                        PageWidth, PageHeight);
-    graph_page.visible = false;
-    auto& picture = Place<ui::PictureBox>(form, ui::ControlKind::PictureBox, "MyGraph", 120, 120,
-                                          PageWidth - 1455, PageHeight - 600, &graph_page);
-    auto& graph_status = Place<ui::Label>(form, ui::ControlKind::Label, "lblGraph", 120,
-                                          PageHeight - 420, PageWidth - 240, 255, &graph_page);
-    graph_status.fore_color = Blue;
-    graph_status.alignment = 2;
-    struct graph_kind {
-        const char* name;
-        const char* caption;
-        const char* hint;
-        int type;
-        int style;
-    };
-    static constexpr graph_kind kinds[] = {
-        {"gpbGraphLine", "Line", "Line Graph", GraphTypeLine, 0},
-        {"gpbGraphBar", "Bar", "Bar Graph", GraphTypeBar2D, 0},
-        {"gpbGraphSymbol", "Symbol", "Symbol Graph", GraphTypeLine, 1},
-        {"gpbGraphArea", "Area", "Area Graph", GraphTypeArea, 1},
-    };
-    int place = 0;
-    for (const graph_kind& kind : kinds) {
-        auto& button = PageButton(form, graph_page, kind.name, kind.caption, place++, kind.hint,
-                                  "lblGraph", PageWidth);
-        button.events.Click = [this, kind] {
-            view_.GraphType = kind.type;
-            view_.GraphStyle = kind.style;
+    auto graph =
+        GraphPage(form, "pnlGraphTool", PageWidth, PageHeight, [this](int type, int style) {
+            view_.GraphType = type;
+            view_.GraphStyle = style;
             DrawChangeGraph();
-        };
-    }
-    auto& graph_copy = PageButton(form, graph_page, "gpbGraphCopy", "Copy", place++,
-                                  "Copy Graph to the Clipboard", "lblGraph", PageWidth);
-    auto& graph_print = PageButton(form, graph_page, "gpbGraphPrint", "Print", place++,
-                                   "Print Graph", "lblGraph", PageWidth);
-    auto& graph_save = PageButton(form, graph_page, "gpbGraphSave", "Save", place++,
-                                  "Save Graph as a Meta-File", "lblGraph", PageWidth);
-    auto& graph_edit = PageButton(form, graph_page, "gpbGraphEdit", "Edit", place++, "Edit Graph",
-                                  "lblGraph", PageWidth);
-    auto& graph_toggle = PageButton(form, graph_page, "gpbGraphToggle", "Function", place++,
-                                    "Graph Function", "lblGraph", PageWidth);
+        });
+    auto& picture = graph.picture;
+    auto& graph_copy = graph.copy;
+    auto& graph_print = graph.print;
+    auto& graph_save = graph.save;
+    auto& graph_edit = graph.edit;
+    auto& graph_toggle = PageButton(form, graph.page, "gpbGraphToggle", "Function",
+                                    graph.next_index, "Graph Function", "lblGraph", PageWidth);
     graph_toggle.events.MouseMove = [this, &form](int, int, int, int) {
         form.Get<ui::Label>("lblGraph").caption =
             view_.GraphLevels ? "Graph Function" : "Graph Series";
