@@ -77,11 +77,11 @@ bool ShowResiduals(ConnectType& session, const std::string& name, bool blanks) {
     return true;
 }
 
-class EquationDialog {
+class EquationDialog : paged_dialog {
   public:
     explicit EquationDialog(ConnectType& session)
-        : session_(session),
-          form_(NewDialog(EquationForm, "Equation", 8400, 5400, session.Style != 0)) {
+        : paged_dialog(NewDialog(EquationForm, "Equation", 8400, 5400, session.Style != 0)),
+          session_(session) {
         ui::Form& f = form_;
         f.font.bold = true;
         f.help_context_id = HelpContext;
@@ -122,20 +122,10 @@ class EquationDialog {
         Grid().SetRow(0);
         pages_->SetTab(DependentPage);
         PageTurned();
-        ui::SetHelpFile(HelpFilePath("ZOLTLIB"));
-        form_.Show(true);
-        if (form_.loaded()) ui::App().Unload(form_);
-        ui::SetHelpFile("");
+        ShowWithHelp(form_, HelpFilePath("ZOLTLIB"));
     }
 
   private:
-    template <typename T>
-    T& On(T& control, int page) {
-        control.tab_page = page;
-        return control;
-    }
-    ui::TextBox& Edit(const char* name) { return form_.Get<ui::TextBox>(name); }
-    ui::CheckBox& Check(const char* name) { return form_.Get<ui::CheckBox>(name); }
     ui::Grid& Grid() { return form_.Get<ui::Grid>("RHS"); }
     ui::Label& Description() { return form_.Get<ui::Label>("lblDescription"); }
     ui::TextBox& Field(const char* label, const char* caption, const char* name, int top,
@@ -339,8 +329,6 @@ class EquationDialog {
     }
 
     ConnectType& session_;
-    ui::Form& form_;
-    ui::TabStrip* pages_ = nullptr;
     bool fitting_ = false;
 };
 

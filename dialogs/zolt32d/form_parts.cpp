@@ -1,6 +1,7 @@
 // The library's way of making a dialog form and placing its controls (form_parts.h).
 #include "dialogs/zolt32d/form_parts.h"
 
+#include "platform/ui/services.h"
 #include "platform/ui/ui_app.h"
 
 namespace quorin::dialogs {
@@ -29,6 +30,13 @@ ui::TextBox& AddMemo(ui::Form& form, const std::string& name, place at, ui::Cont
 void CloseWith(ui::Form& form, const char* tag) {
     form.tag = tag;
     form.Hide();
+}
+
+void ShowWithHelp(ui::Form& form, const std::string& help_file) {
+    ui::SetHelpFile(help_file);
+    form.Show(true);
+    if (form.loaded()) ui::App().Unload(form);
+    ui::SetHelpFile("");
 }
 
 }  // namespace quorin::dialogs

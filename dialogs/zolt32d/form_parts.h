@@ -7,6 +7,7 @@
 
 #include "platform/ui/control.h"
 #include "platform/ui/form.h"
+#include "platform/ui/list_controls.h"
 
 namespace quorin::dialogs {
 
@@ -49,5 +50,28 @@ ui::TextBox& AddMemo(ui::Form& form, const std::string& name, place at,
 
 // Buttons that end the dialog: the form's tag becomes "OK" or "" and the form hides.
 void CloseWith(ui::Form& form, const char* tag);
+
+// Shows the form modally with `help_file` as the help file, unloads it when it is still loaded
+// and takes the help file away again.
+void ShowWithHelp(ui::Form& form, const std::string& help_file);
+
+// What a dialog of tabbed pages shares: its form, its tab strip (set by the dialog as it lays
+// the pages out), a control put on a page and its controls found by name.
+class paged_dialog {
+  protected:
+    explicit paged_dialog(ui::Form& form) : form_(form) {}
+
+    template <typename T>
+    T& On(T& control, int page) {
+        control.tab_page = page;
+        return control;
+    }
+    ui::TextBox& Edit(const char* name) { return form_.Get<ui::TextBox>(name); }
+    ui::ComboBox& List(const char* name) { return form_.Get<ui::ComboBox>(name); }
+    ui::CheckBox& Check(const char* name) { return form_.Get<ui::CheckBox>(name); }
+
+    ui::Form& form_;
+    ui::TabStrip* pages_ = nullptr;
+};
 
 }  // namespace quorin::dialogs

@@ -23,11 +23,11 @@ constexpr std::size_t OptionFieldSize = 255;
 
 enum page : int { PeriodPage, SaveFilePage, StopPage, GeneralPage };
 
-class OptionsDialog {
+class OptionsDialog : paged_dialog {
   public:
     explicit OptionsDialog(ConnectType& session)
-        : session_(session),
-          form_(NewDialog(OptionsForm, "Options", 7800, 4800, session.Style != 0)) {
+        : paged_dialog(NewDialog(OptionsForm, "Options", 7800, 4800, session.Style != 0)),
+          session_(session) {
         ui::Form& f = form_;
         f.font.bold = true;
         f.help_context_id = HelpContext;
@@ -51,22 +51,10 @@ class OptionsDialog {
     void Run() {
         Load();
         pages_->SetTab(PeriodPage);
-        ui::SetHelpFile(HelpFilePath("ZOLTLIB"));
-        form_.Show(true);
-        if (form_.loaded()) ui::App().Unload(form_);
-        ui::SetHelpFile("");
+        ShowWithHelp(form_, HelpFilePath("ZOLTLIB"));
     }
 
   private:
-    template <typename T>
-    T& On(T& control, int page) {
-        control.tab_page = page;
-        return control;
-    }
-    ui::TextBox& Edit(const char* name) { return form_.Get<ui::TextBox>(name); }
-    ui::ComboBox& List(const char* name) { return form_.Get<ui::ComboBox>(name); }
-    ui::CheckBox& Check(const char* name) { return form_.Get<ui::CheckBox>(name); }
-
     ui::TextBox& Field(const char* label, const char* caption, const char* name, int limit, int top,
                        int page, int width = 1800) {
         On(AddLabel(form_, label, caption, {240, top + 30, 1900, 255}, pages_), page);
@@ -203,8 +191,6 @@ class OptionsDialog {
     }
 
     ConnectType& session_;
-    ui::Form& form_;
-    ui::TabStrip* pages_ = nullptr;
 };
 
 }  // namespace

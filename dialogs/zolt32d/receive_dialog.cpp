@@ -63,11 +63,11 @@ bool QueryLink(ConnectType& session, std::string& output) {
     return false;
 }
 
-class ReceiveDialog {
+class ReceiveDialog : paged_dialog {
   public:
     explicit ReceiveDialog(ConnectType& session)
-        : session_(session),
-          form_(NewDialog(ReceiveForm, "Receive Series", 8400, 5700, session.Style != 0)) {
+        : paged_dialog(NewDialog(ReceiveForm, "Receive Series", 8400, 5700, session.Style != 0)),
+          session_(session) {
         ui::Form& f = form_;
         pages_ = &AddControl<ui::TabStrip>(f, ui::ControlKind::TabStrip, "tabPages",
                                            {120, 120, 6600, 5100});
@@ -103,21 +103,10 @@ class ReceiveDialog {
                                                    : "SET COMMUNICATE BLKSIZE 150;");
         ShowLink();
         pages_->SetTab(SeriesPage);
-        ui::SetHelpFile(HelpFilePath("ZOLTLIB"));
-        form_.Show(true);
-        if (form_.loaded()) ui::App().Unload(form_);
-        ui::SetHelpFile("");
+        ShowWithHelp(form_, HelpFilePath("ZOLTLIB"));
     }
 
   private:
-    template <typename T>
-    T& On(T& control, int page) {
-        control.tab_page = page;
-        return control;
-    }
-    ui::TextBox& Edit(const char* name) { return form_.Get<ui::TextBox>(name); }
-    ui::ComboBox& List(const char* name) { return form_.Get<ui::ComboBox>(name); }
-    ui::CheckBox& Check(const char* name) { return form_.Get<ui::CheckBox>(name); }
     ui::Grid& Grid() { return form_.Get<ui::Grid>("grdSeries"); }
     ui::CommandButton& PageButton(const char* name, const char* caption, place at, int page) {
         return On(AddButton(form_, name, caption, at, pages_), page);
@@ -414,8 +403,6 @@ class ReceiveDialog {
     }
 
     ConnectType& session_;
-    ui::Form& form_;
-    ui::TabStrip* pages_ = nullptr;
     bool linked_ = false;
     bool assigned_ = false;
 };

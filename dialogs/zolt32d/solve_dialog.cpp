@@ -53,10 +53,11 @@ std::string Assigned(ConnectType& session, const char* query, int size, bool& ok
     return ok ? TrimBlanks(text.data()) : std::string();
 }
 
-class SolveDialog {
+class SolveDialog : paged_dialog {
   public:
     explicit SolveDialog(ConnectType& session)
-        : session_(session), form_(NewDialog(SolveForm, "Solve", 8400, 5400, session.Style != 0)) {
+        : paged_dialog(NewDialog(SolveForm, "Solve", 8400, 5400, session.Style != 0)),
+          session_(session) {
         ui::Form& f = form_;
         f.font.bold = true;
         f.help_context_id = SolveHelp;
@@ -92,15 +93,6 @@ class SolveDialog {
     }
 
   private:
-    template <typename T>
-    T& On(T& control, int page) {
-        control.tab_page = page;
-        return control;
-    }
-    ui::TextBox& Edit(const char* name) { return form_.Get<ui::TextBox>(name); }
-    ui::ComboBox& List(const char* name) { return form_.Get<ui::ComboBox>(name); }
-    ui::CheckBox& Check(const char* name) { return form_.Get<ui::CheckBox>(name); }
-
     ui::TextBox& Field(const char* label, const char* caption, const char* name, int limit,
                        place at, int page) {
         On(AddLabel(form_, label, caption, {240, at.top + 30, 1800, 255}, pages_), page);
@@ -269,8 +261,6 @@ class SolveDialog {
     }
 
     ConnectType& session_;
-    ui::Form& form_;
-    ui::TabStrip* pages_ = nullptr;
     std::vector<std::string> reset_edits_;
     std::vector<int> reset_lists_;
     std::vector<int> reset_checks_;

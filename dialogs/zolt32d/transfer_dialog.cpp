@@ -76,11 +76,12 @@ bool ReadFileLines(const std::string& path, std::vector<std::string>& lines) {
     return !in.bad();
 }
 
-class TransferDialog {
+class TransferDialog : paged_dialog {
   public:
     explicit TransferDialog(ConnectType& session)
-        : session_(session),
-          form_(NewDialog(TransferForm, "Transfer Series File", 9000, 5700, session.Style != 0)) {
+        : paged_dialog(
+              NewDialog(TransferForm, "Transfer Series File", 9000, 5700, session.Style != 0)),
+          session_(session) {
         ui::Form& f = form_;
         f.font.bold = true;
         f.help_context_id = HelpContext;
@@ -112,21 +113,9 @@ class TransferDialog {
         };
     }
 
-    void Run() {
-        ui::SetHelpFile(HelpFilePath("ZOLTLIB"));
-        form_.Show(true);
-        if (form_.loaded()) ui::App().Unload(form_);
-        ui::SetHelpFile("");
-    }
+    void Run() { ShowWithHelp(form_, HelpFilePath("ZOLTLIB")); }
 
   private:
-    template <typename T>
-    T& On(T& control, int page) {
-        control.tab_page = page;
-        return control;
-    }
-    ui::TextBox& Edit(const char* name) { return form_.Get<ui::TextBox>(name); }
-    ui::CheckBox& Check(const char* name) { return form_.Get<ui::CheckBox>(name); }
     ui::Label& Label(ui::Form& f, const char* name, const char* caption, place at, int page) {
         return On(AddLabel(f, name, caption, at, pages_), page);
     }
@@ -437,8 +426,6 @@ class TransferDialog {
     }
 
     ConnectType& session_;
-    ui::Form& form_;
-    ui::TabStrip* pages_ = nullptr;
     bool saved_ = false;
     bool closing_ = false;
 };
