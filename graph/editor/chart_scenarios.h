@@ -534,6 +534,7 @@ inline void DataDialogsRedrawTheGraph(Player& p) {
     d.series[2] = {True, "INV", "Investment"};
     d.seriesCount = 3;
     d.styleCount = 3;
+    d.styles[1] = d.styles[2] = d.styles[0];
     d.styles[1].lineColor = 0x0000FF;
     spec.legend.drawn = True;
     spec.titles.title.text = "Three groups";
@@ -571,12 +572,12 @@ inline void DataDialogsRedrawTheGraph(Player& p) {
         // INV wrapped in a function.
         tree.UserClickNode("s1_0");
         p.OnModal(FunctionFormName, [&](ui::Form& function) {
-            static_cast<ui::ListBox&>(function.Get("lstFunction")).SetListIndex(11);
+            static_cast<ui::ListBox&>(function.Get("lstFunction")).SetListIndex(0);
             p.Picture(function, "frmFunction");
             p.Click(function.Get("btnOK"));
         });
         p.Click(dialog.Get("btnFunction"));
-        EXPECT_EQ(dialog.Get<ui::TextBox>("txtExpression").text(), "PCH(INV)");
+        EXPECT_EQ(dialog.Get<ui::TextBox>("txtExpression").text(), "DIFF(INV)");
         p.ChooseTab(dialog.Get("tabProperties"), 1);
         p.Picture(dialog, "frmData_anno_format");
         p.ChooseTab(dialog.Get("tabProperties"), 2);
@@ -587,7 +588,7 @@ inline void DataDialogsRedrawTheGraph(Player& p) {
         p.Click(dialog.Get("btnOK"));
     });
     open_part(43, 0, 1);
-    EXPECT_EQ(graph.Spec.data.series[2].expression, "PCH(INV)");
+    EXPECT_EQ(graph.Spec.data.series[2].expression, "DIFF(INV)");
     EXPECT_EQ(graph.Spec.data.plotGroups[2].styleCount, 1);
     EXPECT_NE(pixels(), before) << "the graph drawn again";
     p.Picture(window, "frmGraphWindow_after_frmData");

@@ -49,6 +49,7 @@ ui::OptionButton& OptionAt(ui::Form& form, const char* name, int index, const ch
     auto& option = Place<ui::OptionButton>(form, ui::ControlKind::OptionButton, name, left, top,
                                            width, 300, in, index, page);
     option.caption = caption;
+    option.tag = name;
     return option;
 }
 
@@ -208,7 +209,7 @@ struct ShadingDialog : ChangeTracking {
         SuppressScope quiet;
         const DataSpecType& d = Data();
         patternEntry = std::max(0, d.shadingFacePattern - 1);
-        Combo("cboFacePattern").SetListIndex(d.shadingDrawn != 0 ? patternEntry : -1);
+        showListIndex(Combo("cboFacePattern"), d.shadingDrawn != 0 ? patternEntry : -1);
         Check("chkDrawShading").SetValue(d.shadingDrawn != 0 ? 1 : 0);
         fromEntry = EntryOf(List("lstShadeFrom"), d.shadeFromGroup, d.shadeFromSeries);
         toEntry = EntryOf(List("lstShadeTo"), d.shadeToGroup, d.shadeToSeries);
@@ -249,7 +250,7 @@ struct ShadingDialog : ChangeTracking {
     void DrawShadingClicked() {
         SuppressScope quiet;
         if (Check("chkDrawShading").value() == 1) {
-            Combo("cboFacePattern").SetListIndex(patternEntry);
+            showListIndex(Combo("cboFacePattern"), patternEntry);
             List("lstShadeFrom").SetListIndex(fromEntry);
             Option("optShadingDestination", option).SetValue(true);
             List("lstShadeTo").SetListIndex(option == 5 ? toEntry : -1);
@@ -462,14 +463,15 @@ struct LegendDialog : ChangeTracking {
             ShowColour(form.Get("cmdTextColor"), form.Get("picTextColor"), textColor);
             ShowColour(form.Get("cmdEdgeColor"), form.Get("picEdgeColor"), edgeColor);
             ShowColour(form.Get("cmdFaceColor"), form.Get("picFaceColor"), faceColor);
-            Combo("cboEdgePattern").SetListIndex(l.edgePattern);
-            Combo("cboEdgeWeight").SetListIndex(l.edgeWeight);
-            Combo("cboFacePattern").SetListIndex(l.facePattern);
-            Text("txtIconSize").SetText(std::to_string(l.iconSize));
+            showListIndex(Combo("cboEdgePattern"), l.edgePattern);
+            showListIndex(Combo("cboEdgeWeight"), l.edgeWeight);
+            showListIndex(Combo("cboFacePattern"), l.facePattern);
+            // An empty box stores 0, so 0 shows empty and passes the check again.
+            Text("txtIconSize").SetText(l.iconSize != 0 ? std::to_string(l.iconSize) : "");
             Check("chkReverse").SetValue(l.reverseOrder != 0 ? 1 : 0);
             if (l.perLineSet != 0) {
                 Option("optPerLine", 1).SetValue(true);
-                Combo("cboPerLine").SetListIndex(l.perLine - 1);
+                showListIndex(Combo("cboPerLine"), l.perLine - 1);
             } else {
                 Option("optPerLine", 0).SetValue(true);
             }
@@ -477,10 +479,10 @@ struct LegendDialog : ChangeTracking {
                                    : l.placement == 1        ? 1
                                                              : 2)
                 .SetValue(true);
-            Combo("cboJustify").SetListIndex(l.justify);
+            showListIndex(Combo("cboJustify"), l.justify);
             showAnchorPoint(l.position, Text("txtXHorizontal"), Text("txtYVertical"),
                             Text("txtXDate"), Text("txtYValue"), seriesXAxis);
-            Combo("cboRefPoint").SetListIndex(l.refPoint);
+            showListIndex(Combo("cboRefPoint"), l.refPoint);
             Check("chkDraw").SetValue(l.drawn != 0 ? 1 : 0);
             if (seriesXAxis) form.Get("lblXDate").caption = "&X (Value):";
         }
@@ -733,7 +735,7 @@ struct BackgroundDialog : ChangeTracking {
         {
             SuppressScope quiet;
             Check("chkMousePlacement").SetValue(host.state.settings.DataAreaMouseMove ? 1 : 0);
-            Combo("cboFacePattern").SetListIndex(optionalIndexCode(d.backgroundFacePattern));
+            showListIndex(Combo("cboFacePattern"), optionalIndexCode(d.backgroundFacePattern));
             showColorChoice(d.backgroundFaceColor, Combo("cboFaceColor"), faceColor,
                             form.Get("picFaceColor"));
             const std::int16_t corners[] = {d.areaStartX, d.areaStartY, d.areaEndX, d.areaEndY};

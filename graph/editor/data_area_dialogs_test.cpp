@@ -75,9 +75,9 @@ TEST_F(DataAreaDialogTest, BackgroundCoordinatesAndTheirOrder) {
         spec_.data.areaEndX = spec_.data.areaEndY = 32767;
         Show(BackgroundFormName, showBackgroundDialog, [&](ui::Form& form) {
             EXPECT_TRUE(Option(form, "optPlacement", 0).value());
+            Text(form, "txtSYVertical").SetText(c.sy);
             Text(form, "txtSXHorizontal").SetText(c.sx);
             EXPECT_TRUE(Option(form, "optPlacement", 1).value()) << "a coordinate customises";
-            Text(form, "txtSYVertical").SetText(c.sy);
             Text(form, "txtEXHorizontal").SetText(c.ex);
             Text(form, "txtEYVertical").SetText(c.ey);
             if (c.message != nullptr) driver_->AnswerBox(platform::AnswerNo, c.message);
@@ -99,6 +99,7 @@ TEST_F(DataAreaDialogTest, BackgroundCoordinatesAndTheirOrder) {
 
     // Shown again as fractions; automatic placement stores 32767 even with numbers shown; the
     // colour combo takes a picked colour.
+    spec_.data.areaStartX = 100;
     Show(BackgroundFormName, showBackgroundDialog, [&](ui::Form& form) {
         EXPECT_EQ(Text(form, "txtSXHorizontal").text(), "0.1");
         EXPECT_TRUE(Option(form, "optPlacement", 1).value());
@@ -159,6 +160,7 @@ TEST_F(DataAreaDialogTest, LegendFormatAndPlacement) {
         driver_->Click(form.Get("btnOK"));
         EXPECT_TRUE(form.visible()) << "Y missing";
         Text(form, "txtYVertical").SetText("0.2");
+        driver_->Choose(form.Get("tabProperties"), 0);
         driver_->AnswerColor(0x00FF00);
         driver_->Click(form.Get("cmdTextColor"));
         EXPECT_TRUE(Option(form, "optColoring", 1).value());

@@ -507,9 +507,9 @@ struct DataDialog {
         const bool plot = c.group >= 0 && !InXAxisGroup();
         if (plot) {
             const GroupInfo& g = model().groupInfo(c.group);
-            Combo("cboType").SetListIndex(g.GroupType);
-            Combo("cboLineType").SetListIndex(g.LineType);
-            Combo("cboBarType").SetListIndex(g.BarType);
+            showListIndex(Combo("cboType"), g.GroupType);
+            showListIndex(Combo("cboLineType"), g.LineType);
+            showListIndex(Combo("cboBarType"), g.BarType);
             (g.YAxis == 1 ? right : left).SetValue(true);
         } else {
             Combo("cboType").SetListIndex(-1);
@@ -537,7 +537,7 @@ struct DataDialog {
 
     void ShowStyle(const StyleInfo& s) {
         for (const StyleCombo& c : StyleCombos)
-            Combo(c.name).SetListIndex(s.*c.member);
+            showListIndex(Combo(c.name), s.*c.member);
         for (const StyleColour& c : StyleColours)
             ShowColour(form.Get(std::string("cmd") + c.suffix),
                        form.Get(std::string("pic") + c.suffix), s.*c.member);

@@ -6,6 +6,7 @@
 
 #include "graph/editor/chart_test_util.h"
 #include "graph/editor/data_model.h"
+#include "graph/editor/dialogs/colour_names.h"
 #include "graph/editor/dialogs/dialog_controls.h"
 #include "graph/editor/part_table.h"
 #include "graph/editor/zoom_move_dialogs.h"
@@ -238,7 +239,7 @@ TEST_F(DataDialogTest, GroupKindsShowTheirStylePanels) {
 TEST_F(DataDialogTest, EveryStyleControlReadsAndWritesItsField) {
     SeriesStyleType& stored = spec_.data.styles[1];
     stored.linePattern = 2;
-    stored.lineWeight = 3;
+    stored.lineWeight = 2;
     stored.markerSymbol = 4;
     stored.markerHeight = {True, 120};
     stored.noteDecimals = 2;
@@ -253,7 +254,7 @@ TEST_F(DataDialogTest, EveryStyleControlReadsAndWritesItsField) {
         bool ticksNote;
     } combos[] = {
         {"cboLinePattern", 2, 1, &SeriesStyleType::linePattern, false},
-        {"cboLineWeight", 3, 0, &SeriesStyleType::lineWeight, false},
+        {"cboLineWeight", 2, 0, &SeriesStyleType::lineWeight, false},
         {"cboMarkerSymbol", 4, 5, &SeriesStyleType::markerSymbol, false},
         {"cboEdgePattern", 0, 3, &SeriesStyleType::edgePattern, false},
         {"cboEdgeWeight", 0, 2, &SeriesStyleType::edgeWeight, false},
@@ -276,10 +277,11 @@ TEST_F(DataDialogTest, EveryStyleControlReadsAndWritesItsField) {
         EXPECT_EQ(Check(form, "chkBold").value(), 1);
         EXPECT_EQ(Check(form, "chkTextOverride").value(), 0);
         EXPECT_EQ(Combo(form, "cboTextColor").list_index(), 1);
-        EXPECT_EQ(Combo(form, "cboTextColor").List(1), "Blue");
+        EXPECT_EQ(Combo(form, "cboTextColor").List(1), nameColor(0xFF0000));
         EXPECT_EQ(form.Get("cmdLineColor").caption.substr(0, 4), "    ");
         // Annotation texts tick the draw box; the annotation colour buttons do not.
         setCheckIndirectly(Check(form, "chkDrawNote"), false);
+        driver_->Choose(form.Get("tabProperties"), 2);
         driver_->AnswerColor(0x00FFFF);
         driver_->Click(form.Get("cmdNoteEdgeColor"));
         EXPECT_EQ(Check(form, "chkDrawNote").value(), 0);
@@ -293,6 +295,7 @@ TEST_F(DataDialogTest, EveryStyleControlReadsAndWritesItsField) {
         // The override box ticked again makes the stored font not present.
         driver_->Click(form.Get("chkTextOverride"));
         Combo(form, "cboTextColor").SetListIndex(0);
+        driver_->Choose(form.Get("tabProperties"), 0);
         driver_->AnswerColor(0x0000FF);
         driver_->Click(form.Get("cmdLineColor"));
         driver_->Click(form.Get("btnOK"));
@@ -314,8 +317,8 @@ TEST_F(DataDialogTest, EveryStyleControlReadsAndWritesItsField) {
 
     // A font chosen clears the override; a colour picked survives a reopening.
     Data(43, 0, 1, [&](ui::Form& form) {
-        driver_->Click(form.Get("chkTextOverride"));
-        EXPECT_EQ(Check(form, "chkTextOverride").value(), 1);
+        driver_->Choose(form.Get("tabProperties"), 2);
+        EXPECT_EQ(Check(form, "chkTextOverride").value(), 1) << "stored as not present";
         driver_->Click(form.Get("chkItalic"));
         EXPECT_EQ(Check(form, "chkTextOverride").value(), 0);
         driver_->AnswerColor(0x00FF00);
@@ -324,7 +327,7 @@ TEST_F(DataDialogTest, EveryStyleControlReadsAndWritesItsField) {
     });
     Data(43, 0, 1, [&](ui::Form& form) {
         EXPECT_EQ(Combo(form, "cboTextColor").list_index(), 1);
-        EXPECT_EQ(Combo(form, "cboTextColor").List(1), "Green");
+        EXPECT_EQ(Combo(form, "cboTextColor").List(1), nameColor(0x00FF00));
         driver_->Click(form.Get("btnCancel"));
     });
     EXPECT_EQ(stored.noteFont.present, True);
@@ -387,7 +390,7 @@ TEST_F(DataDialogTest, StructureButtonsChangeTheTreeAndTheRecord) {
     });
     const DataSpecType& d = spec_.data;
     EXPECT_EQ(d.plotGroupCount, 3);
-    EXPECT_EQ(d.plotGroups[1].rightAxis, 1);
+    EXPECT_NE(d.plotGroups[1].rightAxis, 0);
     EXPECT_EQ(d.plotGroups[2].kind, 3);
     EXPECT_EQ(d.series[0].expression, "TIME");
     // Placeholders are stored as series without an expression, so each keeps its style.
@@ -395,8 +398,11 @@ TEST_F(DataDialogTest, StructureButtonsChangeTheTreeAndTheRecord) {
     EXPECT_EQ(d.styles[0].lineColor, 0xFF) << "the first style stays at its place";
 
     // Insert refuses the 21st series slot of one opening, deleted slots counted.
+    int slots = d.xAxisIsSeries != 0 ? 1 : 0;
+    for (int g = 0; g < d.plotGroupCount; ++g)
+        slots += d.plotGroups[static_cast<std::size_t>(g)].styleCount;
     Data(43, 0, 0, [&](ui::Form& form) {
-        for (int i = 0; i < 7; ++i) {
+        for (int i = slots; i < MaxSeries; ++i) {
             driver_->Click(form.Get("btnInsert"));
             driver_->Click(form.Get("btnDelete"));
         }

@@ -35,6 +35,10 @@ void OkCancelApplyHelp(ui::Form& form, int left, int top) {
     Button(form, "btnHelp", "&Help", left, top + 1260);
 }
 
+void showListIndex(ui::ComboBox& box, int index) {
+    box.SetListIndex(index >= 0 && index < box.list_count() ? index : -1);
+}
+
 void fillColorCombo(ui::ComboBox& box, const std::string& first) {
     if (!first.empty()) box.AddItem(first);
     box.AddItem("Select...");

@@ -26,6 +26,9 @@ void FillFonts(ui::ComboBox& box, const ChartexState& state);
 // A colour button reads the colour's name after four blanks; its swatch shows the colour.
 void ShowColour(ui::Control& button, ui::Control& swatch, std::int32_t colour);
 void OkCancelApplyHelp(ui::Form& form, int left, int top);
+// A stored index shown in a list: a value the list has no entry for (a damaged graph file)
+// shows no entry rather than failing.
+void showListIndex(ui::ComboBox& box, int index);
 
 // A colour combo: one entry "Select..." (always set) or a "not set" entry and "Select...".
 void fillColorCombo(ui::ComboBox& box, const std::string& first);
