@@ -132,9 +132,9 @@ void DesignShading(ui::Form& form) {
     form.caption = "Data Shading Properties";
     form.border_style = 3;
     form.help_context_id = 8;
-    form.Resize(7800, 5400);
+    form.Resize(8520, 5400);
     auto& tabs =
-        Place<ui::TabStrip>(form, ui::ControlKind::TabStrip, "tabProperties", 120, 120, 6240, 4800);
+        Place<ui::TabStrip>(form, ui::ControlKind::TabStrip, "tabProperties", 120, 120, 6960, 4800);
     tabs.tabs = {"Style", "Placement"};
     CheckAt(form, "chkDrawShading", "&Draw Shading", 240, 540, 2400, &tabs, 0);
     auto& face = FrameAt(form, "fraFace", "Face", 240, 960, 3000, 1200, &tabs, 0);
@@ -145,12 +145,12 @@ void DesignShading(ui::Form& form) {
     Caption(form, "lblShadeFrom", "&Shade From:", 240, 500, 2400, &tabs, 1);
     Place<ui::ListBox>(form, ui::ControlKind::ListBox, "lstShadeFrom", 240, 760, 2700, 3800, &tabs,
                        -1, 1);
-    auto& to = FrameAt(form, "fraShadeTo", "Shade To", 3060, 460, 3060, 4160, &tabs, 1);
+    auto& to = FrameAt(form, "fraShadeTo", "Shade To", 3060, 460, 3780, 4160, &tabs, 1);
     for (int i = 0; i < 6; ++i)
-        OptionAt(form, "optShadingDestination", i, DestinationCaptions[i], 120, 260 + 340 * i, 2880,
+        OptionAt(form, "optShadingDestination", i, DestinationCaptions[i], 120, 260 + 340 * i, 3600,
                  &to);
     Place<ui::ListBox>(form, ui::ControlKind::ListBox, "lstShadeTo", 360, 2340, 2580, 1700, &to);
-    OkCancelApplyHelp(form, 6480, 240);
+    OkCancelApplyHelp(form, 7200, 240);
 }
 
 struct ShadingDialog : ChangeTracking {

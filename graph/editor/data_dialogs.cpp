@@ -189,7 +189,7 @@ void DesignData(ui::Form& form) {
     form.caption = "Data Properties";
     form.border_style = 3;
     form.help_context_id = 7;
-    form.Resize(9720, 7560);
+    form.Resize(10320, 7560);
     auto& tree =
         Place<ui::TreeView>(form, ui::ControlKind::TreeView, "treeData", 120, 120, 3000, 5760);
     (void)tree;
@@ -199,7 +199,7 @@ void DesignData(ui::Form& form) {
     Button(form, "btnGroupDelete", "De&lete", 1560, 300, 1320, &group);
 
     auto& series =
-        Place<ui::Frame>(form, ui::ControlKind::Frame, "fraSeries", 3240, 120, 4920, 2280);
+        Place<ui::Frame>(form, ui::ControlKind::Frame, "fraSeries", 3240, 120, 5520, 2280);
     series.caption = "Series";
     Caption(form, "lblExpression", "Name or &Expression:", 120, 260, 2400, &series);
     Place<ui::TextBox>(form, ui::ControlKind::TextBox, "txtExpression", 120, 500, 4680, 315,
@@ -221,7 +221,7 @@ void DesignData(ui::Form& form) {
     Button(form, "btnNext", "Ne&xt", 2480, 1780, 1100, &series);
 
     auto& tabs = Place<ui::TabStrip>(form, ui::ControlKind::TabStrip, "tabProperties", 3240, 2520,
-                                     4920, 4260);
+                                     5520, 4260);
     tabs.tabs = {"Plot Style", "Anno. Format", "Anno. Style", "General"};
     auto combo = [&](const char* name, const char* label, int left, int top, int width,
                      ui::Control* in, int lw = 1000) -> ui::ComboBox& {
@@ -341,7 +341,7 @@ void DesignData(ui::Form& form) {
         frame("fraMarkerDefault", "Marker Default", 240, 960, 3000, 800, &tabs, TabGeneral);
     text("txtMarkerHeightDefault", "Hei&ght:", 120, 300, 800, &markerDefault);
 
-    OkCancelApplyHelp(form, 8400, 240);
+    OkCancelApplyHelp(form, 9000, 240);
 }
 
 // The style combo boxes and the StyleInfo member each shows.
