@@ -5,6 +5,8 @@
 
 #include "graph/editor/chart_test_util.h"
 #include "graph/editor/part_table.h"
+#include "graph/editor/spec/cross_read_test_util.h"
+#include "graph/editor/spec/graph_file.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
 
@@ -253,6 +255,13 @@ TEST_F(DataAreaDialogTest, ShadingListsOfferLineSeriesAndStoreTheirPlaces) {
         });
         EXPECT_EQ(d.shadingMode, ShadingModes[option]) << option;
         EXPECT_EQ(shadingOptionOfMode(d.shadingMode), option);
+        // The renderer reads the mode stored.
+        const std::string path = (folder_ / "shaded.gra").string();
+        ASSERT_TRUE(writeGraphFile(path, spec_).ok());
+        testing::HandOffProjection read;
+        EXPECT_EQ(testing::crossReadOnce(path, read), 0);
+        EXPECT_EQ(read.shadingMode, testing::ProjectionOf(spec_).shadingMode) << option;
+        EXPECT_EQ(read.shadingDrawn, True);
     }
     EXPECT_EQ(shadingOptionOfMode(9), 5);
 

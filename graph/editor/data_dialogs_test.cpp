@@ -9,6 +9,8 @@
 #include "graph/editor/dialogs/colour_names.h"
 #include "graph/editor/dialogs/dialog_controls.h"
 #include "graph/editor/part_table.h"
+#include "graph/editor/spec/cross_read_test_util.h"
+#include "graph/editor/spec/graph_file.h"
 #include "graph/editor/zoom_move_dialogs.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
@@ -396,6 +398,12 @@ TEST_F(DataDialogTest, StructureButtonsChangeTheTreeAndTheRecord) {
     // Placeholders are stored as series without an expression, so each keeps its style.
     EXPECT_EQ(d.plotGroups[0].styleCount, 2);
     EXPECT_EQ(d.styles[0].lineColor, 0xFF) << "the first style stays at its place";
+    // The renderer reads the stored groups and series as the record holds them.
+    const std::string path = (folder_ / "moved.gra").string();
+    ASSERT_TRUE(writeGraphFile(path, spec_).ok());
+    testing::HandOffProjection read;
+    EXPECT_EQ(testing::crossReadOnce(path, read), 0);
+    EXPECT_EQ(read, testing::ProjectionOf(spec_));
 
     // Insert refuses the 21st series slot of one opening, deleted slots counted.
     int slots = d.xAxisIsSeries != 0 ? 1 : 0;
