@@ -336,6 +336,20 @@ TEST_F(DataDialogTest, EveryStyleControlReadsAndWritesItsField) {
     EXPECT_NE(stored.noteFont.italic, 0);
 }
 
+TEST_F(DataDialogTest, StoredIndexesWithoutAnEntryShowNone) {
+    // A damaged file's codes: the lists show no entry and the dialog still opens.
+    spec_.data.styles[2].edgePattern = 99;
+    spec_.data.styles[2].noteEdgeWeight = -3;
+    spec_.data.plotGroups[1].barKind = 12;
+    Data(46, 1, 0, [&](ui::Form& form) {
+        EXPECT_EQ(Text(form, "txtExpression").text(), "INV");
+        EXPECT_EQ(Combo(form, "cboEdgePattern").list_index(), -1);
+        EXPECT_EQ(Combo(form, "cboNoteEdgeWeight").list_index(), -1);
+        EXPECT_EQ(Combo(form, "cboBarType").list_index(), -1);
+        driver_->Click(form.Get("btnCancel"));
+    });
+}
+
 TEST_F(DataDialogTest, ChecksOfOkShowTheirFieldsTab) {
     struct Case {
         const char* field;
