@@ -16,16 +16,19 @@
 #include "frontend/session/profile_store.h"
 #include "graph/editor/chartex_state.h"
 #include "graph/editor/connection_dialogs.h"
+#include "graph/editor/data_area_dialogs.h"
+#include "graph/editor/data_dialogs.h"
+#include "graph/editor/data_model.h"
 #include "graph/editor/execute_spooler.h"
 #include "graph/editor/main_window.h"
 #include "graph/editor/multi_graph.h"
-#include "graph/editor/options_dialog.h"
-#include "graph/editor/property_dialogs.h"
-#include "graph/editor/session_dialogs.h"
 #include "graph/editor/open_graphs.h"
+#include "graph/editor/options_dialog.h"
 #include "graph/editor/part_table.h"
+#include "graph/editor/property_dialogs.h"
 #include "graph/editor/quorin_connection.h"
 #include "graph/editor/selection.h"
+#include "graph/editor/session_dialogs.h"
 #include "graph/editor/spec/graph_file.h"
 #include "graph/editor/template_dialog.h"
 #include "graph/editor/zoom_move_dialogs.h"
@@ -492,6 +495,139 @@ inline void PropertyDialogsRedrawTheGraph(Player& p) {
     EXPECT_FLOAT_EQ(graph.Spec.sizeMultiplier, 1.5f);
     EXPECT_NE(pixels(), before) << "larger texts";
     p.Picture(window, "frmGraphWindow_after_dialogs");
+}
+
+// The data dialog over a graph of three groups drawn from the engine: each tab, a series moved
+// to another group, a function wrapped around an expression, and the graph drawn again after
+// OK; then the shading, legend and data background dialogs, each redrawing the graph.
+inline void DataDialogsRedrawTheGraph(Player& p) {
+    Program program;
+    ASSERT_TRUE(program.main->Load());
+    ui::Form& main = program.Main();
+    main.Show();
+    p.ChooseMenu(main, "mnuSessionConnect");
+    ASSERT_TRUE(program.connection.IsConnected());
+    std::string result;
+    ASSERT_TRUE(program.connection.Execute(
+        "SET FREQ ANNUAL; SET PERIOD 1980 1995; SERIES GDP = 10, 20, 30, 25, 40, 50, 45, 60, 70, "
+        "65, 80, 90, 85, 100, 110, 105; SERIES CPI = 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, "
+        "17, 18, 19, 20; SERIES INV = 3, 4, 3, 5, 4, 6, 5, 7, 6, 8, 7, 9, 8, 10, 9, 11;",
+        result, false));
+    OpenGraphs graphs(program.state);
+    program.state.graphs = &graphs;
+    struct Forget {
+        ChartexState& state;
+        ~Forget() { state.graphs = nullptr; }
+    } forget{program.state};
+    GraphSpecType spec;
+    setGraphSpecDefaults(spec, graphs.defaultsSource());
+    DataSpecType& d = spec.data;
+    d.plotGroupCount = d.seriesGroupCount = 3;
+    d.plotGroups[0] = {0, 3, 0, 0, 0, 0, 0, 2};
+    d.plotGroups[1] = {3, 0, 0, 0, 0, 1, 2, 1};
+    d.plotGroups[2] = {0, 0, 1, 0, 0, 0, 3, 0};
+    d.seriesGroups[1] = {"", 0, 2};
+    d.seriesGroups[2] = {"", 2, 1};
+    d.seriesGroups[3] = {"", 3, 0};
+    d.series[0] = {True, "GDP", "Output"};
+    d.series[1] = {True, "CPI", "Prices"};
+    d.series[2] = {True, "INV", "Investment"};
+    d.seriesCount = 3;
+    d.styleCount = 3;
+    d.styles[1] = d.styles[2] = d.styles[0];
+    d.styles[1].lineColor = 0x0000FF;
+    spec.legend.drawn = True;
+    spec.titles.title.text = "Three groups";
+    const std::string path = std::filesystem::current_path().string() + "/DATA.gra";
+    ASSERT_TRUE(writeGraphFile(path, spec).ok());
+    graphs.openGraphFile(path);
+    ASSERT_EQ(graphs.windows.size(), 1u);
+    OpenGraphType& graph = *graphs.currentGraph();
+    ui::Form& window = *graphs.windows[0].Window;
+    const auto pixels = [&] { return window.Get<ui::PictureBox>("picGraph").picture.pixels; };
+    ChartexState& state = program.state;
+    auto open_part = [&](int part, int group, int series) {
+        state.selectedPart = part;
+        state.selectedGroup = group;
+        state.selectedSeries = series;
+        computePartStates(graph.Spec, state.selectedGroup, state.partStates);
+        showPartDialog(graphs);
+    };
+    p.Picture(window, "frmGraphWindow_three_groups");
+
+    auto before = pixels();
+    p.OnModal(DataFormName, [&](ui::Form& dialog) {
+        auto& tree = dialog.Get<ui::TreeView>("treeData");
+        EXPECT_EQ(tree.selected(), "s0_1");
+        p.Picture(dialog, "frmData");
+        // CPI to the markers group, through the move dialog.
+        p.OnModal(MoveFormName, [&](ui::Form& move) {
+            static_cast<ui::ListBox&>(move.Get("lstGroup")).SetListIndex(4);
+            p.Picture(move, "frmMove_from_frmData");
+            p.Click(move.Get("btnOK"));
+        });
+        p.Click(dialog.Get("btnMove"));
+        EXPECT_EQ(tree.Node(tree.Children("")[2]).text, "Markers");
+        EXPECT_EQ(tree.Node(tree.Children(tree.Children("")[2])[0]).text, "CPI");
+        // INV wrapped in a function.
+        tree.UserClickNode("s1_0");
+        p.OnModal(FunctionFormName, [&](ui::Form& function) {
+            static_cast<ui::ListBox&>(function.Get("lstFunction")).SetListIndex(0);
+            p.Picture(function, "frmFunction");
+            p.Click(function.Get("btnOK"));
+        });
+        p.Click(dialog.Get("btnFunction"));
+        EXPECT_EQ(dialog.Get<ui::TextBox>("txtExpression").text(), "DIFF(INV)");
+        p.ChooseTab(dialog.Get("tabProperties"), 1);
+        p.Picture(dialog, "frmData_anno_format");
+        p.ChooseTab(dialog.Get("tabProperties"), 2);
+        p.Picture(dialog, "frmData_anno_style");
+        p.ChooseTab(dialog.Get("tabProperties"), 3);
+        p.Picture(dialog, "frmData_general");
+        p.ChooseTab(dialog.Get("tabProperties"), 0);
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(43, 0, 1);
+    EXPECT_EQ(graph.Spec.data.series[2].expression, "DIFF(INV)");
+    EXPECT_EQ(graph.Spec.data.plotGroups[2].styleCount, 1);
+    EXPECT_NE(pixels(), before) << "the graph drawn again";
+    p.Picture(window, "frmGraphWindow_after_frmData");
+
+    p.OnModal(ShadingFormName, [&](ui::Form& dialog) {
+        p.Click(dialog.Get("chkDrawShading"));
+        p.Picture(dialog, "frmDataShadingProperties");
+        p.ChooseTab(dialog.Get("tabProperties"), 1);
+        p.Picture(dialog, "frmDataShadingProperties_placement");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(33, -1, -1);
+    EXPECT_EQ(graph.Spec.data.shadingDrawn, True);
+
+    before = pixels();
+    p.OnModal(LegendFormName, [&](ui::Form& dialog) {
+        p.Picture(dialog, "frmLegend");
+        p.Click(dialog.Get("optPerLine", 1));
+        static_cast<ui::ComboBox&>(dialog.Get("cboPerLine")).SetListIndex(0);
+        p.ChooseTab(dialog.Get("tabProperties"), 0);
+        p.Picture(dialog, "frmLegend_text");
+        p.ChooseTab(dialog.Get("tabProperties"), 1);
+        p.Picture(dialog, "frmLegend_box");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(1, -1, -1);
+    EXPECT_EQ(graph.Spec.legend.perLine, 1);
+
+    before = pixels();
+    p.OnModal(BackgroundFormName, [&](ui::Form& dialog) {
+        p.Type(dialog.Get("txtSXHorizontal"), "0.2");
+        p.Type(dialog.Get("txtEXHorizontal"), "0.8");
+        p.Picture(dialog, "frmBackground");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(34, -1, -1);
+    EXPECT_EQ(graph.Spec.data.areaStartX, 200);
+    EXPECT_NE(pixels(), before) << "the data area moved";
+    p.Picture(window, "frmGraphWindow_after_data_dialogs");
 }
 
 }  // namespace quorin::chart::scenarios

@@ -90,5 +90,10 @@ TEST_F(ScenarioTest, PropertyDialogsRedrawTheGraph) {
     scenarios::PropertyDialogsRedrawTheGraph(player);
 }
 
+TEST_F(ScenarioTest, DataDialogsRedrawTheGraph) {
+    DriverPlayer player(*driver_);
+    scenarios::DataDialogsRedrawTheGraph(player);
+}
+
 }  // namespace
 }  // namespace quorin::chart

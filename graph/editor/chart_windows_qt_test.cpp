@@ -188,6 +188,11 @@ TEST_F(ChartWindowsQtTest, PropertyDialogsRedrawTheGraph) {
     scenarios::PropertyDialogsRedrawTheGraph(player);
 }
 
+TEST_F(ChartWindowsQtTest, DataDialogsRedrawTheGraph) {
+    QtPlayer player;
+    scenarios::DataDialogsRedrawTheGraph(player);
+}
+
 // The bars and the sidebar stand around the area where graph windows open, not over it.
 TEST_F(ChartWindowsQtTest, BarsStandAroundTheGraphWindowsArea) {
     scenarios::Program program;

@@ -222,7 +222,7 @@ void FormatBars::showPartStyle() {
         if (v.textSize) form_.Get<ui::TextBox>("txtTextSize").SetText(std::to_string(*v.textSize));
         if (v.textColor)
             setTextColor(*v.textColor);
-        else if (v.textColorDefault)
+        else if (v.textColorDefault && Combo(form_, "cboTextColor").list_count() > 0)
             Combo(form_, "cboTextColor").SetListIndex(0);
         if (v.alignLeft) setCheckIndirectly(form_.Get("optTextLeft"), *v.alignLeft);
         if (v.alignCenter) setCheckIndirectly(form_.Get("optTextCenter"), *v.alignCenter);

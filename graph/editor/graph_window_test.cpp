@@ -608,6 +608,10 @@ TEST_F(GraphWindowTest, DoubleClickOpensTheDialogOfTheSelectedPartWhenThereIsOne
         opened.push_back("frmXBLabelSeries");
         return std::int16_t{0};
     };
+    state_->partDialogs["frmLegend"] = [&](ChartexState&) {
+        opened.push_back("frmLegend");
+        return std::int16_t{0};
+    };
     struct Case {
         const char* name;
         short code;
@@ -618,7 +622,7 @@ TEST_F(GraphWindowTest, DoubleClickOpensTheDialogOfTheSelectedPartWhenThereIsOne
     const Case cases[] = {
         {"Titles has no dialog", 3, 2, {}, false},
         {"the Y grid has no dialog", 12, 2, {}, false},
-        {"the legend's dialog is not there", 2, 2, {}, false},
+        {"the legend's dialog", 2, 0, {"frmLegend"}, false},
         {"closed without a change", 4, 0, {"frmTitle 23"}, false},
         {"time tick labels are not the series' dialog", 33, 0, {}, false},
         {"the title stored", 4, 2, {"frmTitle 23"}, true},

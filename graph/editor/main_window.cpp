@@ -13,12 +13,13 @@
 #include <sstream>
 
 #include "frontend/session/text_routines.h"
+#include "graph/editor/data_dialogs.h"
 #include "graph/editor/execute_spooler.h"
 #include "graph/editor/format_bar_window.h"
 #include "graph/editor/multi_graph.h"
 #include "graph/editor/open_graphs.h"
-#include "graph/editor/picture_output.h"
 #include "graph/editor/options_dialog.h"
+#include "graph/editor/picture_output.h"
 #include "graph/editor/property_dialogs.h"
 #include "graph/editor/selection.h"
 #include "graph/editor/session_dialogs.h"
@@ -323,6 +324,7 @@ MainWindow::MainWindow(ChartexState& state) : state_(state) {
     if (!ui::App().HasDesign(AboutFormName)) ui::App().RegisterForm(AboutFormName, DesignAbout);
     RegisterSpoolerForms();
     registerPropertyDialogs(state_);
+    registerDataDialogs(state_);
 }
 
 MainWindow::~MainWindow() {

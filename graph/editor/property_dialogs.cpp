@@ -15,6 +15,7 @@
 #include "graph/editor/open_graphs.h"
 #include "graph/editor/part_table.h"
 #include "graph/editor/part_texts.h"
+#include "graph/editor/property_dialog_kit.h"
 #include "graph/editor/quorin_connection.h"
 #include "graph/editor/selection.h"
 #include "graph/editor/spec/graph_defaults.h"
@@ -33,30 +34,6 @@ using layout::Caption;
 using layout::Place;
 
 namespace {
-
-bool Quiet() {
-    return controlFlags().suppress;
-}
-
-void FillFonts(ui::ComboBox& box, const ChartexState& state) {
-    box.sorted = true;
-    for (const std::string& name : state.screenFonts)
-        box.AddItem(name);
-}
-
-void ShowColour(ui::Control& button, ui::Control& swatch, std::int32_t colour) {
-    button.caption = "    " + nameColor(colour);
-    swatch.back_color = static_cast<ui::Color>(colour);
-}
-
-void OkCancelApplyHelp(ui::Form& form, int left, int top) {
-    auto& ok = Button(form, "btnOK", "OK", left, top);
-    static_cast<ui::CommandButton&>(ok).SetDefault(true);
-    auto& cancel = Button(form, "btnCancel", "Cancel", left, top + 420);
-    static_cast<ui::CommandButton&>(cancel).SetCancel(true);
-    Button(form, "btnApply", "&Apply", left, top + 840).SetEnabled(false);
-    Button(form, "btnHelp", "&Help", left, top + 1260);
-}
 
 // ---- frmTitle and frmAxisTitle
 
@@ -769,22 +746,6 @@ struct GraphDialog {
     }
 };
 
-template <typename Dialog, typename Design>
-std::int16_t ShowDialog(const char* name, Design design, PropertyDialogHost& host,
-                        std::function<std::shared_ptr<Dialog>(ui::Form&)> make) {
-    auto dialog = std::make_shared<std::shared_ptr<Dialog>>();
-    ui::App().RegisterForm(name, [design, make, dialog](ui::Form& form) {
-        design(form);
-        *dialog = make(form);
-        (*dialog)->Wire(*dialog);
-    });
-    ui::Form& form = ui::App().LoadForm(name);
-    form.Show(true);
-    if (form.loaded()) ui::App().Unload(form);
-    (void)host;
-    return *dialog ? (*dialog)->flags : std::int16_t{0};
-}
-
 }  // namespace
 
 int periodsPerYear(std::int32_t code) {
@@ -852,17 +813,17 @@ EngineFrequencyRange readEngineFrequencyRange(ChartexState& state) {
 }
 
 std::int16_t showTitleDialog(PropertyDialogHost& host, bool axisTitles) {
-    return ShowDialog<TitleDialog>(
+    return showPropertyDialog<TitleDialog>(
         axisTitles ? AxisTitleFormName : TitleFormName,
-        [axisTitles](ui::Form& form) { DesignTitle(form, axisTitles); }, host,
+        [axisTitles](ui::Form& form) { DesignTitle(form, axisTitles); },
         std::function<std::shared_ptr<TitleDialog>(ui::Form&)>([&host, axisTitles](ui::Form& f) {
             return std::make_shared<TitleDialog>(f, host, axisTitles);
         }));
 }
 
 std::int16_t showGraphDialog(PropertyDialogHost& host) {
-    return ShowDialog<GraphDialog>(
-        GraphFormName, [](ui::Form& form) { DesignGraph(form); }, host,
+    return showPropertyDialog<GraphDialog>(
+        GraphFormName, [](ui::Form& form) { DesignGraph(form); },
         std::function<std::shared_ptr<GraphDialog>(ui::Form&)>(
             [&host](ui::Form& f) { return std::make_shared<GraphDialog>(f, host); }));
 }

@@ -153,4 +153,21 @@ inline short crossRead(const std::string& path, HandOffProjection& out) {
     return r;
 }
 
+// The same with a renderer session of its own, ended before it returns: for test programs
+// whose other renderer users make a session that lives until exit unsafe to end.
+inline short crossReadOnce(const std::string& path, HandOffProjection& out) {
+    GraHandle session = 0;
+    if (graBegin(&session) != 0) return -1;
+    GraHandle spec = 0;
+    short r = -1;
+    if (graCreateSpec(session, &spec) == 0) {
+        r = graRead(session, spec, path.c_str());
+        if (const graph::GraSpec* read = graph::TheHandles().Specs.Find(spec))
+            out = ProjectionOf(*read);
+        graDeleteSpec(session, spec);
+    }
+    graEnd(session);
+    return r;
+}
+
 }  // namespace quorin::chart::testing

@@ -61,6 +61,7 @@
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/qt/qt_convert.h"
 #include "platform/ui/qt/real_window_test_util.h"
 #include "platform/ui/services.h"
 #include "platform/ui/spread.h"
@@ -1283,6 +1284,16 @@ TEST_F(QtFormTest, ThePrintDialogOffersTheQueuesAndPrintToFile) {
     setenv("PATH", path.c_str(), 1);
     EXPECT_EQ(offered, 0);
     EXPECT_TRUE(dialog.cancelled());
+}
+
+// Symbol-font captions (the arrow buttons) show as the arrows they are.
+TEST(QtConvert, WingdingsArrowsShowAsUnicodeArrows) {
+    Font wingdings;
+    wingdings.name = "Wingdings";
+    EXPECT_EQ(qt::ToQtCaption("\xE9\xEA", wingdings), QString::fromUtf8("\u2191\u2193"));
+    Font plain;
+    plain.name = "Arial";
+    EXPECT_EQ(qt::ToQtCaption("\xE9", plain), qt::ToQt("\xE9")) << "a Windows-1252 letter";
 }
 
 // The page F1 opens when the program has no help of its own: the help file's name as .html or

@@ -5,6 +5,7 @@
 #include "platform/ui/control.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/text_codec.h"
+#include "platform/ui/ui_app.h"
 
 namespace quorin::ui::qt {
 
@@ -25,6 +26,31 @@ std::string FromQt(const QString& text) {
 QString ToQtLines(std::string_view model) {
     QString text = ToQt(model);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
+QString ToQtCaption(std::string_view model, const Font& font) {
+    if (UpperAscii(font.name) != "WINGDINGS") return ToQt(model);
+    QString text;
+    for (const char c : model) {
+        switch (static_cast<unsigned char>(c)) {
+            case 0xE7:
+                text += QChar(0x2190);
+                break;
+            case 0xE8:
+                text += QChar(0x2192);
+                break;
+            case 0xE9:
+                text += QChar(0x2191);
+                break;
+            case 0xEA:
+                text += QChar(0x2193);
+                break;
+            default:
+                text += ToQt(std::string_view(&c, 1));
+                break;
+        }
+    }
     return text;
 }
 

@@ -22,6 +22,9 @@ QString ToQt(std::string_view model);
 std::string FromQt(const QString& text);
 // A multi-line box's text: lines end in CR LF in the model, in LF in Qt.
 QString ToQtLines(std::string_view model);
+// A caption in a symbol font that Linux does not have: the Wingdings arrows become the
+// Unicode arrows, other texts convert as ToQt does.
+QString ToQtCaption(std::string_view model, const Font& font);
 QFont ToQFont(const Font& font);
 int ShiftOf(Qt::KeyboardModifiers modifiers);
 Qt::KeyboardModifiers ModifiersOf(int shift);

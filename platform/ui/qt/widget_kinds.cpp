@@ -205,7 +205,7 @@ QWidget* MakeButton(Control&, QWidget* parent, WidgetHost&) {
 }
 void MirrorButton(Control& control, QWidget& widget, WidgetHost&) {
     auto& button = static_cast<QPushButton&>(widget);
-    button.setText(ToQt(control.caption));
+    button.setText(ToQtCaption(control.caption, control.font));
     if (control.kind() == ControlKind::PictureButton) {
         button.setCheckable(true);
         button.setChecked(static_cast<CommandButton&>(control).value());
