@@ -98,10 +98,7 @@ constexpr const char* DocumentMenus[] = {"mnuEdit", "mnuTransfer", "mnuData", "m
 // File items that act on the active document.
 constexpr const char* DocumentFileItems[] = {"cmdClose", "cmdSave",  "cmdSaveAs",      "cmdPreview",
                                              "cmdSetup", "cmdPrint", "cmdDisplaySetup"};
-// Items whose commands come later: shown, never enabled yet.
-constexpr const char* LaterItems[] = {"cmdSetup", "cmdCut", "cmdAnchor", "cmdExport", "cmdImport"};
-// Toolbar buttons whose commands come later.
-constexpr const char* LaterButtons[] = {"btnEditCut"};
+
 // The buttons shown without a document.
 constexpr const char* NoDocumentButtons[] = {"btnHelpContents", "btnFileNew", "btnFileOpen"};
 
@@ -170,6 +167,10 @@ void GridBook::RegisterForms() {
     ui::App().RegisterForm(ObeyFormName, [this](ui::Form& form) { DesignObey(form); });
     ui::App().RegisterForm(SaveSeriesFormName, [this](ui::Form& form) { DesignSaveSeries(form); });
     ui::App().RegisterForm(ExcelFormName, [this](ui::Form& form) { DesignExcel(form); });
+    ui::App().RegisterForm(PrintSetupFormName, [this](ui::Form& form) { DesignPrintSetup(form); });
+    ui::App().RegisterForm(ExportFormName, [this](ui::Form& form) { DesignExport(form); });
+    ui::App().RegisterForm(ImportFormName, [this](ui::Form& form) { DesignImport(form); });
+    ui::App().RegisterForm(AnchorFormName, [this](ui::Form& form) { DesignAnchor(form); });
 }
 
 void GridBook::DesignMain(ui::Form& form) {
@@ -355,6 +356,17 @@ void GridBook::DesignMain(ui::Form& form) {
     form.Get("cmdSaveAs").events.Click = [this] { SaveAs(); };
     form.Get("cmdPrint").events.Click = [this] { PrintActive(); };
     form.Get("cmdPreview").events.Click = [this] { PreviewActive(); };
+    form.Get("cmdSetup").events.Click = [this] { ShowPrintSetup(); };
+    form.Get("cmdCut").events.Click = [this] {
+        ui::App().SetMousePointer(ui::PointerHourglass);
+        const bool cut = CutActive();
+        ui::App().SetMousePointer(ui::PointerDefault);
+        if (!cut) InfoBox("Edit Cut failed.");
+        MarkModified(ActiveSlot());
+    };
+    form.Get("cmdAnchor").events.Click = [this] { ShowAnchor(); };
+    form.Get("cmdExport").events.Click = [this] { ShowExport(); };
+    form.Get("cmdImport").events.Click = [this] { ShowImport(); };
     form.Get("cmdCopy").events.Click = [this] {
         InfoBox(CopyActive() ? "Edit Copy completed." : "Edit Copy failed.");
     };
@@ -382,10 +394,6 @@ ui::Form& GridBook::Load(const std::string& commandLine) {
     form.Resize(settings_.Position[2], settings_.Position[3]);
     ShowRecentFiles();
     MenusForNoDocument();
-    for (const char* later : LaterItems)
-        form.Get(later).SetEnabled(false);
-    for (const char* later : LaterButtons)
-        form.Get(later).SetEnabled(false);
     form.Get<ui::Menu>("cmdAutoRetrieve").checked = settings_.AutoRetrieve;
     undo_ = {};
     // The document windows live inside the main window: it shows before the first opens.
@@ -601,8 +609,18 @@ void GridBook::PrintActive() {
     doc.Grid.Orientation = dialog.print.orientation == 2 ? 2 : 1;
     SpreadCells cells(Grid(slot));
     ui::App().SetMousePointer(ui::PointerHourglass);
-    const PrintOutcome printed = PrintTable(doc, cells, {dialog.print.destination, {}},
-                                            std::max(dialog.print.copies, 1), LocalStampTime());
+    // The dialog's Selection option prints the selected block only.
+    std::optional<GridSelection> selection;
+    if (dialog.print.range == 1) {
+        const ui::Spread& grid = Grid(slot);
+        selection = grid.HasBlock() ? GridSelection{grid.sel_row(), grid.sel_col(), grid.sel_row2(),
+                                                    grid.sel_col2()}
+                                    : GridSelection{grid.active_row(), grid.active_col(),
+                                                    grid.active_row(), grid.active_col()};
+    }
+    const PrintOutcome printed =
+        PrintTable(doc, cells, {dialog.print.destination, {}}, std::max(dialog.print.copies, 1),
+                   LocalStampTime(), selection);
     ui::App().SetMousePointer(ui::PointerDefault);
     if (!printed.ok) InfoBox(printed.message);
 }
@@ -633,12 +651,22 @@ void GridBook::PreviewActive() {
     document.draw_page = [&](gfx::Canvas& canvas, int page) {
         return DrawTablePage(canvas, doc, cells, prepared.print, page);
     };
+    // All pages at once: as the table lies when its pages fill a grid of at most 10 by 10,
+    // else a grid by the count.
+    const TablePages& pages = prepared.print.Pages;
+    const int across = static_cast<int>(pages.Across.size());
+    const int down = static_cast<int>(pages.Down.size());
+    const PreviewArrangement shown = PreviewArrangementFor(across, down, pages.Count());
+    document.across = shown.Across;
+    document.down = shown.Down;
+    document.down_first = shown.Across == across && shown.Down == down;
+    preview_pages_ = pages.Count() > 1 ? 2 : 1;
     bool print = false;
     document.print = [&print] { print = true; };
     dialogs::ShowPrintPreview(document, preview_pages_);
     if (print) {
         const PrintOutcome printed = PrintTablePages(doc, cells, prepared.print, {}, 1);
-        InfoBox(printed.ok ? std::string("Table printed") : printed.message);
+        InfoBox(printed.ok ? std::string(TablePrinted) : printed.message);
     }
     RestoreDateTimeCodes(cells, stamped);
 }
@@ -731,19 +759,15 @@ void GridBook::FileMenuOpened() {
         main_->Get(item).SetEnabled(slot != 0);
     if (slot != 0 && slots_.Slot(slot).FileName == UntitledName)
         main_->Get("cmdSave").SetEnabled(false);
-    for (const char* later : LaterItems)
-        main_->Get(later).SetEnabled(false);
     ShowTip("");
 }
 
 void GridBook::EditMenuOpened() {
     if (main_ == nullptr) return;
     const bool document = ActiveSlot() != 0;
-    for (const char* item : {"cmdUndo", "mnuSelect"})
+    for (const char* item : {"cmdUndo", "cmdCut", "cmdAnchor", "mnuSelect"})
         main_->Get(item).SetEnabled(document);
     main_->Get("cmdPaste").SetEnabled(document && ui::TheClipboard().HasFormat(ui::ClipText));
-    for (const char* later : LaterItems)
-        main_->Get(later).SetEnabled(false);
     ShowTip("");
 }
 
@@ -793,8 +817,7 @@ SavePort GridBook::Port() {
         dialog.ShowSave();
         return dialog.cancelled() ? std::string() : dialog.file_name;
     };
-    // The rich-text and plain-text writers are not here yet.
-    port.SaveTableText = [](const std::string&) { return false; };
+    port.SaveTableText = [this](const std::string& path) { return SaveActiveText(path); };
     return port;
 }
 
