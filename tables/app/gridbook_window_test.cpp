@@ -691,6 +691,14 @@ TEST_F(GridBookTest, PrintSetupCountsPagesAndStoresTheBoxesOnOk) {
         EXPECT_EQ(form.Get("lblPages").caption, " 1 Page Down, 1 Page Across");
         EXPECT_FALSE(form.Get("txtFirstPage").enabled());
         form.Get<ui::TextBox>("txtHeader").SetText("  Sales /p ");
+        ui::Font font;
+        font.name = "Courier New";
+        font.size = 12;
+        font.bold = true;
+        driver().AnswerFont(font, 0x0000FF);
+        driver().Click(form.Get("cmdHeaderFont"));
+        driver().CancelDialog();
+        driver().Click(form.Get("cmdFooterFont"));
         driver().Click(form.Get("chkGridLines"));
         driver().Choose(form.Get("tabSetup"), 1);
         form.Get<ui::TextBox>("txtLeft").SetText("5");
@@ -711,6 +719,11 @@ TEST_F(GridBookTest, PrintSetupCountsPagesAndStoresTheBoxesOnOk) {
     EXPECT_FALSE(doc.Page.SmartPrint);
     EXPECT_EQ(doc.Print.Header, "Sales /p");
     EXPECT_EQ(doc.Page.RowPageBreaks, "3, 7");
+    EXPECT_EQ(doc.Page.HeaderFont.Name, "Courier New");
+    EXPECT_FLOAT_EQ(doc.Page.HeaderFont.Size, 12.0F);
+    EXPECT_TRUE(doc.Page.HeaderFont.Bold);
+    EXPECT_EQ(doc.Page.HeaderFont.ForeColor, 0x0000FF);
+    EXPECT_EQ(doc.Page.FooterFont, before.Page.FooterFont);
     EXPECT_NE(doc.Grid.PrintGridLines, before.Grid.PrintGridLines);
     EXPECT_TRUE(book_->Slots().Slot(1).Modified);
 }
