@@ -36,7 +36,7 @@ struct button {
 constexpr button Buttons[] = {
     {"cmdPrint", "&Print..."}, {"cmdNext", "&Next Page"}, {"cmdPrev", "Pre&v Page"},
     {"cmdTwoPage", ""},        {"cmdZoomIn", "Zoom &In"}, {"cmdZoomOut", "Zoom &Out"},
-    {"cmdClose", "&Close"},
+    {"cmdClose", "&Close"},    {"cmdSetup", "&Setup..."},
 };
 
 // What the window shows: the first page shown, how many side by side, the zoom step and, when
@@ -64,7 +64,8 @@ class PreviewState {
     // Pixels an inch of the pages at the current step for a picture of the given size.
     double Dpi(int width, int height) const;
 
-    const preview_document& document_;
+    // A copy: Setup may change it.
+    preview_document document_;
     ui::Form* form_ = nullptr;
     int pages_shown_;
     int page_ = 1;
@@ -92,8 +93,9 @@ void PreviewState::Design(ui::Form& form) {
     form.top = (form.app().screen_height() - form.height()) / 2;
     int left = 60;
     for (const button& b : Buttons) {
-        AddButton(form, b, left);
-        left += ButtonWidth + 60;
+        auto& control = AddButton(form, b, left);
+        control.visible = b.name != std::string("cmdSetup") || document_.setup;
+        if (control.visible) left += ButtonWidth + 60;
     }
     auto& page = form.Add<ui::Label>(ui::ControlKind::Label, "lblPage");
     page.left = left + 60;
@@ -124,6 +126,11 @@ void PreviewState::Design(ui::Form& form) {
     };
     form.Get("cmdZoomOut").events.Click = [this] {
         zoom_ = std::max(zoom_ - 1, 0);
+        form_->Get<ui::ScrollBar>("vsbPage").SetValue(0);
+        GoTo(page_);
+    };
+    form.Get("cmdSetup").events.Click = [this] {
+        if (!document_.setup || !document_.setup(document_)) return;
         form_->Get<ui::ScrollBar>("vsbPage").SetValue(0);
         GoTo(page_);
     };

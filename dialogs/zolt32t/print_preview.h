@@ -33,6 +33,10 @@ struct preview_document {
     int across = 0;
     int down = 0;
     bool down_first = false;
+    // Setup (shown only when set): the program's print setup, which may change the pages and
+    // their paper in the preview's copy of the document; true when it did, so that the pages
+    // are laid out again.
+    std::function<bool(preview_document& shown)> setup;
 };
 
 // Zoom steps: the whole page in the window, then 96 and 144 pixels an inch (one page).

@@ -629,38 +629,55 @@ void GridBook::PreviewActive() {
     StoreActive();
     const int slot = slots_.CurrentTable;
     if (slot == 0) return;
-    const TableDocument& doc = *slots_.Slot(slot).Table;
+    TableDocument& doc = *slots_.Slot(slot).Table;
     SpreadCells cells(Grid(slot));
     const StampTime now = LocalStampTime();
     // The preview shows the cells as they print: stamp codes as today's date and time.
     StampedCells stamped =
         ExpandDateTimeCodes(cells, GridRows, GridColumns, doc.Options.EuropeanFormat != 0, now);
-    const PreparedPrint prepared = PrepareTablePrint(doc, cells, now);
+    PreparedPrint prepared = PrepareTablePrint(doc, cells, now);
     if (!prepared.ok) {
         RestoreDateTimeCodes(cells, stamped);
         InfoBox(std::string(CannotStartPrinter) + "\r\n" + prepared.error);
         return;
     }
-    const bool landscape = doc.Grid.Orientation == 2;
-    const PrintPaper& paper = prepared.print.Paper;
+    // The pages as the layout gives them: their paper, and all of them at once, as the table
+    // lies when its pages fill a grid of at most 10 by 10, else a grid by the count.
+    const auto arrange = [&doc, &prepared](dialogs::preview_document& document) {
+        const bool landscape = doc.Grid.Orientation == 2;
+        const PrintPaper& paper = prepared.print.Paper;
+        const TablePages& pages = prepared.print.Pages;
+        document.page_count = pages.Count();
+        document.page_width_cm = (landscape ? paper.Height : paper.Width) * 2.54 / TwipsPerInch;
+        document.page_height_cm = (landscape ? paper.Width : paper.Height) * 2.54 / TwipsPerInch;
+        const int across = static_cast<int>(pages.Across.size());
+        const int down = static_cast<int>(pages.Down.size());
+        const PreviewArrangement shown = PreviewArrangementFor(across, down, pages.Count());
+        document.across = shown.Across;
+        document.down = shown.Down;
+        document.down_first = shown.Across == across && shown.Down == down;
+    };
     dialogs::preview_document document;
     document.title = "Print Preview";
-    document.page_count = prepared.print.Pages.Count();
-    document.page_width_cm = (landscape ? paper.Height : paper.Width) * 2.54 / TwipsPerInch;
-    document.page_height_cm = (landscape ? paper.Width : paper.Height) * 2.54 / TwipsPerInch;
+    arrange(document);
     document.draw_page = [&](gfx::Canvas& canvas, int page) {
         return DrawTablePage(canvas, doc, cells, prepared.print, page);
     };
-    // All pages at once: as the table lies when its pages fill a grid of at most 10 by 10,
-    // else a grid by the count.
-    const TablePages& pages = prepared.print.Pages;
-    const int across = static_cast<int>(pages.Across.size());
-    const int down = static_cast<int>(pages.Down.size());
-    const PreviewArrangement shown = PreviewArrangementFor(across, down, pages.Count());
-    document.across = shown.Across;
-    document.down = shown.Down;
-    document.down_first = shown.Across == across && shown.Down == down;
-    preview_pages_ = pages.Count() > 1 ? 2 : 1;
+    // Setup: the printer's orientation becomes the table's, and the pages are laid out again.
+    document.setup = [&](dialogs::preview_document& shown) {
+        ui::CommonDialog dialog;
+        dialog.flags = ui::PrintSetup;
+        dialog.print.orientation = doc.Grid.Orientation;
+        dialog.ShowPrinter();
+        if (dialog.cancelled()) return false;
+        doc.Grid.Orientation = dialog.print.orientation == 2 ? 2 : 1;
+        PreparedPrint again = PrepareTablePrint(doc, cells, now);
+        if (!again.ok) return false;
+        prepared = std::move(again);
+        arrange(shown);
+        return true;
+    };
+    preview_pages_ = document.page_count > 1 ? 2 : 1;
     bool print = false;
     document.print = [&print] { print = true; };
     dialogs::ShowPrintPreview(document, preview_pages_);

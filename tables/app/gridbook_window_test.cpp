@@ -793,7 +793,8 @@ TEST_F(GridBookTest, PrintTheSelectionAndAFailingPrinter) {
 }
 
 // The preview shows every page of a table three down and two across at once, as the table
-// lies; One Page shows them one by one.
+// lies; its Setup lays them out again for the orientation chosen; One Page shows them one by
+// one.
 TEST_F(GridBookTest, PreviewShowsThePagesAcrossAndDown) {
     book_->Load("");
     driver().ChooseMenu(Main(), "cmdNew");
@@ -804,6 +805,15 @@ TEST_F(GridBookTest, PreviewShowsThePagesAcrossAndDown) {
         EXPECT_EQ(form.Get("lblPage").caption, "Pages 1-6");
         EXPECT_EQ(form.Get("cmdTwoPage").caption, "&One Page");
         EXPECT_FALSE(form.Get("cmdNext").enabled());
+        // Setup: Cancel changes nothing; landscape lays the pages out again.
+        driver().CancelDialog();
+        driver().Click(form.Get("cmdSetup"));
+        EXPECT_EQ(form.Get("lblPage").caption, "Pages 1-6");
+        ui::PrintSettings landscape;
+        landscape.orientation = 2;
+        driver().AnswerPrint(landscape);
+        driver().Click(form.Get("cmdSetup"));
+        EXPECT_EQ(form.Get("lblPage").caption, "Pages 1-8");
         driver().Click(form.Get("cmdTwoPage"));
         EXPECT_EQ(form.Get("lblPage").caption, "Page 1");
         EXPECT_EQ(form.Get("cmdTwoPage").caption, "&All Pages");
@@ -813,6 +823,8 @@ TEST_F(GridBookTest, PreviewShowsThePagesAcrossAndDown) {
     });
     driver().ChooseMenu(Main(), "cmdPreview");
     EXPECT_TRUE(shown);
+    // The orientation chosen there stays with the table.
+    EXPECT_EQ(book_->Slots().Slot(1).Table->Grid.Orientation, 2);
 }
 
 // Export writes the table as tab-delimited text, Import reads it back into another table; a
