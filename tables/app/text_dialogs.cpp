@@ -146,14 +146,17 @@ void GridBook::DesignImport(ui::Form& form) {
         std::optional<GridSelection> selection;
         if (f->Get<ui::CheckBox>("chkSelection").value() == 1) selection = SelectionOf(grid);
         ui::App().SetMousePointer(ui::PointerHourglass);
+        TableDocument& doc = *slots_.Slot(slot).Table;
+        // What the engine produced for code cells goes before the file's texts come in.
         const TextFileOutcome done =
-            ImportTextFile(Trimmed(f->Get<ui::TextBox>("txtFile").text()), cells, selection, true);
+            ImportTextFile(Trimmed(f->Get<ui::TextBox>("txtFile").text()), cells, selection, true,
+                           [&doc, &cells] { ClearProducedTexts(doc, cells); });
         ui::App().SetMousePointer(ui::PointerDefault);
         if (!done.ok) {
             if (!done.message.empty()) ErrorMessage(done.message);
             return;
         }
-        StoreGrid(*slots_.Slot(slot).Table, cells);
+        StoreGrid(doc, cells);
         MarkModified(slot);
         Close(*f);
     };
