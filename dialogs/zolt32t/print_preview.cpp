@@ -36,7 +36,7 @@ struct button {
 constexpr button Buttons[] = {
     {"cmdPrint", "&Print..."}, {"cmdNext", "&Next Page"}, {"cmdPrev", "Pre&v Page"},
     {"cmdTwoPage", ""},        {"cmdZoomIn", "Zoom &In"}, {"cmdZoomOut", "Zoom &Out"},
-    {"cmdClose", "&Close"},
+    {"cmdClose", "&Close"},    {"cmdSetup", "&Setup..."},
 };
 
 // What the window shows: the first page shown, how many side by side, the zoom step and, when
@@ -52,14 +52,20 @@ class PreviewState {
 
   private:
     // One page at a time while zoomed, and never two of a one-page document.
-    int PagesVisible() const { return zoom_ > 0 || document_.page_count < 2 ? 1 : pages_shown_; }
+    bool OnePage() const { return zoom_ > 0 || document_.page_count < 2 || pages_shown_ == 1; }
+    int PagesVisible() const { return Across() * Down(); }
+    bool Grid() const { return document_.across > 0 && document_.down > 0; }
+    // The columns and rows of pages the window shows now.
+    int Across() const { return OnePage() ? 1 : Grid() ? document_.across : 2; }
+    int Down() const { return OnePage() || !Grid() ? 1 : document_.down; }
     void Layout();
     void Show();
     void GoTo(int page);
     // Pixels an inch of the pages at the current step for a picture of the given size.
     double Dpi(int width, int height) const;
 
-    const preview_document& document_;
+    // A copy: Setup may change it.
+    preview_document document_;
     ui::Form* form_ = nullptr;
     int pages_shown_;
     int page_ = 1;
@@ -87,8 +93,9 @@ void PreviewState::Design(ui::Form& form) {
     form.top = (form.app().screen_height() - form.height()) / 2;
     int left = 60;
     for (const button& b : Buttons) {
-        AddButton(form, b, left);
-        left += ButtonWidth + 60;
+        auto& control = AddButton(form, b, left);
+        control.visible = b.name != std::string("cmdSetup") || document_.setup;
+        if (control.visible) left += ButtonWidth + 60;
     }
     auto& page = form.Add<ui::Label>(ui::ControlKind::Label, "lblPage");
     page.left = left + 60;
@@ -122,6 +129,11 @@ void PreviewState::Design(ui::Form& form) {
         form_->Get<ui::ScrollBar>("vsbPage").SetValue(0);
         GoTo(page_);
     };
+    form.Get("cmdSetup").events.Click = [this] {
+        if (!document_.setup || !document_.setup(document_)) return;
+        form_->Get<ui::ScrollBar>("vsbPage").SetValue(0);
+        GoTo(page_);
+    };
     auto& close = form.Get<ui::CommandButton>("cmdClose");
     close.SetCancel(true);
     close.events.Click = [this] { form_->Unload(); };
@@ -142,9 +154,12 @@ void PreviewState::GoTo(int page) {
 
 double PreviewState::Dpi(int width, int height) const {
     if (zoom_ > 0) return ZoomDpi[zoom_];
-    const int n = PagesVisible();
-    const double by_height = (height - 2.0 * Gap) / (document_.page_height_cm / 2.54);
-    const double by_width = (width - (n + 1.0) * Gap) / (n * document_.page_width_cm / 2.54);
+    const int across = Across();
+    const int down = Down();
+    const double by_height =
+        (height - (down + 1.0) * Gap) / (down * document_.page_height_cm / 2.54);
+    const double by_width =
+        (width - (across + 1.0) * Gap) / (across * document_.page_width_cm / 2.54);
     return std::max(1.0, std::min(by_height, by_width));
 }
 
@@ -171,16 +186,19 @@ void PreviewState::Layout() {
     if (scroll.value() > scroll.max) scroll.SetValue(scroll.max);
 
     const int shown = PagesVisible();
-    form.Get("cmdTwoPage").caption = pages_shown_ == 2 ? "&One Page" : "&Two Page";
+    form.Get("cmdTwoPage").caption = pages_shown_ == 2 ? "&One Page"
+                                     : Grid()          ? "&All Pages"
+                                                       : "&Two Page";
     form.Get("cmdTwoPage").SetEnabled(zoom_ == 0 && document_.page_count > 1);
     form.Get("cmdNext").SetEnabled(page_ + shown <= document_.page_count);
     form.Get("cmdPrev").SetEnabled(page_ > 1);
     form.Get("cmdZoomIn").SetEnabled(zoom_ < PreviewZoomSteps - 1);
     form.Get("cmdZoomOut").SetEnabled(zoom_ > 0);
     form.Get("cmdPrint").SetEnabled(static_cast<bool>(document_.print));
+    const int last = std::min(page_ + shown - 1, document_.page_count);
     form.Get("lblPage").caption =
-        shown == 2 ? "Pages " + std::to_string(page_) + "-" + std::to_string(page_ + 1)
-                   : "Page " + std::to_string(page_);
+        last > page_ ? "Pages " + std::to_string(page_) + "-" + std::to_string(last)
+                     : "Page " + std::to_string(page_);
 }
 
 void PreviewState::Show() {
@@ -204,13 +222,19 @@ void PreviewState::Show() {
     const double page_w = document_.page_width_cm / 2.54 * dpi;
     const double page_h = document_.page_height_cm / 2.54 * dpi;
     const int shown = PagesVisible();
-    const double all_w = shown * page_w + (shown - 1) * Gap;
+    const int across = Across();
+    const int down = Down();
+    const double all_w = across * page_w + (across - 1) * Gap;
+    const double all_h = down * page_h + (down - 1) * Gap;
     const double x0 = std::max<double>(Gap, (width - all_w) / 2);
     const auto& scroll = form_->Get<ui::ScrollBar>("vsbPage");
     const double y0 =
-        zoom_ > 0 ? Gap - scroll.value() : std::max<double>(Gap, (height - page_h) / 2);
+        zoom_ > 0 ? Gap - scroll.value() : std::max<double>(Gap, (height - all_h) / 2);
     for (int i = 0; i < shown && page_ + i <= document_.page_count; ++i) {
-        const gfx::Rect sheet{x0 + i * (page_w + Gap), y0, page_w, page_h};
+        const int column = document_.down_first ? i / down : i % across;
+        const int row = document_.down_first ? i % down : i / across;
+        const gfx::Rect sheet{x0 + column * (page_w + Gap), y0 + row * (page_h + Gap), page_w,
+                              page_h};
         gfx::Pen edge;
         gfx::Brush white;
         canvas.SetPen(edge);

@@ -28,14 +28,23 @@ struct preview_document {
     std::function<bool(gfx::Canvas& canvas, int page)> draw_page;
     // Prints the whole document; called after the preview has closed.
     std::function<void()> print;
+    // A grid of pages shown at once (both above 0) in place of two pages side by side; with
+    // down_first the pages fill it column by column, as a table's pages print.
+    int across = 0;
+    int down = 0;
+    bool down_first = false;
+    // Setup (shown only when set): the program's print setup, which may change the pages and
+    // their paper in the preview's copy of the document; true when it did, so that the pages
+    // are laid out again.
+    std::function<bool(preview_document& shown)> setup;
 };
 
 // Zoom steps: the whole page in the window, then 96 and 144 pixels an inch (one page).
 inline constexpr int PreviewZoomSteps = 3;
 
 // Shows the preview modally. `pages_shown` (1 or 2; anything else counts as 1) is the number of
-// pages side by side at the start, and holds the number last chosen when the preview closes, so
-// that a program can keep it as a setting.
+// pages side by side at the start (2: the document's grid of pages when it has one), and holds the
+// number last chosen when the preview closes, so that a program can keep it as a setting.
 void ShowPrintPreview(const preview_document& document, int& pages_shown);
 
 }  // namespace quorin::dialogs

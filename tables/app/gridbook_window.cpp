@@ -98,10 +98,7 @@ constexpr const char* DocumentMenus[] = {"mnuEdit", "mnuTransfer", "mnuData", "m
 // File items that act on the active document.
 constexpr const char* DocumentFileItems[] = {"cmdClose", "cmdSave",  "cmdSaveAs",      "cmdPreview",
                                              "cmdSetup", "cmdPrint", "cmdDisplaySetup"};
-// Items whose commands come later: shown, never enabled yet.
-constexpr const char* LaterItems[] = {"cmdSetup", "cmdCut", "cmdAnchor", "cmdExport", "cmdImport"};
-// Toolbar buttons whose commands come later.
-constexpr const char* LaterButtons[] = {"btnEditCut"};
+
 // The buttons shown without a document.
 constexpr const char* NoDocumentButtons[] = {"btnHelpContents", "btnFileNew", "btnFileOpen"};
 
@@ -170,6 +167,10 @@ void GridBook::RegisterForms() {
     ui::App().RegisterForm(ObeyFormName, [this](ui::Form& form) { DesignObey(form); });
     ui::App().RegisterForm(SaveSeriesFormName, [this](ui::Form& form) { DesignSaveSeries(form); });
     ui::App().RegisterForm(ExcelFormName, [this](ui::Form& form) { DesignExcel(form); });
+    ui::App().RegisterForm(PrintSetupFormName, [this](ui::Form& form) { DesignPrintSetup(form); });
+    ui::App().RegisterForm(ExportFormName, [this](ui::Form& form) { DesignExport(form); });
+    ui::App().RegisterForm(ImportFormName, [this](ui::Form& form) { DesignImport(form); });
+    ui::App().RegisterForm(AnchorFormName, [this](ui::Form& form) { DesignAnchor(form); });
 }
 
 void GridBook::DesignMain(ui::Form& form) {
@@ -355,6 +356,17 @@ void GridBook::DesignMain(ui::Form& form) {
     form.Get("cmdSaveAs").events.Click = [this] { SaveAs(); };
     form.Get("cmdPrint").events.Click = [this] { PrintActive(); };
     form.Get("cmdPreview").events.Click = [this] { PreviewActive(); };
+    form.Get("cmdSetup").events.Click = [this] { ShowPrintSetup(); };
+    form.Get("cmdCut").events.Click = [this] {
+        ui::App().SetMousePointer(ui::PointerHourglass);
+        const bool cut = CutActive();
+        ui::App().SetMousePointer(ui::PointerDefault);
+        if (!cut) InfoBox("Edit Cut failed.");
+        MarkModified(ActiveSlot());
+    };
+    form.Get("cmdAnchor").events.Click = [this] { ShowAnchor(); };
+    form.Get("cmdExport").events.Click = [this] { ShowExport(); };
+    form.Get("cmdImport").events.Click = [this] { ShowImport(); };
     form.Get("cmdCopy").events.Click = [this] {
         InfoBox(CopyActive() ? "Edit Copy completed." : "Edit Copy failed.");
     };
@@ -382,10 +394,6 @@ ui::Form& GridBook::Load(const std::string& commandLine) {
     form.Resize(settings_.Position[2], settings_.Position[3]);
     ShowRecentFiles();
     MenusForNoDocument();
-    for (const char* later : LaterItems)
-        form.Get(later).SetEnabled(false);
-    for (const char* later : LaterButtons)
-        form.Get(later).SetEnabled(false);
     form.Get<ui::Menu>("cmdAutoRetrieve").checked = settings_.AutoRetrieve;
     undo_ = {};
     // The document windows live inside the main window: it shows before the first opens.
@@ -601,8 +609,18 @@ void GridBook::PrintActive() {
     doc.Grid.Orientation = dialog.print.orientation == 2 ? 2 : 1;
     SpreadCells cells(Grid(slot));
     ui::App().SetMousePointer(ui::PointerHourglass);
-    const PrintOutcome printed = PrintTable(doc, cells, {dialog.print.destination, {}},
-                                            std::max(dialog.print.copies, 1), LocalStampTime());
+    // The dialog's Selection option prints the selected block only.
+    std::optional<GridSelection> selection;
+    if (dialog.print.range == 1) {
+        const ui::Spread& grid = Grid(slot);
+        selection = grid.HasBlock() ? GridSelection{grid.sel_row(), grid.sel_col(), grid.sel_row2(),
+                                                    grid.sel_col2()}
+                                    : GridSelection{grid.active_row(), grid.active_col(),
+                                                    grid.active_row(), grid.active_col()};
+    }
+    const PrintOutcome printed =
+        PrintTable(doc, cells, {dialog.print.destination, {}}, std::max(dialog.print.copies, 1),
+                   LocalStampTime(), selection);
     ui::App().SetMousePointer(ui::PointerDefault);
     if (!printed.ok) InfoBox(printed.message);
 }
@@ -611,34 +629,61 @@ void GridBook::PreviewActive() {
     StoreActive();
     const int slot = slots_.CurrentTable;
     if (slot == 0) return;
-    const TableDocument& doc = *slots_.Slot(slot).Table;
+    TableDocument& doc = *slots_.Slot(slot).Table;
     SpreadCells cells(Grid(slot));
     const StampTime now = LocalStampTime();
     // The preview shows the cells as they print: stamp codes as today's date and time.
     StampedCells stamped =
         ExpandDateTimeCodes(cells, GridRows, GridColumns, doc.Options.EuropeanFormat != 0, now);
-    const PreparedPrint prepared = PrepareTablePrint(doc, cells, now);
+    PreparedPrint prepared = PrepareTablePrint(doc, cells, now);
     if (!prepared.ok) {
         RestoreDateTimeCodes(cells, stamped);
         InfoBox(std::string(CannotStartPrinter) + "\r\n" + prepared.error);
         return;
     }
-    const bool landscape = doc.Grid.Orientation == 2;
-    const PrintPaper& paper = prepared.print.Paper;
+    // The pages as the layout gives them: their paper, and all of them at once, as the table
+    // lies when its pages fill a grid of at most 10 by 10, else a grid by the count.
+    const auto arrange = [&doc, &prepared](dialogs::preview_document& document) {
+        const bool landscape = doc.Grid.Orientation == 2;
+        const PrintPaper& paper = prepared.print.Paper;
+        const TablePages& pages = prepared.print.Pages;
+        document.page_count = pages.Count();
+        document.page_width_cm = (landscape ? paper.Height : paper.Width) * 2.54 / TwipsPerInch;
+        document.page_height_cm = (landscape ? paper.Width : paper.Height) * 2.54 / TwipsPerInch;
+        const int across = static_cast<int>(pages.Across.size());
+        const int down = static_cast<int>(pages.Down.size());
+        const PreviewArrangement shown = PreviewArrangementFor(across, down, pages.Count());
+        document.across = shown.Across;
+        document.down = shown.Down;
+        document.down_first = shown.Across == across && shown.Down == down;
+    };
     dialogs::preview_document document;
     document.title = "Print Preview";
-    document.page_count = prepared.print.Pages.Count();
-    document.page_width_cm = (landscape ? paper.Height : paper.Width) * 2.54 / TwipsPerInch;
-    document.page_height_cm = (landscape ? paper.Width : paper.Height) * 2.54 / TwipsPerInch;
+    arrange(document);
     document.draw_page = [&](gfx::Canvas& canvas, int page) {
         return DrawTablePage(canvas, doc, cells, prepared.print, page);
     };
+    // Setup: the printer's orientation becomes the table's, and the pages are laid out again.
+    document.setup = [&](dialogs::preview_document& shown) {
+        ui::CommonDialog dialog;
+        dialog.flags = ui::PrintSetup;
+        dialog.print.orientation = doc.Grid.Orientation;
+        dialog.ShowPrinter();
+        if (dialog.cancelled()) return false;
+        doc.Grid.Orientation = dialog.print.orientation == 2 ? 2 : 1;
+        PreparedPrint again = PrepareTablePrint(doc, cells, now);
+        if (!again.ok) return false;
+        prepared = std::move(again);
+        arrange(shown);
+        return true;
+    };
+    preview_pages_ = document.page_count > 1 ? 2 : 1;
     bool print = false;
     document.print = [&print] { print = true; };
     dialogs::ShowPrintPreview(document, preview_pages_);
     if (print) {
         const PrintOutcome printed = PrintTablePages(doc, cells, prepared.print, {}, 1);
-        InfoBox(printed.ok ? std::string("Table printed") : printed.message);
+        InfoBox(printed.ok ? std::string(TablePrinted) : printed.message);
     }
     RestoreDateTimeCodes(cells, stamped);
 }
@@ -731,19 +776,15 @@ void GridBook::FileMenuOpened() {
         main_->Get(item).SetEnabled(slot != 0);
     if (slot != 0 && slots_.Slot(slot).FileName == UntitledName)
         main_->Get("cmdSave").SetEnabled(false);
-    for (const char* later : LaterItems)
-        main_->Get(later).SetEnabled(false);
     ShowTip("");
 }
 
 void GridBook::EditMenuOpened() {
     if (main_ == nullptr) return;
     const bool document = ActiveSlot() != 0;
-    for (const char* item : {"cmdUndo", "mnuSelect"})
+    for (const char* item : {"cmdUndo", "cmdCut", "cmdAnchor", "mnuSelect"})
         main_->Get(item).SetEnabled(document);
     main_->Get("cmdPaste").SetEnabled(document && ui::TheClipboard().HasFormat(ui::ClipText));
-    for (const char* later : LaterItems)
-        main_->Get(later).SetEnabled(false);
     ShowTip("");
 }
 
@@ -793,8 +834,7 @@ SavePort GridBook::Port() {
         dialog.ShowSave();
         return dialog.cancelled() ? std::string() : dialog.file_name;
     };
-    // The rich-text and plain-text writers are not here yet.
-    port.SaveTableText = [](const std::string&) { return false; };
+    port.SaveTableText = [this](const std::string& path) { return SaveActiveText(path); };
     return port;
 }
 

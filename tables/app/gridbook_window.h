@@ -64,6 +64,15 @@ inline constexpr const char* ReplaceFormName = "frmReplace";
 inline constexpr const char* NotesFormName = "frmNotes";
 inline constexpr const char* BrowseFormName = "frmBrowse";
 inline constexpr const char* DisplaySetupFormName = "frmDisplaySetup";
+// Printing and the text commands.
+inline constexpr const char* PrintSetupFormName = "frmPrintSetup";
+inline constexpr int PrintSetupHelpContext = 3600;
+inline constexpr const char* ExportFormName = "frmExport";
+inline constexpr int ExportHelpContext = 1600;
+inline constexpr const char* ImportFormName = "frmImport";
+inline constexpr int ImportHelpContext = 1700;
+inline constexpr const char* AnchorFormName = "frmHtmText";
+inline constexpr int AnchorHelpContext = 4000;
 
 // The table's option and format dialogs, after which Retrieve runs under the AutoRetrieve rule.
 enum class OptionsDialog { Table, Row, Column, FormatDates, FormatLabels };
@@ -102,6 +111,17 @@ class GridBook {
     void PreviewActive();
     // Edit Copy: the selection (or the active cell) as aligned text and rich text.
     bool CopyActive();
+    // Edit Cut: Copy, then the texts of the block cleared (their formats stay).
+    bool CutActive();
+    // File Print Setup: the print settings, the page count and a print of a page range.
+    void ShowPrintSetup();
+    // Transfer Export and Import: the table, or the selected block, to and from a text file.
+    void ShowExport();
+    void ShowImport();
+    // Edit Insert HTML Anchor: a link written into the active data cell.
+    void ShowAnchor();
+    // Save As under a name ending ".PRI" or ".RTF": the whole table's text image.
+    bool SaveActiveText(const std::string& path);
 
     // The slot of the active document window, 0 without one.
     int ActiveSlot() const;
@@ -244,6 +264,10 @@ class GridBook {
     void DesignNotes(ui::Form& form);
     void DesignBrowse(ui::Form& form);
     void DesignDisplaySetup(ui::Form& form);
+    void DesignPrintSetup(ui::Form& form);
+    void DesignExport(ui::Form& form);
+    void DesignImport(ui::Form& form);
+    void DesignAnchor(ui::Form& form);
     // Shows a dialog modally and unloads it; its tag tells OK.
     bool RunDialog(const char* name);
     bool groups_for_rows_ = true;

@@ -423,6 +423,38 @@ TEST(GridBookQt, ThePrintPreviewOfATableOfSixPages) {
         timer.start();
         main.Get<ui::Menu>("cmdPreview").UserChoose();
         EXPECT_EQ(shots, 2);
+        // The dialogs of printing and of text files as real windows, each pictured and
+        // cancelled.
+        grid.SetActiveCell(3, 4);
+        const struct {
+            const char* menu;
+            const char* form;
+            const char* tab;
+        } dialogs[] = {{"cmdSetup", PrintSetupFormName, nullptr},
+                       {"cmdSetup", PrintSetupFormName, "margins"},
+                       {"cmdExport", ExportFormName, nullptr},
+                       {"cmdImport", ImportFormName, nullptr},
+                       {"cmdAnchor", AnchorFormName, nullptr}};
+        for (const auto& d : dialogs) {
+            bool pictured = false;
+            QTimer poll;
+            poll.setInterval(20);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                ui::Form* form = ui::testing::ShownForm(*qt_backend, d.form);
+                if (form == nullptr || pictured) return;
+                pictured = true;
+                if (d.tab != nullptr) form->Get<ui::TabStrip>("tabSetup").SetTab(1);
+                Settle();
+                const std::string name =
+                    std::string(d.form) + (d.tab != nullptr ? std::string("_") + d.tab : "");
+                EXPECT_TRUE(qt_backend->Screenshot(*form, Picture(name))) << name;
+                form->Get("btnCancel").UserClick();
+            });
+            poll.start();
+            main.Get<ui::Menu>(d.menu).UserChoose();
+            poll.stop();
+            EXPECT_TRUE(pictured) << d.form;
+        }
         book.Slots().Slot(1).Modified = false;
         main.Unload();
         ui::App().UnloadAll();

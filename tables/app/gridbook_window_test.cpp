@@ -193,10 +193,10 @@ TEST_F(GridBookTest, ExitAsksForEachModifiedTableAndCancelKeepsTheProgram) {
     EXPECT_EQ(back.Cell(2, 1).Text, "x");
 }
 
-TEST_F(GridBookTest, SavingAsTextIsNotYetPossibleAndKeepsTheTablesName) {
+TEST_F(GridBookTest, SavingAsTextThatCannotBeWrittenSaysSoAndKeepsTheTablesName) {
     book_->Load("sales");
     const std::string name = book_->Slots().Slot(1).FileName;
-    const std::string target = (folder_ / "work" / "OUT.PRI").string();
+    const std::string target = (folder_ / "work" / "no such folder" / "OUT.PRI").string();
     driver().AnswerFile(target);
     driver().AnswerBox(platform::AnswerOk, "Cannot save " + target);
     driver().ChooseMenu(Main(), "cmdSaveAs");
@@ -254,8 +254,7 @@ TEST_F(GridBookTest, TheFileMenuFollowsTheActiveDocument) {
         EXPECT_EQ(Enabled("cmdDisplaySetup"), s.close);
         EXPECT_EQ(Enabled("cmdPrint"), s.close);
         EXPECT_EQ(Enabled("cmdPreview"), s.close);
-        for (const char* later : {"cmdSetup"})
-            EXPECT_FALSE(Enabled(later)) << later;
+        EXPECT_EQ(Enabled("cmdSetup"), s.close);
         EXPECT_TRUE(Enabled("cmdBrowse"));
         EXPECT_TRUE(Enabled("cmdObey"));
         EXPECT_TRUE(Enabled("cmdNew"));
@@ -286,11 +285,8 @@ TEST_F(GridBookTest, TheToolbarShowsThreeButtonsWithoutADocumentAndEveryButtonWi
     ASSERT_EQ(book_->ActiveSlot(), 1);
     for (const char* b : document)
         EXPECT_TRUE(Main().Get(b).visible) << b;
-    // What comes later shows but does not act yet; Retrieve acts.
     EXPECT_TRUE(Main().Get("btnDataRetrieve").enabled());
-    for (const char* b : {"btnEditCut"})
-        EXPECT_FALSE(Main().Get(b).enabled()) << b;
-    for (const char* b : {"btnFilePrint", "btnDataFonts", "btnDataBorders"})
+    for (const char* b : {"btnFilePrint", "btnEditCut", "btnDataFonts", "btnDataBorders"})
         EXPECT_TRUE(Main().Get(b).enabled()) << b;
     EXPECT_EQ(Main().Get("pnlVersion").caption, "  Tables 2.3");
     EXPECT_EQ(Main().Get("pnlTips").caption, "  F1 for Help");
@@ -462,7 +458,7 @@ TEST_F(GridBookTest, PasteFillsTheBlockAndCtrlVMarksOnlyWithTextOnTheClipboard) 
     driver().ChooseMenu(Main(), "mnuEdit");
     EXPECT_FALSE(Enabled("cmdPaste"));
     EXPECT_TRUE(Enabled("cmdUndo"));
-    EXPECT_FALSE(Enabled("cmdCut"));
+    EXPECT_TRUE(Enabled("cmdCut"));
     ui::TheClipboard().SetText("1\t2\r\n3\t4");
     driver().ChooseMenu(Main(), "mnuEdit");
     EXPECT_TRUE(Enabled("cmdPaste"));
@@ -558,8 +554,10 @@ TEST_F(GridBookTest, PrintPreviewShowsThePagesAndRestoresStampCodes) {
     bool shown = false;
     driver().OnModal(dialogs::PrintPreviewFormName, [&](ui::Form& form) {
         shown = true;
-        EXPECT_EQ(form.Get("lblPage").caption, "Page 1");
+        EXPECT_EQ(form.Get("lblPage").caption, "Pages 1-3");
         EXPECT_NE(grid.GetText(3, 2), "$date");
+        driver().Click(form.Get("cmdTwoPage"));
+        EXPECT_EQ(form.Get("lblPage").caption, "Page 1");
         driver().Click(form.Get("cmdNext"));
         EXPECT_EQ(form.Get("lblPage").caption, "Page 2");
         driver().Click(form.Get("cmdClose"));
@@ -583,6 +581,357 @@ TEST_F(GridBookTest, EditCopyPutsTextAndRichTextOnTheClipboard) {
     const std::string rtf = ui::TheClipboard().GetData(ui::ClipRtf);
     EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0U) << rtf;
     EXPECT_NE(rtf.find("     345"), std::string::npos) << rtf;
+}
+
+}  // namespace
+}  // namespace quorin::tables
+
+namespace quorin::tables {
+namespace {
+
+// A stand-in `lp` first on PATH for as long as it lives: each PDF it is handed is kept as
+// jobN.pdf in its folder.
+class StandInPrinter {
+  public:
+    explicit StandInPrinter(const fs::path& folder) : jobs_(folder / "jobs") {
+        fs::create_directories(folder / "bin");
+        fs::create_directories(jobs_);
+        const fs::path lp = folder / "bin" / "lp";
+        std::ofstream(lp) << "#!/bin/sh\n"
+                             "for a in \"$@\"; do last=\"$a\"; done\n"
+                             "n=$(ls \"$LP_JOBS\" | grep -c pdf)\n"
+                             "cp \"$last\" \"$LP_JOBS/job$n.pdf\"\n"
+                             "printf '%s ' \"$@\" > \"$LP_JOBS/args$n\"\n";
+        fs::permissions(lp, fs::perms::owner_all);
+        path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+        setenv("PATH", ((folder / "bin").string() + ":" + path_).c_str(), 1);
+        setenv("LP_JOBS", jobs_.c_str(), 1);
+    }
+    ~StandInPrinter() { setenv("PATH", path_.c_str(), 1); }
+    StandInPrinter(const StandInPrinter&) = delete;
+    StandInPrinter& operator=(const StandInPrinter&) = delete;
+    // The job's pages and its text as pdftotext lays it out.
+    int Pages(int job) const {
+        const std::string info = Run("pdfinfo '" + Job(job) + "'");
+        const std::size_t at = info.find("Pages:");
+        return at == std::string::npos ? 0 : std::stoi(info.substr(at + 6));
+    }
+    std::string Text(int job) const { return Run("pdftotext -layout '" + Job(job) + "' -"); }
+    int Count() const {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(jobs_))
+            count += entry.path().extension() == ".pdf" ? 1 : 0;
+        return count;
+    }
+    // The arguments lp was given for the job.
+    std::string Arguments(int job) const {
+        std::ifstream in(jobs_ / ("args" + std::to_string(job)));
+        std::string line;
+        std::getline(in, line);
+        return line;
+    }
+
+  private:
+    std::string Job(int job) const {
+        return (jobs_ / ("job" + std::to_string(job) + ".pdf")).string();
+    }
+    static std::string Run(const std::string& command) {
+        std::string out;
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+        if (!pipe) return out;
+        char buffer[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
+            out.append(buffer, n);
+        return out;
+    }
+    fs::path jobs_;
+    std::string path_;
+};
+
+// Cells "rRcC" over grid rows 2..rows+1 and columns 2..columns+1.
+void FillGrid(ui::Spread& grid, int rows, int columns) {
+    for (int c = 2; c <= columns + 1; ++c)
+        for (int r = 2; r <= rows + 1; ++r)
+            grid.SetText(c, r, "r" + std::to_string(r) + "c" + std::to_string(c));
+}
+
+// Print Setup counts the pages of the boxes as they stand, stores them on OK only, keeps the
+// margins within 0 and 4 inches and hides the page count for Smart Print.
+TEST_F(GridBookTest, PrintSetupCountsPagesAndStoresTheBoxesOnOk) {
+    book_->Load("");
+    driver().ChooseMenu(Main(), "cmdNew");
+    FillGrid(book_->Grid(1), 120, 13);
+    const TableDocument& doc = *book_->Slots().Slot(1).Table;
+    const TableDocument before = doc;
+    // Cancel keeps everything.
+    driver().OnModal(PrintSetupFormName, [&](ui::Form& form) {
+        EXPECT_EQ(form.caption, "Print Setup");
+        EXPECT_EQ(form.Get("lblPages").caption, " 3 Pages Down, 2 Pages Across");
+        EXPECT_TRUE(form.Get("cmdPrint").visible);
+        driver().Click(form.Get("chkLandscape"));
+        EXPECT_EQ(form.Get("lblPages").caption, " 4 Pages Down, 2 Pages Across");
+        driver().Choose(form.Get("tabSetup"), 1);
+        form.Get<ui::TextBox>("txtLeft").SetText("5");
+        driver().Click(form.Get("btnCancel"));
+    });
+    driver().ChooseMenu(Main(), "cmdSetup");
+    EXPECT_EQ(doc.Grid.Orientation, before.Grid.Orientation);
+    EXPECT_EQ(doc.Grid.LeftMargin, before.Grid.LeftMargin);
+    EXPECT_FALSE(book_->Slots().Slot(1).Modified);
+
+    driver().OnModal(PrintSetupFormName, [&](ui::Form& form) {
+        driver().Choose(form.Get("cboScale"), "Adjust 50%");
+        EXPECT_EQ(form.Get("lblPages").caption, " 2 Pages Down, 1 Page Across");
+        EXPECT_EQ(form.Get<ui::TextBox>("txtLastPage").text(), "2");
+        driver().Choose(form.Get("cboScale"), "Smart Print");
+        EXPECT_FALSE(form.Get("lblPages").visible);
+        EXPECT_FALSE(form.Get("txtFirstPage").visible);
+        driver().Choose(form.Get("cboScale"), "Adjust 10%");
+        EXPECT_EQ(form.Get("lblPages").caption, " 1 Page Down, 1 Page Across");
+        EXPECT_FALSE(form.Get("txtFirstPage").enabled());
+        form.Get<ui::TextBox>("txtHeader").SetText("  Sales /p ");
+        ui::Font font;
+        font.name = "Courier New";
+        font.size = 12;
+        font.bold = true;
+        driver().AnswerFont(font, 0x0000FF);
+        driver().Click(form.Get("cmdHeaderFont"));
+        driver().CancelDialog();
+        driver().Click(form.Get("cmdFooterFont"));
+        driver().Click(form.Get("chkGridLines"));
+        driver().Choose(form.Get("tabSetup"), 1);
+        form.Get<ui::TextBox>("txtLeft").SetText("5");
+        form.Get<ui::TextBox>("txtTop").SetText("-1");
+        // Centimetres and back show the margins first shown.
+        driver().Choose(form.Get("cboUnits"), "Centimeters");
+        EXPECT_EQ(form.Get<ui::TextBox>("txtRight").text(), "1.27");
+        driver().Choose(form.Get("cboUnits"), "Inches");
+        EXPECT_EQ(form.Get<ui::TextBox>("txtRight").text(), "0.50");
+        driver().Choose(form.Get("tabSetup"), 2);
+        form.Get<ui::TextBox>("txtRowBreaks").SetText(" 3, 7 ");
+        driver().Click(form.Get("btnOK"));
+    });
+    driver().ChooseMenu(Main(), "cmdSetup");
+    EXPECT_EQ(doc.Grid.LeftMargin, 5760);
+    EXPECT_EQ(doc.Grid.TopMargin, 0);
+    EXPECT_FLOAT_EQ(doc.Page.Scale, 0.1F);
+    EXPECT_FALSE(doc.Page.SmartPrint);
+    EXPECT_EQ(doc.Print.Header, "Sales /p");
+    EXPECT_EQ(doc.Page.RowPageBreaks, "3, 7");
+    EXPECT_EQ(doc.Page.HeaderFont.Name, "Courier New");
+    EXPECT_FLOAT_EQ(doc.Page.HeaderFont.Size, 12.0F);
+    EXPECT_TRUE(doc.Page.HeaderFont.Bold);
+    EXPECT_EQ(doc.Page.HeaderFont.ForeColor, 0x0000FF);
+    EXPECT_EQ(doc.Page.FooterFont, before.Page.FooterFont);
+    EXPECT_NE(doc.Grid.PrintGridLines, before.Grid.PrintGridLines);
+    EXPECT_TRUE(book_->Slots().Slot(1).Modified);
+}
+
+// A table whose grid holds no text (the corner shows only the groups) offers no Print; a page
+// range prints only those pages.
+TEST_F(GridBookTest, PrintSetupPrintsTheChosenPagesAndCopies) {
+    book_->Load("");
+    driver().ChooseMenu(Main(), "cmdNew");
+    driver().OnModal(PrintSetupFormName, [&](ui::Form& form) {
+        EXPECT_FALSE(form.Get("cmdPrint").visible);
+        driver().Click(form.Get("btnCancel"));
+    });
+    driver().ChooseMenu(Main(), "cmdSetup");
+
+    FillGrid(book_->Grid(1), 120, 13);
+    StandInPrinter printer(folder_);
+    driver().OnModal(PrintSetupFormName, [&](ui::Form& form) {
+        form.Get<ui::TextBox>("txtHeader").SetText("Setup print");
+        form.Get<ui::TextBox>("txtFirstPage").SetText("2");
+        form.Get<ui::TextBox>("txtLastPage").SetText("3");
+        form.Get<ui::TextBox>("txtCopies").SetText("250");
+        driver().Click(form.Get("cmdPrint"));
+        // The dialog stays open.
+        EXPECT_TRUE(form.visible());
+        driver().Click(form.Get("btnCancel"));
+    });
+    driver().ChooseMenu(Main(), "cmdSetup");
+    ASSERT_EQ(printer.Count(), 1);
+    EXPECT_EQ(printer.Pages(0), 2);
+    EXPECT_NE(printer.Arguments(0).find("-n 100 "), std::string::npos) << printer.Arguments(0);
+    const std::string text = printer.Text(0);
+    EXPECT_NE(text.find("Setup print"), std::string::npos);
+    EXPECT_EQ(text.find("r2c2"), std::string::npos);
+    EXPECT_NE(text.find("r60c2"), std::string::npos) << text.substr(0, 2000);
+}
+
+// File Print with the dialog's Selection prints the selected block only; a failing printer
+// says so and nothing is reported printed.
+TEST_F(GridBookTest, PrintTheSelectionAndAFailingPrinter) {
+    book_->Load("");
+    driver().ChooseMenu(Main(), "cmdNew");
+    ui::Spread& grid = book_->Grid(1);
+    FillGrid(grid, 120, 13);
+    {
+        StandInPrinter printer(folder_);
+        grid.SetSelection(3, 5, 4, 6);
+        ui::PrintSettings settings;
+        settings.range = 1;
+        driver().AnswerPrint(settings);
+        driver().ChooseMenu(Main(), "cmdPrint");
+        ASSERT_EQ(printer.Count(), 1);
+        EXPECT_EQ(printer.Pages(0), 1);
+        const std::string text = printer.Text(0);
+        for (const char* in : {"r5c3", "r6c4"})
+            EXPECT_NE(text.find(in), std::string::npos) << in;
+        for (const char* out : {"r4c3", "r5c2", "r7c4", "r5c5"})
+            EXPECT_EQ(text.find(out), std::string::npos) << out;
+    }
+    // No lp on PATH at all.
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", (folder_ / "nowhere").c_str(), 1);
+    driver().AnswerPrint({});
+    driver().AnswerBox(platform::AnswerOk, "Cannot print\r\n");
+    driver().ChooseMenu(Main(), "cmdPrint");
+    setenv("PATH", path.c_str(), 1);
+}
+
+// The preview shows every page of a table three down and two across at once, as the table
+// lies; its Setup lays them out again for the orientation chosen; One Page shows them one by
+// one.
+TEST_F(GridBookTest, PreviewShowsThePagesAcrossAndDown) {
+    book_->Load("");
+    driver().ChooseMenu(Main(), "cmdNew");
+    FillGrid(book_->Grid(1), 120, 13);
+    bool shown = false;
+    driver().OnModal(dialogs::PrintPreviewFormName, [&](ui::Form& form) {
+        shown = true;
+        EXPECT_EQ(form.Get("lblPage").caption, "Pages 1-6");
+        EXPECT_EQ(form.Get("cmdTwoPage").caption, "&One Page");
+        EXPECT_FALSE(form.Get("cmdNext").enabled());
+        // Setup: Cancel changes nothing; landscape lays the pages out again.
+        driver().CancelDialog();
+        driver().Click(form.Get("cmdSetup"));
+        EXPECT_EQ(form.Get("lblPage").caption, "Pages 1-6");
+        ui::PrintSettings landscape;
+        landscape.orientation = 2;
+        driver().AnswerPrint(landscape);
+        driver().Click(form.Get("cmdSetup"));
+        EXPECT_EQ(form.Get("lblPage").caption, "Pages 1-8");
+        driver().Click(form.Get("cmdTwoPage"));
+        EXPECT_EQ(form.Get("lblPage").caption, "Page 1");
+        EXPECT_EQ(form.Get("cmdTwoPage").caption, "&All Pages");
+        driver().Click(form.Get("cmdNext"));
+        EXPECT_EQ(form.Get("lblPage").caption, "Page 2");
+        driver().Click(form.Get("cmdClose"));
+    });
+    driver().ChooseMenu(Main(), "cmdPreview");
+    EXPECT_TRUE(shown);
+    // The orientation chosen there stays with the table.
+    EXPECT_EQ(book_->Slots().Slot(1).Table->Grid.Orientation, 2);
+}
+
+// Export writes the table as tab-delimited text, Import reads it back into another table; a
+// file that is no text file is refused and changes nothing.
+TEST_F(GridBookTest, ExportAndImportThroughTheirDialogs) {
+    book_->Load("");
+    driver().ChooseMenu(Main(), "cmdNew");
+    ui::Spread& grid = book_->Grid(1);
+    grid.SetText(2, 2, "1.5");
+    grid.SetText(3, 2, "2");
+    grid.SetText(2, 3, "3");
+    const fs::path file = folder_ / "work" / "OUT.PRI";
+    driver().OnModal(ExportFormName, [&](ui::Form& form) {
+        EXPECT_EQ(form.caption, "Export");
+        EXPECT_EQ(form.Get<ui::CheckBox>("chkTabs").value(), 1);
+        form.Get<ui::TextBox>("txtFile").SetText((folder_ / "work" / "OUT").string());
+        driver().AnswerBox(platform::AnswerOk, "Table/data exported into file :");
+        driver().Click(form.Get("btnOK"));
+    });
+    driver().ChooseMenu(Main(), "cmdExport");
+    EXPECT_EQ(Bytes(file), "1.5\t2\r\n3\r\n");
+
+    driver().AnswerBox(platform::AnswerYes, "Open a new Table?");
+    driver().ChooseMenu(Main(), "cmdNew");
+    ASSERT_EQ(book_->ActiveSlot(), 2);
+    driver().OnModal(ImportFormName, [&](ui::Form& form) {
+        form.Get<ui::TextBox>("txtFile").SetText(file.string());
+        driver().Click(form.Get("btnOK"));
+    });
+    driver().ChooseMenu(Main(), "cmdImport");
+    ui::Spread& second = book_->Grid(2);
+    EXPECT_EQ(second.GetText(3, 2), "2");
+    EXPECT_EQ(second.GetText(2, 3), "3");
+    EXPECT_TRUE(book_->Slots().Slot(2).Modified);
+
+    const fs::path binary = folder_ / "work" / "BIN.PRI";
+    std::ofstream(binary, std::ios::binary) << "x\ty\x01z\r\n";
+    driver().OnModal(ImportFormName, [&](ui::Form& form) {
+        form.Get<ui::TextBox>("txtFile").SetText(binary.string());
+        driver().AnswerBox(platform::AnswerOk, "File is not a text file");
+        driver().Click(form.Get("btnOK"));
+        EXPECT_TRUE(form.visible());
+        driver().Click(form.Get("btnCancel"));
+    });
+    driver().ChooseMenu(Main(), "cmdImport");
+    EXPECT_EQ(second.GetText(2, 2), "1.5");
+}
+
+// Edit Cut copies the block and clears its texts; Save As ".PRI" writes the text image of the
+// whole table and keeps the table's own name.
+TEST_F(GridBookTest, EditCutAndSaveAsPri) {
+    book_->Load("");
+    driver().ChooseMenu(Main(), "cmdNew");
+    ui::Spread& grid = book_->Grid(1);
+    grid.SetText(2, 2, "12");
+    grid.SetText(3, 2, "345");
+    grid.SetText(2, 3, "6");
+    const fs::path pri = folder_ / "work" / "T.PRI";
+    driver().AnswerFile(pri.string());
+    driver().ChooseMenu(Main(), "cmdSaveAs");
+    EXPECT_EQ(Bytes(pri), "      12\t     345\r\n       6\t        \r\n");
+    EXPECT_EQ(book_->Slots().Slot(1).FileName, UntitledName);
+
+    grid.SetSelection(2, 2, 3, 2);
+    driver().ChooseMenu(Main(), "cmdCut");
+    EXPECT_EQ(ui::TheClipboard().GetText(), "      12\t     345\r\n");
+    EXPECT_EQ(grid.GetText(2, 2), "");
+    EXPECT_EQ(grid.GetText(3, 2), "");
+    EXPECT_EQ(grid.GetText(2, 3), "6");
+    EXPECT_TRUE(book_->Slots().Slot(1).Modified);
+}
+
+// The anchor dialog: refused in the label column, an anchor written into a data cell and read
+// back into the boxes when the dialog opens again.
+TEST_F(GridBookTest, InsertHtmlAnchor) {
+    book_->Load("");
+    driver().ChooseMenu(Main(), "cmdNew");
+    ui::Spread& grid = book_->Grid(1);
+    grid.SetActiveCell(1, 3);
+    driver().AnswerBox(platform::AnswerOk, "Insert HTML Anchor cannot be used for Labels or Dates");
+    driver().ChooseMenu(Main(), "cmdAnchor");
+
+    grid.SetActiveCell(3, 4);
+    driver().OnModal(AnchorFormName, [&](ui::Form& form) {
+        EXPECT_EQ(form.caption, "Insert HTML Anchor");
+        driver().AnswerBox(platform::AnswerOk, "Enter the Anchor URL");
+        driver().Click(form.Get("btnOK"));
+        form.Get<ui::TextBox>("txtUrl").SetText(" http://example.org/a ");
+        driver().AnswerBox(platform::AnswerOk, "Enter the Display Text or the Display Image");
+        driver().Click(form.Get("btnOK"));
+        form.Get<ui::TextBox>("txtText").SetText("Sales");
+        driver().Click(form.Get("btnOK"));
+    });
+    driver().ChooseMenu(Main(), "cmdAnchor");
+    const std::string anchor = "<A HREF=\"http://example.org/a\">Sales</A>";
+    EXPECT_EQ(grid.GetText(3, 4), anchor);
+    const TableCell& cell = book_->Slots().Slot(1).Table->Cell(3, 2);
+    EXPECT_EQ(cell.Text, anchor);
+    EXPECT_TRUE(cell.TextEntered);
+    EXPECT_TRUE(book_->Slots().Slot(1).Modified);
+    driver().OnModal(AnchorFormName, [&](ui::Form& form) {
+        EXPECT_EQ(form.Get<ui::TextBox>("txtUrl").text(), "http://example.org/a");
+        EXPECT_EQ(form.Get<ui::TextBox>("txtText").text(), "Sales");
+        EXPECT_EQ(form.Get<ui::TextBox>("txtImage").text(), "");
+        driver().Click(form.Get("btnCancel"));
+    });
+    driver().ChooseMenu(Main(), "cmdAnchor");
 }
 
 }  // namespace

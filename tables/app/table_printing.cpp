@@ -79,7 +79,8 @@ bool DrawBand(gfx::Canvas& canvas, const PrintBand& band, const TableFont& colou
 }  // namespace
 
 PreparedPrint PrepareTablePrint(const TableDocument& doc, const GridCells& grid,
-                                const StampTime& now, const PrintPaper& paper) {
+                                const StampTime& now, const PrintPaper& paper,
+                                const std::optional<TextBlock>& range) {
     PreparedPrint prepared;
     const bool european = doc.Options.EuropeanFormat != 0;
     const StampFormatter stamp = [&](std::string_view code) -> std::optional<std::string> {
@@ -100,7 +101,7 @@ PreparedPrint PrepareTablePrint(const TableDocument& doc, const GridCells& grid,
     prepared.print.Paper.LineTwips =
         static_cast<std::int32_t>(std::max(doc.Page.HeaderFont.Size, doc.Page.FooterFont.Size) *
                                   static_cast<double>(doc.Page.Scale) * 20.0 * 1.2);
-    prepared.print.Pages = LayoutTablePages(doc, grid, prepared.print.Paper);
+    prepared.print.Pages = LayoutTablePages(doc, grid, prepared.print.Paper, {}, range);
     prepared.ok = true;
     return prepared;
 }
@@ -201,7 +202,10 @@ bool DrawTablePage(gfx::Canvas& canvas, const TableDocument& doc, const GridCell
 
 PrintOutcome PrintTablePages(const TableDocument& doc, const GridCells& grid,
                              const TablePrint& print, const gfx::PrintDestination& destination,
-                             int copies) {
+                             int copies, int firstPage, int lastPage) {
+    const int count = print.Pages.Count();
+    firstPage = std::clamp(firstPage, 1, count);
+    lastPage = lastPage < 1 ? count : std::clamp(lastPage, firstPage, count);
     gfx::PrintJob job;
     const auto failed = [&job] {
         return PrintOutcome{false, std::string(CannotPrint) + "\r\n" + job.Error()};
@@ -209,7 +213,7 @@ PrintOutcome PrintTablePages(const TableDocument& doc, const GridCells& grid,
     if (!job.StartDocument(PrintJobName, destination, std::max(copies, 1))) return failed();
     const gfx::Orientation orientation =
         doc.Grid.Orientation == 2 ? gfx::Orientation::landscape : gfx::Orientation::portrait;
-    for (int page = 1; page <= print.Pages.Count(); ++page) {
+    for (int page = firstPage; page <= lastPage; ++page) {
         if (!job.StartPage(PaperSize(print.Paper), orientation)) return failed();
         gfx::Canvas* canvas = job.PageCanvas();
         if (canvas == nullptr || !DrawTablePage(*canvas, doc, grid, print, page)) {
@@ -223,13 +227,17 @@ PrintOutcome PrintTablePages(const TableDocument& doc, const GridCells& grid,
 }
 
 PrintOutcome PrintTable(const TableDocument& doc, GridCells& grid,
-                        const gfx::PrintDestination& destination, int copies,
-                        const StampTime& now) {
+                        const gfx::PrintDestination& destination, int copies, const StampTime& now,
+                        const std::optional<GridSelection>& selection) {
     StampedCells stamped =
         ExpandDateTimeCodes(grid, GridRows, GridColumns, doc.Options.EuropeanFormat != 0, now);
-    const PreparedPrint prepared = PrepareTablePrint(doc, grid, now);
+    std::optional<TextBlock> range;
+    if (selection) range = PrintRangeOf(doc, grid, *selection);
+    const PreparedPrint prepared = PrepareTablePrint(doc, grid, now, {}, range);
     PrintOutcome outcome;
-    if (!prepared.ok)
+    if (selection && !range)
+        outcome = {false, std::string(CannotStartPrinter) + "\r\n" + NothingSelectedToPrint};
+    else if (!prepared.ok)
         outcome = {false, std::string(CannotStartPrinter) + "\r\n" + prepared.error};
     else
         outcome = PrintTablePages(doc, grid, prepared.print, destination, copies);

@@ -3,6 +3,7 @@
 // to a file. The preview draws the same pages.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/gfx/canvas.h"
@@ -14,6 +15,10 @@ namespace quorin::tables {
 inline constexpr const char* PrintJobName = "QUORIN Tables";
 inline constexpr const char* CannotStartPrinter = "Cannot start printer";
 inline constexpr const char* CannotPrint = "Cannot print";
+inline constexpr const char* PrintFailed = "Print failed";
+inline constexpr const char* TablePrinted = "Table printed";
+// The error text of a print of a selection that holds no cells to print.
+inline constexpr const char* NothingSelectedToPrint = "The selection holds no cells to print.";
 
 // What is printed: the layout, the header and footer in print codes, the paper.
 struct TablePrint {
@@ -30,8 +35,10 @@ struct PreparedPrint {
     std::string error;
     TablePrint print;
 };
+// With a range only those cells print (the print of a selection).
 PreparedPrint PrepareTablePrint(const TableDocument& doc, const GridCells& grid,
-                                const StampTime& now, const PrintPaper& paper = {});
+                                const StampTime& now, const PrintPaper& paper = {},
+                                const std::optional<TextBlock>& range = {});
 
 // Draws page (from 1; pages go down first, then across) on a canvas of its resolution.
 bool DrawTablePage(gfx::Canvas& canvas, const TableDocument& doc, const GridCells& grid,
@@ -41,13 +48,16 @@ struct PrintOutcome {
     bool ok = false;
     std::string message;  // "Cannot print" CR LF the job's error
 };
-// Every page, copies times, into one job to the destination.
+// Pages first to last (0: the last page), copies times, into one job to the destination.
 PrintOutcome PrintTablePages(const TableDocument& doc, const GridCells& grid,
                              const TablePrint& print, const gfx::PrintDestination& destination,
-                             int copies);
+                             int copies, int firstPage = 1, int lastPage = 0);
 
-// The whole print of a table: stamp codes expanded, laid out, printed, codes put back.
+// The whole print of a table, or of the selected block: stamp codes expanded, laid out,
+// printed, codes put back. A selection that holds nothing to print fails with "Cannot start
+// printer".
 PrintOutcome PrintTable(const TableDocument& doc, GridCells& grid,
-                        const gfx::PrintDestination& destination, int copies, const StampTime& now);
+                        const gfx::PrintDestination& destination, int copies, const StampTime& now,
+                        const std::optional<GridSelection>& selection = {});
 
 }  // namespace quorin::tables

@@ -181,5 +181,63 @@ TEST_F(TablePrinting, PageDrawsOnAFrame) {
     EXPECT_TRUE(frame->WritePng(png.string())) << frame->Error();
 }
 
+// Three fixture tables printed to PDF and their first pages rendered by pdftoppm match the
+// pictures kept with the sources within a few pixels: a coloured one-page table with a header
+// and footer, a page of a table three down and two across, and a landscape table at 50 %.
+TEST_F(TablePrinting, PrintedPagesMatchTheirGoldenPictures) {
+    struct Case {
+        const char* name;
+        int rows, columns;
+        float scale;
+        int orientation;
+        bool colour;
+    } cases[] = {
+        {"print_one_page", 12, 5, 1.0F, 1, true},
+        {"print_three_by_two", 100, 12, 1.0F, 1, false},
+        {"print_landscape_half", 70, 16, 0.5F, 2, true},
+    };
+    const StampTime now{2026, 3, 9, 14, 5};
+    const char* shots = std::getenv("QUORIN_SCREENSHOT_DIR");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextGrid grid;
+        TableDocument doc = Fixture(grid, c.rows, c.columns);
+        doc.Page.Scale = c.scale;
+        doc.Grid.Orientation = c.orientation;
+        doc.Grid.PrintColor = c.colour;
+        doc.Print.Header = "Golden table|Page $p";
+        doc.Print.Footer = "||$d2";
+        doc.Cell(1, 1).Format.Bold = true;
+        doc.Cell(1, 1).BackColor = 0x00FFFF;
+        doc.Cell(2, 2).Format.ForeColor = 0x0000FF;
+        doc.Cell(2, 2).Format.Italic = true;
+        grid.SetText(3, 3, "$date");
+        const fs::path pdf = dir_ / (std::string(c.name) + ".pdf");
+        const PrintOutcome done = PrintTable(doc, grid, {"", pdf.string()}, 1, now);
+        ASSERT_TRUE(done.ok) << done.message;
+        const fs::path drawn = dir_ / c.name;
+        ASSERT_EQ(std::system(("pdftoppm -r 40 -png -f 1 -l 1 -singlefile '" + pdf.string() +
+                               "' '" + drawn.string() + "'")
+                                  .c_str()),
+                  0);
+        const fs::path png = drawn.string() + ".png";
+        if (shots != nullptr)
+            fs::copy_file(png, fs::path(shots) / png.filename(),
+                          fs::copy_options::overwrite_existing);
+        const fs::path golden = fs::path(QUORIN_TABLES_TESTDATA) / (std::string(c.name) + ".png");
+        if (!fs::exists(golden)) {
+            ADD_FAILURE() << "copy " << png << " there after looking at it";
+            continue;
+        }
+        const std::string out =
+            Output("compare -metric AE -fuzz 10% '" + png.string() + "' '" + golden.string() +
+                   "' '" + (dir_ / "diff.png").string() + "' 2>&1");
+        const std::string size = Output("identify -format '%w %h' '" + golden.string() + "'");
+        int width = 0, height = 0;
+        ASSERT_EQ(std::sscanf(size.c_str(), "%d %d", &width, &height), 2) << size;
+        EXPECT_LT(std::atof(out.c_str()), width * height * 0.005) << out;
+    }
+}
+
 }  // namespace
 }  // namespace quorin::tables

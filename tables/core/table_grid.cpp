@@ -69,6 +69,16 @@ double LeadingNumber(const std::string& text) {
 
 }  // namespace
 
+void ClearProducedTexts(TableDocument& doc, GridCells& grid) {
+    for (int r = 1; r <= MaxTableRows; ++r)
+        for (int c = 1; c <= MaxTableColumns; ++c) {
+            TableCell& cell = doc.Cell(r, c);
+            if (cell.TextEntered || !doc.IsCodeCell(r, c)) continue;
+            cell.Text.clear();
+            grid.SetText(r + 1, c + 1, {});
+        }
+}
+
 void StoreGrid(TableDocument& doc, const GridCells& grid) {
     for (int r = 1; r <= MaxTableRows; ++r) {
         RowDefinition& d = doc.Row(doc.CurrentLabelGroup, r);

@@ -28,6 +28,10 @@ std::string CornerText(const TableDocument& doc);
 // A cell of a row or column whose expression is "=" in one of the table's groups.
 bool IsEntryCell(const TableDocument& doc, int row, int column);
 
+// Empties, in the grid and in the document, every code cell whose text was not entered: what
+// the engine produced goes before new data comes in.
+void ClearProducedTexts(TableDocument& doc, GridCells& grid);
+
 // Fills the grid from the document: expressions of the current groups, values, texts (a text
 // wins over a value) and the corner summary.
 void ShowTable(const TableDocument& doc, GridCells& grid);

@@ -96,6 +96,32 @@ TEST(TableGrid, StoreKeepsTypedEntriesAndEnteredTextsAndDropsEngineValues) {
     EXPECT_FALSE(doc.Cell(6, 3).TextEntered);
 }
 
+// Before data comes in, the texts the engine produced for code cells go; entered texts and
+// texts of other cells stay.
+TEST(TableGrid, ClearingProducedTextsEmptiesOnlyCodeCellsNotEntered) {
+    TableDocument doc;
+    doc.Header.LabelGroupCount = 1;
+    doc.Row(1, 1).Expression = "GDP";
+    doc.Row(1, 1).DateGroup = 1;
+    doc.Column(1, 2).Expression = "$DATE";
+    doc.Cell(1, 2).Text = "produced";
+    doc.Cell(1, 1).Text = "not a code cell";
+    doc.Cell(1, 1).TextEntered = true;
+    doc.Column(1, 3).Expression = "$LABEL";
+    doc.Cell(1, 3).Text = "typed";
+    doc.Cell(1, 3).TextEntered = true;
+    TextGrid grid;
+    ShowTable(doc, grid);
+    ASSERT_EQ(grid.Text(2, 3), "produced");
+    ClearProducedTexts(doc, grid);
+    EXPECT_EQ(doc.Cell(1, 2).Text, "");
+    EXPECT_EQ(grid.Text(2, 3), "");
+    EXPECT_EQ(doc.Cell(1, 1).Text, "not a code cell");
+    EXPECT_EQ(grid.Text(2, 2), "not a code cell");
+    EXPECT_EQ(doc.Cell(1, 3).Text, "typed");
+    EXPECT_EQ(grid.Text(2, 4), "typed");
+}
+
 TEST(TableGrid, APlainPrintoutLinesUpLabelsLeftAndValuesRight) {
     TextGrid grid;
     grid.SetText(1, 2, "SALES");

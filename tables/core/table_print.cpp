@@ -186,14 +186,21 @@ DataExtent LastDataCell(const GridCells& grid) {
 }
 
 TablePages LayoutTablePages(const TableDocument& doc, const GridCells& grid,
-                            const PrintPaper& paper, const NeededSize& needed) {
+                            const PrintPaper& paper, const NeededSize& needed,
+                            const std::optional<TextBlock>& range) {
     const PageSetup& page = doc.Page;
     const GridSettings& g = doc.Grid;
-    const DataExtent extent = LastDataCell(grid);
+    DataExtent extent = LastDataCell(grid);
     const bool landscape = g.Orientation == 2;
     const std::int32_t width = landscape ? paper.Height : paper.Width;
     const std::int32_t height = landscape ? paper.Width : paper.Height;
-    const int first = page.PrintDatesLabels ? 1 : 2;
+    int first = page.PrintDatesLabels ? 1 : 2;
+    int firstColumn = first;
+    if (range) {
+        first = range->FirstRow;
+        firstColumn = range->FirstColumn;
+        extent = {range->LastRow, range->LastColumn};
+    }
     const double factor = page.SmartPrint ? 1.0 : static_cast<double>(page.Scale);
     const bool smart = page.SmartPrint && needed;
     const auto scaled = [&](std::int32_t twips) {
@@ -210,17 +217,38 @@ TablePages LayoutTablePages(const TableDocument& doc, const GridCells& grid,
         rows.Sizes.push_back(scaled(smart ? needed(true, r) : g.RowTwips.at(r - 1)));
 
     PageAxis columns;
-    columns.First = first;
+    columns.First = firstColumn;
     columns.Rows = false;
     columns.Available = width - g.LeftMargin - g.RightMargin;
     columns.Breaks = page.ColPageBreaks;
-    for (int c = first; c <= extent.LastColumn; ++c)
+    for (int c = firstColumn; c <= extent.LastColumn; ++c)
         columns.Sizes.push_back(scaled(smart ? needed(false, c) : g.ColumnTwips.at(c - 1)));
 
     TablePages pages{CutPages(rows), CutPages(columns)};
     if (pages.Down.empty()) pages.Down.push_back({first, first});
-    if (pages.Across.empty()) pages.Across.push_back({first, first});
+    if (pages.Across.empty()) pages.Across.push_back({firstColumn, firstColumn});
     return pages;
+}
+
+std::optional<TextBlock> PrintRangeOf(const TableDocument& doc, const GridCells& grid,
+                                      const GridSelection& selection) {
+    const DataExtent extent = LastDataCell(grid);
+    const int first = doc.Page.PrintDatesLabels ? 1 : 2;
+    TextBlock block{selection.Row1, selection.Row2, selection.Col1, selection.Col2};
+    if (block.FirstColumn < 1 || block.LastColumn < 1) {
+        block.FirstColumn = first;
+        block.LastColumn = extent.LastColumn;
+    }
+    if (block.FirstRow < 1 || block.LastRow < 1) {
+        block.FirstRow = first;
+        block.LastRow = extent.LastRow;
+    }
+    block.FirstRow = std::max(block.FirstRow, first);
+    block.FirstColumn = std::max(block.FirstColumn, first);
+    block.LastRow = std::min(block.LastRow, extent.LastRow);
+    block.LastColumn = std::min(block.LastColumn, extent.LastColumn);
+    if (block.LastRow < block.FirstRow || block.LastColumn < block.FirstColumn) return std::nullopt;
+    return block;
 }
 
 PrintBand ReadPrintCodes(std::string_view codes, int page) {

@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tables/core/table_codes.h"
 #include "tables/core/table_grid.h"
+#include "tables/core/table_text.h"
 
 namespace quorin::tables {
 
@@ -116,8 +118,17 @@ using NeededSize = std::function<std::int32_t(bool rows, int gridIndex)>;
 // printed, else from 2, to the last ones holding text; sizes times the scale (Smart Print: the
 // size the text needs, factor 1); the header and footer each take one line and a gap when not
 // empty; the margins and orientation of the table's grid settings.
+// With a range (the print of a selection) only its rows and columns print.
 TablePages LayoutTablePages(const TableDocument& doc, const GridCells& grid,
-                            const PrintPaper& paper, const NeededSize& needed = {});
+                            const PrintPaper& paper, const NeededSize& needed = {},
+                            const std::optional<TextBlock>& range = {});
+
+// The block the print of a selection takes: whole rows (column bounds below 1) take the printed
+// columns, whole columns the printed rows; the heading row and the label column only when dates
+// and labels print; the last ones lowered to the last holding text. nullopt when nothing is
+// left.
+std::optional<TextBlock> PrintRangeOf(const TableDocument& doc, const GridCells& grid,
+                                      const GridSelection& selection);
 
 // A header or footer in the grid's print codes, read for drawing: its font and its lines, each
 // with a left, centred and right part; "/p" becomes the page number.

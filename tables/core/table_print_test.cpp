@@ -178,6 +178,43 @@ TEST(LayoutTablePages, CountsPagesDownAndAcross) {
     }
 }
 
+// The print of a selection lays out only its block: whole rows or columns reach to the last
+// ones holding text, the heading row and label column only when dates and labels print.
+TEST(LayoutTablePages, TheSelectionPrintsItsBlock) {
+    struct Case {
+        const char* name;
+        GridSelection selection;
+        bool labels;
+        std::optional<TextBlock> block;
+        int down, across;
+    } cases[] = {
+        {"a block", {5, 3, 6, 4}, false, TextBlock{5, 6, 3, 4}, 1, 1},
+        {"whole columns", {-1, 3, -1, 4}, false, TextBlock{2, 101, 3, 4}, 3, 1},
+        {"whole rows", {10, -1, 12, -1}, false, TextBlock{10, 12, 2, 17}, 1, 2},
+        {"the label column only with labels", {1, 1, 4, 2}, true, TextBlock{1, 4, 1, 2}, 1, 1},
+        {"the label column left out", {1, 1, 4, 2}, false, TextBlock{2, 4, 2, 2}, 1, 1},
+        {"beyond the text", {5, 3, 200, 60}, false, TextBlock{5, 101, 3, 17}, 3, 2},
+        {"nothing printed", {1, 1, 1, 1}, false, std::nullopt, 0, 0},
+        {"past the last row", {150, 3, 160, 4}, false, std::nullopt, 0, 0},
+    };
+    for (const Case& c : cases) {
+        TextGrid grid;
+        TableDocument doc = FilledTable(grid, 100, 16);
+        doc.Page.PrintDatesLabels = c.labels;
+        const std::optional<TextBlock> block = PrintRangeOf(doc, grid, c.selection);
+        ASSERT_EQ(block.has_value(), c.block.has_value()) << c.name;
+        if (!block) continue;
+        EXPECT_EQ(*block, *c.block) << c.name;
+        const TablePages pages = LayoutTablePages(doc, grid, {}, {}, block);
+        EXPECT_EQ(static_cast<int>(pages.Down.size()), c.down) << c.name;
+        EXPECT_EQ(static_cast<int>(pages.Across.size()), c.across) << c.name;
+        EXPECT_EQ(pages.Down.front().First, block->FirstRow) << c.name;
+        EXPECT_EQ(pages.Down.back().Last, block->LastRow) << c.name;
+        EXPECT_EQ(pages.Across.front().First, block->FirstColumn) << c.name;
+        EXPECT_EQ(pages.Across.back().Last, block->LastColumn) << c.name;
+    }
+}
+
 TEST(LayoutTablePages, AnEmptyTableIsOnePage) {
     TextGrid grid;
     const TableDocument doc;

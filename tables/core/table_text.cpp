@@ -154,7 +154,8 @@ void PasteTextIntoBlock(std::string_view text, GridCells& grid, const TextBlock&
 }
 
 TextFileOutcome ImportTextFile(const std::string& path, GridCells& grid,
-                               const std::optional<GridSelection>& selection, bool check) {
+                               const std::optional<GridSelection>& selection, bool check,
+                               const std::function<void()>& beforePaste) {
     if (path.empty()) return {false, {}};
     std::ifstream in(path, std::ios::binary);
     if (!in) return {false, ImportErrorMessage};
@@ -172,6 +173,7 @@ TextFileOutcome ImportTextFile(const std::string& path, GridCells& grid,
         if (text.find('\t') == std::string::npos && block.LastColumn > block.FirstColumn)
             return {false, NotTabbedMessage};
     }
+    if (beforePaste) beforePaste();
     PasteTextIntoBlock(text, grid, block);
     return {true, {}};
 }

@@ -3,6 +3,7 @@
 // A file is replaced only once its new content is whole, so a failed export keeps the old one.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,7 +63,9 @@ void PasteTextIntoBlock(std::string_view text, GridCells& grid, const TextBlock&
 // Reads path whole and pastes it into the block. With check, a file holding control
 // characters other than TAB, LF and CR, or one without a TAB for a block wider than one
 // column, is refused before any cell changes.
+// beforePaste runs once the file is accepted, before the first cell changes.
 TextFileOutcome ImportTextFile(const std::string& path, GridCells& grid,
-                               const std::optional<GridSelection>& selection, bool check);
+                               const std::optional<GridSelection>& selection, bool check,
+                               const std::function<void()>& beforePaste = {});
 
 }  // namespace quorin::tables
