@@ -48,6 +48,13 @@ std::string UpperText(std::string_view text) {
     return out;
 }
 
+std::string TrimmedName(const Name16& name) {
+    std::string text = Name16ToString(name).substr(0, 15);
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
 // The items of the choices: blanks separate them, and a comma joins its neighbours into one
 // item whatever blanks stand around it (the procedure hands the phrase on as it was read).
 std::vector<std::string> ChoiceItems(const std::string& text) {
@@ -115,9 +122,7 @@ struct selected_series {
 // the program's frequency), leading and trailing missing values left out. False after a
 // reported error.
 bool ReadSelectedSeries(target_node& target, bool monthly, selected_series& series) {
-    series.data.name = Name16ToString(TargetKeyName(target.key));
-    while (!series.data.name.empty() && series.data.name.back() == ' ')
-        series.data.name.pop_back();
+    series.data.name = TrimmedName(TargetKeyName(target.key));
     series.shown = series.data.name;
     std::string label;
     std::string source;
@@ -244,23 +249,36 @@ bool ObeyTableText(const std::string& text, const std::string& program) {
     return pushed;
 }
 
-// While the command runs the session is at the program's frequency, so that a series name
-// without a version finds the series of that frequency and the period is read in its periods.
+// While the command runs the session is at the program's frequency, so that the period is
+// read in its periods and a series name without a version finds the series of that
+// frequency where the default series version is named by the frequency letter (as SET
+// FREQUENCY would make it).
 class frequency_switch {
   public:
     explicit frequency_switch(std::int32_t code)
-        : first_(Settings.session.first_period), last_(Settings.session.last_period) {
+        : first_(Settings.session.first_period),
+          last_(Settings.session.last_period),
+          version_(Settings.session.default_versions[ObjectTypeSeries]) {
         SaveFrequency(saved_);
+        if (Settings.session.frequency_code == code) return;
+        const std::uint8_t old_kind = Settings.session.frequency_kind;
         std::int32_t first = first_;
         std::int32_t last = last_;
-        if (Settings.session.frequency_code != code) ConvertPeriodRange(code, first, last);
+        ConvertPeriodRange(code, first, last);
         Settings.session.first_period = first;
         Settings.session.last_period = last;
+        if (TrimmedName(version_) == std::string(1, FrequencyLetter(old_kind))) {
+            Name16& version = Settings.session.default_versions[ObjectTypeSeries];
+            const char keep = version[15];
+            version = MakeName16(std::string(1, FrequencyLetter(Settings.session.frequency_kind)));
+            version[15] = keep;
+        }
     }
     ~frequency_switch() {
         RestoreFrequency(saved_);
         Settings.session.first_period = first_;
         Settings.session.last_period = last_;
+        Settings.session.default_versions[ObjectTypeSeries] = version_;
     }
     frequency_switch(const frequency_switch&) = delete;
     frequency_switch& operator=(const frequency_switch&) = delete;
@@ -269,16 +287,14 @@ class frequency_switch {
     frequency_state_type saved_;
     std::int32_t first_;
     std::int32_t last_;
+    Name16 version_;
 };
 
 void InterfaceCommand() {
     Name16 word = BlankName16;
     ReadName16Option(MakeKey8("PROGRAM"), word, true);
     if (CommandStatus != 1) return;
-    const std::string program = UpperText(Name16ToString(word).substr(0, 8));
-    std::string trimmed = program;
-    while (!trimmed.empty() && trimmed.back() == ' ')
-        trimmed.pop_back();
+    const std::string trimmed = UpperText(TrimmedName(word));
     if (trimmed != "MSADJ" && trimmed != "QSADJ") {
         ReportWithItem("X11CHOIC", trimmed);
         return;
