@@ -32,6 +32,12 @@ class SeasonalFormsTest : public DialogTest {
         jobs_ = RegisterSeriesOpDialogs(*env_);
         env_->write_output = [this](const std::string& line) { output_.push_back(line); };
     }
+    // A word that fails inside its procedure asks what to do, as any procedure does in a
+    // session with someone to answer: the answer given is the default, ABORT.
+    void AnswerAbort() {
+        driver_->OnModal("frmPrompt",
+                         [this](ui::Form& form) { driver_->Click(form.Get("cmdOK")); });
+    }
     void TearDown() override {
         jobs_.reset();
         DialogTest::TearDown();
@@ -50,6 +56,7 @@ class SeasonalFormsTest : public DialogTest {
     // OK against an engine that refuses the word: the failure box, the window kept.
     void OkRefused(ui::Form& form, const std::string& failure) {
         driver_->AnswerBox(platform::AnswerOk, failure);
+        AnswerAbort();
         Click(form, "btnOK");
         ASSERT_FALSE(driver_->boxes().empty());
         EXPECT_NE(driver_->boxes().back().text.find(failure), std::string::npos);
@@ -203,6 +210,7 @@ TEST_F(SeasonalFormsTest, X12ABuildsItsTextAndSendsTheX11WordWithANote) {
     EXPECT_EQ(form.help_context_id, 7400);
     form.Get<ui::TextBox>("txtSeries").SetText(" gdp ");
     driver_->AnswerBox(platform::AnswerOk, "X12A failed");
+    AnswerAbort();
     Click(form, "btnOK");
     EXPECT_EQ(form.tag,
               "X12A <M Report Decimals 2> gdp D10,D11 \"mode=mult seasonalma=msr "
@@ -223,6 +231,7 @@ TEST_F(SeasonalFormsTest, X12ABuildsItsTextAndSendsTheX11WordWithANote) {
     annual.Get<ui::TextBox>("txtSeries").SetText("x");
     annual.Get<ui::CheckBox>("chkSAA").SetValue(1);
     driver_->AnswerBox(platform::AnswerOk, "X12A failed");
+    AnswerAbort();
     Click(annual, "btnOK");
     EXPECT_EQ(annual.tag,
               "X12A <Q Report Decimals 4> x D10,D11,SAA \"mode=mult seasonalma=msr "
