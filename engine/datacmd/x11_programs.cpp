@@ -304,6 +304,7 @@ x11_program_outcome RunX11Program(const x11_program_request& request) {
     outcome.end = WaitForProgram(pid, request.time_limit, wait_status);
     ReadWhole(console_file, outcome.console);
     ReadWhole(scratch.path() / (request.program + ".out"), outcome.printout);
+    ReadWhole(scratch.path() / (request.program + ".err"), outcome.errors);
     if (outcome.end != x11_run_end::x11_done) return outcome;
     if (!WIFEXITED(wait_status)) {
         outcome.end = x11_run_end::x11_failed;

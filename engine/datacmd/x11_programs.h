@@ -41,6 +41,7 @@ struct x11_program_outcome {
     int exit_status = -1;
     std::string table_text;                // the table file, when the run ended x11_done
     std::string printout;                  // the program's printout file, whatever the end
+    std::string errors;                    // the program's error file, whatever the end
     std::string console;                   // what it wrote to its standard output and error
     std::filesystem::path scratch_folder;  // where it ran (removed by now)
 };

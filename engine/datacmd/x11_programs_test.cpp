@@ -63,7 +63,8 @@ TEST_F(X11ProgramsTest, EndsOfARunByExitStatusAndFiles) {
     const Case cases[] = {
         {"done", "cat msadj.opt > msadj.tbl; echo printed > msadj.out; echo said",
          x11_run_end::x11_done, 0},
-        {"rejected", "echo bad > msadj.out; exit 1", x11_run_end::x11_rejected, 1},
+        {"rejected", "echo bad > msadj.out; echo why > msadj.err; exit 1",
+         x11_run_end::x11_rejected, 1},
         {"singular", "exit 10", x11_run_end::x11_singular, 10},
         {"other status", "exit 3", x11_run_end::x11_failed, 3},
         {"no table file", "echo printed > msadj.out; exit 0", x11_run_end::x11_no_table_file, 0},
@@ -84,6 +85,8 @@ TEST_F(X11ProgramsTest, EndsOfARunByExitStatusAndFiles) {
         } else {
             EXPECT_EQ(outcome.table_text, "");
         }
+        // The error file says why a series was rejected.
+        EXPECT_EQ(outcome.errors, c.end == x11_run_end::x11_rejected ? "why\n" : "");
     }
 }
 

@@ -1,8 +1,10 @@
 // The SYSTEM command group: SYSTEM runs a command line through the shell and reports a
-// non-zero status; CALL and INTERFACE are not available yet.
+// non-zero status; INTERFACE runs a seasonal adjustment program for the system procedures
+// MSADJ and QSADJ; CALL is not available.
 #include "kernel/system_command.h"
 
 #include "banks/record_io.h"
+#include "datacmd/seasonal_words.h"
 #include "kernel/client_port.h"
 #include "kernel/command_state.h"
 #include "kernel/engine_base.h"
@@ -50,6 +52,10 @@ void RunSystemGroup() {
     switch (CommandLoop.current_code) {
         case CmdSYSTEM:
             RunAfterOptionBlock(SystemCommand);
+            break;
+        case CmdINTERFACE:
+            // The command loop let it through only from a system procedure.
+            if (CommandStatus == 1) RunAfterOptionBlock(RunInterfaceCommand);
             break;
         default:
             ReportCommandError("SORRY");

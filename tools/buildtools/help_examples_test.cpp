@@ -326,7 +326,7 @@ TEST_F(HelpExamples, AStandInIsToldFromACommandThatWorks) {
     };
     const works_case cases[] = {
         {CmdSERIES, true},      {CmdEQUATION, true}, {CmdFOR, true},   {CmdSTOP, true},
-        {CmdADORN, false},      {CmdCALL, false},    {CmdEDIT, false}, {CmdINTERFACE, false},
+        {CmdADORN, false},      {CmdCALL, false},    {CmdEDIT, false}, {CmdINTERFACE, true},
         {ClassNONLINEAR, true}, {ClassGOAL, true},
     };
     for (const works_case& c : cases)

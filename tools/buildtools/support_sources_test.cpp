@@ -115,6 +115,21 @@ struct caller_use {
 };
 
 constexpr caller_use Callers[] = {
+    // Seasonal adjustment words (INTERFACE).
+    {"X11CHOIC", 'E', 0, true},
+    {"X11MONTH", 'E', 0, true},
+    {"X11QUART", 'E', 0, true},
+    {"X11SPAN", 'E', 0, true},
+    {"X11MISS", 'E', 0, true},
+    {"X11NOPRG", 'E', 0, true},
+    {"X11REJCT", 'E', 0, true},
+    {"X11SING", 'E', 0, true},
+    {"X11FAIL", 'E', 0, true},
+    {"X11TIME", 'E', 0, true},
+    {"X11NOTBL", 'E', 0, true},
+    {"X11NONE", 'E', 0, false},
+    {"X11SCRAT", 'E', 0, false},
+    {"X11LEVEL", 'M', 0, false},
     // Command reading, scanner, option readers, settings.
     {"ABBREV", 'E', 0, false},
     {"ABORTED", 'E', 0, false},

@@ -1,8 +1,13 @@
-// The seasonal adjustment windows headless against the real engine, which does not know the
-// seasonal words yet: the texts sent, the validations with their focus, the field rules, and
-// the quarterly and X12A forms as their menu entries and options set them up.
+// The seasonal adjustment windows headless against the real engine: the texts sent, the
+// validations with their focus, the field rules, and the quarterly and X12A forms as their
+// menu entries and options set them up; with the X-11 programs along PATH, the words the
+// windows send run them and store the tables asked for.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,6 +32,12 @@ class SeasonalFormsTest : public DialogTest {
         jobs_ = RegisterSeriesOpDialogs(*env_);
         env_->write_output = [this](const std::string& line) { output_.push_back(line); };
     }
+    // A word that fails inside its procedure asks what to do, as any procedure does in a
+    // session with someone to answer: the answer given is the default, ABORT.
+    void AnswerAbort() {
+        driver_->OnModal("frmPrompt",
+                         [this](ui::Form& form) { driver_->Click(form.Get("cmdOK")); });
+    }
     void TearDown() override {
         jobs_.reset();
         DialogTest::TearDown();
@@ -45,6 +56,7 @@ class SeasonalFormsTest : public DialogTest {
     // OK against an engine that refuses the word: the failure box, the window kept.
     void OkRefused(ui::Form& form, const std::string& failure) {
         driver_->AnswerBox(platform::AnswerOk, failure);
+        AnswerAbort();
         Click(form, "btnOK");
         ASSERT_FALSE(driver_->boxes().empty());
         EXPECT_NE(driver_->boxes().back().text.find(failure), std::string::npos);
@@ -198,6 +210,7 @@ TEST_F(SeasonalFormsTest, X12ABuildsItsTextAndSendsTheX11WordWithANote) {
     EXPECT_EQ(form.help_context_id, 7400);
     form.Get<ui::TextBox>("txtSeries").SetText(" gdp ");
     driver_->AnswerBox(platform::AnswerOk, "X12A failed");
+    AnswerAbort();
     Click(form, "btnOK");
     EXPECT_EQ(form.tag,
               "X12A <M Report Decimals 2> gdp D10,D11 \"mode=mult seasonalma=msr "
@@ -218,12 +231,74 @@ TEST_F(SeasonalFormsTest, X12ABuildsItsTextAndSendsTheX11WordWithANote) {
     annual.Get<ui::TextBox>("txtSeries").SetText("x");
     annual.Get<ui::CheckBox>("chkSAA").SetValue(1);
     driver_->AnswerBox(platform::AnswerOk, "X12A failed");
+    AnswerAbort();
     Click(annual, "btnOK");
     EXPECT_EQ(annual.tag,
               "X12A <Q Report Decimals 4> x D10,D11,SAA \"mode=mult seasonalma=msr "
               "print=none sigmalim=(1.50,2.50) force=totals\";");
     ASSERT_EQ(Commands().size(), 1U);
     EXPECT_EQ(Commands().front().rfind("QSADJ", 0), 0U) << Commands().front();
+}
+
+// The engine started with the X-11 programs' folder first on its PATH.
+class SeasonalRunTest : public SeasonalFormsTest {
+  protected:
+    void SetUp() override {
+        const char* path = std::getenv("PATH");
+        saved_path_ = path != nullptr ? path : "";
+        ::setenv("PATH", (std::string(QUORIN_X11_PROGRAMS) + ":" + saved_path_).c_str(), 1);
+        SeasonalFormsTest::SetUp();
+    }
+    void TearDown() override {
+        SeasonalFormsTest::TearDown();
+        ::setenv("PATH", saved_path_.c_str(), 1);
+    }
+    // A series with a trend and a seasonal swing, "count" values from 2001 on.
+    static std::string SeriesCommand(const std::string& frequency, const std::string& span,
+                                     const std::string& name, int count) {
+        const int per_year = frequency == "M" ? 12 : 4;
+        std::string text = "SERIES < " + frequency + " " + span + " > " + name + " =";
+        char value[32];
+        for (int t = 0; t < count; ++t) {
+            std::snprintf(
+                value, sizeof value, " %.2f",
+                100 + 0.5 * t + 10 * std::sin(2 * M_PI * t / per_year) + 3 * std::cos(t * 1.7));
+            text += value;
+        }
+        return text + ";";
+    }
+    std::string saved_path_;
+};
+
+TEST_F(SeasonalRunTest, V11FormsStoreTheTablesTheEngineWordsReturn) {
+    Engine(SeriesCommand("M", "2001M1 2006M12", "GDP", 72));
+    Engine(SeriesCommand("Q", "2001Q1 2006Q4", "GAS", 24));
+    Engine("SET FREQUENCY MONTHLY;");
+    Engine("SET PERIOD 2001M1 2006M12;");
+    ui::Form& monthly = Show(V11FormName);
+    Type(monthly, "txtNames", "gdp");
+    monthly.Get<ui::CheckBox>("chkTable", 2).SetValue(1);
+    driver_->AnswerBox(platform::AnswerOk, "V11 Seasonal Adjustment completed.");
+    Click(monthly, "btnOK");
+    ASSERT_FALSE(driver_->boxes().empty());
+    EXPECT_EQ(driver_->boxes().back().text, "V11 Seasonal Adjustment completed.");
+    EXPECT_FALSE(Loaded(V11FormName));
+    EXPECT_EQ(Commands(), Texts{"MSADJ gdp D10,D11,D12 Additive Full 1 Short 1.50 2.50 0.0 0.0 "
+                                "0.0 0.0 0.0 0.0 0.0 No N N;"});
+    for (const char* version : {"D10", "D11", "D12"})
+        EXPECT_EQ(Objects("WORK", 2, version), "GDP") << version;
+
+    Engine("SET FREQUENCY QUARTERLY;");
+    Engine("SET PERIOD 2001Q1 2006Q4;");
+    ui::Form& quarterly = Quarterly();
+    Type(quarterly, "txtNames", "gas");
+    for (int t = 0; t < 2; ++t)
+        quarterly.Get<ui::CheckBox>("chkTable", t).SetValue(0);
+    driver_->AnswerBox(platform::AnswerOk, "V11 Seasonal Adjustment completed.");
+    Click(quarterly, "btnOK");
+    EXPECT_EQ(driver_->boxes().back().text, "V11 Seasonal Adjustment completed.");
+    EXPECT_EQ(Commands(), Texts{"QSADJ gas D11 Additive Summary 1 Short 1.50 2.50;"});
+    EXPECT_EQ(Objects("WORK", 2, "D11"), "GAS,GDP");
 }
 
 }  // namespace
