@@ -12,7 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out" "$out/config"
 cd "$out" || exit 1
 export APATH="$support" XDG_CONFIG_HOME="$out/config"
-# The graph of every line kind, with a line frill in the top right corner of the graph.
+# The graph of every line kind, with a line frill in the bottom right corner of the graph.
 desc="$out/edit_graph.txt"
 { cat "$here/line_kinds.txt"; echo; echo "frill line 0.80 0.93 0.95 0.88"; } >"$desc"
 

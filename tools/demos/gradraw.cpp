@@ -679,7 +679,7 @@ bool ReadDescription(const std::string& path, GraSpec& spec, std::vector<std::st
             plot.Shown.First.On = 0;
         } else if (word == "frill") {
             // "frill line X1 Y1 X2 Y2" draws a line frill between two points given as fractions
-            // of the graph (y from the bottom).
+            // of the graph (y from the top).
             std::istringstream fields(rest);
             std::string kind;
             float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
