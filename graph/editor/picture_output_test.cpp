@@ -3,6 +3,11 @@
 #include "graph/editor/picture_output.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <cctype>
 #include <cstdio>
@@ -383,6 +388,59 @@ TEST_F(PictureOutputTest, PrintsToAFileByRangeAndCopies) {
     driver_->CancelDialog();
     printGraphs(*graphs_);
     EXPECT_FALSE(fs::exists(folder_ / "CHARTEX.PRN")) << "a cancelled dialog prints nothing";
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+// Printing through a CUPS queue: a scheduler of the test's own (tests/gra_draw/scratch_cups.sh,
+// on a socket in the test's folder) with the queue "scratch", whose backend keeps each job as
+// it came. Both graphs, twice, with and without collate: one job each, of four pages that
+// pdftoppm renders.
+TEST_F(PictureOutputTest, PrintsThroughACupsQueue) {
+    if (::access("/usr/sbin/cupsd", X_OK) != 0) GTEST_SKIP() << "no cupsd (package cups-daemon)";
+    const fs::path cups = folder_ / "cups";
+    const std::string start = "sh -c '. \"" + std::string(QUORIN_SCRATCH_CUPS) +
+                              "\" && scratch_cups_start \"" + cups.string() +
+                              "\" && echo $cups_pid >\"" + (folder_ / "cups.pid").string() +
+                              "\"' >\"" + (folder_ / "cups.why").string() + "\" 2>&1";
+    ASSERT_EQ(std::system(start.c_str()), 0) << testing::ReadWhole((folder_ / "cups.why").string());
+    const pid_t cupsd = std::atoi(testing::ReadWhole((folder_ / "cups.pid").string()).c_str());
+    ASSERT_GT(cupsd, 0);
+    setenv("CUPS_SERVER", (cups / "sock").c_str(), 1);
+    OpenGraph("q1.sales.gra", false);
+    OpenGraph("other.gra", false);
+    const auto jobs = [&] {
+        int n = 0;
+        for (const auto& entry : fs::directory_iterator(cups / "printed"))
+            n += entry.path().extension() == ".pdf" ? 1 : 0;
+        return n;
+    };
+    for (const bool collate : {false, true}) {
+        SCOPED_TRACE(collate);
+        ui::PrintSettings settings;
+        settings.range = 0;
+        settings.copies = 2;
+        settings.collate = collate;
+        settings.destination = "scratch";
+        driver_->AnswerPrint(settings);
+        const int before = jobs();
+        printGraphs(*graphs_);
+        // The scheduler hands the job to its backend on its own time.
+        for (int i = 0; i < 300 && jobs() == before; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_EQ(jobs(), before + 1);
+        const fs::path job = cups / "printed" / (std::to_string(before + 1) + ".pdf");
+        // The backend may still be writing the file it has just made.
+        int pages = -1;
+        for (int i = 0; i < 50 && pages != 4; ++i) {
+            pages = PdfPages(job.string());
+            if (pages != 4) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        EXPECT_EQ(pages, 4);
+        EXPECT_TRUE(Reads("pdftoppm -r 20 -f 1 -l 1 -png '" + job.string() + "' '" +
+                          (folder_ / "queued").string() + "'"));
+    }
+    unsetenv("CUPS_SERVER");
+    ::kill(cupsd, SIGTERM);
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
