@@ -1,7 +1,10 @@
 // Dragging on an editable page: a graph of 10 line plots of 8,000 daily observations with a
 // main title, drawn on an editable page in a 6 x 4 in window view; its title is hit and dragged
-// back and forth. Timed: one graDrag (the outline moved in the overlay), and one graDrag with
-// the view's redraw that shows it (graRefresh), which is what a user waits for per mouse move.
+// back and forth. Timed: one graDrag (the outline moved in the overlay), one graDrag with the
+// view's redraw that shows it (graRefresh), which is what a user waits for per mouse move: the
+// outline drawn over the kept picture of the graph ("quick moves"), and, for comparison, the
+// same with the kept picture dropped first (the window unregistered and registered again), so the
+// whole graph is drawn again under the outline.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -97,6 +100,8 @@ struct EditedGraph {
 void BM_GraDrag(benchmark::State& state) {
     EditedGraph g;
     const bool refresh = state.range(0) != 0;
+    const bool whole = state.range(0) == 2;
+    const std::uint64_t reused = gfx::kit::TheDevices().QuickMoveReuses();
     if (!g.Hit()) {
         state.SkipWithError("the title was not hit");
         return;
@@ -105,10 +110,17 @@ void BM_GraDrag(benchmark::State& state) {
     for (auto _ : state) {
         dx = static_cast<short>((dx + 7) % 60);
         graDrag(g.session, g.page, g.view, static_cast<short>(g.x + dx), g.y);
+        if (whole) {
+            gfx::kit::TheDevices().Unregister(kWindow);
+            gfx::kit::TheDevices().RegisterWindow(
+                kWindow, 576, 384, [](const std::vector<std::uint8_t>&, int, int) {});
+        }
         if (refresh) graRefresh(g.session, g.view, 1);
     }
+    if (refresh && !whole && gfx::kit::TheDevices().QuickMoveReuses() == reused)
+        state.SkipWithError("no redraw started from the kept picture");
 }
-BENCHMARK(BM_GraDrag)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GraDrag)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace quorin::graph

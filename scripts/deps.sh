@@ -5,7 +5,7 @@
 set -euo pipefail
 needed=(cmake ninja-build g++ ccache libgtest-dev libgmock-dev libbenchmark-dev clang libsqlite3-dev sqlite3 libpq-dev libcurl4-openssl-dev openssl postgresql python3 liblapack-dev libpng-dev
     python3-networkx python3-pandas faketime
-    pkg-config libcairo2-dev libpango1.0-dev fontconfig fonts-liberation2 fonts-dejavu-core cups-client
+    pkg-config libcairo2-dev libpango1.0-dev fontconfig fonts-liberation2 fonts-dejavu-core cups-client cups-daemon
     poppler-utils librsvg2-bin ghostscript imagemagick gnuplot-nox
     libjpeg62-turbo-dev zlib1g-dev libtiff-dev libjpeg-turbo-progs giflib-tools libtiff-tools python3-pil
     libemf-dev emf2svg libwmf-bin hp2xx

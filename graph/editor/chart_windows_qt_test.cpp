@@ -13,9 +13,11 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <array>
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,7 +29,10 @@
 #include "graph/editor/chart_scenarios.h"
 #include "graph/editor/dialogs/colour_names.h"
 #include "graph/editor/open_graphs.h"
+#include "graph/editor/picture_output.h"
 #include "graph/editor/selection.h"
+#include "graph/renderer/frame/gra_records.h"
+#include "platform/ui/clipboard.h"
 #include "platform/ui/qt/qt_backend.h"
 #include "platform/ui/qt/real_window_test_util.h"
 #include "ui_qt_lsan_suppressions.h"
@@ -234,6 +239,72 @@ TEST_F(ChartWindowsQtTest, ColoursDialogCancelledKeepsTheColour) {
     timer.start();
     EXPECT_EQ(showColors(0x00FF00), 0x00FF00);
     EXPECT_TRUE(seen);
+}
+
+// Copy Picture in a real session: xclip, another X client, reads the clipboard's PNG, the
+// window's picture, and its metafile.
+TEST_F(ChartWindowsQtTest, CopyPictureReachesAnotherProgramThroughTheClipboard) {
+    scenarios::Program program;
+    ASSERT_TRUE(program.main->Load());
+    program.Main().Show();
+    program.connection.Connect(true);
+    ASSERT_TRUE(program.connection.IsConnected());
+    std::string result;
+    ASSERT_TRUE(program.connection.Execute(
+        "SET FREQ ANNUAL; SET PERIOD 1980 1985; SERIES GDP = 10, 20, 30, 40, 50, 60;", result,
+        false));
+    program.state.settings.GraphWindowState = ui::WindowNormal;
+    OpenGraphs graphs(program.state);
+    program.state.graphs = &graphs;
+    GraphSpecType spec;
+    setGraphSpecDefaults(spec, graphs.defaultsSource());
+    spec.data.series[0].expression = "GDP";
+    spec.titles.title.text = "Gross product";
+    const std::string path = std::filesystem::current_path().string() + "/gdp.gra";
+    ASSERT_TRUE(writeGraphFile(path, spec).ok());
+    graphs.openGraphFile(path);
+    ASSERT_EQ(graphs.windows.size(), 1u);
+    qt_backend->Settle();
+    const auto& box = graphs.windows[0].Window->Get<ui::PictureBox>("picGraph");
+    ASSERT_FALSE(box.picture.empty());
+
+    // The enhanced metafile, drawn from the window's page.
+    std::array<std::uint8_t, graph::GraOptions::kSize> bytes{};
+    graGetOptions(program.state.sessionHandle, bytes.data());
+    auto options = graph::GraOptions::Read(std::span<const std::uint8_t, 276>(bytes));
+    options.PrinterMetafile = 0;
+    options.Format = 1;
+    options.Write(std::span<std::uint8_t, 276>(bytes));
+    ASSERT_EQ(graSetOptions(program.state.sessionHandle, bytes.data()), 0);
+    ui::TheClipboard().Clear();
+    copyPicture(graphs);
+    const std::string png = std::filesystem::current_path().string() + "/clip.png";
+    const std::string emf = std::filesystem::current_path().string() + "/clip.emf";
+    ASSERT_TRUE(ui::testing::RunServingWindows(
+        {"xclip", "-selection", "clipboard", "-t", "image/png", "-o"}, png, *qt_backend));
+    ASSERT_TRUE(ui::testing::RunServingWindows(
+        {"xclip", "-selection", "clipboard", "-t", "image/x-emf", "-o"}, emf, *qt_backend));
+    QImage read(QString::fromStdString(png));
+    ASSERT_FALSE(read.isNull());
+    ASSERT_EQ(read.width(), box.picture.width);
+    ASSERT_EQ(read.height(), box.picture.height);
+    int differ = 0;
+    for (int y = 0; y < read.height(); ++y)
+        for (int x = 0; x < read.width(); ++x) {
+            const QRgb a = read.pixel(x, y);
+            const std::uint32_t b =
+                box.picture.pixels[static_cast<std::size_t>(y) * read.width() + x];
+            if (std::abs(qRed(a) - static_cast<int>(b >> 16 & 0xFF)) > 8 ||
+                std::abs(qGreen(a) - static_cast<int>(b >> 8 & 0xFF)) > 8 ||
+                std::abs(qBlue(a) - static_cast<int>(b & 0xFF)) > 8)
+                ++differ;
+        }
+    EXPECT_LT(differ, read.width() * read.height() / 100) << differ << " pixels differ";
+    std::ifstream in(emf, std::ios::binary);
+    std::string head(4, '\0');
+    in.read(head.data(), 4);
+    EXPECT_EQ(head, std::string("\x01\x00\x00\x00", 4)) << "an EMF header record";
+    program.state.graphs = nullptr;
 }
 
 // The legend as the renderer does not yet register it for dragging: a hit anywhere is the

@@ -2,9 +2,18 @@
 // read back by independent readers, the clipboard by its formats, the print jobs as PDF files.
 #include "graph/editor/picture_output.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "graph/editor/chart_test_util.h"
@@ -67,6 +76,38 @@ int PdfPages(const std::string& path) {
     const std::string info = testing::ReadWhole(out);
     const auto at = info.find("Pages:");
     return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+
+// Writes a picture box's pixels as a binary PPM, which ImageMagick reads.
+bool WritePpm(const ui::Picture& picture, const fs::path& path) {
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << picture.width << " " << picture.height << "\n255\n";
+    for (const std::uint32_t p : picture.pixels) {
+        const char rgb[3] = {static_cast<char>(p >> 16), static_cast<char>(p >> 8),
+                             static_cast<char>(p)};
+        out.write(rgb, 3);
+    }
+    return static_cast<bool>(out);
+}
+
+// Normalised RMSE of two pictures, each scaled to width x height and blurred by 2 pixels (the
+// readers draw their own fonts and line ends), `b` flattened on white; -1 when they cannot be
+// compared.
+double BlurredRmse(const fs::path& a, const fs::path& b, int width, int height) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    const fs::path ba = a.string() + ".blur.png", bb = b.string() + ".blur.png";
+    const fs::path said = b.string() + ".rmse";
+    const std::string command = "convert '" + a.string() + "' -resize " + size + "! -blur 0x2 '" +
+                                ba.string() + "' && convert '" + b.string() +
+                                "' -background white -flatten -resize " + size + "! -blur 0x2 '" +
+                                bb.string() + "' && compare -metric RMSE '" + ba.string() + "' '" +
+                                bb.string() + "' null: 2>'" + said.string() + "'";
+    // compare exits 1 when the pictures differ at all, which they do.
+    const int status = std::system(command.c_str());
+    if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) > 1) return -1;
+    const std::string text = testing::ReadWhole(said.string());
+    const auto open = text.find('(');
+    return open == std::string::npos ? -1 : std::atof(text.c_str() + open + 1);
 }
 
 class PictureOutputTest : public ChartSessionTest {
@@ -166,6 +207,82 @@ TEST_F(PictureOutputTest, SavePictureWritesEachKindThatItsReaderTakes) {
             std::string command(c.reader);
             command.replace(command.find("%s"), 2, written.string());
             EXPECT_TRUE(Reads(command)) << command;
+        }
+    }
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+// Each picture the saver writes at zoom 1, rasterised by its independent reader, looks like the
+// graph's window within a limit; the EMF and EPS, which their readers draw as we do, are also
+// nearer to the window's picture than a blank page is by a wide margin.
+TEST_F(PictureOutputTest, SavedPicturesReadBackLikeTheWindow) {
+    OpenGraph("sales.gra", true);
+    const ui::Picture& shown =
+        graphs_->currentWindow()->Window->Get<ui::PictureBox>("picGraph").picture;
+    ASSERT_FALSE(shown.empty());
+    const fs::path window = folder_ / "window.ppm";
+    ASSERT_TRUE(WritePpm(shown, window));
+    const std::string size = std::to_string(shown.width) + "x" + std::to_string(shown.height);
+    const fs::path blank = folder_ / "blank.png";
+    ASSERT_TRUE(Reads("convert -size " + size + " xc:white '" + blank.string() + "'"));
+    struct Case {
+        const char* name;
+        // %s: the file, %o: the PNG to make of it.
+        const char* render;
+        double limit;
+        int width, height;  // compared at this size
+        bool nearerThanHalfBlank;
+    };
+    const Case cases[] = {
+        // libwmf fills open polylines unless told not to, lays the picture out at 100 pixels
+        // an inch (the header's units) and sets the texts in its own fonts, which moves the
+        // data area: it is held to its limit only.
+        {"pic.wmf",
+         "wmf2svg -o '%o.svg' '%s' && sed -i 's/<polyline /<polyline fill=\"none\" /' '%o.svg' && "
+         "rsvg-convert -b white -o '%o' '%o.svg'",
+         0.15, shown.width, shown.height, false},
+        {"pic.emf",
+         "emf2svg-conv -i '%s' -o '%o.svg' && rsvg-convert -b white -o '%o.full.png' '%o.svg' && "
+         "convert '%o.full.png' -background white -extent %z '%o'",
+         0.02, shown.width, shown.height, true},
+        // The PostScript driver keeps its 1.3 cm margins inside the bounding box.
+        {"pic.eps",
+         "gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -r96 -sDEVICE=png16m "
+         "-sOutputFile='%o.full.png' "
+         "'%s' && convert '%o.full.png' -crop %z+49+49 +repage '%o'",
+         0.02, shown.width, shown.height, true},
+        // 72 pixels an inch: compared at its own size. Its thin lines are drawn lighter than
+        // the window's, so it is held to its limit only.
+        {"pic.jpg", "djpeg -outfile '%o.ppm' '%s' && convert '%o.ppm' '%o'", 0.03,
+         shown.width * 3 / 4, shown.height * 3 / 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        graphs_->currentGraph()->Spec.pictureFile.text = (folder_ / c.name).string();
+        savePicture(*graphs_);
+        fs::path written;
+        for (const auto& entry : fs::directory_iterator(folder_))
+            if (Upper(entry.path().filename().string()) == Upper(c.name)) written = entry.path();
+        ASSERT_FALSE(written.empty());
+        const fs::path png = folder_ / (std::string(c.name) + ".png");
+        std::string command(c.render);
+        for (const auto& [key, value] :
+             {std::pair<std::string, std::string>{"%s", written.string()},
+              {"%o", png.string()},
+              {"%z", size}}) {
+            for (auto at = command.find(key); at != std::string::npos;
+                 at = command.find(key, at + value.size()))
+                command.replace(at, key.size(), value);
+        }
+        ASSERT_TRUE(Reads(command)) << command;
+        const double rmse = BlurredRmse(window, png, c.width, c.height);
+        const double blankRmse = BlurredRmse(window, blank, c.width, c.height);
+        ASSERT_GE(rmse, 0.0);
+        ASSERT_GT(blankRmse, 0.0);
+        std::printf("%s: RMSE %g, a blank page %g\n", c.name, rmse, blankRmse);
+        EXPECT_LE(rmse, c.limit);
+        if (c.nearerThanHalfBlank) {
+            EXPECT_LT(rmse, blankRmse / 2);
         }
     }
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
@@ -271,6 +388,59 @@ TEST_F(PictureOutputTest, PrintsToAFileByRangeAndCopies) {
     driver_->CancelDialog();
     printGraphs(*graphs_);
     EXPECT_FALSE(fs::exists(folder_ / "CHARTEX.PRN")) << "a cancelled dialog prints nothing";
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+// Printing through a CUPS queue: a scheduler of the test's own (tests/gra_draw/scratch_cups.sh,
+// on a socket in the test's folder) with the queue "scratch", whose backend keeps each job as
+// it came. Both graphs, twice, with and without collate: one job each, of four pages that
+// pdftoppm renders.
+TEST_F(PictureOutputTest, PrintsThroughACupsQueue) {
+    if (::access("/usr/sbin/cupsd", X_OK) != 0) GTEST_SKIP() << "no cupsd (package cups-daemon)";
+    const fs::path cups = folder_ / "cups";
+    const std::string start = "sh -c '. \"" + std::string(QUORIN_SCRATCH_CUPS) +
+                              "\" && scratch_cups_start \"" + cups.string() +
+                              "\" && echo $cups_pid >\"" + (folder_ / "cups.pid").string() +
+                              "\"' >\"" + (folder_ / "cups.why").string() + "\" 2>&1";
+    ASSERT_EQ(std::system(start.c_str()), 0) << testing::ReadWhole((folder_ / "cups.why").string());
+    const pid_t cupsd = std::atoi(testing::ReadWhole((folder_ / "cups.pid").string()).c_str());
+    ASSERT_GT(cupsd, 0);
+    setenv("CUPS_SERVER", (cups / "sock").c_str(), 1);
+    OpenGraph("q1.sales.gra", false);
+    OpenGraph("other.gra", false);
+    const auto jobs = [&] {
+        int n = 0;
+        for (const auto& entry : fs::directory_iterator(cups / "printed"))
+            n += entry.path().extension() == ".pdf" ? 1 : 0;
+        return n;
+    };
+    for (const bool collate : {false, true}) {
+        SCOPED_TRACE(collate);
+        ui::PrintSettings settings;
+        settings.range = 0;
+        settings.copies = 2;
+        settings.collate = collate;
+        settings.destination = "scratch";
+        driver_->AnswerPrint(settings);
+        const int before = jobs();
+        printGraphs(*graphs_);
+        // The scheduler hands the job to its backend on its own time.
+        for (int i = 0; i < 300 && jobs() == before; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_EQ(jobs(), before + 1);
+        const fs::path job = cups / "printed" / (std::to_string(before + 1) + ".pdf");
+        // The backend may still be writing the file it has just made.
+        int pages = -1;
+        for (int i = 0; i < 50 && pages != 4; ++i) {
+            pages = PdfPages(job.string());
+            if (pages != 4) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        EXPECT_EQ(pages, 4);
+        EXPECT_TRUE(Reads("pdftoppm -r 20 -f 1 -l 1 -png '" + job.string() + "' '" +
+                          (folder_ / "queued").string() + "'"));
+    }
+    unsetenv("CUPS_SERVER");
+    ::kill(cupsd, SIGTERM);
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 

@@ -321,6 +321,7 @@ void Kit::Reset() {
     system_options_.clear();
     root_ = NewKey();
     segments_[root_] = Segment{};
+    Touch(root_);
     error_.clear();
 }
 
@@ -338,10 +339,15 @@ Key Kit::Current() const {
 }
 
 Kit::Segment* Kit::OpenSegment() {
+    Touch(Current());
     return &segments_.at(Current());
 }
 const Kit::Segment* Kit::OpenSegment() const {
     return &segments_.at(Current());
+}
+
+void Kit::Touch(Key segment) {
+    segments_.at(segment).revision = ++revision_;
 }
 
 Key Kit::ChildNamed(const Segment& parent, std::string_view name) const {
@@ -357,6 +363,8 @@ Key Kit::AddSegment(Key parent, std::string name) {
     segment.parent = parent;
     segments_[key] = std::move(segment);
     segments_.at(parent).children.push_back(key);
+    Touch(key);
+    Touch(parent);
     return key;
 }
 
@@ -494,12 +502,14 @@ bool Kit::IsOpenAtOrBelow(Key segment) const {
 }
 
 void Kit::EraseItem(Key item) {
+    Touch(items_.at(item).owner);
     auto& owner_items = segments_.at(items_.at(item).owner).items;
     owner_items.erase(std::find(owner_items.begin(), owner_items.end(), item));
     items_.erase(item);
 }
 
 void Kit::EraseInclude(Key include) {
+    Touch(include_owner_.at(include));
     auto& owner_includes = segments_.at(include_owner_.at(include)).includes;
     owner_includes.erase(std::find(owner_includes.begin(), owner_includes.end(), include));
     includes_.erase(include);
@@ -520,6 +530,7 @@ void Kit::Erase(Key segment) {
         if (target == segment) showing.push_back(include);
     for (const Key include : showing)
         EraseInclude(include);
+    Touch(s.parent);
     auto& siblings = segments_.at(s.parent).children;
     siblings.erase(std::find(siblings.begin(), siblings.end(), segment));
     segments_.erase(segment);
@@ -577,11 +588,14 @@ bool Kit::Rename(std::string_view old_name, std::string_view new_name) {
     const Key taken = ChildNamed(segments_.at(parent), leaf);
     if (taken == moved) return true;
     if (taken != kNoKey) return refuse("\"" + FullName(taken) + "\" exists");
+    Touch(segments_.at(moved).parent);
     auto& siblings = segments_.at(segments_.at(moved).parent).children;
     siblings.erase(std::find(siblings.begin(), siblings.end(), moved));
     segments_.at(parent).children.push_back(moved);
     segments_.at(moved).parent = parent;
     segments_.at(moved).name = leaf;
+    Touch(parent);
+    Touch(moved);
     return true;
 }
 
@@ -958,6 +972,7 @@ bool Kit::ReplaceImage(Key item, Image image) {
         found->second.image->Height() != image.Height())
         return Fail("an image keeps its size");
     found->second.image = std::move(image);
+    Touch(found->second.owner);
     return true;
 }
 
@@ -1001,6 +1016,7 @@ bool Kit::InsertPoints(Key item, int offset, int count, std::span<const Point3> 
     for (int i = 0; i < count; ++i)
         if (!IsValidPoint(points[i])) return Fail("a point that is not finite");
     found->points.insert(found->points.begin() + offset, points.begin(), points.begin() + count);
+    Touch(found->owner);
     return true;
 }
 
@@ -1012,6 +1028,7 @@ std::optional<Point3> Kit::EditPoint(Key item, int offset, Point3 point) {
         return std::nullopt;
     }
     items_.at(item).points[offset] = point;
+    Touch(items_.at(item).owner);
     return old;
 }
 

@@ -194,6 +194,10 @@ class Kit {
         std::map<Attribute, std::string> values;  // single-value attributes, normalised text
         std::map<Attribute, OptionList> lists;    // option-list attributes
         std::optional<Matrix> matrix;
+        // The kit's revision when the segment, its attributes, items, includes or list of
+        // children last changed: a display whose segments all keep their revisions looks the
+        // same (revisions only grow, across Reset too).
+        std::uint64_t revision = 0;
     };
     const Segment* FindSegment(Key segment) const;
     Key Root() const { return root_; }
@@ -204,8 +208,10 @@ class Kit {
 
   private:
     bool Fail(std::string message) const;
+    // The open segment for a change: its revision is moved on.
     Segment* OpenSegment();
     const Segment* OpenSegment() const;
+    void Touch(Key segment);
     // Resolves `name`; with `create` missing segments are made. kNoKey (error set) when a
     // segment is missing and not created, or the name cannot be read.
     Key Resolve(std::string_view name, bool create);
@@ -231,6 +237,7 @@ class Kit {
     std::vector<Key> open_;
     Key root_ = kNoKey;
     Key next_key_ = 1;
+    std::uint64_t revision_ = 0;
     OptionList system_options_;
     mutable std::string error_;
 };

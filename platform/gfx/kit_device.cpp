@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <numbers>
+#include <span>
 
 #include "platform/gfx/fonts.h"
 #include "platform/gfx/kit_markers.h"
@@ -78,6 +79,9 @@ struct Style {
     Point3 text_path{1, 0, 0};
     bool window_frame = true;
     bool window_clear = false;
+    // The heuristic "quick moves": what lies below moves while the rest stands still, so a
+    // window draws it over a kept picture of the rest, and always in front of the rest.
+    bool quick_moves = false;
 
     Style() {
         for (const std::string_view kind : kDrawKinds) {
@@ -120,6 +124,10 @@ void Apply(Style& style, const Kit::Segment& s) {
             }
         }
         if (attribute == Attribute::text_font) MergeOptions(style.font, list);
+        if (attribute == Attribute::heuristics) {
+            if (const Option* o = FindOption(list, "quick moves"))
+                style.quick_moves = o->has_value ? o->value == "on" : !o->negated;
+        }
     }
     for (const auto& [attribute, value] : s.values) {
         switch (attribute) {
@@ -173,6 +181,7 @@ struct Primitive {
     std::string path;
     double depth = 0;
     std::size_t order = 0;
+    bool quick = false;
 };
 
 // World to the device's canvas units: px = ox + sx * x, py = oy - sy * y.
@@ -524,6 +533,7 @@ bool Devices::RegisterCanvas(std::uint32_t id, Canvas& canvas, PageSize size) {
 
 void Devices::Unregister(std::uint32_t id) {
     targets_.erase(id);
+    quick_pictures_.clear();
 }
 
 std::optional<std::pair<int, int>> Devices::WindowSize(std::uint32_t id) const {
@@ -762,7 +772,7 @@ class DisplayList {
   public:
     DisplayList(const Kit& kit, Key skip) : kit_(kit), skip_(skip) {}
 
-    std::shared_ptr<const Style> StyleAbove(Key segment, Matrix& matrix) const {
+    std::shared_ptr<const Style> StyleAbove(Key segment, Matrix& matrix) {
         std::vector<Key> chain;
         for (Key at = kit_.FindSegment(segment)->parent; at != kNoKey;
              at = kit_.FindSegment(at)->parent)
@@ -771,6 +781,7 @@ class DisplayList {
         matrix = IdentityMatrix();
         for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
             const Kit::Segment& s = *kit_.FindSegment(*at);
+            base_revision_ = std::max(base_revision_, s.revision);
             Apply(*style, s);
             if (s.matrix) matrix = Compose(matrix, *s.matrix);
         }
@@ -788,12 +799,16 @@ class DisplayList {
             style = own;
         }
         if (depth == 0) top_style_ = style;
+        if (style->quick_moves)
+            has_quick_ = true;
+        else
+            base_revision_ = std::max(base_revision_, s.revision);
         const Matrix m = s.matrix ? Compose(above, *s.matrix) : above;
         const std::string path = kit_.FullName(key) + suffix;
         for (const Key item_key : s.items) {
             if (item_key == skip_) continue;
             const Item* item = kit_.FindItem(item_key);
-            Primitive p{item_key, item, style, m, path, 0, items_.size()};
+            Primitive p{item_key, item, style, m, path, 0, items_.size(), style->quick_moves};
             double z = 0;
             const bool affine = Mapping::IsAffine(m);
             for (const Point3 q : item->points)
@@ -813,19 +828,28 @@ class DisplayList {
             Collect(child, style, m, suffix, depth + 1);
     }
 
-    // Back to front: a larger depth first, ties in the order reached.
+    // Back to front: quick moves in front of the rest, then a larger depth first, ties in the
+    // order reached.
     std::vector<Primitive>& Sorted() {
-        std::stable_sort(items_.begin(), items_.end(),
-                         [](const Primitive& a, const Primitive& b) { return a.depth > b.depth; });
+        std::stable_sort(items_.begin(), items_.end(), [](const Primitive& a, const Primitive& b) {
+            if (a.quick != b.quick) return b.quick;
+            return a.depth > b.depth;
+        });
         return items_;
     }
     const Style& TopStyle() const { return *top_style_; }
+    // Whether any segment reached moves quickly, and the newest revision of those that do not
+    // (and of the segments above the driver): while it stays, so does their picture.
+    bool HasQuickMoves() const { return has_quick_; }
+    std::uint64_t BaseRevision() const { return base_revision_; }
 
   private:
     const Kit& kit_;
     Key skip_;
     std::vector<Primitive> items_;
     std::shared_ptr<const Style> top_style_ = std::make_shared<Style>();
+    bool has_quick_ = false;
+    std::uint64_t base_revision_ = 0;
 };
 
 std::vector<Point> DevicePoints(const Mapping& map, const Matrix& m,
@@ -859,36 +883,11 @@ void DrawMarker(Canvas& canvas, const Style& style, Point at, const Mapping& map
     }
 }
 
-}  // namespace
-
-bool Devices::DrawInto(Key driver, const DeviceGeometry& device, Canvas& canvas, Point origin) {
-    if (!kit_.FindSegment(driver))
-        return Fail("key " + std::to_string(driver) + " names no driver");
-    const Mapping map = MappingOf(device, origin);
-    const double dpi = device.dpi;
-    DisplayList list(kit_, device.image);
-    Matrix above;
-    list.Collect(driver, list.StyleAbove(driver, above), above, "", 0);
-
-    canvas.Save();
-    canvas.SetTransform({});
-    const double w = device.WidthPixels(), h = device.HeightPixels();
-    const Rect window{origin.x + (device.left + 1) / 2 * w, origin.y + (1 - device.top) / 2 * h,
-                      (device.right - device.left) / 2 * w, (device.top - device.bottom) / 2 * h};
-    // Clipping slows every stroke down; a window that is the whole surface needs none.
-    const bool whole = device.left == -1 && device.right == 1 && device.bottom == -1 &&
-                       device.top == 1 && origin.x == 0 && origin.y == 0;
-    if (!whole) canvas.ClipToRect(window);
-    const Style& top = list.TopStyle();
-    if (!top.window_clear) {
-        Pen none;
-        none.visible = false;
-        canvas.SetPen(none);
-        canvas.SetBrush(Brush{});
-        canvas.Rectangle(window);
-    }
+// Draws `primitives` in their order onto the canvas in device pixels.
+void DrawPrimitives(Canvas& canvas, std::span<const Primitive> primitives, const Mapping& map,
+                    double dpi) {
     canvas.SetFillRule(FillRule::even_odd);
-    for (const Primitive& p : list.Sorted()) {
+    for (const Primitive& p : primitives) {
         const Style& s = *p.style;
         const Item& item = *p.item;
         switch (item.kind) {
@@ -935,14 +934,84 @@ bool Devices::DrawInto(Key driver, const DeviceGeometry& device, Canvas& canvas,
             }
         }
     }
+}
+
+bool SameWindow(const DeviceGeometry& a, const DeviceGeometry& b) {
+    return a.width_cm == b.width_cm && a.height_cm == b.height_cm && a.dpi == b.dpi &&
+           a.left == b.left && a.right == b.right && a.bottom == b.bottom && a.top == b.top;
+}
+
+}  // namespace
+
+bool Devices::DrawInto(Key driver, const DeviceGeometry& device, Canvas& canvas, Point origin) {
+    return DrawDisplay(driver, device, canvas, origin, nullptr);
+}
+
+bool Devices::DrawDisplay(Key driver, const DeviceGeometry& device, Canvas& canvas, Point origin,
+                          FrameSurface* frame) {
+    if (!kit_.FindSegment(driver))
+        return Fail("key " + std::to_string(driver) + " names no driver");
+    const Mapping map = MappingOf(device, origin);
+    const double dpi = device.dpi;
+    DisplayList list(kit_, device.image);
+    Matrix above;
+    list.Collect(driver, list.StyleAbove(driver, above), above, "", 0);
+    const std::vector<Primitive>& sorted = list.Sorted();
+    const auto first_quick =
+        std::find_if(sorted.begin(), sorted.end(), [](const Primitive& p) { return p.quick; });
+    const std::span<const Primitive> base(sorted.begin(), first_quick);
+    const std::span<const Primitive> quick(first_quick, sorted.end());
+
+    canvas.Save();
+    canvas.SetTransform({});
+    const double w = device.WidthPixels(), h = device.HeightPixels();
+    const Rect window{origin.x + (device.left + 1) / 2 * w, origin.y + (1 - device.top) / 2 * h,
+                      (device.right - device.left) / 2 * w, (device.top - device.bottom) / 2 * h};
+    // Clipping slows every stroke down; a window that is the whole surface needs none.
+    const bool whole = device.left == -1 && device.right == 1 && device.bottom == -1 &&
+                       device.top == 1 && origin.x == 0 && origin.y == 0;
+    if (!whole) canvas.ClipToRect(window);
+    const Style& top = list.TopStyle();
+
+    // A window whose display has quick moves keeps the picture of everything else; while none
+    // of those segments changes, a frame starts from that picture, and only what moves is
+    // drawn again. The picture lies under the quick moves and the window frame, as drawn.
+    QuickMovePicture* kept = nullptr;
+    if (frame && list.HasQuickMoves()) {
+        kept = &quick_pictures_[driver];
+    } else if (frame) {
+        quick_pictures_.erase(driver);
+    }
+    if (kept && kept->picture && kept->revision == list.BaseRevision() &&
+        kept->picture->Width() == frame->Width() && kept->picture->Height() == frame->Height() &&
+        SameWindow(kept->device, device)) {
+        canvas.DrawImage(*kept->picture, {0, 0, static_cast<double>(frame->Width()),
+                                          static_cast<double>(frame->Height())});
+        ++quick_move_reuses_;
+    } else {
+        if (!top.window_clear) {
+            Pen none;
+            none.visible = false;
+            canvas.SetPen(none);
+            canvas.SetBrush(Brush{});
+            canvas.Rectangle(window);
+        }
+        DrawPrimitives(canvas, base, map, dpi);
+        if (kept) {
+            kept->revision = list.BaseRevision();
+            kept->device = device;
+            kept->picture = Image::FromRgb(frame->RgbFrame(), frame->Width(), frame->Height());
+        }
+    }
+    DrawPrimitives(canvas, quick, map, dpi);
     if (top.window_frame) {
-        Pen frame;
-        frame.width = dpi / 96;
-        canvas.SetPen(frame);
+        Pen border;
+        border.width = dpi / 96;
+        canvas.SetPen(border);
         Brush none;
         none.style = BrushStyle::none;
         canvas.SetBrush(none);
-        const double inset = frame.width / 2;
+        const double inset = border.width / 2;
         canvas.Rectangle({window.x + inset, window.y + inset, window.width - 2 * inset,
                           window.height - 2 * inset});
     }
@@ -973,7 +1042,7 @@ bool Devices::Update(Key driver, std::string_view how) {
         if (target) width = target->width, height = target->height;
         auto frame = OpenFrame(width, height, error, d.dpi);
         if (!frame) return fail(error);
-        DrawInto(driver, d, frame->GetCanvas());
+        DrawDisplay(driver, d, frame->GetCanvas(), {}, target ? frame.get() : nullptr);
         if (d.kind == "png") {
             if (!frame->WritePng(path)) return fail(frame->Error());
         } else if (d.kind == "image") {

@@ -24,6 +24,10 @@
 #include "platform/gfx/drawing_backend.h"
 #include "platform/gfx/kit.h"
 
+namespace quorin::gfx {
+class FrameSurface;
+}
+
 namespace quorin::gfx::kit {
 
 // Receives each frame drawn for a window: height rows top-down of width RGB pixels.
@@ -109,6 +113,9 @@ class Devices {
     // Draws the driver's display onto `canvas` (its drawable area at `origin`, in canvas
     // units), for a caller holding its own surface.
     bool DrawInto(Key driver, const DeviceGeometry& device, Canvas& canvas, Point origin = {});
+    // Window updates that drew only the segments under the heuristic "quick moves" over the
+    // kept picture of the rest of the display (which had not changed since).
+    std::uint64_t QuickMoveReuses() const { return quick_move_reuses_; }
 
     // --- selection ---
     // The hits at an "outer window" point of the driver within its "selection proximity"
@@ -131,12 +138,24 @@ class Devices {
         Canvas* canvas = nullptr;
         PageSize size;
     };
+    // The picture of a window's display without its quick moves, as of a kit revision.
+    struct QuickMovePicture {
+        std::uint64_t revision = 0;
+        DeviceGeometry device;
+        std::optional<Image> picture;
+    };
     bool Fail(std::string message);
     const Target* TargetOf(Key driver, std::string& error) const;
+    // DrawInto; with `frame` (the surface of `canvas`, a window's) the quick moves are drawn
+    // over the kept picture of the rest when that has not changed.
+    bool DrawDisplay(Key driver, const DeviceGeometry& device, Canvas& canvas, Point origin,
+                     FrameSurface* frame);
 
     Kit& kit_;
     std::map<std::uint32_t, Target> targets_;
     std::map<Key, std::string> failures_;
+    std::map<Key, QuickMovePicture> quick_pictures_;
+    std::uint64_t quick_move_reuses_ = 0;
     std::string error_;
 };
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -732,6 +733,117 @@ TEST_F(DeviceTest, UpdateAllLeavesTheDisplayJustDrawnAndFailuresCanBeForgotten) 
     EXPECT_NE(devices.DeviceFailure(lost), "");
     devices.ForgetFailures();
     EXPECT_EQ(devices.DeviceFailure(lost), "");
+}
+
+// A window whose display holds segments under "quick moves" draws them over the kept picture
+// of the rest while the rest is unchanged, and the frame equals a drawing made from nothing
+// (a fresh set of devices keeps no picture) after every kind of change.
+TEST_F(DeviceTest, QuickMovesDrawOverTheKeptPictureOfTheRestWhileItStands) {
+    std::vector<std::uint8_t> frame;
+    int width = 120, height = 90;
+    const auto keep = [&](const auto& rgb, int, int) { frame = rgb; };
+    ASSERT_TRUE(devices.RegisterWindow(41, width, height, keep));
+    const Key view = Driver("?driver/msw/quick", "use window ID = 41");
+    ASSERT_NE(kit.Open("/page"), kNoKey);
+    std::vector<Point3> walk;
+    for (int i = 0; i < 200; ++i)
+        walk.push_back({-1 + i / 100.0f, 0.5f * static_cast<float>(std::sin(i / 7.0)), 0});
+    ASSERT_NE(kit.InsertPolyline(static_cast<int>(walk.size()), walk), kNoKey);
+    // In front of the overlay by depth, which quick moves do not heed: they stay on top.
+    kit.SetColorByValue("faces", "RGB", 0, 0, 1);
+    const Point3 square[] = {{-0.2f, -0.2f, -0.5f}, {0.2f, -0.2f, -0.5f}, {0.2f, 0.2f, -0.5f}};
+    const Key blue = kit.InsertPolygon(3, square);
+    ASSERT_NE(kit.InsertText({-0.5f, 0.6f, 0}, "Title"), kNoKey);
+    kit.Close();
+    const Key overlay = kit.Open("/overlay");
+    ASSERT_TRUE(kit.Set(Attribute::heuristics, "quick moves"));
+    kit.SetColorByValue("faces, edges", "RGB", 1, 0, 0);
+    const Point3 box[] = {
+        {-0.3f, -0.3f, 0.5f}, {0.3f, -0.3f, 0.5f}, {0.3f, 0.3f, 0.5f}, {-0.3f, 0.3f, 0.5f}};
+    const Key red = kit.InsertPolygon(4, box);
+    kit.Close();
+    kit.OpenByKey(view);
+    kit.Include(kit.Find("/page"));
+    kit.Include(overlay);
+    kit.Close();
+
+    const auto with = [&](Key segment, const std::function<void()>& change) {
+        return [&, segment, change] {
+            ASSERT_NE(kit.OpenByKey(segment), kNoKey);
+            change();
+            kit.Close();
+        };
+    };
+    const Key page = kit.Find("/page");
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool kept;  // drawn over the kept picture
+    };
+    const std::vector<Step> steps = {
+        {"first drawing", [] {}, false},
+        {"the overlay moves", with(overlay, [&] { kit.Translate(0.1, 0.05, 0); }), true},
+        {"a point of it moves",
+         [&] {
+             kit.EditPoint(red, 0, {-0.5f, -0.4f, 0.5f});
+         },
+         true},
+        {"nothing changes", [] {}, true},
+        {"the page's colour", with(page, [&] { kit.SetColorByValue("lines", "RGB", 0, 1, 0); }),
+         false},
+        {"the overlay moves again", with(overlay, [&] { kit.Translate(-0.2, 0, 0); }), true},
+        {"an item on the page",
+         with(page,
+              [&] {
+                  kit.InsertLine({-1, -1, 0}, {1, 1, 0});
+              }),
+         false},
+        {"an item deleted", [&] { kit.Delete(blue); }, false},
+        {"the root's colour",
+         with(kit.Root(), [&] { kit.SetColorByValue("text", "RGB", 1, 0, 1); }), false},
+        {"the overlay grows", with(overlay, [&] { kit.Scale(1.5, 1.5, 1); }), true},
+        {"the driver's own option", with(view, [&] { kit.Set(Attribute::window_frame, "on"); }),
+         false},
+        {"a subsegment under the page",
+         with(page,
+              [&] {
+                  kit.Open("child");
+                  kit.InsertMarker({});
+                  kit.Close();
+              }),
+         false},
+        {"the window resized",
+         [&] {
+             width = 100, height = 100;
+             devices.RegisterWindow(41, width, height, keep);
+         },
+         false},
+        {"the overlay moves after the resize", with(overlay, [&] { kit.Translate(0, 0.1, 0); }),
+         true},
+        {"quick moves switched off",
+         with(overlay, [&] { kit.Set(Attribute::heuristics, "no quick moves"); }), false},
+        {"no quick moves left", with(overlay, [&] { kit.Translate(0, 0.1, 0); }), false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const std::uint64_t before = devices.QuickMoveReuses();
+        ASSERT_TRUE(devices.Update(view)) << devices.Error();
+        EXPECT_EQ(devices.QuickMoveReuses() - before, step.kept ? 1u : 0u);
+        Devices fresh{kit};
+        std::vector<std::uint8_t> expected;
+        ASSERT_TRUE(fresh.RegisterWindow(41, width, height,
+                                         [&](const auto& rgb, int, int) { expected = rgb; }));
+        ASSERT_TRUE(fresh.Update(view)) << fresh.Error();
+        ASSERT_EQ(frame.size(), expected.size());
+        EXPECT_TRUE(frame == expected);
+        if (&step == &steps.front()) {
+            // Where the blue triangle lies nearer by depth, the red overlay shows.
+            const std::size_t at = (49 * width + 64) * 3;
+            EXPECT_EQ(frame[at], 255);
+            EXPECT_EQ(frame[at + 2], 0);
+        }
+    }
 }
 
 TEST_F(DeviceTest, AnHpglDriverDrawsForItsRegisteredPlotter) {

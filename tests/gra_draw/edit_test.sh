@@ -1,9 +1,9 @@
 #!/bin/sh
 # A graph on an editable page in a picture box: the main title clicked (its eight handles shown,
 # released unchanged), taken at its right edge and moved (it only moves), a click on the empty
-# page (nothing hit), the data background clicked and sized by its bottom-right handle, and the
-# legend moved. Headless, the box gets the mouse through the UI driver; with
-# "--qt" the box is a real window under the test's own X server and xdotool moves the mouse.
+# page (nothing hit), the data background clicked and sized by its bottom-right handle, the
+# legend moved, and a line frill clicked and moved. Headless, the box gets the mouse through the
+# UI driver; with "--qt" the box is a real window under the test's own X server and xdotool moves the mouse.
 # Both runs must give the same answers; the pictures before and after each release are kept.
 # Usage: edit_test.sh GRADRAW SQUOR32 SUPPORT_DIR OUT_DIR [--qt]
 set -u
@@ -12,7 +12,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out" "$out/config"
 cd "$out" || exit 1
 export APATH="$support" XDG_CONFIG_HOME="$out/config"
-desc="$here/line_kinds.txt"
+# The graph of every line kind, with a line frill in the bottom right corner of the graph.
+desc="$out/edit_graph.txt"
+{ cat "$here/line_kinds.txt"; echo; echo "frill line 0.80 0.93 0.95 0.88"; } >"$desc"
 
 # Where the title is: its middle and its bottom-right corner in the box's pixels.
 "$gradraw" --need "$desc" --engine "$engine" --edit "$out/probe" >"$out/probe.txt" 2>&1 ||
@@ -27,14 +29,19 @@ set -- $(sed -n 's/^background \([0-9]*\) \([0-9]*\) corner \([0-9]*\) \([0-9]*\
     "$out/probe.txt") $(sed -n 's/^legend [0-9]* [0-9]* corner \([0-9]*\) \([0-9]*\)$/\1 \2/p' \
     "$out/probe.txt")
 [ $# -eq 6 ] || { echo "FAIL no data background or legend"; cat "$out/probe.txt"; exit 1; }
+set -- "$@" $(sed -n 's/^frillline \([0-9]*\) \([0-9]*\) corner [0-9]* [0-9]*$/\1 \2/p' \
+    "$out/probe.txt")
+[ $# -eq 8 ] || { echo "FAIL no line frill"; cat "$out/probe.txt"; exit 1; }
+fx=$7 fy=$8
 # The legend is taken inside its box's bottom-right corner, where no entry lies.
 bx=$1 by=$2 bcx=$3 bcy=$4 lx=$(($5 - 4)) ly=$(($6 - 4))
 # The title is taken at its right edge half-way up: its lower corner lies within a click's
 # reach of the grid's top line, which a click there would take first. Then the data background
 # is clicked (its handles shown), taken by its bottom-right handle and sized by (-40, -30), and
-# the legend moved by (20, -10).
+# the legend moved by (20, -10). The line frill is clicked at its middle, then moved by (-20, 15).
 drags="$mx,$my,$mx,$my $cx,$my,$((cx + 30)),$((my + 40)) 3,380,40,300"
 drags="$drags $bx,$by,$bx,$by $bcx,$bcy,$((bcx - 40)),$((bcy - 30)) $lx,$ly,$((lx + 20)),$((ly - 10))"
+drags="$drags $fx,$fy,$fx,$fy $fx,$fy,$((fx - 20)),$((fy + 15))"
 args=""
 for d in $drags; do args="$args --drag $d"; done
 
@@ -63,6 +70,14 @@ check() {
         if (($5 - a[5]) ^ 2 > 1e-5 || ($6 - a[6]) ^ 2 > 1e-5 ||
             (($7 - a[7]) + 40 / 576) ^ 2 > 1e-5 || (($8 - a[8]) + 30 / 384) ^ 2 > 1e-5) exit 1 }' \
         "$a" || { echo "FAIL the data area was not sized by its handle"; return 1; }
+    # The line frill (element 54) hit twice, released unchanged after the click and moved by
+    # (-20, 15) pixels after the drag, both ends alike.
+    set -- $(sed -n 13p "$a") $(sed -n 15p "$a")
+    [ "$4 $8 ${12} ${16}" = "54 1 54 1" ] || { echo "FAIL line frill hits: $*"; return 1; }
+    awk 'NR == 14 { split($0, a); if ($4 != 0) exit 1 } NR == 16 { if ($4 != 1) exit 1
+        for (i = 5; i <= 8; i += 2) if ((($i - a[i]) + 20 / 576) ^ 2 > 1e-5) exit 1
+        for (i = 6; i <= 8; i += 2) if ((($i - a[i]) - 15 / 384) ^ 2 > 1e-5) exit 1 }' \
+        "$a" || { echo "FAIL the line frill was not moved"; return 1; }
     return 0
 }
 
@@ -110,7 +125,7 @@ if ! cmp -s "$out/headless.txt.answers" "$out/window.txt.answers"; then
     exit 1
 fi
 # The window shows what the picture box holds headless, handles and all.
-for shot in before 1 2 3 4 5 6; do
+for shot in before 1 2 3 4 5 6 7 8; do
     e=$(compare -metric RMSE "$out/headless_$shot.png" "$out/window_$shot.png" null: 2>&1 |
         sed 's/.*(\(.*\))/\1/')
     awk -v e="$e" 'BEGIN { exit !(e <= 0.02) }' ||

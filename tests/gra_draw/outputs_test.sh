@@ -7,7 +7,8 @@
 # (normalised RMSE after a 2-pixel blur: the readers draw their own fonts and line ends;
 # libwmf's SVG fills open polylines unless told not to, and it lays the picture out at 96
 # pixels an inch in a canvas sized from the header's box, so its top left 576 x 384 is taken).
-# The PDF must hold one page that pdftoppm renders with the graph at its top left. With
+# The PDF must hold one page that pdftoppm renders with the graph at its top left, printed to a
+# file and through a CUPS queue of the test's own scheduler (when cupsd is installed). With
 # "--qt" the graph is captured to the clipboard in a Qt session under an X server and xclip
 # reads the PNG (and the EMF) back as another program would.
 # Usage: outputs_test.sh GRADRAW SQUOR32 SUPPORT_DIR OUT_DIR [--qt]
@@ -86,5 +87,37 @@ if draw --out "print:$out/$name.pdf"; then
     pdftoppm -r 96 -png -singlefile "$out/$name.pdf" "$out/$name.pdf" &&
         convert "$out/$name.pdf.png" -crop 576x384+0+0 +repage "$out/$name.printed.png" &&
         within 0.08 "$out/$name.png" "$out/$name.printed.png" "printed page"
+fi
+
+# Printed through a CUPS queue of the test's own scheduler: the job reaches the queue as the
+# same one-page letter PDF, which pdftoppm renders with the graph at its top left.
+if [ "$mode" != "--qt" ]; then
+    . "$here/scratch_cups.sh"
+    scratch_cups_start "$out/cups" >"$out/cups.why" 2>&1
+    started=$?
+    if [ $started -eq 0 ]; then
+        if draw --out "printq:scratch" && scratch_cups_wait 1; then
+            job=$(find "$out/cups/printed" -name '*.pdf' | head -n 1)
+            size=$(pdfinfo "$job" | awk '/^Page size:/ { print $3 "x" $5 }')
+            [ "$size" = "612x792" ] || { echo "FAIL the queued page is $size pt"; failed=1; }
+            pdftoppm -r 96 -png -singlefile "$job" "$out/$name.queued" &&
+                convert "$out/$name.queued.png" -crop 576x384+0+0 +repage \
+                    "$out/$name.queued.png" &&
+                within 0.08 "$out/$name.png" "$out/$name.queued.png" "page printed by CUPS"
+        else
+            failed=1
+        fi
+        # A queue the scheduler does not know: lp fails, and so does the printing.
+        if "$gradraw" --need "$here/$name.txt" --engine "$engine" --out "printq:nosuchqueue" \
+            >"$out/noqueue.got" 2>&1; then
+            echo "FAIL printing to a missing queue was reported as done"; failed=1
+        fi
+        scratch_cups_stop
+    elif [ $started -eq 2 ]; then
+        echo "SKIP printing through CUPS: $(cat "$out/cups.why")"
+    else
+        echo "FAIL the test's CUPS scheduler: $(cat "$out/cups.why")"; failed=1
+        scratch_cups_stop
+    fi
 fi
 exit $failed

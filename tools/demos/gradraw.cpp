@@ -5,15 +5,16 @@
 // "--qt" the form is a real window (Qt) and OUT.png is its screenshot.
 // "--need GRAPH.txt" starts an engine through the client link, runs the file's "run" lines as
 // commands, builds the graph specification its "group", "plot", "def", "colour", "note", "set",
-// "xy" and "own" lines describe, and prints the series it needs, what was fetched and the
+// "xy", "own" and "frill" lines describe, and prints the series it needs, what was fetched and the
 // messages of what was not. With
 // "--hold" the engine stops answering before the fetch, so that the wait dialog shows after
 // five seconds: "--cancel" answers it headless; "--qt SHOT.png" shows it as a real window,
 // saves its screenshot and clicks its Cancel. "--out G.png" then draws the graph with graDraw
 // on a 6 x 4 in window view and saves it (".jpg", ".ps", ".pdf" and ".svg" draw it on a 6 x 4 in
 // page of that kind of file, ".wmf" and ".emf" as a 6 x 4 in metafile, "print:G.pdf" prints it
-// to that file at the top left of a letter page); "--clipboard-qt G.png" captures it to the
-// clipboard in a Qt session and reads the PNG (and G.png.emf) back with xclip; "--window BOX.png"
+// to that file at the top left of a letter page, "printq:QUEUE" through that CUPS queue);
+// "--clipboard-qt G.png" captures it to the clipboard in a Qt session and reads the PNG (and
+// G.png.emf) back with xclip; "--window BOX.png"
 // shows it in a picture box of a form and saves what the box shows, "--window-qt SHOT.png" in a
 // real window (Qt) whose screenshot it saves.
 // "--page PAGE.txt --engine PATH --out P.png" draws a page of several graphs from the batch page
@@ -373,10 +374,13 @@ int DrawToFile(GraHandle session, GraHandle spec, GraHandle data, const std::str
     } else if (EndsWith(out, ".ps")) {
         made = graCreateFile(session, 2, out.c_str(), &file);
         if (made == 0) made = graSetCaptureSize(session, file, kWidthInches, kHeightInches);
-    } else if (out.rfind("print:", 0) == 0) {
-        // Printed on US letter to a PDF file: the graph at the page's top left.
-        const std::string pdf = out.substr(6);
-        const GraPrinterDevice printer{nullptr, pdf.c_str(), 8.5f, 11};
+    } else if (out.rfind("print:", 0) == 0 || out.rfind("printq:", 0) == 0) {
+        // Printed on US letter to a PDF file, or through the CUPS queue named after "printq:":
+        // the graph at the page's top left.
+        const bool queue = out.rfind("printq:", 0) == 0;
+        const std::string where = out.substr(queue ? 7 : 6);
+        const GraPrinterDevice printer{queue ? where.c_str() : nullptr,
+                                       queue ? nullptr : where.c_str(), 8.5f, 11};
         made = graCreatePrinter(session, &printer, "gradraw", 0, &file);
         if (made == 0) made = graSetCaptureSize(session, file, kWidthInches, kHeightInches);
     } else if (EndsWith(out, ".wmf") || EndsWith(out, ".emf")) {
@@ -673,6 +677,24 @@ bool ReadDescription(const std::string& path, GraSpec& spec, std::vector<std::st
             PlotSpec& plot = group->InsertNewPlot(static_cast<int>(group->Plots.size()));
             plot.Expression = GraString(std::string_view(rest));
             plot.Shown.First.On = 0;
+        } else if (word == "frill") {
+            // "frill line X1 Y1 X2 Y2" draws a line frill between two points given as fractions
+            // of the graph (y from the top).
+            std::istringstream fields(rest);
+            std::string kind;
+            float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            if (!(fields >> kind >> x1 >> y1 >> x2 >> y2) || kind != "line") {
+                std::fprintf(stderr, "gradraw: %s: cannot read \"%s\"\n", path.c_str(),
+                             line.c_str());
+                return false;
+            }
+            FrillLine frill(spec.Frills);
+            frill.Ends.Kind = 0;
+            frill.Ends.Corner1.X = x1;
+            frill.Ends.Corner1.Y = y1;
+            frill.Ends.Corner2.X = x2;
+            frill.Ends.Corner2.Y = y2;
+            spec.Frills.Lines.Append(frill);
         } else if (word == "xy") {
             area.XY = 1;
             area.XSeries = GraString(std::string_view(rest));
@@ -790,6 +812,12 @@ int EditOnWindow(GraHandle session, GraHandle spec, GraHandle data, const NeedOp
         if (const PageElement* e = editable->Elements().FindElement(
                 quorin::gfx::kit::TheKit().Find(content + "/graph/legend")))
             print("legend", pixel_of((e->Rect[0] + e->Rect[2]) / 2, (e->Rect[1] + e->Rect[3]) / 2),
+                  pixel_of(e->Rect[2], e->Rect[3]));
+        // The first line frill: its middle and its second end.
+        if (const PageElement* e = editable->Elements().FindElement(
+                quorin::gfx::kit::TheKit().Find(content + "/graph/frill/frillline/frillline_0")))
+            print("frillline",
+                  pixel_of((e->Rect[0] + e->Rect[2]) / 2, (e->Rect[1] + e->Rect[3]) / 2),
                   pixel_of(e->Rect[2], e->Rect[3]));
     }
     const auto save = [&](const std::string& path) {
@@ -955,16 +983,19 @@ int Need(const NeedOptions& options) {
     char text[80];
     for (short i = 0; graGetSatisfyMessage(session, data, i, text) == 0; ++i)
         std::printf("Message %d: %s\n", i, text);
-    if (!options.out.empty() && DrawToFile(session, spec, data, options.out) != 0) return 1;
-    if (!options.window.empty() && ShowInBox(options.window, backend.get(), [&] {
-                                       return DrawOnWindow(session, spec, data);
-                                   }) != 0)
-        return 1;
-    if (!options.edit.empty() && EditOnWindow(session, spec, data, options, backend.get()) != 0)
-        return 1;
-    if (!options.clipboard.empty() &&
+    // A failed step ends the run, but the engine and the session are still closed.
+    int status = 0;
+    if (!options.out.empty() && DrawToFile(session, spec, data, options.out) != 0) status = 1;
+    if (status == 0 && !options.window.empty() && ShowInBox(options.window, backend.get(), [&] {
+                                                      return DrawOnWindow(session, spec, data);
+                                                  }) != 0)
+        status = 1;
+    if (status == 0 && !options.edit.empty() &&
+        EditOnWindow(session, spec, data, options, backend.get()) != 0)
+        status = 1;
+    if (status == 0 && !options.clipboard.empty() &&
         CaptureToClipboard(session, spec, data, options.clipboard, *backend) != 0)
-        return 1;
+        status = 1;
     if (child > 0) {
         ::kill(child, SIGKILL);
         ::kill(child, SIGCONT);
@@ -985,7 +1016,7 @@ int Need(const NeedOptions& options) {
         App().Reset();
         if (!options.screenshot.empty() && !screenshot_saved) return 1;
     }
-    return 0;
+    return status;
 }
 
 // ---- --request: what a batch graph request sets
@@ -1167,7 +1198,7 @@ int main(int argc, char** argv) {
         stderr,
         "usage: gradraw --test-page OUT.png|.ps|.hpgl|.jpg | --show [--qt] OUT.png\n"
         "       gradraw --need GRAPH.txt [--engine PATH] [--hold [--cancel | --qt SHOT.png]]"
-        " [--out G.png|.jpg|.ps|.pdf|.svg|.wmf|.emf|print:G.pdf]"
+        " [--out G.png|.jpg|.ps|.pdf|.svg|.wmf|.emf|print:G.pdf|printq:QUEUE]"
         " [--window BOX.png | --window-qt SHOT.png] [--clipboard-qt G.png]"
         " [--edit|--edit-qt PREFIX [--drag X0,Y0,X1,Y1]...]\n"
         "       gradraw --page PAGE.txt --engine PATH --out P.png\n"

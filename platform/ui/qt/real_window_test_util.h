@@ -67,6 +67,25 @@ inline bool RunXdotool(std::vector<std::string> words, QtBackend& backend) {
     return ReapXdotool(StartXdotool(std::move(words)), backend);
 }
 
+// Runs another X client (xclip reading the clipboard, say) with its output in `out_path`,
+// serving the windows meanwhile, so that it gets what it asks of them; true when it ran to a
+// good end within 10 s.
+inline bool RunServingWindows(std::vector<std::string> words, const std::string& out_path,
+                              QtBackend& backend) {
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return started == 0 && ReapXdotool(pid, backend);
+}
+
 // Steps run in order from a timer, so they go on inside the modal loops of the windows under
 // test; each answers true when it is done and the next one starts at the following tick.
 class StepScript {
