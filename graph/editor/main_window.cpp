@@ -19,6 +19,7 @@
 #include "graph/editor/open_graphs.h"
 #include "graph/editor/picture_output.h"
 #include "graph/editor/options_dialog.h"
+#include "graph/editor/frill_dialogs.h"
 #include "graph/editor/property_dialogs.h"
 #include "graph/editor/selection.h"
 #include "graph/editor/session_dialogs.h"
@@ -323,6 +324,7 @@ MainWindow::MainWindow(ChartexState& state) : state_(state) {
     if (!ui::App().HasDesign(AboutFormName)) ui::App().RegisterForm(AboutFormName, DesignAbout);
     RegisterSpoolerForms();
     registerPropertyDialogs(state_);
+    registerFrillDialogs(state_);
 }
 
 MainWindow::~MainWindow() {
