@@ -26,6 +26,7 @@
 #include "gfx_lsan_suppressions.h"
 #include "graph/editor/chart_scenarios.h"
 #include "graph/editor/dialogs/colour_names.h"
+#include "graph/editor/frill_scenarios.h"
 #include "graph/editor/open_graphs.h"
 #include "graph/editor/selection.h"
 #include "platform/ui/qt/qt_backend.h"
@@ -186,6 +187,11 @@ TEST_F(ChartWindowsQtTest, SessionWindows) {
 TEST_F(ChartWindowsQtTest, PropertyDialogsRedrawTheGraph) {
     QtPlayer player;
     scenarios::PropertyDialogsRedrawTheGraph(player);
+}
+
+TEST_F(ChartWindowsQtTest, FrillDialogsRedrawTheGraph) {
+    QtPlayer player;
+    scenarios::FrillDialogsRedrawTheGraph(player);
 }
 
 // The bars and the sidebar stand around the area where graph windows open, not over it.

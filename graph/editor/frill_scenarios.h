@@ -1,0 +1,134 @@
+// Test-only: the frill dialogs as a user plays them on a graph drawn from the engine, written
+// against the Player of chart_scenarios.h (headless driver or real Qt windows under Xvfb): a
+// message inserted, typed and dragged, a line and a box inserted; the graph drawn again after
+// each, saved, and read back by the renderer.
+#pragma once
+
+#include "graph/editor/chart_scenarios.h"
+#include "graph/editor/frill_dialogs.h"
+#include "graph/editor/spec/cross_read_test_util.h"
+#include "graph/editor/spec/graph_defaults.h"
+
+namespace quorin::chart::scenarios {
+
+inline void FrillDialogsRedrawTheGraph(Player& p) {
+    Program program;
+    ASSERT_TRUE(program.main->Load());
+    ui::Form& main = program.Main();
+    main.Show();
+    p.ChooseMenu(main, "mnuSessionConnect");
+    ASSERT_TRUE(program.connection.IsConnected());
+    std::string result;
+    ASSERT_TRUE(program.connection.Execute(
+        "SET FREQ ANNUAL; SET PERIOD 1980 1995; SERIES GDP = 10, 20, 30, 25, 40, 50, 45, 60, 70, "
+        "65, 80, 90, 85, 100, 110, 105;",
+        result, false));
+    OpenGraphs graphs(program.state);
+    program.state.graphs = &graphs;
+    struct Forget {
+        ChartexState& state;
+        ~Forget() { state.graphs = nullptr; }
+    } forget{program.state};
+    GraphSpecType spec;
+    setGraphSpecDefaults(spec, graphs.defaultsSource());
+    spec.data.series[0].expression = "GDP";
+    spec.titles.title.text = "Graph of GDP";
+    const std::string path = std::filesystem::current_path().string() + "/FRILLS.gra";
+    ASSERT_TRUE(writeGraphFile(path, spec).ok());
+    graphs.openGraphFile(path);
+    ASSERT_EQ(graphs.windows.size(), 1u);
+    OpenGraphType& graph = *graphs.currentGraph();
+    ui::Form& window = *graphs.windows[0].Window;
+    const auto pixels = [&] { return window.Get<ui::PictureBox>("picGraph").picture.pixels; };
+    ChartexState& state = program.state;
+    auto open_part = [&](int part, int frill) {
+        state.selectedPart = part;
+        state.selectedFrill = frill;
+        computePartStates(graph.Spec, state.selectedGroup, state.partStates);
+        showPartDialog(graphs);
+    };
+    auto choose = [](ui::Control& list, int index) {
+        static_cast<ui::ListBox&>(list).SetListIndex(index);
+    };
+
+    auto before = pixels();
+    p.OnModal(TextFrillFormName, [&](ui::Form& dialog) {
+        ui::Control& tabs = dialog.Get("tabProperties");
+        p.Click(dialog.Get("btnInsert"));
+        p.Type(dialog.Get("txtCaption"), "Peak output");
+        p.Type(dialog.Get("txtTextSize"), "60");
+        p.Picture(dialog, "frmTextFrill");
+        p.ChooseTab(tabs, 1);
+        choose(dialog.Get("cboEdgePattern"), 1);
+        choose(dialog.Get("cboShadowPosition"), 1);
+        p.Picture(dialog, "frmTextFrill_box");
+        p.ChooseTab(tabs, 2);
+        p.Type(dialog.Get("txtXHorizontal"), "0.3");
+        p.Type(dialog.Get("txtYVertical"), "0.3");
+        p.Picture(dialog, "frmTextFrill_placement");
+        p.ChooseTab(tabs, 3);
+        p.Picture(dialog, "frmTextFrill_pointer");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(27, -1);
+    ASSERT_EQ(graph.Spec.frills.messageCount, 1);
+    EXPECT_EQ(graph.Spec.frills.messages[0].text.text, "Peak output");
+    EXPECT_EQ(graph.Spec.frills.messages[0].shadowPosition, 1);
+    EXPECT_NE(pixels(), before) << "the message drawn";
+
+    // Dragged with the mouse: the box's top left corner lands at the rectangle's.
+    before = pixels();
+    state.selectedPart = 27;
+    state.selectedFrill = 0;
+    const float rect[4] = {0.55F, 0.45F, 0.8F, 0.55F};
+    storeDraggedPlacement(graphs, rect);
+    const TextFrillType& moved = graph.Spec.frills.messages[0];
+    EXPECT_EQ(moved.placement, 1);
+    EXPECT_FLOAT_EQ(moved.anchor.xWindow.value, 0.55F);
+    EXPECT_FLOAT_EQ(moved.anchor.yWindow.value, 0.45F);
+    EXPECT_NE(pixels(), before) << "the message drawn at its new place";
+    p.Picture(window, "frmGraphWindow_message_dragged");
+
+    before = pixels();
+    p.OnModal(LineFrillFormName, [&](ui::Form& dialog) {
+        p.Click(dialog.Get("btnInsert"));
+        choose(dialog.Get("cboEdgeWeight"), 2);
+        p.Picture(dialog, "frmLineFrill");
+        p.ChooseTab(dialog.Get("tabProperties"), 1);
+        p.Type(dialog.Get("txtSXHorizontal"), "0.2");
+        p.Type(dialog.Get("txtSYVertical"), "0.8");
+        p.Type(dialog.Get("txtEXHorizontal"), "0.7");
+        p.Type(dialog.Get("txtEYVertical"), "0.3");
+        p.Picture(dialog, "frmLineFrill_placement");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(28, -1);
+    ASSERT_EQ(graph.Spec.frills.lineCount, 1);
+    EXPECT_NE(pixels(), before) << "the line drawn";
+
+    before = pixels();
+    p.OnModal(BoxFrillFormName, [&](ui::Form& dialog) {
+        p.Click(dialog.Get("btnInsert"));
+        p.Picture(dialog, "frmBoxFrill");
+        p.ChooseTab(dialog.Get("tabProperties"), 1);
+        p.Type(dialog.Get("txtSXHorizontal"), "0.6");
+        p.Type(dialog.Get("txtSYVertical"), "0.15");
+        p.Type(dialog.Get("txtEXHorizontal"), "0.85");
+        p.Type(dialog.Get("txtEYVertical"), "0.3");
+        p.Picture(dialog, "frmBoxFrill_placement");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(29, -1);
+    ASSERT_EQ(graph.Spec.frills.boxCount, 1);
+    EXPECT_NE(pixels(), before) << "the box drawn";
+    p.Picture(window, "frmGraphWindow_frills");
+
+    ASSERT_TRUE(graphs.saveGraph(0));
+    testing::HandOffProjection rendered;
+    ASSERT_EQ(testing::crossRead(path, rendered), 0);
+    EXPECT_EQ(rendered.messages, 1);
+    EXPECT_EQ(rendered.lines, 1);
+    EXPECT_EQ(rendered.boxes, 1);
+}
+
+}  // namespace quorin::chart::scenarios
