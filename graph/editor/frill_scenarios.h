@@ -5,6 +5,7 @@
 #pragma once
 
 #include "graph/editor/chart_scenarios.h"
+#include "graph/editor/circle_dialog.h"
 #include "graph/editor/frill_dialogs.h"
 #include "graph/editor/spec/cross_read_test_util.h"
 #include "graph/editor/spec/graph_defaults.h"
@@ -121,6 +122,26 @@ inline void FrillDialogsRedrawTheGraph(Player& p) {
     open_part(29, -1);
     ASSERT_EQ(graph.Spec.frills.boxCount, 1);
     EXPECT_NE(pixels(), before) << "the box drawn";
+
+    state.settings.Circles = true;
+    p.OnModal(CircleFrillFormName, [&](ui::Form& dialog) {
+        p.Click(dialog.Get("btnInsert"));
+        p.Picture(dialog, "frmCircleFrill");
+        p.Click(dialog.Get("pnlTab", 2));
+        p.Click(dialog.Get("optFaceHollow", 1));
+        p.Picture(dialog, "frmCircleFrill_face");
+        p.Click(dialog.Get("pnlTab", 3));
+        p.Type(dialog.Get("txtSXHorizontal"), "0.15");
+        p.Type(dialog.Get("txtSYVertical"), "0.2");
+        p.Type(dialog.Get("txtEXHorizontal"), "0.3");
+        p.Type(dialog.Get("txtEYVertical"), "0.4");
+        p.Picture(dialog, "frmCircleFrill_placement");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(30, -1);
+    ASSERT_EQ(graph.Spec.frills.circleCount, 1);
+    EXPECT_EQ(graph.Spec.frills.circles[0].placement, 1);
+    EXPECT_EQ(graph.Spec.frills.circles[0].facePattern, 1) << "filled solid";
     p.Picture(window, "frmGraphWindow_frills");
 
     ASSERT_TRUE(graphs.saveGraph(0));
@@ -129,6 +150,7 @@ inline void FrillDialogsRedrawTheGraph(Player& p) {
     EXPECT_EQ(rendered.messages, 1);
     EXPECT_EQ(rendered.lines, 1);
     EXPECT_EQ(rendered.boxes, 1);
+    EXPECT_EQ(rendered.circles, 1);
 }
 
 }  // namespace quorin::chart::scenarios

@@ -19,6 +19,7 @@
 #include "graph/editor/open_graphs.h"
 #include "graph/editor/picture_output.h"
 #include "graph/editor/options_dialog.h"
+#include "graph/editor/circle_dialog.h"
 #include "graph/editor/frill_dialogs.h"
 #include "graph/editor/property_dialogs.h"
 #include "graph/editor/selection.h"
@@ -325,6 +326,7 @@ MainWindow::MainWindow(ChartexState& state) : state_(state) {
     RegisterSpoolerForms();
     registerPropertyDialogs(state_);
     registerFrillDialogs(state_);
+    registerCircleDialog(state_);
 }
 
 MainWindow::~MainWindow() {
