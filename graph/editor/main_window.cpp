@@ -22,6 +22,7 @@
 #include "graph/editor/circle_dialog.h"
 #include "graph/editor/frill_dialogs.h"
 #include "graph/editor/property_dialogs.h"
+#include "graph/editor/tick_label_dialogs.h"
 #include "graph/editor/selection.h"
 #include "graph/editor/session_dialogs.h"
 #include "graph/editor/srv_stub.h"
@@ -327,6 +328,7 @@ MainWindow::MainWindow(ChartexState& state) : state_(state) {
     registerPropertyDialogs(state_);
     registerFrillDialogs(state_);
     registerCircleDialog(state_);
+    registerTickLabelDialogs(state_);
 }
 
 MainWindow::~MainWindow() {
