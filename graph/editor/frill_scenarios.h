@@ -1,7 +1,8 @@
 // Test-only: the frill dialogs as a user plays them on a graph drawn from the engine, written
 // against the Player of chart_scenarios.h (headless driver or real Qt windows under Xvfb): a
-// message inserted, typed and dragged, a line and a box inserted; the graph drawn again after
-// each, saved, and read back by the renderer.
+// message inserted, typed and dragged, a line, a box and a circle inserted, the bottom X tick
+// labels switched to another date format; the graph drawn again after each, saved, and read back
+// by the renderer.
 #pragma once
 
 #include "graph/editor/chart_scenarios.h"
@@ -9,6 +10,7 @@
 #include "graph/editor/frill_dialogs.h"
 #include "graph/editor/spec/cross_read_test_util.h"
 #include "graph/editor/spec/graph_defaults.h"
+#include "graph/editor/tick_label_dialogs.h"
 
 namespace quorin::chart::scenarios {
 
@@ -16,6 +18,8 @@ inline void FrillDialogsRedrawTheGraph(Player& p) {
     Program program;
     ASSERT_TRUE(program.main->Load());
     ui::Form& main = program.Main();
+    // Room for the whole graph in the pictures.
+    main.Resize(15000, 12000);
     main.Show();
     p.ChooseMenu(main, "mnuSessionConnect");
     ASSERT_TRUE(program.connection.IsConnected());
@@ -143,6 +147,21 @@ inline void FrillDialogsRedrawTheGraph(Player& p) {
     EXPECT_EQ(graph.Spec.frills.circles[0].placement, 1);
     EXPECT_EQ(graph.Spec.frills.circles[0].facePattern, 1) << "filled solid";
     p.Picture(window, "frmGraphWindow_frills");
+
+    // The bottom X tick labels switched from two-digit years to four.
+    before = pixels();
+    p.OnModal(XBLabelTimeFormName, [&](ui::Form& dialog) {
+        static_cast<ui::ComboBox&>(dialog.Get("cboDateFormat")).SetText("y:4");
+        p.Picture(dialog, "frmXBLabelTime");
+        p.ChooseTab(dialog.Get("tabProperties"), 0);
+        p.Picture(dialog, "frmXBLabelTime_text");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(9, -1);
+    EXPECT_EQ(graph.Spec.axes.xAxis.dateFormat, "y:4");
+    EXPECT_EQ(graph.Spec.axes.xAxis.labelFormat, 0);
+    EXPECT_NE(pixels(), before) << "the labels drawn again";
+    p.Picture(window, "frmGraphWindow_frills_and_labels");
 
     ASSERT_TRUE(graphs.saveGraph(0));
     testing::HandOffProjection rendered;
