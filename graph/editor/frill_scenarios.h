@@ -11,6 +11,7 @@
 #include "graph/editor/spec/cross_read_test_util.h"
 #include "graph/editor/spec/graph_defaults.h"
 #include "graph/editor/tick_label_dialogs.h"
+#include "graph/editor/tick_mark_dialogs.h"
 
 namespace quorin::chart::scenarios {
 
@@ -162,6 +163,23 @@ inline void FrillDialogsRedrawTheGraph(Player& p) {
     EXPECT_EQ(graph.Spec.axes.xAxis.labelFormat, 0);
     EXPECT_NE(pixels(), before) << "the labels drawn again";
     p.Picture(window, "frmGraphWindow_frills_and_labels");
+
+    // The left Y tick marks at three customised values.
+    p.OnModal(YTickFormName, [&](ui::Form& dialog) {
+        p.Picture(dialog, "frmYTick");
+        p.ChooseTab(dialog.Get("tabProperties"), 1);
+        p.Picture(dialog, "frmYTick_regular");
+        p.ChooseTab(dialog.Get("tabProperties"), 2);
+        for (const char* value : {"25", "50", "75"}) {
+            p.Type(dialog.Get("txtValue"), value);
+            p.Click(dialog.Get("btnNextValue"));
+        }
+        p.Picture(dialog, "frmYTick_customized");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(15, -1);
+    EXPECT_EQ(graph.Spec.axes.yAxes.left.userTickCount, 3);
+    EXPECT_EQ(graph.Spec.axes.yAxes.left.regularTicks, 0);
 
     ASSERT_TRUE(graphs.saveGraph(0));
     testing::HandOffProjection rendered;

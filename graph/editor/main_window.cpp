@@ -23,6 +23,7 @@
 #include "graph/editor/frill_dialogs.h"
 #include "graph/editor/property_dialogs.h"
 #include "graph/editor/tick_label_dialogs.h"
+#include "graph/editor/tick_mark_dialogs.h"
 #include "graph/editor/selection.h"
 #include "graph/editor/session_dialogs.h"
 #include "graph/editor/srv_stub.h"
@@ -329,6 +330,7 @@ MainWindow::MainWindow(ChartexState& state) : state_(state) {
     registerFrillDialogs(state_);
     registerCircleDialog(state_);
     registerTickLabelDialogs(state_);
+    registerTickMarkDialogs(state_);
 }
 
 MainWindow::~MainWindow() {
