@@ -8,6 +8,7 @@
 #include "graph/editor/chart_scenarios.h"
 #include "graph/editor/circle_dialog.h"
 #include "graph/editor/frill_dialogs.h"
+#include "graph/editor/grid_dialogs.h"
 #include "graph/editor/spec/cross_read_test_util.h"
 #include "graph/editor/spec/graph_defaults.h"
 #include "graph/editor/tick_label_dialogs.h"
@@ -180,6 +181,26 @@ inline void FrillDialogsRedrawTheGraph(Player& p) {
     open_part(15, -1);
     EXPECT_EQ(graph.Spec.axes.yAxes.left.userTickCount, 3);
     EXPECT_EQ(graph.Spec.axes.yAxes.left.regularTicks, 0);
+
+    // Grids drawn, and a cross line at 50 on the left Y axis.
+    before = pixels();
+    p.OnModal(GridFormName, [&](ui::Form& dialog) {
+        choose(dialog.Get("cboEdgePattern"), 2);
+        p.Picture(dialog, "frmGridProperties");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(35, -1);
+    EXPECT_EQ(graph.Spec.data.allGrids.drawn, 1);
+    p.OnModal(CrossLineFormName, [&](ui::Form& dialog) {
+        p.Type(dialog.Get("txtLeftYValue"), "50");
+        static_cast<ui::CheckBox&>(dialog.Get("chkDraw")).SetValue(1);
+        p.Picture(dialog, "frmCrossLineProperties");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(32, -1);
+    EXPECT_EQ(graph.Spec.data.crossLine.leftY, (OptionalSingleType{True, 50}));
+    EXPECT_NE(pixels(), before) << "grids and cross line drawn";
+    p.Picture(window, "frmGraphWindow_grids");
 
     ASSERT_TRUE(graphs.saveGraph(0));
     testing::HandOffProjection rendered;

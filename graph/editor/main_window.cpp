@@ -21,6 +21,7 @@
 #include "graph/editor/options_dialog.h"
 #include "graph/editor/circle_dialog.h"
 #include "graph/editor/frill_dialogs.h"
+#include "graph/editor/grid_dialogs.h"
 #include "graph/editor/property_dialogs.h"
 #include "graph/editor/tick_label_dialogs.h"
 #include "graph/editor/tick_mark_dialogs.h"
@@ -331,6 +332,7 @@ MainWindow::MainWindow(ChartexState& state) : state_(state) {
     registerCircleDialog(state_);
     registerTickLabelDialogs(state_);
     registerTickMarkDialogs(state_);
+    registerGridDialogs(state_);
 }
 
 MainWindow::~MainWindow() {
