@@ -182,6 +182,18 @@ inline void FrillDialogsRedrawTheGraph(Player& p) {
     EXPECT_EQ(graph.Spec.axes.yAxes.left.userTickCount, 3);
     EXPECT_EQ(graph.Spec.axes.yAxes.left.regularTicks, 0);
 
+    // The bottom X tick marks: minor ticks every quarter.
+    p.OnModal(XBTickTimeFormName, [&](ui::Form& dialog) {
+        p.Picture(dialog, "frmXBTickTime");
+        p.ChooseTab(dialog.Get("SSTab1"), 1);
+        choose(dialog.Get("cboMinorFreq"), 1);
+        p.Picture(dialog, "frmXBTickTime_selection");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(8, -1);
+    EXPECT_EQ(graph.Spec.axes.xAxis.minorFrequency, 1);
+    EXPECT_EQ(graph.Spec.axes.xAxis.placeMinor, True);
+
     // Grids drawn, and a cross line at 50 on the left Y axis.
     before = pixels();
     p.OnModal(GridFormName, [&](ui::Form& dialog) {

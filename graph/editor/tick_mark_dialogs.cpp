@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "graph/editor/dialog_layout.h"
@@ -450,23 +452,228 @@ struct YTickDialog {
     }
 };
 
-}  // namespace
+// ---- frmXBTickTime
 
-std::int16_t showYTickDialog(PropertyDialogHost& host) {
-    auto dialog = std::make_shared<std::shared_ptr<YTickDialog>>();
-    ui::App().RegisterForm(YTickFormName, [dialog, &host](ui::Form& form) {
-        DesignYTick(form);
-        *dialog = std::make_shared<YTickDialog>(form, host);
+void DesignXBTickTime(ui::Form& form) {
+    form.caption = "Bottom X Tick Marks Properties";
+    form.help_context_id = 51;
+    form.border_style = 3;
+    form.Resize(8400, 5200);
+    auto& tabs =
+        Place<ui::TabStrip>(form, ui::ControlKind::TabStrip, "SSTab1", 120, 120, 6600, 4500);
+    tabs.tabs = {"Style", "Selection"};
+    auto frame = [&](const char* name, const char* caption, int left, int top, int width,
+                     int height, int page) -> ui::Frame& {
+        auto& f = Place<ui::Frame>(form, ui::ControlKind::Frame, name, left, top, width, height,
+                                   &tabs, -1, page);
+        f.caption = caption;
+        return f;
+    };
+    auto check = [&](const char* name, const char* caption, int left, int top, ui::Control* in,
+                     int page) {
+        Place<ui::CheckBox>(form, ui::ControlKind::CheckBox, name, left, top, 4000, 300, in, -1,
+                            page)
+            .caption = caption;
+    };
+    auto combo = [&](const char* name, const char* label, int top, ui::Control* in) {
+        Caption(form, std::string("lbl") + (name + 3), label, 120, top + 40, 1300, in);
+        Place<ui::ComboBox>(form, ui::ControlKind::ComboBox, name, 1480, top, 2100, 315, in).style =
+            2;
+    };
+    check("chkDraw", "&Draw Tick Marks", 240, 480, &tabs, 0);
+    auto& marks = frame("fraMarks", "Marks", 120, 860, 3800, 2300, 0);
+    for (auto [name, label, top] : {std::tuple{"txtTickMajorSize", "Major Si&ze:", 280},
+                                    std::tuple{"txtTickMinorSize", "Minor Si&ze:", 700}}) {
+        Caption(form, std::string("lbl") + (name + 3), label, 120, top + 40, 1300, &marks);
+        Place<ui::TextBox>(form, ui::ControlKind::TextBox, name, 1480, top, 900, 315, &marks);
+    }
+    combo("cboTickWeight", "Weight:", 1120, &marks);
+    Place<ui::PictureBox>(form, ui::ControlKind::PictureBox, "picTickColor", 1100, 1620, 255, 255,
+                          &marks);
+    combo("cboTickColor", "Color:", 1580, &marks);
+    auto& placement = frame("fraPlacement", "Tick Mark Placement", 4040, 860, 2400, 1100, 0);
+    for (int i = 0; i < 2; ++i)
+        Place<ui::OptionButton>(form, ui::ControlKind::OptionButton, "optPlacement", 120,
+                                280 + 360 * i, 2200, 300, &placement, i)
+            .caption = i == 0 ? "&Outside Data Area" : "&Inside Data Area";
+    auto& major = frame("fraMajor", "Major Tick Marks", 120, 480, 6360, 2000, 1);
+    check("chkPlaceMajor", "Place Ma&jor Ticks On Axis", 120, 280, &major, -1);
+    combo("cboMajorFreq", "&Frequency:", 660, &major);
+    check("chkOrigin", "Omit Major Tick At Ori&gin", 120, 1100, &major, -1);
+    check("chkUnlabelled", "Omit &Unlabelled Major Ticks", 120, 1460, &major, -1);
+    auto& minor = frame("fraMinor", "Minor Tick Marks", 120, 2600, 6360, 1300, 1);
+    check("chkPlaceMinor", "Place Mi&nor Ticks Between Major", 120, 280, &minor, -1);
+    combo("cboMinorFreq", "F&requency:", 660, &minor);
+    auto& ok = Button(form, "btnOK", "OK", 6900, 240, 1215);
+    static_cast<ui::CommandButton&>(ok).SetDefault(true);
+    auto& cancel = Button(form, "btnCancel", "Cancel", 6900, 700, 1215);
+    static_cast<ui::CommandButton&>(cancel).SetCancel(true);
+    Button(form, "btnApply", "&Apply", 6900, 1160, 1215).SetEnabled(false);
+    Button(form, "btnHelp", "&Help", 6900, 1620, 1215);
+}
+
+struct XBTickTimeDialog {
+    XBTickTimeDialog(ui::Form& f, PropertyDialogHost& h) : form(f), host(h) {}
+    ui::Form& form;
+    PropertyDialogHost& host;
+    std::int32_t tickColor = 0;
+    bool isChanged = false;
+    std::int16_t flags = 0;
+
+    GraphXBAxis& Axis() { return host.spec.axes.xAxis; }
+    ui::TextBox& Text(const char* name) { return form.Get<ui::TextBox>(name); }
+    ui::ComboBox& Combo(const char* name) { return form.Get<ui::ComboBox>(name); }
+    ui::CheckBox& Check(const char* name) { return form.Get<ui::CheckBox>(name); }
+
+    void SetChanged(bool on) {
+        isChanged = on;
+        form.Get("btnApply").SetEnabled(on);
+        form.Get("btnCancel").caption = on ? "Cancel" : "Close";
+    }
+
+    void Load() {
+        restoreDialogPosition(form);
+        fillListWith(Combo("cboTickWeight"), "Same as All Axes", weightEntries());
+        fillColorCombo(Combo("cboTickColor"), "Same as All Axes");
+        fillListWith(Combo("cboMajorFreq"), "", frequencyEntries());
+        fillListWith(Combo("cboMinorFreq"), "", frequencyEntries());
+        GraphXBAxis& a = Axis();
+        clampWithWarning(a.markPlacement, std::int16_t{0}, std::int16_t{1},
+                         "GraphXBAxis:markPlacement");
+        SuppressScope quiet;
+        const auto size = [](const OptionalIntType& s) {
+            return s.present != 0 ? std::to_string(s.value) : std::string();
+        };
+        const auto index = [](ui::ComboBox& box, int i) {
+            box.SetListIndex(i >= 0 && i < box.list_count() ? i : -1);
+        };
+        Check("chkDraw").SetValue(a.ticksDrawn != 0 ? 1 : 0);
+        Text("txtTickMajorSize").SetText(size(a.majorSize));
+        Text("txtTickMinorSize").SetText(size(a.minorSize));
+        index(Combo("cboTickWeight"), optionalIndexCode(a.tickWeight));
+        showColorChoice(a.tickColor, Combo("cboTickColor"), tickColor, form.Get("picTickColor"));
+        form.Get<ui::OptionButton>("optPlacement", a.markPlacement).SetValue(true);
+        Check("chkPlaceMajor").SetValue(a.placeMajor != 0 ? 1 : 0);
+        index(Combo("cboMajorFreq"), a.majorFrequency);
+        Check("chkOrigin").SetValue(a.tickAtOrigin != True ? 1 : 0);
+        Check("chkUnlabelled").SetValue(a.omitUnlabelled != 0 ? 1 : 0);
+        Check("chkPlaceMinor").SetValue(a.placeMinor != 0 ? 1 : 0);
+        index(Combo("cboMinorFreq"), a.minorFrequency);
+        SetChanged(false);
+        form.Get("btnCancel").caption = "Cancel";
+        flags = 0;
+    }
+
+    void Store() {
+        GraphXBAxis& a = Axis();
+        const auto on = [this](const char* n) { return Check(n).value() == 1 ? True : False; };
+        const auto size = [](const std::string& text) {
+            const std::int16_t v = roundToInt16(leadingNumber(text));
+            return OptionalIntType{v > 0 ? True : False, v};
+        };
+        a.ticksDrawn = on("chkDraw");
+        a.majorSize = size(Text("txtTickMajorSize").text());
+        a.minorSize = size(Text("txtTickMinorSize").text());
+        a.tickWeight = codeToOptionalIndex(
+            static_cast<std::int16_t>(std::max(0, Combo("cboTickWeight").list_index())));
+        a.tickColor = readColorChoice(Combo("cboTickColor"), tickColor);
+        a.markPlacement = form.Get<ui::OptionButton>("optPlacement", 1).value() ? 1 : 0;
+        a.placeMajor = on("chkPlaceMajor");
+        a.majorFrequency =
+            static_cast<std::int16_t>(std::max(0, Combo("cboMajorFreq").list_index()));
+        a.tickAtOrigin = Check("chkOrigin").value() == 1 ? False : True;
+        a.omitUnlabelled = on("chkUnlabelled");
+        a.placeMinor = on("chkPlaceMinor");
+        a.minorFrequency =
+            static_cast<std::int16_t>(std::max(0, Combo("cboMinorFreq").list_index()));
+        host.isDirty = True;
+    }
+
+    void Wire(const std::shared_ptr<XBTickTimeDialog>& keep) {
+        form.events.Load = [this] { Load(); };
+        form.events.Unload = [this, keep](bool&) { saveDialogPosition(form); };
+        auto edited = [this] {
+            if (!Quiet()) SetChanged(true);
+        };
+        for (const char* n : {"chkDraw", "chkOrigin", "chkUnlabelled"})
+            Check(n).events.Click = edited;
+        for (const char* n : {"txtTickMajorSize", "txtTickMinorSize"}) {
+            Text(n).events.Change = edited;
+            Text(n).events.LostFocus = [this, n] {
+                if (form.active_control() == &form.Get("btnCancel")) return;
+                if (leadingNumber(Text(n).text()) <= 0) setTextIndirectly(Text(n), "");
+            };
+        }
+        Combo("cboTickWeight").events.Click = edited;
+        Combo("cboTickColor").events.Click = [this] {
+            if (Quiet()) return;
+            auto& box = Combo("cboTickColor");
+            if (box.list_index() == box.list_count() - 1) {
+                tickColor = showColors(tickColor);
+                showColorChoice({True, tickColor}, box, tickColor, form.Get("picTickColor"));
+            } else {
+                form.Get("picTickColor").back_color = static_cast<ui::Color>(0xFFFFFF);
+            }
+            SetChanged(true);
+        };
+        for (int i = 0; i < 2; ++i)
+            form.Get("optPlacement", i).events.Click = edited;
+        for (auto [freq, place] : {std::pair{"cboMajorFreq", "chkPlaceMajor"},
+                                   std::pair{"cboMinorFreq", "chkPlaceMinor"}}) {
+            Combo(freq).events.Click = [this, place] {
+                if (Quiet()) return;
+                setCheckIndirectly(Check(place), true);
+                SetChanged(true);
+            };
+            Check(place).events.Click = [this, freq, place] {
+                if (Quiet()) return;
+                SetChanged(true);
+                if (Check(place).value() == 1) layout::Focus(Combo(freq));
+            };
+        }
+        form.Get("btnOK").events.Click = [this] {
+            if (isChanged) {
+                Store();
+                flags |= dlgSpecChanged;
+            }
+            ui::App().Unload(form);
+        };
+        form.Get("btnApply").events.Click = [this] {
+            Store();
+            if (host.apply) host.apply(dlgSpecChanged);
+            SetChanged(false);
+        };
+        form.Get("btnCancel").events.Click = [this] { ui::App().Unload(form); };
+        form.Get("btnHelp").events.Click = [this] { ui::ShowHelp(form.help_context_id); };
+    }
+};
+
+template <typename Dialog, typename Design>
+std::int16_t ShowTickDialog(const char* name, Design design, PropertyDialogHost& host) {
+    auto dialog = std::make_shared<std::shared_ptr<Dialog>>();
+    ui::App().RegisterForm(name, [design, dialog, &host](ui::Form& form) {
+        design(form);
+        *dialog = std::make_shared<Dialog>(form, host);
         (*dialog)->Wire(*dialog);
     });
-    ui::Form& form = ui::App().LoadForm(YTickFormName);
+    ui::Form& form = ui::App().LoadForm(name);
     form.Show(true);
     if (form.loaded()) ui::App().Unload(form);
     return *dialog ? (*dialog)->flags : std::int16_t{0};
 }
 
+}  // namespace
+
+std::int16_t showYTickDialog(PropertyDialogHost& host) {
+    return ShowTickDialog<YTickDialog>(YTickFormName, DesignYTick, host);
+}
+
+std::int16_t showXBTickTimeDialog(PropertyDialogHost& host) {
+    return ShowTickDialog<XBTickTimeDialog>(XBTickTimeFormName, DesignXBTickTime, host);
+}
+
 void registerTickMarkDialogs(ChartexState& state) {
-    state.partDialogs[YTickFormName] = [](ChartexState& s) -> std::int16_t {
+    auto on_graph = [](ChartexState& s, std::int16_t (*show)(PropertyDialogHost&)) -> std::int16_t {
         if (s.graphs == nullptr || s.dialogGraph < 0 ||
             s.dialogGraph >= static_cast<int>(s.graphs->graphs.size()))
             return 0;
@@ -475,7 +682,13 @@ void registerTickMarkDialogs(ChartexState& state) {
         PropertyDialogHost host{s, graph.Spec, graph.IsDirty, [&graphs](std::int16_t flags) {
                                     applyDialogChangesNow(graphs, flags);
                                 }};
-        return showYTickDialog(host);
+        return show(host);
+    };
+    state.partDialogs[YTickFormName] = [on_graph](ChartexState& s) {
+        return on_graph(s, showYTickDialog);
+    };
+    state.partDialogs[XBTickTimeFormName] = [on_graph](ChartexState& s) {
+        return on_graph(s, showXBTickTimeDialog);
     };
 }
 

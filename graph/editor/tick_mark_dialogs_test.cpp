@@ -22,6 +22,11 @@ class YTickTest : public testing::ChartSessionTest {
         setGraphSpecDefaults(spec_, source_);
         state_.dialogPart = LeftYTickPart;
     }
+    std::int16_t Run(const char* form, std::int16_t (*show)(PropertyDialogHost&),
+                     std::function<void(ui::Form&)> act) {
+        driver_->OnModal(form, std::move(act));
+        return show(host_);
+    }
     std::int16_t Ticks(std::function<void(ui::Form&)> act) {
         driver_->OnModal(YTickFormName, std::move(act));
         return showYTickDialog(host_);
@@ -143,6 +148,29 @@ TEST_F(YTickTest, CountsAgainstCustomisedValuesAndRefusals) {
     EXPECT_EQ(a.majorCountSet, 0);
     EXPECT_EQ(a.majorSize.present, 0);
     EXPECT_EQ(a.userTickCount, 2) << "the values stay for a later choice";
+}
+
+TEST_F(YTickTest, TimeAxisTickMarksByFrequency) {
+    GraphXBAxis& x = spec_.axes.xAxis;
+    x.markPlacement = 5;
+    x.placeMinor = 0;
+    x.tickAtOrigin = True;
+    driver_->AnswerBox(platform::AnswerOk, "range violation at GraphXBAxis:markPlacement");
+    EXPECT_EQ(Run(XBTickTimeFormName, showXBTickTimeDialog,
+                  [&](ui::Form& form) {
+                      EXPECT_TRUE(form.Get<ui::OptionButton>("optPlacement", 1).value());
+                      EXPECT_EQ(form.Get<ui::CheckBox>("chkOrigin").value(), 0);
+                      driver_->Choose(form.Get("SSTab1"), 1);
+                      driver_->Choose(form.Get("cboMinorFreq"), "Weekly");
+                      EXPECT_EQ(form.Get<ui::CheckBox>("chkPlaceMinor").value(), 1);
+                      driver_->Click(form.Get("chkOrigin"));
+                      driver_->Click(form.Get("btnOK"));
+                  }),
+              dlgSpecChanged);
+    EXPECT_EQ(x.markPlacement, 1) << "clamped on load";
+    EXPECT_EQ(x.minorFrequency, 3);
+    EXPECT_EQ(x.placeMinor, True);
+    EXPECT_EQ(x.tickAtOrigin, 0) << "the omit box inverts";
 }
 
 }  // namespace
