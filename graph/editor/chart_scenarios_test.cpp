@@ -2,6 +2,7 @@
 #include "graph/editor/chart_scenarios.h"
 
 #include "graph/editor/chart_test_util.h"
+#include "graph/editor/frill_scenarios.h"
 #include "platform/ui/headless.h"
 
 namespace quorin::chart {
@@ -93,6 +94,11 @@ TEST_F(ScenarioTest, PropertyDialogsRedrawTheGraph) {
 TEST_F(ScenarioTest, DataDialogsRedrawTheGraph) {
     DriverPlayer player(*driver_);
     scenarios::DataDialogsRedrawTheGraph(player);
+}
+
+TEST_F(ScenarioTest, FrillDialogsRedrawTheGraph) {
+    DriverPlayer player(*driver_);
+    scenarios::FrillDialogsRedrawTheGraph(player);
 }
 
 }  // namespace

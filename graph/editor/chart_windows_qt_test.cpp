@@ -28,6 +28,7 @@
 #include "gfx_lsan_suppressions.h"
 #include "graph/editor/chart_scenarios.h"
 #include "graph/editor/dialogs/colour_names.h"
+#include "graph/editor/frill_scenarios.h"
 #include "graph/editor/open_graphs.h"
 #include "graph/editor/picture_output.h"
 #include "graph/editor/selection.h"
@@ -196,6 +197,11 @@ TEST_F(ChartWindowsQtTest, PropertyDialogsRedrawTheGraph) {
 TEST_F(ChartWindowsQtTest, DataDialogsRedrawTheGraph) {
     QtPlayer player;
     scenarios::DataDialogsRedrawTheGraph(player);
+}
+
+TEST_F(ChartWindowsQtTest, FrillDialogsRedrawTheGraph) {
+    QtPlayer player;
+    scenarios::FrillDialogsRedrawTheGraph(player);
 }
 
 // The bars and the sidebar stand around the area where graph windows open, not over it.

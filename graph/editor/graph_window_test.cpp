@@ -612,6 +612,10 @@ TEST_F(GraphWindowTest, DoubleClickOpensTheDialogOfTheSelectedPartWhenThereIsOne
         opened.push_back("frmLegend");
         return std::int16_t{0};
     };
+    state_->partDialogs["frmXBLabelTime"] = [&](ChartexState&) {
+        opened.push_back("frmXBLabelTime");
+        return std::int16_t{0};
+    };
     struct Case {
         const char* name;
         short code;
@@ -624,7 +628,7 @@ TEST_F(GraphWindowTest, DoubleClickOpensTheDialogOfTheSelectedPartWhenThereIsOne
         {"the Y grid has no dialog", 12, 2, {}, false},
         {"the legend's dialog", 2, 0, {"frmLegend"}, false},
         {"closed without a change", 4, 0, {"frmTitle 23"}, false},
-        {"time tick labels are not the series' dialog", 33, 0, {}, false},
+        {"time tick labels open the time dialog", 33, 0, {"frmXBLabelTime"}, false},
         {"the title stored", 4, 2, {"frmTitle 23"}, true},
     };
     for (const Case& c : cases) {

@@ -13,9 +13,12 @@
 #include <sstream>
 
 #include "frontend/session/text_routines.h"
+#include "graph/editor/circle_dialog.h"
 #include "graph/editor/data_dialogs.h"
 #include "graph/editor/execute_spooler.h"
 #include "graph/editor/format_bar_window.h"
+#include "graph/editor/frill_dialogs.h"
+#include "graph/editor/grid_dialogs.h"
 #include "graph/editor/multi_graph.h"
 #include "graph/editor/open_graphs.h"
 #include "graph/editor/options_dialog.h"
@@ -25,6 +28,8 @@
 #include "graph/editor/session_dialogs.h"
 #include "graph/editor/srv_stub.h"
 #include "graph/editor/template_dialog.h"
+#include "graph/editor/tick_label_dialogs.h"
+#include "graph/editor/tick_mark_dialogs.h"
 #include "graph/editor/zoom_move_dialogs.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/form.h"
@@ -325,6 +330,11 @@ MainWindow::MainWindow(ChartexState& state) : state_(state) {
     RegisterSpoolerForms();
     registerPropertyDialogs(state_);
     registerDataDialogs(state_);
+    registerFrillDialogs(state_);
+    registerCircleDialog(state_);
+    registerTickLabelDialogs(state_);
+    registerTickMarkDialogs(state_);
+    registerGridDialogs(state_);
 }
 
 MainWindow::~MainWindow() {

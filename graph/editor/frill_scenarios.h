@@ -1,0 +1,226 @@
+// Test-only: the frill dialogs as a user plays them on a graph drawn from the engine, written
+// against the Player of chart_scenarios.h (headless driver or real Qt windows under Xvfb): a
+// message inserted, typed and dragged, a line, a box and a circle inserted, the bottom X tick
+// labels switched to another date format; the graph drawn again after each, saved, and read back
+// by the renderer.
+#pragma once
+
+#include "graph/editor/chart_scenarios.h"
+#include "graph/editor/circle_dialog.h"
+#include "graph/editor/frill_dialogs.h"
+#include "graph/editor/grid_dialogs.h"
+#include "graph/editor/spec/cross_read_test_util.h"
+#include "graph/editor/spec/graph_defaults.h"
+#include "graph/editor/tick_label_dialogs.h"
+#include "graph/editor/tick_mark_dialogs.h"
+
+namespace quorin::chart::scenarios {
+
+inline void FrillDialogsRedrawTheGraph(Player& p) {
+    Program program;
+    ASSERT_TRUE(program.main->Load());
+    ui::Form& main = program.Main();
+    // Room for the whole graph in the pictures.
+    main.Resize(15000, 12000);
+    main.Show();
+    p.ChooseMenu(main, "mnuSessionConnect");
+    ASSERT_TRUE(program.connection.IsConnected());
+    std::string result;
+    ASSERT_TRUE(program.connection.Execute(
+        "SET FREQ ANNUAL; SET PERIOD 1980 1995; SERIES GDP = 10, 20, 30, 25, 40, 50, 45, 60, 70, "
+        "65, 80, 90, 85, 100, 110, 105;",
+        result, false));
+    OpenGraphs graphs(program.state);
+    program.state.graphs = &graphs;
+    struct Forget {
+        ChartexState& state;
+        ~Forget() { state.graphs = nullptr; }
+    } forget{program.state};
+    GraphSpecType spec;
+    setGraphSpecDefaults(spec, graphs.defaultsSource());
+    spec.data.series[0].expression = "GDP";
+    spec.titles.title.text = "Graph of GDP";
+    const std::string path = std::filesystem::current_path().string() + "/FRILLS.gra";
+    ASSERT_TRUE(writeGraphFile(path, spec).ok());
+    graphs.openGraphFile(path);
+    ASSERT_EQ(graphs.windows.size(), 1u);
+    OpenGraphType& graph = *graphs.currentGraph();
+    ui::Form& window = *graphs.windows[0].Window;
+    const auto pixels = [&] { return window.Get<ui::PictureBox>("picGraph").picture.pixels; };
+    ChartexState& state = program.state;
+    auto open_part = [&](int part, int frill) {
+        state.selectedPart = part;
+        state.selectedFrill = frill;
+        computePartStates(graph.Spec, state.selectedGroup, state.partStates);
+        showPartDialog(graphs);
+    };
+    auto choose = [](ui::Control& list, int index) {
+        static_cast<ui::ListBox&>(list).SetListIndex(index);
+    };
+
+    auto before = pixels();
+    p.OnModal(TextFrillFormName, [&](ui::Form& dialog) {
+        ui::Control& tabs = dialog.Get("tabProperties");
+        p.Click(dialog.Get("btnInsert"));
+        p.Type(dialog.Get("txtCaption"), "Peak output");
+        p.Type(dialog.Get("txtTextSize"), "60");
+        p.Picture(dialog, "frmTextFrill");
+        p.ChooseTab(tabs, 1);
+        choose(dialog.Get("cboEdgePattern"), 1);
+        choose(dialog.Get("cboShadowPosition"), 1);
+        p.Picture(dialog, "frmTextFrill_box");
+        p.ChooseTab(tabs, 2);
+        p.Type(dialog.Get("txtXHorizontal"), "0.3");
+        p.Type(dialog.Get("txtYVertical"), "0.3");
+        p.Picture(dialog, "frmTextFrill_placement");
+        p.ChooseTab(tabs, 3);
+        p.Picture(dialog, "frmTextFrill_pointer");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(27, -1);
+    ASSERT_EQ(graph.Spec.frills.messageCount, 1);
+    EXPECT_EQ(graph.Spec.frills.messages[0].text.text, "Peak output");
+    EXPECT_EQ(graph.Spec.frills.messages[0].shadowPosition, 1);
+    EXPECT_NE(pixels(), before) << "the message drawn";
+
+    // Dragged with the mouse: the box's top left corner lands at the rectangle's.
+    before = pixels();
+    state.selectedPart = 27;
+    state.selectedFrill = 0;
+    const float rect[4] = {0.55F, 0.45F, 0.8F, 0.55F};
+    storeDraggedPlacement(graphs, rect);
+    const TextFrillType& moved = graph.Spec.frills.messages[0];
+    EXPECT_EQ(moved.placement, 1);
+    EXPECT_FLOAT_EQ(moved.anchor.xWindow.value, 0.55F);
+    EXPECT_FLOAT_EQ(moved.anchor.yWindow.value, 0.45F);
+    EXPECT_NE(pixels(), before) << "the message drawn at its new place";
+    p.Picture(window, "frmGraphWindow_message_dragged");
+
+    before = pixels();
+    p.OnModal(LineFrillFormName, [&](ui::Form& dialog) {
+        p.Click(dialog.Get("btnInsert"));
+        choose(dialog.Get("cboEdgeWeight"), 2);
+        p.Picture(dialog, "frmLineFrill");
+        p.ChooseTab(dialog.Get("tabProperties"), 1);
+        p.Type(dialog.Get("txtSXHorizontal"), "0.2");
+        p.Type(dialog.Get("txtSYVertical"), "0.8");
+        p.Type(dialog.Get("txtEXHorizontal"), "0.7");
+        p.Type(dialog.Get("txtEYVertical"), "0.3");
+        p.Picture(dialog, "frmLineFrill_placement");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(28, -1);
+    ASSERT_EQ(graph.Spec.frills.lineCount, 1);
+    EXPECT_NE(pixels(), before) << "the line drawn";
+
+    before = pixels();
+    p.OnModal(BoxFrillFormName, [&](ui::Form& dialog) {
+        p.Click(dialog.Get("btnInsert"));
+        p.Picture(dialog, "frmBoxFrill");
+        p.ChooseTab(dialog.Get("tabProperties"), 1);
+        p.Type(dialog.Get("txtSXHorizontal"), "0.6");
+        p.Type(dialog.Get("txtSYVertical"), "0.15");
+        p.Type(dialog.Get("txtEXHorizontal"), "0.85");
+        p.Type(dialog.Get("txtEYVertical"), "0.3");
+        p.Picture(dialog, "frmBoxFrill_placement");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(29, -1);
+    ASSERT_EQ(graph.Spec.frills.boxCount, 1);
+    EXPECT_NE(pixels(), before) << "the box drawn";
+
+    state.settings.Circles = true;
+    p.OnModal(CircleFrillFormName, [&](ui::Form& dialog) {
+        p.Click(dialog.Get("btnInsert"));
+        p.Picture(dialog, "frmCircleFrill");
+        p.Click(dialog.Get("pnlTab", 2));
+        p.Click(dialog.Get("optFaceHollow", 1));
+        p.Picture(dialog, "frmCircleFrill_face");
+        p.Click(dialog.Get("pnlTab", 3));
+        p.Type(dialog.Get("txtSXHorizontal"), "0.15");
+        p.Type(dialog.Get("txtSYVertical"), "0.2");
+        p.Type(dialog.Get("txtEXHorizontal"), "0.3");
+        p.Type(dialog.Get("txtEYVertical"), "0.4");
+        p.Picture(dialog, "frmCircleFrill_placement");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(30, -1);
+    ASSERT_EQ(graph.Spec.frills.circleCount, 1);
+    EXPECT_EQ(graph.Spec.frills.circles[0].placement, 1);
+    EXPECT_EQ(graph.Spec.frills.circles[0].facePattern, 1) << "filled solid";
+    p.Picture(window, "frmGraphWindow_frills");
+
+    // The bottom X tick labels switched from two-digit years to four.
+    before = pixels();
+    p.OnModal(XBLabelTimeFormName, [&](ui::Form& dialog) {
+        static_cast<ui::ComboBox&>(dialog.Get("cboDateFormat")).SetText("y:4");
+        p.Picture(dialog, "frmXBLabelTime");
+        p.ChooseTab(dialog.Get("tabProperties"), 0);
+        p.Picture(dialog, "frmXBLabelTime_text");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(9, -1);
+    EXPECT_EQ(graph.Spec.axes.xAxis.dateFormat, "y:4");
+    EXPECT_EQ(graph.Spec.axes.xAxis.labelFormat, 0);
+    EXPECT_NE(pixels(), before) << "the labels drawn again";
+    p.Picture(window, "frmGraphWindow_frills_and_labels");
+
+    // The left Y tick marks at three customised values.
+    p.OnModal(YTickFormName, [&](ui::Form& dialog) {
+        p.Picture(dialog, "frmYTick");
+        p.ChooseTab(dialog.Get("tabProperties"), 1);
+        p.Picture(dialog, "frmYTick_regular");
+        p.ChooseTab(dialog.Get("tabProperties"), 2);
+        for (const char* value : {"25", "50", "75"}) {
+            p.Type(dialog.Get("txtValue"), value);
+            p.Click(dialog.Get("btnNextValue"));
+        }
+        p.Picture(dialog, "frmYTick_customized");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(15, -1);
+    EXPECT_EQ(graph.Spec.axes.yAxes.left.userTickCount, 3);
+    EXPECT_EQ(graph.Spec.axes.yAxes.left.regularTicks, 0);
+
+    // The bottom X tick marks: minor ticks every quarter.
+    p.OnModal(XBTickTimeFormName, [&](ui::Form& dialog) {
+        p.Picture(dialog, "frmXBTickTime");
+        p.ChooseTab(dialog.Get("SSTab1"), 1);
+        choose(dialog.Get("cboMinorFreq"), 1);
+        p.Picture(dialog, "frmXBTickTime_selection");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(8, -1);
+    EXPECT_EQ(graph.Spec.axes.xAxis.minorFrequency, 1);
+    EXPECT_EQ(graph.Spec.axes.xAxis.placeMinor, True);
+
+    // Grids drawn, and a cross line at 50 on the left Y axis.
+    before = pixels();
+    p.OnModal(GridFormName, [&](ui::Form& dialog) {
+        choose(dialog.Get("cboEdgePattern"), 2);
+        p.Picture(dialog, "frmGridProperties");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(35, -1);
+    EXPECT_EQ(graph.Spec.data.allGrids.drawn, 1);
+    p.OnModal(CrossLineFormName, [&](ui::Form& dialog) {
+        p.Type(dialog.Get("txtLeftYValue"), "50");
+        static_cast<ui::CheckBox&>(dialog.Get("chkDraw")).SetValue(1);
+        p.Picture(dialog, "frmCrossLineProperties");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(32, -1);
+    EXPECT_EQ(graph.Spec.data.crossLine.leftY, (OptionalSingleType{True, 50}));
+    EXPECT_NE(pixels(), before) << "grids and cross line drawn";
+    p.Picture(window, "frmGraphWindow_grids");
+
+    ASSERT_TRUE(graphs.saveGraph(0));
+    testing::HandOffProjection rendered;
+    ASSERT_EQ(testing::crossRead(path, rendered), 0);
+    EXPECT_EQ(rendered.messages, 1);
+    EXPECT_EQ(rendered.lines, 1);
+    EXPECT_EQ(rendered.boxes, 1);
+    EXPECT_EQ(rendered.circles, 1);
+}
+
+}  // namespace quorin::chart::scenarios

@@ -1,0 +1,20 @@
+// The dialogs of the data area's grids as a whole (frmGridProperties: the settings every grid
+// takes unless it has its own) and of the cross line (frmCrossLineProperties: where it crosses
+// the two Y axes and how it is drawn). Their draw flags are stored as 1, not -1.
+#pragma once
+
+#include <cstdint>
+
+#include "graph/editor/property_dialogs.h"
+
+namespace quorin::chart {
+
+inline constexpr const char* GridFormName = "frmGridProperties";
+inline constexpr const char* CrossLineFormName = "frmCrossLineProperties";
+
+std::int16_t showGridDialog(PropertyDialogHost& host);
+std::int16_t showCrossLineDialog(PropertyDialogHost& host);
+
+void registerGridDialogs(ChartexState& state);
+
+}  // namespace quorin::chart

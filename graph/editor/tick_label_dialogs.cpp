@@ -1,0 +1,389 @@
+// The time axis tick label dialog laid out in twips, and the colour pickers of the axis dialogs.
+#include "graph/editor/tick_label_dialogs.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "graph/editor/dialog_layout.h"
+#include "graph/editor/dialog_position.h"
+#include "graph/editor/dialogs/colour_names.h"
+#include "graph/editor/dialogs/dialog_controls.h"
+#include "graph/editor/dialogs/vb_numbers.h"
+#include "graph/editor/open_graphs.h"
+#include "graph/editor/part_table.h"
+#include "graph/editor/selection.h"
+#include "platform/ui/form.h"
+#include "platform/ui/list_controls.h"
+#include "platform/ui/services.h"
+#include "platform/ui/ui_app.h"
+
+namespace quorin::chart {
+
+using layout::Button;
+using layout::Caption;
+using layout::Place;
+
+namespace {
+
+constexpr const char* SelectText = "Select...";
+constexpr std::int32_t WindowBackground = 0xFFFFFF;
+
+bool Quiet() {
+    return controlFlags().suppress;
+}
+
+}  // namespace
+
+const std::vector<std::string>& dateLabelFormats() {
+    static const std::vector<std::string> formats = {"y:4",
+                                                     "y:2",
+                                                     "q:4\\[y:4]",
+                                                     "n:3\\[y:4]",
+                                                     "[n:3]\\[y:4]",
+                                                     "m:2\\[y:4]",
+                                                     "[m:2]\\[y:4]",
+                                                     "d:2\\[n:3]\\[y:4]",
+                                                     "n:3,d:2\\[y:4]",
+                                                     "d:2,n:3\\[y:4]",
+                                                     "q:4\\[y:2]",
+                                                     "m:2\\[y:2]",
+                                                     "i:2\\[y:2]",
+                                                     "n:3",
+                                                     "d:2\\n:3,[y:2]"};
+    return formats;
+}
+
+void fillColorCombo(ui::ComboBox& box, const std::string& first) {
+    if (!first.empty()) box.AddItem(first);
+    box.AddItem(SelectText);
+}
+
+void showColorChoice(const OptionalColorType& pair, ui::ComboBox& box, std::int32_t& remembered,
+                     ui::Control& swatch) {
+    SuppressScope quiet;
+    const int entries = box.list_count();
+    if (entries == 1 || (entries == 2 && pair.present != 0)) {
+        const int at = entries - 1;
+        box.SetListIndex(at);
+        remembered = pair.color;
+        box.SetList(at, nameColor(pair.color));
+        swatch.back_color = static_cast<ui::Color>(pair.color);
+    } else if (entries == 2) {
+        box.SetListIndex(0);
+        remembered = 0;
+        swatch.back_color = static_cast<ui::Color>(WindowBackground);
+    }
+}
+
+OptionalColorType readColorChoice(const ui::ComboBox& box, std::int32_t colour) {
+    if (box.list_count() == 1) return {True, colour};
+    if (box.list_count() == 2)
+        return box.list_index() != 0 ? OptionalColorType{True, colour} : OptionalColorType{0, 0};
+    return {0, 0};
+}
+
+namespace {
+
+constexpr int TabText = 0, TabSpecial = 1, TabCount = 2;
+
+void Option(ui::Form& form, const char* name, int index, const char* caption, int left, int top,
+            int width, ui::Control* in) {
+    Place<ui::OptionButton>(form, ui::ControlKind::OptionButton, name, left, top, width, 300, in,
+                            index)
+        .caption = caption;
+}
+
+ui::Frame& FrameOn(ui::Form& form, const char* name, const char* caption, int left, int top,
+                   int width, int height, ui::Control& tabs, int page) {
+    auto& frame = Place<ui::Frame>(form, ui::ControlKind::Frame, name, left, top, width, height,
+                                   &tabs, -1, page);
+    frame.caption = caption;
+    return frame;
+}
+
+void DesignXBLabelTime(ui::Form& form) {
+    form.caption = "Bottom X Tick Labels Properties";
+    form.help_context_id = 52;
+    form.border_style = 3;
+    form.Resize(8400, 5700);
+    auto& tabs =
+        Place<ui::TabStrip>(form, ui::ControlKind::TabStrip, "tabProperties", 120, 120, 6600, 5000);
+    tabs.tabs = {"Text", "Special"};
+    // Text
+    auto& font = FrameOn(form, "fraFont", "Font", 120, 480, 6360, 1800, tabs, TabText);
+    Caption(form, "lblFont", "&Name:", 120, 300, 800, &font);
+    auto& name = Place<ui::ComboBox>(form, ui::ControlKind::ComboBox, "cboFont", 1000, 260, 3600,
+                                     315, &font);
+    name.sorted = true;
+    auto check = [&](const char* n, const char* caption, int left, int top, int width,
+                     ui::Control* in, int page) {
+        Place<ui::CheckBox>(form, ui::ControlKind::CheckBox, n, left, top, width, 300, in, -1, page)
+            .caption = caption;
+    };
+    check("chkBold", "&Bold", 120, 700, 1100, &font, -1);
+    check("chkItalic", "&Italic", 1300, 700, 1100, &font, -1);
+    check("chkUnderline", "&Underline", 2480, 700, 1400, &font, -1);
+    check("chkFontOverride", "A&xes Font && Style Override", 120, 1100, 4200, &font, -1);
+    Caption(form, "lblTextSize", "&Size:", 240, 2500, 800, &tabs, TabText);
+    Place<ui::TextBox>(form, ui::ControlKind::TextBox, "txtTextSize", 1120, 2460, 800, 315, &tabs,
+                       -1, TabText);
+    check("chkSizeOverride", "Ax&es Size Overrides", 2200, 2480, 3000, &tabs, TabText);
+    Caption(form, "lblTextColor", "&Color:", 240, 3000, 800, &tabs, TabText);
+    Place<ui::PictureBox>(form, ui::ControlKind::PictureBox, "picTextColor", 1120, 3000, 255, 255,
+                          &tabs, -1, TabText);
+    Place<ui::ComboBox>(form, ui::ControlKind::ComboBox, "cboTextColor", 1440, 2960, 2600, 315,
+                        &tabs, -1, TabText)
+        .style = 2;
+    // Special
+    check("chkStagger", "Sta&gger Alternate Labels", 240, 480, 3600, &tabs, TabSpecial);
+    auto& format =
+        FrameOn(form, "fraLabelFormat", "Label Format", 120, 840, 6360, 1900, tabs, TabSpecial);
+    Option(form, "optLabelFormat", 0, "Label With &Dates", 120, 260, 2200, &format);
+    Option(form, "optLabelFormat", 1, "Label With &Text", 120, 860, 2200, &format);
+    Option(form, "optLabelFormat", 2, "O&mit Labels", 120, 1460, 2200, &format);
+    Caption(form, "lblDateFormat", "Date &Format:", 2400, 300, 1200, &format);
+    Place<ui::ComboBox>(form, ui::ControlKind::ComboBox, "cboDateFormat", 3640, 260, 2500, 315,
+                        &format);
+    Caption(form, "lblTextLabels", "&Labels, \"\\\" between:", 2400, 900, 2000, &format);
+    Place<ui::TextBox>(form, ui::ControlKind::TextBox, "txtTextLabels", 2400, 1180, 3740, 315,
+                       &format);
+    auto& placement = FrameOn(form, "fraLabelPlacement", "Label Placement", 120, 2840, 3000, 1300,
+                              tabs, TabSpecial);
+    Option(form, "optPlacement", 0, "Begin At Tic&k", 120, 260, 2700, &placement);
+    Option(form, "optPlacement", 1, "Center &Between Ticks", 120, 580, 2700, &placement);
+    Option(form, "optPlacement", 2, "Center &On Tick", 120, 900, 2700, &placement);
+    auto& spacing =
+        FrameOn(form, "fraLabelSpacing", "Label Spacing", 3240, 2840, 3240, 1900, tabs, TabSpecial);
+    Option(form, "optSpacing", 0, "Label &Each Major Tick", 120, 260, 3000, &spacing);
+    Option(form, "optSpacing", 1, "Label A&lternate Major Ticks", 120, 580, 3000, &spacing);
+    Caption(form, "lblEvery", "E&very", 240, 980, 1000, &spacing);
+    Place<ui::TextBox>(form, ui::ControlKind::TextBox, "txtEvery", 1300, 940, 700, 315, &spacing);
+    Caption(form, "lblStart", "s&tarting at", 240, 1400, 1000, &spacing);
+    Place<ui::TextBox>(form, ui::ControlKind::TextBox, "txtStart", 1300, 1360, 700, 315, &spacing);
+    auto& ok = Button(form, "btnOK", "OK", 6900, 240, 1215);
+    static_cast<ui::CommandButton&>(ok).SetDefault(true);
+    auto& cancel = Button(form, "btnCancel", "Cancel", 6900, 700, 1215);
+    static_cast<ui::CommandButton&>(cancel).SetCancel(true);
+    Button(form, "btnApply", "&Apply", 6900, 1160, 1215).SetEnabled(false);
+    Button(form, "btnHelp", "&Help", 6900, 1620, 1215);
+}
+
+struct XBLabelTimeDialog {
+    XBLabelTimeDialog(ui::Form& f, PropertyDialogHost& h) : form(f), host(h) {}
+    ui::Form& form;
+    PropertyDialogHost& host;
+    std::int32_t textColor = 0;
+    bool isChanged = false;
+    std::int16_t flags = 0;
+
+    GraphXBAxis& Axis() { return host.spec.axes.xAxis; }
+    ui::TextBox& Text(const char* name) { return form.Get<ui::TextBox>(name); }
+    ui::ComboBox& Combo(const char* name) { return form.Get<ui::ComboBox>(name); }
+    ui::CheckBox& Check(const char* name) { return form.Get<ui::CheckBox>(name); }
+    ui::OptionButton& Opt(const char* name, int i) { return form.Get<ui::OptionButton>(name, i); }
+    int Chosen(const char* name, int count) {
+        for (int i = 0; i < count; ++i)
+            if (Opt(name, i).value()) return i;
+        return 0;
+    }
+
+    void SetChanged(bool on) {
+        isChanged = on;
+        form.Get("btnApply").SetEnabled(on);
+        form.Get("btnCancel").caption = on ? "Cancel" : "Close";
+    }
+
+    void Load() {
+        restoreDialogPosition(form);
+        for (const std::string& name : host.state.screenFonts)
+            Combo("cboFont").AddItem(name);
+        fillColorCombo(Combo("cboTextColor"), "Same as All Axes");
+        for (const std::string& f : dateLabelFormats())
+            Combo("cboDateFormat").AddItem(f);
+        if (!host.state.settings.FontModifiers)
+            for (const char* n : {"chkBold", "chkItalic", "chkUnderline"})
+                Check(n).SetEnabled(false);
+        SuppressScope quiet;
+        const GraphXBAxis& a = Axis();
+        Combo("cboFont").SetText(a.labelFont.name);
+        Check("chkBold").SetValue(a.labelFont.bold != 0 ? 1 : 0);
+        Check("chkItalic").SetValue(a.labelFont.italic != 0 ? 1 : 0);
+        Check("chkUnderline").SetValue(a.labelFont.underline != 0 ? 1 : 0);
+        Check("chkFontOverride").SetValue(a.labelFont.present != True ? 1 : 0);
+        showColorChoice(a.labelColor, Combo("cboTextColor"), textColor, form.Get("picTextColor"));
+        Text("txtTextSize").SetText(std::to_string(a.labelSize.value));
+        Check("chkSizeOverride").SetValue(a.labelSize.present != True ? 1 : 0);
+        Check("chkStagger").SetValue(a.staggerLabels != 0 ? 1 : 0);
+        Opt("optPlacement", std::clamp<int>(a.labelPlacement, 0, 2)).SetValue(true);
+        const bool each = a.labelEvery == 1 && a.labelStart == 1;
+        Opt("optSpacing", each ? 0 : 1).SetValue(true);
+        Text("txtEvery").SetText(each ? "" : std::to_string(a.labelEvery));
+        Text("txtStart").SetText(each ? "" : std::to_string(a.labelStart));
+        Opt("optLabelFormat", std::clamp<int>(a.labelFormat, 0, 2)).SetValue(true);
+        Combo("cboDateFormat").SetText(a.dateFormat);
+        Text("txtTextLabels").SetText(a.textLabels);
+        form.Get<ui::TabStrip>("tabProperties").SetTab(TabSpecial);
+        SetChanged(false);
+        form.Get("btnCancel").caption = "Cancel";
+        flags = 0;
+    }
+
+    bool Store() {
+        if (!validateRealText(false, 1, 500, Text("txtTextSize"), TabText, TabCount, form))
+            return false;
+        GraphXBAxis& a = Axis();
+        a.labelFont.name = Combo("cboFont").text();
+        a.labelFont.bold = Check("chkBold").value() == 1 ? True : False;
+        a.labelFont.italic = Check("chkItalic").value() == 1 ? True : False;
+        a.labelFont.underline = Check("chkUnderline").value() == 1 ? True : False;
+        a.labelFont.present = Check("chkFontOverride").value() == 1 ? False : True;
+        a.labelColor = readColorChoice(Combo("cboTextColor"), textColor);
+        a.labelSize.value = roundToInt16(leadingNumber(Text("txtTextSize").text()));
+        a.labelSize.present = Check("chkSizeOverride").value() == 1 ? False : True;
+        a.staggerLabels = Check("chkStagger").value() == 1 ? True : False;
+        a.labelPlacement = static_cast<std::int16_t>(Chosen("optPlacement", 3));
+        if (Opt("optSpacing", 0).value()) {
+            a.labelEvery = a.labelStart = 1;
+        } else {
+            const auto atLeastOne = [](const std::string& text) {
+                const std::int16_t n = roundToInt16(leadingNumber(text));
+                return n > 0 ? n : std::int16_t{1};
+            };
+            a.labelEvery = atLeastOne(Text("txtEvery").text());
+            a.labelStart = atLeastOne(Text("txtStart").text());
+        }
+        a.labelFormat = static_cast<std::int16_t>(Chosen("optLabelFormat", 3));
+        a.dateFormat = Combo("cboDateFormat").text();
+        a.textLabels = Text("txtTextLabels").text();
+        a.labelsDrawn = a.labelFormat == 2 ? False : True;
+        host.isDirty = True;
+        return true;
+    }
+
+    void Wire(const std::shared_ptr<XBLabelTimeDialog>& keep) {
+        form.events.Load = [this] { Load(); };
+        form.events.Unload = [this, keep](bool&) { saveDialogPosition(form); };
+        auto edited = [this] {
+            if (!Quiet()) SetChanged(true);
+        };
+        auto font_edit = [this] {
+            if (Quiet()) return;
+            setCheckIndirectly(Check("chkFontOverride"), false);
+            SetChanged(true);
+        };
+        Combo("cboFont").events.Change = font_edit;
+        Combo("cboFont").events.Click = font_edit;
+        for (const char* n : {"chkBold", "chkItalic", "chkUnderline"})
+            Check(n).events.Click = font_edit;
+        Check("chkFontOverride").events.Click = edited;
+        Text("txtTextSize").events.Change = [this] {
+            if (Quiet()) return;
+            setCheckIndirectly(Check("chkSizeOverride"), false);
+            SetChanged(true);
+        };
+        Text("txtTextSize").events.LostFocus = [this] {
+            if (form.active_control() == &form.Get("btnCancel") || controlFlags().message) return;
+            (void)validateRealText(false, 1, 500, Text("txtTextSize"), TabText, TabCount, form);
+        };
+        Check("chkSizeOverride").events.Click = [this] {
+            if (Quiet()) return;
+            SetChanged(true);
+            if (Check("chkSizeOverride").value() == 0) selectAllText(Text("txtTextSize"));
+        };
+        Combo("cboTextColor").events.Click = [this] {
+            if (Quiet()) return;
+            auto& box = Combo("cboTextColor");
+            if (box.list_index() == box.list_count() - 1) {
+                textColor = showColors(textColor);
+                showColorChoice({True, textColor}, box, textColor, form.Get("picTextColor"));
+            } else {
+                form.Get("picTextColor").back_color = static_cast<ui::Color>(WindowBackground);
+            }
+            SetChanged(true);
+        };
+        Check("chkStagger").events.Click = edited;
+        for (int i = 0; i < 3; ++i)
+            Opt("optPlacement", i).events.Click = edited;
+        auto date_format = [this] {
+            if (Quiet()) return;
+            setOptionIndirectly(Opt("optLabelFormat", 0));
+            SetChanged(true);
+        };
+        Combo("cboDateFormat").events.Change = date_format;
+        Combo("cboDateFormat").events.Click = date_format;
+        Text("txtTextLabels").events.Change = [this] {
+            if (Quiet()) return;
+            setOptionIndirectly(Opt("optLabelFormat", 1));
+            SetChanged(true);
+        };
+        Opt("optLabelFormat", 0).events.Click = [this] {
+            if (Quiet()) return;
+            SetChanged(true);
+            layout::Focus(Combo("cboDateFormat"));
+        };
+        Opt("optLabelFormat", 1).events.Click = [this] {
+            if (Quiet()) return;
+            SetChanged(true);
+            selectAllText(Text("txtTextLabels"));
+        };
+        Opt("optLabelFormat", 2).events.Click = edited;
+        auto spacing = [this] {
+            if (Quiet()) return;
+            setOptionIndirectly(Opt("optSpacing", 1));
+            SetChanged(true);
+        };
+        Text("txtEvery").events.Change = spacing;
+        Text("txtStart").events.Change = spacing;
+        Opt("optSpacing", 0).events.Click = edited;
+        Opt("optSpacing", 1).events.Click = [this] {
+            if (Quiet()) return;
+            SetChanged(true);
+            selectAllText(Text("txtEvery"));
+        };
+        form.Get("btnOK").events.Click = [this] {
+            if (isChanged) {
+                if (!Store()) return;
+                flags |= dlgSpecChanged;
+            }
+            ui::App().Unload(form);
+        };
+        form.Get("btnApply").events.Click = [this] {
+            if (!Store()) return;
+            if (host.apply) host.apply(dlgSpecChanged);
+            SetChanged(false);
+        };
+        form.Get("btnCancel").events.Click = [this] { ui::App().Unload(form); };
+        form.Get("btnHelp").events.Click = [this] { ui::ShowHelp(form.help_context_id); };
+    }
+};
+
+}  // namespace
+
+std::int16_t showXBLabelTimeDialog(PropertyDialogHost& host) {
+    auto dialog = std::make_shared<std::shared_ptr<XBLabelTimeDialog>>();
+    ui::App().RegisterForm(XBLabelTimeFormName, [dialog, &host](ui::Form& form) {
+        DesignXBLabelTime(form);
+        *dialog = std::make_shared<XBLabelTimeDialog>(form, host);
+        (*dialog)->Wire(*dialog);
+    });
+    ui::Form& form = ui::App().LoadForm(XBLabelTimeFormName);
+    form.Show(true);
+    if (form.loaded()) ui::App().Unload(form);
+    return *dialog ? (*dialog)->flags : std::int16_t{0};
+}
+
+void registerTickLabelDialogs(ChartexState& state) {
+    state.partDialogs[XBLabelTimeFormName] = [](ChartexState& s) -> std::int16_t {
+        if (s.graphs == nullptr || s.dialogGraph < 0 ||
+            s.dialogGraph >= static_cast<int>(s.graphs->graphs.size()))
+            return 0;
+        OpenGraphType& graph = s.graphs->graphs[static_cast<std::size_t>(s.dialogGraph)];
+        OpenGraphs& graphs = *s.graphs;
+        PropertyDialogHost host{s, graph.Spec, graph.IsDirty, [&graphs](std::int16_t flags) {
+                                    applyDialogChangesNow(graphs, flags);
+                                }};
+        return showXBLabelTimeDialog(host);
+    };
+}
+
+}  // namespace quorin::chart

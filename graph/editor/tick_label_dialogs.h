@@ -1,0 +1,38 @@
+// The tick label dialog of a time bottom X axis (frmXBLabelTime): the labels' font, size and
+// colour, and whether they show dates in a chosen format, texts of the user's, or nothing, where
+// they stand and which major ticks get one. Also the colour pickers of the axis dialogs: a combo
+// with a "not set" entry and "Select...", which opens the colours dialog.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "graph/editor/property_dialogs.h"
+#include "graph/editor/spec/graph_spec.h"
+
+namespace quorin::ui {
+class ComboBox;
+class Control;
+}  // namespace quorin::ui
+
+namespace quorin::chart {
+
+inline constexpr const char* XBLabelTimeFormName = "frmXBLabelTime";
+
+// The date label formats the dialog offers, in list order; each is stored as it reads.
+const std::vector<std::string>& dateLabelFormats();
+
+// A colour combo: the "not set" entry (when `first` is not empty), then "Select...".
+void fillColorCombo(ui::ComboBox& box, const std::string& first);
+// Selects the entry of the pair, names "Select..." after a set colour and paints the swatch;
+// `remembered` takes the colour (0 when not set).
+void showColorChoice(const OptionalColorType& pair, ui::ComboBox& box, std::int32_t& remembered,
+                     ui::Control& swatch);
+OptionalColorType readColorChoice(const ui::ComboBox& box, std::int32_t colour);
+
+std::int16_t showXBLabelTimeDialog(PropertyDialogHost& host);
+
+void registerTickLabelDialogs(ChartexState& state);
+
+}  // namespace quorin::chart

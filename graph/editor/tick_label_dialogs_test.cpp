@@ -1,0 +1,134 @@
+// The time axis tick label dialog driven headless: every date format of its list stored and read
+// by the renderer, texts and omitted labels, the label spacing, the size refusal and the colour
+// picker.
+#include "graph/editor/tick_label_dialogs.h"
+
+#include "graph/editor/chart_test_util.h"
+#include "graph/editor/dialogs/colour_names.h"
+#include "graph/editor/part_table.h"
+#include "graph/editor/spec/cross_read_test_util.h"
+#include "graph/editor/spec/graph_defaults.h"
+#include "graph/editor/spec/graph_file.h"
+#include "platform/ui/list_controls.h"
+#include "platform/ui/message_box.h"
+
+namespace quorin::chart {
+namespace {
+
+class XBLabelTimeTest : public testing::ChartSessionTest {
+  protected:
+    void SetUp() override {
+        ChartSessionTest::SetUp();
+        if (HasFatalFailure()) return;
+        setGraphSpecDefaults(spec_, source_);
+        spec_.axes.xAxis.labelSize = {True, 12};
+    }
+    std::int16_t Labels(std::function<void(ui::Form&)> act) {
+        driver_->OnModal(XBLabelTimeFormName, std::move(act));
+        return showXBLabelTimeDialog(host_);
+    }
+    static ui::OptionButton& Opt(ui::Form& form, const char* name, int i) {
+        return form.Get<ui::OptionButton>(name, i);
+    }
+
+    GraphDefaultsSource source_;
+    ChartexState state_;
+    GraphSpecType spec_;
+    std::int16_t dirty_ = 0;
+    std::vector<std::int16_t> applied_;
+    PropertyDialogHost host_{state_, spec_, dirty_,
+                             [this](std::int16_t flags) { applied_.push_back(flags); }};
+};
+
+TEST_F(XBLabelTimeTest, EveryDateFormatOfTheListIsStoredAndReadByTheRenderer) {
+    const std::string path = (folder_ / "LABELS.gra").string();
+    for (std::size_t i = 0; i < dateLabelFormats().size(); ++i) {
+        const std::string& format = dateLabelFormats()[i];
+        SCOPED_TRACE(format);
+        spec_.axes.xAxis.labelFormat = 2;
+        EXPECT_EQ(Labels([&](ui::Form& form) {
+                      EXPECT_EQ(form.Get<ui::TabStrip>("tabProperties").tab(), 1);
+                      driver_->Choose(form.Get("cboDateFormat"), static_cast<int>(i));
+                      EXPECT_TRUE(Opt(form, "optLabelFormat", 0).value());
+                      driver_->Click(form.Get("btnOK"));
+                  }),
+                  dlgSpecChanged);
+        EXPECT_EQ(spec_.axes.xAxis.dateFormat, format);
+        EXPECT_EQ(spec_.axes.xAxis.labelFormat, 0);
+        EXPECT_EQ(spec_.axes.xAxis.labelsDrawn, True);
+        ASSERT_TRUE(writeGraphFile(path, spec_).ok());
+        GraphSpecType read;
+        ASSERT_TRUE(readGraphFile(path, read, false, source_).ok());
+        EXPECT_EQ(read.axes.xAxis.dateFormat, format);
+        testing::HandOffProjection rendered;
+        EXPECT_EQ(testing::crossRead(path, rendered), 0);
+    }
+}
+
+TEST_F(XBLabelTimeTest, TextsOmittedLabelsAndSpacing) {
+    Labels([&](ui::Form& form) {
+        driver_->Click(Opt(form, "optLabelFormat", 2));
+        driver_->Click(Opt(form, "optSpacing", 1));
+        form.Get<ui::TextBox>("txtEvery").SetText("0");
+        form.Get<ui::TextBox>("txtStart").SetText("");
+        driver_->Click(Opt(form, "optPlacement", 2));
+        driver_->Click(form.Get("btnApply"));
+        EXPECT_EQ(form.Get("btnCancel").caption, "Close");
+        driver_->Click(form.Get("btnCancel"));
+    });
+    ASSERT_EQ(applied_.size(), 1u);
+    EXPECT_EQ(applied_[0], dlgSpecChanged);
+    const GraphXBAxis& a = spec_.axes.xAxis;
+    EXPECT_EQ(a.labelFormat, 2);
+    EXPECT_EQ(a.labelsDrawn, False);
+    EXPECT_EQ(a.labelEvery, 1);
+    EXPECT_EQ(a.labelStart, 1);
+    EXPECT_EQ(a.labelPlacement, 2);
+    Labels([&](ui::Form& form) {
+        EXPECT_TRUE(Opt(form, "optSpacing", 0).value()) << "every 1 from 1 is each tick";
+        form.Get<ui::TextBox>("txtTextLabels").SetText("Q1\\Q2\\Q3\\Q4");
+        EXPECT_TRUE(Opt(form, "optLabelFormat", 1).value());
+        form.Get<ui::TextBox>("txtEvery").SetText("2");
+        // A date format typed by hand is kept as typed, and labels with dates again.
+        form.Get<ui::ComboBox>("cboDateFormat").SetText("m:1\\[y:4]");
+        EXPECT_TRUE(Opt(form, "optLabelFormat", 0).value());
+        driver_->Click(form.Get("btnOK"));
+    });
+    EXPECT_EQ(a.textLabels, "Q1\\Q2\\Q3\\Q4");
+    EXPECT_EQ(a.dateFormat, "m:1\\[y:4]");
+    EXPECT_EQ(a.labelFormat, 0);
+    EXPECT_EQ(a.labelEvery, 2);
+    EXPECT_EQ(a.labelStart, 1);
+}
+
+TEST_F(XBLabelTimeTest, FontSizeAndColour) {
+    Labels([&](ui::Form& form) {
+        driver_->Choose(form.Get("tabProperties"), 0);
+        EXPECT_EQ(form.Get<ui::CheckBox>("chkSizeOverride").value(), 0);
+        form.Get<ui::TextBox>("txtTextSize").SetText("900");
+        driver_->AnswerBox(platform::AnswerNo, "between 1 and 500");
+        driver_->Click(form.Get("btnOK"));
+        EXPECT_TRUE(form.visible());
+        form.Get<ui::TextBox>("txtTextSize").SetText("14");
+        form.Get<ui::ComboBox>("cboFont").SetText("Courier");
+        EXPECT_EQ(form.Get<ui::CheckBox>("chkFontOverride").value(), 0);
+        driver_->AnswerColor(0x0000FF);
+        driver_->Choose(form.Get("cboTextColor"), 1);
+        EXPECT_EQ(form.Get<ui::ComboBox>("cboTextColor").List(1), nameColor(0x0000FF));
+        driver_->Click(form.Get("btnOK"));
+    });
+    const GraphXBAxis& a = spec_.axes.xAxis;
+    EXPECT_EQ(a.labelSize, (OptionalIntType{True, 14}));
+    EXPECT_EQ(a.labelFont.present, True);
+    EXPECT_EQ(a.labelFont.name, "Courier");
+    EXPECT_EQ(a.labelColor, (OptionalColorType{True, 0x0000FF}));
+    Labels([&](ui::Form& form) {
+        driver_->Choose(form.Get("tabProperties"), 0);
+        driver_->Choose(form.Get("cboTextColor"), 0);
+        driver_->Click(form.Get("btnOK"));
+    });
+    EXPECT_EQ(a.labelColor.present, 0) << "the all-axes colour again";
+}
+
+}  // namespace
+}  // namespace quorin::chart
