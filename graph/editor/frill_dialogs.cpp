@@ -57,10 +57,6 @@ OptionalSingleType OptionalOf(const std::string& text, bool present) {
     return {present ? True : False, present ? textToSingle(text) : 0.0F};
 }
 
-std::string ShownSingle(const OptionalSingleType& value) {
-    return value.present != 0 ? formatGeneral(value.value) : std::string();
-}
-
 const std::vector<std::string>& JustifyEntries() {
     static const std::vector<std::string> entries = {"Left", "Center", "Right"};
     return entries;
@@ -107,25 +103,6 @@ BoxFrillType newBoxFrill() {
     box.shadowDistance = 0;
     box.order = 0;
     return box;
-}
-
-void showAnchorPoint(const AnchorPointType& point, ui::TextBox& xWindow, ui::TextBox& yWindow,
-                     ui::TextBox& xData, ui::TextBox& yData, bool seriesXAxis) {
-    setTextIndirectly(xWindow, ShownSingle(point.xWindow));
-    setTextIndirectly(yWindow, ShownSingle(point.yWindow));
-    setTextIndirectly(yData, ShownSingle(point.yValue));
-    setTextIndirectly(xData, seriesXAxis ? ShownSingle(point.xValue) : formatDateText(point.date));
-}
-
-void readAnchorPoint(AnchorPointType& point, ui::TextBox& xWindow, ui::TextBox& yWindow,
-                     ui::TextBox& xData, ui::TextBox& yData, bool seriesXAxis) {
-    point.xWindow = OptionalOf(xWindow.text(), HasMoreThanBlanks(xWindow.text()));
-    point.yWindow = OptionalOf(yWindow.text(), HasMoreThanBlanks(yWindow.text()));
-    point.yValue = OptionalOf(yData.text(), !yData.text().empty());
-    if (seriesXAxis)
-        point.xValue = OptionalOf(xData.text(), !xData.text().empty());
-    else
-        parseDateText(xData.text(), point.date);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "graph/editor/property_dialog_kit.h"
 #include "graph/editor/property_dialogs.h"
 #include "graph/editor/spec/graph_spec.h"
 
@@ -37,14 +38,6 @@ bool needsPointerPlace(const TextFrillType& message);
 // New frills as Insert makes them.
 LineFrillType newLineFrill();
 BoxFrillType newBoxFrill();
-
-// The point in the four boxes (quietly): window coordinates and the data Y in the general
-// number format, the data X as a number on a series X axis, else as a date; absent: empty.
-void showAnchorPoint(const AnchorPointType& point, ui::TextBox& xWindow, ui::TextBox& yWindow,
-                     ui::TextBox& xData, ui::TextBox& yData, bool seriesXAxis);
-// The reverse: a window box counts when it holds more than blanks, a data box when not empty.
-void readAnchorPoint(AnchorPointType& point, ui::TextBox& xWindow, ui::TextBox& yWindow,
-                     ui::TextBox& xData, ui::TextBox& yData, bool seriesXAxis);
 
 // Each shows its dialog modally on host.spec, opened on state.dialogFrill, and answers the
 // change flags of OK (0 after Cancel); state.dialogFrill follows the current entry.

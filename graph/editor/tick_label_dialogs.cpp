@@ -25,9 +25,6 @@ using layout::Place;
 
 namespace {
 
-constexpr const char* SelectText = "Select...";
-constexpr std::int32_t WindowBackground = 0xFFFFFF;
-
 bool Quiet() {
     return controlFlags().suppress;
 }
@@ -51,35 +48,6 @@ const std::vector<std::string>& dateLabelFormats() {
                                                      "n:3",
                                                      "d:2\\n:3,[y:2]"};
     return formats;
-}
-
-void fillColorCombo(ui::ComboBox& box, const std::string& first) {
-    if (!first.empty()) box.AddItem(first);
-    box.AddItem(SelectText);
-}
-
-void showColorChoice(const OptionalColorType& pair, ui::ComboBox& box, std::int32_t& remembered,
-                     ui::Control& swatch) {
-    SuppressScope quiet;
-    const int entries = box.list_count();
-    if (entries == 1 || (entries == 2 && pair.present != 0)) {
-        const int at = entries - 1;
-        box.SetListIndex(at);
-        remembered = pair.color;
-        box.SetList(at, nameColor(pair.color));
-        swatch.back_color = static_cast<ui::Color>(pair.color);
-    } else if (entries == 2) {
-        box.SetListIndex(0);
-        remembered = 0;
-        swatch.back_color = static_cast<ui::Color>(WindowBackground);
-    }
-}
-
-OptionalColorType readColorChoice(const ui::ComboBox& box, std::int32_t colour) {
-    if (box.list_count() == 1) return {True, colour};
-    if (box.list_count() == 2)
-        return box.list_index() != 0 ? OptionalColorType{True, colour} : OptionalColorType{0, 0};
-    return {0, 0};
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "graph/editor/property_dialog_kit.h"
 #include "graph/editor/property_dialogs.h"
 #include "graph/editor/spec/graph_spec.h"
 
@@ -22,14 +23,6 @@ inline constexpr const char* XBLabelTimeFormName = "frmXBLabelTime";
 
 // The date label formats the dialog offers, in list order; each is stored as it reads.
 const std::vector<std::string>& dateLabelFormats();
-
-// A colour combo: the "not set" entry (when `first` is not empty), then "Select...".
-void fillColorCombo(ui::ComboBox& box, const std::string& first);
-// Selects the entry of the pair, names "Select..." after a set colour and paints the swatch;
-// `remembered` takes the colour (0 when not set).
-void showColorChoice(const OptionalColorType& pair, ui::ComboBox& box, std::int32_t& remembered,
-                     ui::Control& swatch);
-OptionalColorType readColorChoice(const ui::ComboBox& box, std::int32_t colour);
 
 std::int16_t showXBLabelTimeDialog(PropertyDialogHost& host);
 
