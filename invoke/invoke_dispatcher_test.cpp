@@ -274,13 +274,14 @@ TEST_F(InvokeTest, APageTheEngineAsksForIsDrawnByTheBatchGraphObject) {
     Run("SET FREQ ANNUAL; SET PERIOD 1980 1985; SERIES GDP = 10, 20, 30, 40, 50, 60;"
         "SERIES TIME = 1, 2, 3, 4, 5, 6;");
     const std::string page =
-        "GRAPH <MULTIPLE YES DISPLAY NO CAPTURE YES> SAVEFILE page.eps "
+        "GRAPH <MULTIPLE YES DISPLAY NO CAPTURE YES> SAVEFILE page.wmf "
         "USING plain ELEMENT 'GDP' FREQUENCY A PERIOD 1980:01:01 1985:12:31;";
     EXPECT_TRUE(ExecuteWithReplies(token_, page, false, false));
-    std::ifstream eps("page.eps", std::ios::binary);
+    // A placeable metafile.
+    std::ifstream wmf("page.wmf", std::ios::binary);
     std::string head(4, '\0');
-    eps.read(head.data(), 4);
-    EXPECT_EQ(head, "%!PS");
+    wmf.read(head.data(), 4);
+    EXPECT_EQ(head, std::string("\xD7\xCD\xC6\x9A", 4));
     EXPECT_FALSE(ExecuteWithReplies(
         token_, "GRAPH <MULTIPLE YES DISPLAY NO CAPTURE YES> SAVEFILE bad.eps TITLE 'x';", false,
         false));

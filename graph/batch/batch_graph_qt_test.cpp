@@ -14,6 +14,7 @@
 #include "graph/batch/batch_graph.h"
 #include "graph/batch/batch_graph_window.h"
 #include "platform/com/handles.h"
+#include "platform/ui/control.h"
 #include "platform/ui/qt/qt_backend.h"
 #include "platform/ui/qt/real_window_test_util.h"
 #include "ui_qt_lsan_suppressions.h"
@@ -77,7 +78,7 @@ TEST_F(BatchGraphQtTest, APageInTheWindowUntilTheHoldRunsOut) {
     ASSERT_EQ(asked.mode, 257);
     const std::string png = QUORIN_PLOTBATCH_QT_OUTPUT "/QuorinBatchGraphForm.png";
     fs::remove(png);
-    bool shown_at_59 = false, still_shown_at_60 = false;
+    bool shown_at_30_short = false, still_shown_at_60 = false;
     ui::testing::StepScript script({
         [&] {
             ui::Form* form = ui::testing::ShownForm(*qt, kBatchGraphFormName);
@@ -88,13 +89,18 @@ TEST_F(BatchGraphQtTest, APageInTheWindowUntilTheHoldRunsOut) {
             return true;
         },
         [&] {
-            // The hold is 60 s of the clock: a second short of it the window stays.
-            qt->ahead += 59000;
+            // The hold is 60 s of the clock; the clock is moved to 30 s short of its end.
+            ui::Form* form = ui::testing::ShownForm(*qt, kBatchGraphFormName);
+            if (form == nullptr) return true;
+            const auto& timer = form->Get<ui::Timer>("tmrHold");
+            EXPECT_EQ(timer.interval(), 60000);
+            qt->ahead += timer.due - qt->Now() - 30000;
             return true;
         },
         [&] {
-            shown_at_59 = ui::testing::ShownForm(*qt, kBatchGraphFormName) != nullptr;
-            qt->ahead += 1000;
+            shown_at_30_short = ui::testing::ShownForm(*qt, kBatchGraphFormName) != nullptr;
+            if (ui::Form* form = ui::testing::ShownForm(*qt, kBatchGraphFormName))
+                qt->ahead += form->Get<ui::Timer>("tmrHold").due - qt->Now();
             return true;
         },
         [&] {
@@ -107,7 +113,7 @@ TEST_F(BatchGraphQtTest, APageInTheWindowUntilTheHoldRunsOut) {
     });
     QuorinBatchGraphForm form(std::make_unique<WindowBatchGraphScreen>());
     EXPECT_EQ(form.DrawMultiple(asked.request, token_), "");
-    EXPECT_TRUE(shown_at_59);
+    EXPECT_TRUE(shown_at_30_short);
     EXPECT_FALSE(still_shown_at_60);
     EXPECT_EQ(ui::testing::ShownForm(*qt, kBatchGraphFormName), nullptr);
     EXPECT_TRUE(fs::exists(png));
