@@ -508,6 +508,7 @@ class BatchGraph : public com::Dispatch {
             WindowBatchGraphScreen* shown = window.get();
             form_ = std::make_unique<QuorinBatchGraphForm>(std::move(window));
             shown->SetCopy([form = form_.get()] { form->CopyPicture(); });
+            shown->SetResized([form = form_.get()] { form->PictureResized(); });
         }
         return *form_;
     }

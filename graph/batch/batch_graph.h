@@ -106,6 +106,8 @@ class QuorinBatchGraphForm {
     std::string DrawMultiple(const std::string& request, std::int32_t hsrv);
     // The window's "&Copy": the page shown, to the clipboard; failures are shown as warnings.
     void CopyPicture();
+    // The window was sized: the view of the old size goes, the next paint makes a new one.
+    void PictureResized() { DropView(); }
 
   private:
     struct Output;

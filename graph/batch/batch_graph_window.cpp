@@ -88,6 +88,11 @@ ui::Form& WindowBatchGraphScreen::LoadedForm() {
     form.events.Paint = [this] {
         if (paint_) paint_();
     };
+    // Showing raises Resize too: only a size the picture does not fit yet is followed.
+    form.events.Resize = [this, &form] {
+        if (!sizing_ && (form.width() != form_width_ || form.height() != form_height_))
+            FollowForm(form);
+    };
     Arrange(form);
     return form;
 }
@@ -110,8 +115,37 @@ void WindowBatchGraphScreen::Arrange(ui::Form& form) {
         button.height = kButtonHeight;
         left += kButtonWidth + kButtonGap;
     }
+    sizing_ = true;
     form.Resize(std::max(picture.width, row) + 2 * kMargin + kFrameWidth,
                 top + kButtonHeight + kMargin + kFrameHeight);
+    sizing_ = false;
+    form_width_ = form.width();
+    form_height_ = form.height();
+}
+
+// The user sized the window: the picture takes what the margins and buttons leave.
+void WindowBatchGraphScreen::FollowForm(ui::Form& form) {
+    form_width_ = form.width();
+    form_height_ = form.height();
+    const int width = form.width() - 2 * kMargin - kFrameWidth;
+    const int height = form.height() - 3 * kMargin - kButtonHeight - kFrameHeight;
+    if (width <= 0 || height <= 0) return;
+    picture_width_ = std::max(1, width / ui::TwipsPerPixel);
+    picture_height_ = std::max(1, height / ui::TwipsPerPixel);
+    if (resized_) resized_();  // the view of the old size goes first
+    Register();
+    auto& picture = form.Get("picGraph");
+    picture.width = picture_width_ * ui::TwipsPerPixel;
+    picture.height = picture_height_ * ui::TwipsPerPixel;
+    const int top = picture.top + picture.height + kMargin;
+    int left = kMargin + std::max(0, (picture.width - (3 * kButtonWidth + 2 * kButtonGap)) / 2);
+    for (const char* name : {"cmdClose", "cmdCopy", "cmdHelp"}) {
+        auto& button = form.Get(name);
+        button.left = left;
+        button.top = top;
+        left += kButtonWidth + kButtonGap;
+    }
+    if (paint_) paint_();
 }
 
 void WindowBatchGraphScreen::SizePicture(float width, float height) {

@@ -34,18 +34,24 @@ class WindowBatchGraphScreen : public BatchGraphScreen {
     void Hide() override;
     // What "&Copy" does; nothing until it is set.
     void SetCopy(std::function<void()> copy) { copy_ = std::move(copy); }
+    // Runs when the user has sized the window and the picture has followed: the view drawn at
+    // the old size is dropped and the picture painted again.
+    void SetResized(std::function<void()> resized) { resized_ = std::move(resized); }
 
   private:
     ui::Form& LoadedForm();
     void Register();
     void Arrange(ui::Form& form);
     void HoldTick(ui::Form& form);
+    void FollowForm(ui::Form& form);
 
     std::uint32_t window_;
     int picture_width_ = 6 * 96, picture_height_ = 4 * 96;  // pixels
-    std::function<void()> paint_, copy_;
+    std::function<void()> paint_, copy_, resized_;
     std::int64_t hold_left_ = -1;  // milliseconds still to hold; -1 none
     bool failed_ = false;
+    bool sizing_ = false;  // the screen sizes the form itself: its Resize is not the user's
+    int form_width_ = 0, form_height_ = 0;  // the form's size the picture fits
 };
 
 }  // namespace quorin::graph

@@ -81,6 +81,31 @@ TEST_F(BatchGraphWindowTest, TheFormAroundThePictureAndItsButtons) {
     EXPECT_TRUE(copied);
 }
 
+// The user sizes the window: the old view goes, the picture takes the new room and is painted
+// again, the buttons stay under it.
+TEST_F(BatchGraphWindowTest, SizingTheWindowRepaintsThePictureAtItsNewSize) {
+    WindowBatchGraphScreen screen;
+    screen.SizePicture(4, 3);
+    int dropped = 0, painted = 0;
+    screen.SetResized([&] { ++dropped; });
+    driver_.OnModal(kBatchGraphFormName, [&](ui::Form& form) {
+        const ui::Control& picture = form.Get("picGraph");
+        const int width = picture.width, height = picture.height;
+        const int painted_before = painted;
+        form.Resize(form.width() + 1500, form.height() + 750);
+        EXPECT_EQ(dropped, 1);
+        EXPECT_GT(painted, painted_before);
+        EXPECT_EQ(picture.width, width + 1500);
+        EXPECT_EQ(picture.height, height + 750);
+        EXPECT_GT(form.Get("cmdClose").top, picture.top + picture.height);
+        float inches_wide = 0, inches_high = 0;
+        screen.PictureSize(inches_wide, inches_high);
+        EXPECT_FLOAT_EQ(inches_wide, 4 + 100.0f / 96);
+        driver_.Click(form.Get("cmdClose"));
+    });
+    screen.ShowModal(-1, [&] { ++painted; });
+}
+
 // A page that could not be painted hides the window before it shows: nothing is shown.
 TEST_F(BatchGraphWindowTest, AFailedPaintShowsNothing) {
     WindowBatchGraphScreen screen;
