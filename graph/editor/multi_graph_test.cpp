@@ -213,8 +213,8 @@ TEST(MultiGraphCommand, CommandFileNewAppendedAndKeptWhole) {
 // The engine's page request reaches this object, which answers as the batch graph object does.
 struct page_requests {
     std::vector<std::string> texts;
-    // What the engine runs after drawing: nothing when the page was drawn.
-    std::string answer;
+    // What the engine runs after drawing: a resume, with the error when the page failed.
+    std::string answer = "RESUME SILENT;";
 };
 page_requests& Requests() {
     static page_requests requests;
@@ -318,7 +318,7 @@ TEST_F(MultiGraphWindowTest, DrawPrintAndCommandFileThroughTheEngine) {
         EXPECT_EQ(Text(form, "txtSyntaxFile").text(), "pages.CMD");
 
         // What the engine answers in text is shown.
-        Requests().answer = "TELL ' ** no page today';";
+        Requests().answer = "RESUME ERROR 'no page today';";
         form.Get<ui::CheckBox>("chkAppend").SetValue(1);
         driver_->AnswerBox(platform::AnswerOk, " ** no page today");
         driver_->Click(form.Get("cmdDraw"));
