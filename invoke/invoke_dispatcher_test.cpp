@@ -262,6 +262,34 @@ TEST_F(InvokeTest, QueriesAskTheEngineAndFailWithoutASession) {
     EXPECT_EQ(driver_.boxes()[0].title, "QUORIN Windows");
 }
 
+// A page the engine asks for while the dispatcher runs commands: the batch graph object, made by
+// its ProgID from libplotbatch.so, draws it and resumes the engine; a page it cannot draw fails
+// the command.
+TEST_F(InvokeTest, APageTheEngineAsksForIsDrawnByTheBatchGraphObject) {
+    std::string error;
+    ASSERT_EQ(com::RegisterServerLibrary(QUORIN_PLOTBATCH, false, &error), 0) << error;
+    StartEngine();
+    fs::copy_file(QUORIN_GRA_FIXTURES "/page_graph.gra", "plain.gra");
+    // The graph file plots against the series TIME.
+    Run("SET FREQ ANNUAL; SET PERIOD 1980 1985; SERIES GDP = 10, 20, 30, 40, 50, 60;"
+        "SERIES TIME = 1, 2, 3, 4, 5, 6;");
+    const std::string page =
+        "GRAPH <MULTIPLE YES DISPLAY NO CAPTURE YES> SAVEFILE page.wmf "
+        "USING plain ELEMENT 'GDP' FREQUENCY A PERIOD 1980:01:01 1985:12:31;";
+    EXPECT_TRUE(ExecuteWithReplies(token_, page, false, false));
+    // A placeable metafile.
+    std::ifstream wmf("page.wmf", std::ios::binary);
+    std::string head(4, '\0');
+    wmf.read(head.data(), 4);
+    EXPECT_EQ(head, std::string("\xD7\xCD\xC6\x9A", 4));
+    EXPECT_FALSE(ExecuteWithReplies(
+        token_, "GRAPH <MULTIPLE YES DISPLAY NO CAPTURE YES> SAVEFILE bad.eps TITLE 'x';", false,
+        false));
+    EXPECT_FALSE(fs::exists("bad.eps"));
+    // The engine is not left waiting: the next command runs as any other.
+    EXPECT_TRUE(ExecuteWithReplies(token_, "TELL 'x';", false, false));
+}
+
 // The client command object on the real engine: what a procedure asks of it arrives in the
 // procedure's variable exactly as typed or computed.
 TEST_F(InvokeTest, ATypedTextArrivesInTheProceduresVariableWhole) {

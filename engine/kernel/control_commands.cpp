@@ -914,14 +914,23 @@ void SuspendCommand() {
     ExpectEndOfCommand();
     if (CommandStatus == 0) return;
     if (mode == 2) {
-        DetachText(text);
-        SetClientPortReply(255, text);
-    } else if (text != nullptr) {
+        SuspendForClient(255, text);
+        return;
+    }
+    if (text != nullptr) {
         OutputRepeat(' ', 4);
         OutputText(4, text);
     } else {
         ReportMessage("SUSPEND");
     }
+    if (!PushInputSource(SourceConsole)) return;
+    PushScope(ScopeSuspended, 0);
+    MarkInputMoved();
+}
+
+void SuspendForClient(std::int32_t mode, text_type text) {
+    DetachText(text);
+    SetClientPortReply(mode, text);
     if (!PushInputSource(SourceConsole)) return;
     PushScope(ScopeSuspended, 0);
     MarkInputMoved();

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "kernel/engine_types.h"
+#include "kernel/texts.h"
 
 namespace quorin {
 
@@ -41,6 +42,10 @@ void IfCommand();
 void RepeatCommand();
 void ResumeCommand();
 void SuspendCommand();
+// Hands `text` to the client as the pending reply of `mode` and suspends what runs, as
+// SUSPEND INVOKE does: the client's answer comes back as the next console command, and its
+// RESUME goes on with the procedure or command file that asked.
+void SuspendForClient(std::int32_t mode, text_type text);
 void TargetCommand();
 void TellCommand();
 void UnassignCommand();

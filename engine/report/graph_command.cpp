@@ -7,6 +7,7 @@
 
 #include "kernel/client_port.h"
 #include "kernel/command_state.h"
+#include "kernel/control_commands.h"
 #include "kernel/engine_base.h"
 #include "kernel/expression_text.h"
 #include "kernel/expressions.h"
@@ -339,9 +340,9 @@ void SendBatchRequest(const graph_options_type& settings) {
         OutputLine(r.Text());
         return;
     }
-    text_type text = StringToText(r.Text());
-    DetachText(text);
-    SetClientPortReply(GraphBatchMode, text);
+    // The client draws the page and answers with a RESUME: what ran GRAPH waits for it, and a
+    // page it could not draw comes back as this procedure's error.
+    SuspendForClient(GraphBatchMode, StringToText(r.Text()));
 }
 
 // While GRAPH is read, '^' is a character of its texts, not the scanner's escape.

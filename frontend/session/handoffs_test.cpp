@@ -225,7 +225,7 @@ TEST_F(HandoffTest, AnUnregisteredInvokeObjectGetsTheBoxAndTheEngineGoesOn) {
 
 TEST_F(HandoffTest, GraphRequestsAreDrawnWithTheMultipleFlagOfTheirMode) {
     com::RegisterLocalClass(GraphProgId, Make<TestGraph>);
-    Log().answers = {";drawn", "", "The panel is wrong"};
+    Log().answers = {";drawn", "RESUME SILENT;", "The panel is wrong"};
     EXPECT_EQ(Run("GRAPH X;"), "");
     EXPECT_EQ(last_mode_, 0);
     EXPECT_EQ(Run("GRAPH <MULTIPLE> USING PANEL.GRA X, Y;"), "");

@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "graph/batch/batch_graph_window.h"
 #include "graph/renderer/frame/gra_records.h"
 #include "platform/com/handles.h"
 #include "platform/gfx/kit_device.h"
+#include "platform/ui/message_box.h"
 
 namespace quorin::graph {
 
@@ -129,6 +131,11 @@ void OffscreenBatchGraphScreen::Register(int width, int height) {
 void OffscreenBatchGraphScreen::SizePicture(float width, float height) {
     Register(std::max(1, static_cast<int>(std::lround(width * kPixelsPerInch))),
              std::max(1, static_cast<int>(std::lround(height * kPixelsPerInch))));
+}
+
+void OffscreenBatchGraphScreen::PictureSize(float& width, float& height) const {
+    width = static_cast<float>(frame_width_ > 0 ? frame_width_ : 6 * 96) / kPixelsPerInch;
+    height = static_cast<float>(frame_height_ > 0 ? frame_height_ : 4 * 96) / kPixelsPerInch;
 }
 
 void OffscreenBatchGraphScreen::ShowModal(int hold_milliseconds,
@@ -449,17 +456,44 @@ std::string QuorinBatchGraphForm::DrawToPrinter(float width, float height, short
     return message;
 }
 
+void QuorinBatchGraphForm::CopyPicture() {
+    auto warn = [](const std::string& text) {
+        platform::ShowMessageBox(text, "QUORIN Graph", platform::BoxOk | platform::BoxIconWarning);
+    };
+    GraHandle clipboard = 0;
+    if (format_ == 0 || (format_ == 1 && printer_metafile_ == 0)) {
+        if (graCreateClipboard(session_, 0, screen_->PictureWindow(), nullptr, format_,
+                               &clipboard) != 0) {
+            warn("Could not create clipboard object.");
+            return;
+        }
+        if (graCapture(session_, clipboard, screen_page_) != 0)
+            warn("Error capturing to clipboard.");
+    } else {
+        const GraPrinterDevice printer{printer_.queue.c_str(), nullptr, printer_.paper_width,
+                                       printer_.paper_height};
+        if (graCreateClipboard(session_, 0, 0, &printer, format_, &clipboard) != 0) {
+            warn("Could not create clipboard object.");
+            return;
+        }
+        float width = 0, height = 0;
+        screen_->PictureSize(width, height);
+        if (const std::string message = CaptureToOutput(clipboard, width, height); !message.empty())
+            warn(message);
+    }
+    graDeleteClipboard(session_, clipboard);
+}
+
 std::string BatchGraphAnswer(const std::string& message, bool is_multiple) {
     if (!is_multiple) return message;
-    // The engine hands a page over with the end of the GRAPH command and keeps nothing
-    // suspended for it: the answer is the next command at the console, so a RESUME would only
-    // be refused. A drawn page answers an empty command; a failure is shown as the error line
-    // a single graph's failure gives.
-    if (message.empty()) return {};
+    // The engine waits for a page suspended: the answer resumes it, with the failure as the
+    // error of the command that asked. The text is closed by "'", so one inside it is turned
+    // into '"' to keep the command whole.
+    if (message.empty()) return "RESUME SILENT;";
     std::string quoted = message;
     for (char& c : quoted)
-        if (c == '"') c = '\'';
-    return "TELL \" ** " + quoted + "\";";
+        if (c == '\'') c = '"';
+    return "RESUME ERROR '" + quoted + "';";
 }
 
 namespace {
@@ -467,8 +501,15 @@ namespace {
 class BatchGraph : public com::Dispatch {
   public:
     const com::MemberTable& Members() const override;
+    // The form, made at first use, shows its pages in a window of the forms layer.
     QuorinBatchGraphForm& Form() {
-        if (!form_) form_ = std::make_unique<QuorinBatchGraphForm>();
+        if (!form_) {
+            auto window = std::make_unique<WindowBatchGraphScreen>();
+            WindowBatchGraphScreen* shown = window.get();
+            form_ = std::make_unique<QuorinBatchGraphForm>(std::move(window));
+            shown->SetCopy([form = form_.get()] { form->CopyPicture(); });
+            shown->SetResized([form = form_.get()] { form->PictureResized(); });
+        }
         return *form_;
     }
     GraHandle session = 0;

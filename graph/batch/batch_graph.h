@@ -42,6 +42,8 @@ class BatchGraphScreen {
     virtual std::uint32_t PictureWindow() = 0;
     // Sizes the picture to width x height inches (the form follows).
     virtual void SizePicture(float width, float height) = 0;
+    // The picture's size in inches.
+    virtual void PictureSize(float& width, float& height) const = 0;
     // Shows the window modally; `paint` draws the picture. It closes when the user does, or
     // after hold_milliseconds when that is 0 or more.
     virtual void ShowModal(int hold_milliseconds, const std::function<void()>& paint) = 0;
@@ -57,6 +59,7 @@ class OffscreenBatchGraphScreen : public BatchGraphScreen {
     ~OffscreenBatchGraphScreen() override;
     std::uint32_t PictureWindow() override { return window_; }
     void SizePicture(float width, float height) override;
+    void PictureSize(float& width, float& height) const override;
     void ShowModal(int hold_milliseconds, const std::function<void()>& paint) override;
     void Hide() override {}
     // The last frame painted (RGB rows top-down) and its size.
@@ -101,6 +104,10 @@ class QuorinBatchGraphForm {
     // client's engine session handle variable.
     std::string DrawSingle(const std::string& request, std::int32_t hsrv);
     std::string DrawMultiple(const std::string& request, std::int32_t hsrv);
+    // The window's "&Copy": the page shown, to the clipboard; failures are shown as warnings.
+    void CopyPicture();
+    // The window was sized: the view of the old size goes, the next paint makes a new one.
+    void PictureResized() { DropView(); }
 
   private:
     struct Output;
@@ -130,8 +137,8 @@ class QuorinBatchGraphForm {
     BatchGraphPrinter printer_;
 };
 
-// Draw's answer: a single graph's message as it is; for a page the next engine command, empty
-// when the page was delivered, else one that shows the message as an error line.
+// Draw's answer: a single graph's message as it is; for a page the engine command that resumes
+// the engine, "RESUME SILENT;" when the page was delivered, else "RESUME ERROR '…';".
 std::string BatchGraphAnswer(const std::string& message, bool is_multiple);
 
 // A new QuorinBatchGraph object (Session, HelpPath, Draw, DrawSingle, DrawMultiple).

@@ -72,6 +72,11 @@ class BatchGraphEngineTest : public fixture::SrvLinkTest {
             modes_ += std::to_string(r.mode) + " ";
             if (r.mode != 4 && r.mode != 257) return output;
             requests_.push_back(r.request);
+            if (!draw_) {
+                // The request only is wanted: the page is taken as drawn.
+                send = r.mode == 257 ? "RESUME SILENT;" : "";
+                continue;
+            }
             const com::CallResult drawn = object_->Call(
                 "Draw", {com::Variant::Str(r.request), com::Variant::Bool(r.mode == 257),
                          com::Variant::I4(token_)});
@@ -83,6 +88,7 @@ class BatchGraphEngineTest : public fixture::SrvLinkTest {
     }
 
     com::DispatchPtr object_ = MakeBatchGraphObject();
+    bool draw_ = true;
     std::int32_t token_ = 0;
     std::string modes_;
     std::vector<std::string> requests_;
@@ -162,15 +168,47 @@ TEST_F(BatchGraphEngineTest, BadPagesShowTheirErrorAndTheEngineGoesOn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clause);
+        modes_.clear();
         const std::string out =
             Run(std::string("GRAPH <MULTIPLE YES DISPLAY NO CAPTURE YES> SAVEFILE bad.eps") +
                 c.clause + ";");
         EXPECT_NE(out.find(std::string(" ** ") + c.message), std::string::npos) << out;
         EXPECT_EQ(out.find("suspended"), std::string::npos) << out;
+        // The RESUME that carries the failure ends as a failed command.
+        EXPECT_EQ(modes_, "257 2 ");
         EXPECT_FALSE(fs::exists("bad.eps"));
     }
     // The engine takes commands as before.
     EXPECT_NE(Run("TELL 'still here';").find("still here"), std::string::npos);
+}
+
+// A page asked for inside a procedure: the engine waits for it suspended, the drawn page resumes
+// the procedure and a page that could not be drawn is the procedure's error, which its handler
+// takes.
+TEST_F(BatchGraphEngineTest, APageResumesTheProcedureOrFailsIt) {
+    Run("PROCEDURE PG; ERROR; TELL 'handled'; RETURN; END; "
+        "GRAPH <MULTIPLE YES DISPLAY NO CAPTURE YES> SAVEFILE drawn.eps" +
+        kGraph +
+        "; TELL 'after the page'; "
+        "GRAPH <MULTIPLE YES DISPLAY NO CAPTURE YES> SAVEFILE bad.eps TITLE 'x'; "
+        "TELL 'not reached'; END;");
+    modes_.clear();
+    const std::string out = Run("PG;");
+    EXPECT_EQ(modes_.substr(0, 8), "257 257 ") << modes_;
+    const std::size_t after = out.find("after the page");
+    const std::size_t failed = out.find(" ** Invalid keyword");
+    const std::size_t handled = out.find("handled");
+    ASSERT_NE(after, std::string::npos) << out;
+    ASSERT_NE(failed, std::string::npos) << out;
+    ASSERT_NE(handled, std::string::npos) << out;
+    EXPECT_LT(after, failed);
+    EXPECT_LT(failed, handled);
+    EXPECT_EQ(out.find("not reached"), std::string::npos) << out;
+    EXPECT_EQ(out.find("suspended"), std::string::npos) << out;
+    EXPECT_TRUE(fs::exists("drawn.eps"));
+    EXPECT_FALSE(fs::exists("bad.eps"));
+    // Nothing is left suspended: a RESUME now has nothing to go on with.
+    EXPECT_NE(Run("RESUME;").find("Nothing is suspended"), std::string::npos);
 }
 
 // A single graph (reply mode 4) answers its message, which the engine shows as an error line.
@@ -192,6 +230,11 @@ TEST_F(BatchGraphEngineTest, ASingleGraphAnswersItsMessage) {
     // single form does not give.
     EXPECT_EQ(form.DrawSingle(semicolon, token_),
               "Could not retrieve data required for batch graph");
+    // The name ended by a blank instead reads the same file.
+    std::string blank = semicolon;
+    blank.replace(at, std::string("QUORIN.GRA;0;1;0;0").size(), "QUORIN.GRA");
+    ASSERT_NE(blank, semicolon);
+    EXPECT_EQ(form.DrawSingle(blank, token_), "Could not retrieve data required for batch graph");
 }
 
 // A page shown on screen: the window's picture holds the page.
@@ -245,6 +288,8 @@ TEST_F(BatchGraphEngineTest, TheHoldTimerOfAShownPage) {
 // printer's own orientation is left as it was.
 TEST_F(BatchGraphEngineTest, APagePrintedInItsOrientation) {
     requests_.clear();
+    // Not drawn on the way: the object's printer is the system's.
+    draw_ = false;
     Run("GRAPH <MULTIPLE YES DISPLAY NO PRINT YES> ORIENTATION LANDSCAPE" + kGraph + ";");
     ASSERT_EQ(requests_.size(), 1u);
     QuorinBatchGraphForm form;

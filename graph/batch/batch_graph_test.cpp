@@ -105,9 +105,9 @@ TEST(FitAspect, TallAndWideIntoABox) {
 }
 
 TEST(BatchGraphAnswer, PageAnswersAreTheNextEngineCommand) {
-    EXPECT_EQ(BatchGraphAnswer("", true), "");
-    EXPECT_EQ(BatchGraphAnswer("Invalid keyword", true), "TELL \" ** Invalid keyword\";");
-    EXPECT_EQ(BatchGraphAnswer("a \"b\"", true), "TELL \" ** a 'b'\";");
+    EXPECT_EQ(BatchGraphAnswer("", true), "RESUME SILENT;");
+    EXPECT_EQ(BatchGraphAnswer("Invalid keyword", true), "RESUME ERROR 'Invalid keyword';");
+    EXPECT_EQ(BatchGraphAnswer("it's", true), "RESUME ERROR 'it\"s';");
     EXPECT_EQ(BatchGraphAnswer("", false), "");
     EXPECT_EQ(BatchGraphAnswer("Window paint did not occur", false), "Window paint did not occur");
 }
@@ -171,7 +171,7 @@ TEST_F(BatchGraphTest, PageRequestErrorsThroughTheObject) {
         const com::CallResult drawn = object->Call(
             "Draw", {com::Variant::Str(request), com::Variant::Bool(true), com::Variant::I4(0)});
         ASSERT_TRUE(drawn.ok()) << drawn.description;
-        EXPECT_EQ(drawn.value.text(), std::string("TELL \" ** ") + c.message + "\";");
+        EXPECT_EQ(drawn.value.text(), std::string("RESUME ERROR '") + c.message + "';");
         const com::CallResult direct =
             object->Call("DrawMultiple", {com::Variant::Str(request), com::Variant::I4(0)});
         ASSERT_TRUE(direct.ok());
@@ -200,7 +200,7 @@ TEST_F(BatchGraphTest, TheLibraryRegistersAndCreatesTheObject) {
     const com::CallResult drawn = made.value.object()->Call(
         "Draw", {com::Variant::Str("TITLE 'x'"), com::Variant::Bool(true), com::Variant::I4(0)});
     ASSERT_TRUE(drawn.ok());
-    EXPECT_EQ(drawn.value.text(), "TELL \" ** Invalid keyword\";");
+    EXPECT_EQ(drawn.value.text(), "RESUME ERROR 'Invalid keyword';");
     unsetenv("QUORIN_CLASSES");
 }
 

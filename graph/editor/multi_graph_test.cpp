@@ -8,8 +8,11 @@
 #include <filesystem>
 
 #include "graph/editor/chart_test_util.h"
+#include "graph/editor/spec/graph_defaults.h"
+#include "graph/editor/spec/graph_file.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/registry.h"
+#include "platform/ui/headless.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
 
@@ -210,8 +213,8 @@ TEST(MultiGraphCommand, CommandFileNewAppendedAndKeptWhole) {
 // The engine's page request reaches this object, which answers as the batch graph object does.
 struct page_requests {
     std::vector<std::string> texts;
-    // What the engine runs after drawing: nothing when the page was drawn.
-    std::string answer;
+    // What the engine runs after drawing: a resume, with the error when the page failed.
+    std::string answer = "RESUME SILENT;";
 };
 page_requests& Requests() {
     static page_requests requests;
@@ -315,7 +318,7 @@ TEST_F(MultiGraphWindowTest, DrawPrintAndCommandFileThroughTheEngine) {
         EXPECT_EQ(Text(form, "txtSyntaxFile").text(), "pages.CMD");
 
         // What the engine answers in text is shown.
-        Requests().answer = "TELL ' ** no page today';";
+        Requests().answer = "RESUME ERROR 'no page today';";
         form.Get<ui::CheckBox>("chkAppend").SetValue(1);
         driver_->AnswerBox(platform::AnswerOk, " ** no page today");
         driver_->Click(form.Get("cmdDraw"));
@@ -340,6 +343,65 @@ TEST_F(MultiGraphWindowTest, DrawPrintAndCommandFileThroughTheEngine) {
     EXPECT_NE(file.find("\r\nUSING \"d.gra\" window .5 .5 .95 1  SizeMult 1.1;\r\r\nGRAPH"),
               std::string::npos)
         << "appended by the last Draw: " << file;
+}
+
+// The Draw button end to end: the page request goes through the real engine to the batch graph
+// object of libplotbatch.so, made from the registry as the program makes it, which shows the page
+// in its window and resumes the engine; a page it cannot draw comes back as the engine's error.
+class MultiGraphDrawTest : public ChartSessionTest {
+  protected:
+    void SetUp() override {
+        ChartSessionTest::SetUp();
+        if (HasFatalFailure()) return;
+        setenv("QUORIN_CLASSES", (folder_ / "classes.ini").c_str(), 1);
+        std::string error;
+        ASSERT_EQ(com::RegisterServerLibrary(QUORIN_PLOTBATCH, false, &error), 0) << error;
+        // Two graph files of the editor's own, each plotting one series.
+        const char* series[] = {"GDP", "CPI"};
+        const char* files[] = {"a.gra", "d.gra"};
+        for (int n = 0; n < 2; ++n) {
+            GraphSpecType spec;
+            setGraphSpecDefaults(spec, GraphDefaultsSource{});
+            spec.data.series[0].expression = series[n];
+            ASSERT_TRUE(writeGraphFile(files[n], spec).ok());
+        }
+        ConnectLocal();
+        Run("SET FREQ ANNUAL; SET PERIOD 1980 1985; SERIES GDP = 10, 20, 30, 25, 40, 50;"
+            "SERIES CPI = GDP * 0.5 + 20;");
+    }
+    void TearDown() override {
+        ChartSessionTest::TearDown();
+        unsetenv("QUORIN_CLASSES");
+    }
+};
+
+TEST_F(MultiGraphDrawTest, ThePageIsShownAndTheEngineGoesOn) {
+    int pages_shown = 0;
+    std::size_t picture_pixels = 0;
+    driver_->OnModal(MultiGraphFormName, [&](ui::Form& form) {
+        driver_->Choose(form.Get<ui::ComboBox>("cmbmultigraphtype"), "4 Graphs Per Page");
+        form.Get<ui::TextBox>("txtGraphFile", 0).SetText("a.gra");
+        form.Get<ui::TextBox>("txtGraphFile", 3).SetText("d.gra");
+        driver_->OnModal("QuorinBatchGraphForm", [&](ui::Form& window) {
+            ++pages_shown;
+            EXPECT_EQ(window.caption, "QUORIN Graph");
+            picture_pixels = window.Get<ui::PictureBox>("picGraph").picture.pixels.size();
+            driver_->Click(window.Get("cmdClose"));
+        });
+        driver_->Click(form.Get("cmdDraw"));
+        // A graph file that is not there: the object's message as the engine's error.
+        form.Get<ui::TextBox>("txtGraphFile", 3).SetText("missing.gra");
+        driver_->AnswerBox(platform::AnswerOk, " ** Unable to read graph or allocate store");
+        driver_->Click(form.Get("cmdDraw"));
+        driver_->Click(form.Get("cmdCancel"));
+    });
+    showMultiGraphDialog(*connection_);
+    EXPECT_EQ(pages_shown, 1);
+    EXPECT_GT(picture_pixels, 0u);
+    EXPECT_EQ(Spooled().find("Nothing is suspended"), std::string::npos) << Spooled();
+    // The engine waits for nothing more.
+    EXPECT_NE(Run("RESUME;").find("Nothing is suspended"), std::string::npos);
+    EXPECT_EQ(Run("TELL 'after';"), "after\r\n");
 }
 
 }  // namespace

@@ -42,8 +42,11 @@ constexpr FixedFileInfo MakeFileVersion(std::uint16_t major, std::uint16_t minor
 }  // namespace quorin::com
 
 // Exports the library's version record (once per library, at namespace scope): the project's
-// version, which the library's target passes in (quorin_file_version in CMake).
-#define QUORIN_FILE_VERSION()                               \
-    extern "C" __attribute__((visibility("default"), used)) \
-    const quorin::com::FixedFileInfo QuorinFileVersion =    \
+// version, which the library's target passes in (quorin_file_version in CMake). Every library
+// exports the same name, and a process loads several of them (the invoke dispatcher makes the
+// batch graph object): the record lives in a section of its own, which the address sanitizer
+// leaves alone instead of taking the same name in two libraries for one global defined twice.
+#define QUORIN_FILE_VERSION()                                                                  \
+    extern "C" __attribute__((visibility("default"), used, section(".rodata.quorin_version"))) \
+    const quorin::com::FixedFileInfo QuorinFileVersion =                                       \
         quorin::com::MakeFileVersion(QUORIN_VERSION_MAJOR, QUORIN_VERSION_MINOR, 0, 0)

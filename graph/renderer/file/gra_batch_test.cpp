@@ -80,6 +80,13 @@ TEST(GraBatch, SingleRequestsClauseByClause) {
         // The graph file name ends at ";": the values after it are passed over.
         {"GRAPH 0;2;11;11;11;0;0;0;TRADE.GRA;0;1;0;0 TITLE 'x' ", 0,
          "graph=TRADE.GRA hold=-1 orient=1 size=0x0 print=0 tofile=0 file= title=x"},
+        // Ended by a blank, the name reads the same and the clause after it is read.
+        {"GRAPH 0;2;11;11;11;0;0;0;TRADE.GRA TITLE 'x' ", 0,
+         "graph=TRADE.GRA hold=-1 orient=1 size=0x0 print=0 tofile=0 file= title=x"},
+        {"GRAPH 0;2;11;11;11;0;0;0;TRADE.GRA   ELEMENT 'GDP' ", 0,
+         "graph=TRADE.GRA hold=-1 orient=1 size=0x0 print=0 tofile=0 file= [GDP|]"},
+        {"GRAPH 0;2;11;11;11;0;0;0;TRADE.GRA;0;1;0;0 ELEMENT 'GDP' ", 0,
+         "graph=TRADE.GRA hold=-1 orient=1 size=0x0 print=0 tofile=0 file= [GDP|]"},
         {"GRAPH 0;2;11;11;11;0;0;0;PLAIN ", 0,
          "graph=PLAIN hold=-1 orient=1 size=0x0 print=0 tofile=0 file="},
         {"USING \"MY GRAPH\" ", 0,
