@@ -25,7 +25,7 @@
 #include "frontend/main/main_forms.h"
 #include "frontend/main/menu_table.h"
 #include "frontend/main/output_text.h"
-#include "frontend/main/send_data.h"
+#include "frontend/session/send_data.h"
 #include "frontend/main/toolbar_pictures.h"
 #include "frontend/session/connect_forms.h"
 #include "frontend/session/execute_loop.h"

@@ -2,7 +2,7 @@
 // and frequencies (a table of series in place of the engine), then the main window's server
 // driven by a client process of the same user against the real engine.
 
-#include "frontend/main/send_data.h"
+#include "frontend/session/send_data.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
