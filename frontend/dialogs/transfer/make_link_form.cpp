@@ -90,12 +90,10 @@ void WriteAndClose(ui::Form& form, const link_state& state) {
         const char* box;
         const char* message;
     };
-    constexpr required Checks[] = {{"txtFileName", "Please enter the file name"},
-                                   {"txtServer", "Please enter the server"},
-                                   {"txtUser", "Please enter the user id"},
-                                   {"txtPassword", "Please enter the password"},
-                                   {"txtWait", "Please enter the wait time"},
-                                   {"txtProxy", "Please enter the proxy"}};
+    constexpr required Checks[] = {
+        {"txtFileName", "Please enter the file name"}, {"txtServer", "Please enter the server"},
+        {"txtUser", "Please enter the user id"},       {"txtPassword", "Please enter the password"},
+        {"txtWait", "Please enter the wait time"},     {"txtProxy", "Please enter the proxy"}};
     const bool proxy = UseProxy(form).list_index() == 0;
     for (const required& r : Checks) {
         if (std::string(r.box) == "txtProxy" && !proxy) continue;
@@ -148,28 +146,27 @@ void DesignMakeLink(ui::Form& form, DialogEnvironment& env) {
     form.border_style = 3;
     form.Resize(7200, 6000);
     auto& frame = Place<ui::Frame>(form, ControlKind::Frame, "fraLink", 120, 120, 6960, 5100);
-    Place<ui::Label>(form, ControlKind::Label, "lblFileName", 240, 390, 3000, 255, "&File:",
-                     &frame);
-    Place<ui::TextBox>(form, ControlKind::TextBox, "txtFileName", 3300, 360, 2200, 315, "",
-                       &frame);
+    Place<ui::Label>(form, ControlKind::Label, "lblFileName", 240, 390, 3200, 255,
+                     "&File:", &frame);
+    Place<ui::TextBox>(form, ControlKind::TextBox, "txtFileName", 3500, 360, 2000, 315, "", &frame);
     auto& files = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnFiles", 5640, 330,
                                            1200, 375, "F&iles...", &frame);
     int top = 840;
     for (const link_box& b : Boxes) {
-        Place<ui::Label>(form, ControlKind::Label, b.label, 240, top + 30, 3000, 255, b.caption,
+        Place<ui::Label>(form, ControlKind::Label, b.label, 240, top + 30, 3200, 255, b.caption,
                          &frame);
-        Place<ui::TextBox>(form, ControlKind::TextBox, b.box, 3300, top, 3500, 315, "", &frame);
+        Place<ui::TextBox>(form, ControlKind::TextBox, b.box, 3500, top, 3300, 315, "", &frame);
         top += 450;
     }
     Box(form, "txtPassword").password_char = '*';
     Box(form, "txtProxyPassword").password_char = '*';
     Place<ui::Label>(form, ControlKind::Label, "lblUseProxy", 240, top + 30, 3000, 255,
                      "Us&e Proxy:", &frame);
-    auto& use = Place<ui::ComboBox>(form, ControlKind::ComboBox, "cmbUseProxy", 3300, top, 1800,
+    auto& use = Place<ui::ComboBox>(form, ControlKind::ComboBox, "cmbUseProxy", 3500, top, 1800,
                                     315, "", &frame);
     use.style = 2;
-    auto& ok = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnOK", 2280, 5400,
-                                        1200, 375, "OK");
+    auto& ok = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnOK", 2280, 5400, 1200,
+                                        375, "OK");
     auto& cancel = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnCancel", 3600,
                                             5400, 1200, 375, "Cancel");
     ok.SetDefault(true);
@@ -207,8 +204,7 @@ void DesignMakeLink(ui::Form& form, DialogEnvironment& env) {
 
 void RegisterMakeLinkForm(DialogEnvironment& env);
 void RegisterMakeLinkForm(DialogEnvironment& env) {
-    ui::App().RegisterForm(MakeLinkFormName,
-                           [&env](ui::Form& form) { DesignMakeLink(form, env); });
+    ui::App().RegisterForm(MakeLinkFormName, [&env](ui::Form& form) { DesignMakeLink(form, env); });
 }
 
 }  // namespace quorin::frontend::dialogs

@@ -28,9 +28,7 @@ class MakeLinkFormTest : public DialogTest {
         fs::create_directories(work_);
         ProfileWriteString("WindowsLogin", "Workdir", work_.string(), ProfileFileName);
     }
-    ui::Form& Open() {
-        return Show(MakeLinkFormName);
-    }
+    ui::Form& Open() { return Show(MakeLinkFormName); }
     void Fill(ui::Form& form, const std::string& file) {
         Type(form, "txtFileName", file);
         Type(form, "txtServer", "data.example");

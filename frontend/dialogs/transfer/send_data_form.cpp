@@ -2,12 +2,12 @@
 // out as a grid of text cells, and a selected block sent to the clipboard, a PRN file, a
 // program of ours by DDE or a mail. The layout is send_grid's; this unit owns the windows, the
 // retrieval and the delivery.
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -140,7 +140,8 @@ std::vector<std::vector<std::string>> TableCells(const std::string& text) {
 
 void FillGrid(ui::Form& form, const send_state& state) {
     const send_layout layout = Layout(form, state);
-    const std::string text = LayoutSendGrid(state.rows, Names(form).text(), state.date_line, layout);
+    const std::string text =
+        LayoutSendGrid(state.rows, Names(form).text(), state.date_line, layout);
     const auto table = TableCells(text);
     if (table.empty()) {
         ClearGrid(form);
@@ -185,7 +186,8 @@ std::string DisplayName(const std::string& item) {
     const std::size_t colon = item.find(':');
     if (colon == std::string::npos) return item;
     const std::size_t paren = item.find('(');
-    std::string front = paren != std::string::npos && paren < colon ? item.substr(0, paren + 1) : "";
+    std::string front =
+        paren != std::string::npos && paren < colon ? item.substr(0, paren + 1) : "";
     return front + item.substr(colon + 1);
 }
 
@@ -200,8 +202,7 @@ void RetrieveSeriesData(ui::Form& form, send_state& state) {
         std::string item = Trim(NthListItem(k, typed, ','));
         if (!item.empty() && item.front() == '#') {
             std::int16_t members = 0, status = 0;
-            const std::string list =
-                Trim(ServerEnumList(session, item.substr(1), members, status));
+            const std::string list = Trim(ServerEnumList(session, item.substr(1), members, status));
             if (status == 0 && !list.empty()) item = LowerCase(list);
         }
         if (!joined.empty()) joined += ',';
@@ -492,34 +493,32 @@ void DesignSendData(ui::Form& form, const std::shared_ptr<send_state>& state) {
     form.border_style = 3;
     form.Resize(9000, 6600);
     Place<ui::Label>(form, ControlKind::Label, "lblNames", 120, 150, 1200, 255, "&Name(s):");
-    auto& names =
-        Place<ui::TextBox>(form, ControlKind::TextBox, "txtNames", 1320, 120, 4800, 315);
-    auto& retrieve = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnRetrieve",
-                                              6300, 90, 1200, 375, " &Retrieve");
+    auto& names = Place<ui::TextBox>(form, ControlKind::TextBox, "txtNames", 1320, 120, 4800, 315);
+    auto& retrieve = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnRetrieve", 6300,
+                                              90, 1200, 375, " &Retrieve");
     auto& index = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnIndex", 7620, 90,
                                            1200, 375, " &Index...");
     Place<ui::Label>(form, ControlKind::Label, "lblData", 120, 600, 3000, 255,
                      "&Select Range To Send:");
     auto& grid = Place<ui::Grid>(form, ControlKind::Grid, "grdData", 120, 870, 6000, 3600);
     (void)grid;
-    Place<ui::Label>(form, ControlKind::Label, "lblDestination", 6300, 600, 2400, 255,
-                     "Send &To:");
-    auto& destination = Place<ui::ListBox>(form, ControlKind::ListBox, "lstDestination", 6300,
-                                           870, 2520, 1600);
+    Place<ui::Label>(form, ControlKind::Label, "lblDestination", 6300, 600, 2400, 255, "Send &To:");
+    auto& destination =
+        Place<ui::ListBox>(form, ControlKind::ListBox, "lstDestination", 6300, 870, 2520, 1600);
     auto& send = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnSend", 6300, 2600,
                                           1200, 375, "Send");
-    auto& close = Place<ui::CommandButton>(form, ControlKind::CommandButton, "butClose", 7620,
-                                           2600, 1200, 375, "Close");
-    auto& panel = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnPanel", 6300,
-                                           3100, 1200, 375, "&Panel...");
+    auto& close = Place<ui::CommandButton>(form, ControlKind::CommandButton, "butClose", 7620, 2600,
+                                           1200, 375, "Close");
+    auto& panel = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnPanel", 6300, 3100,
+                                           1200, 375, "&Panel...");
     auto& general = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnGenOptions",
                                              7620, 3100, 1200, 375, " &General...");
-    auto& chk_names = Place<ui::CheckBox>(form, ControlKind::CheckBox, "chkNames", 120, 4650,
-                                          2000, 300, "Include Na&mes");
-    auto& chk_dates = Place<ui::CheckBox>(form, ControlKind::CheckBox, "chkDates", 120, 5000,
-                                          2000, 300, "In&clude Dates");
-    auto& chk_format = Place<ui::CheckBox>(form, ControlKind::CheckBox, "chkFmtDates", 2300,
-                                           5000, 2000, 300, "&Format Dates");
+    auto& chk_names = Place<ui::CheckBox>(form, ControlKind::CheckBox, "chkNames", 120, 4650, 2000,
+                                          300, "Include Na&mes");
+    auto& chk_dates = Place<ui::CheckBox>(form, ControlKind::CheckBox, "chkDates", 120, 5000, 2000,
+                                          300, "In&clude Dates");
+    auto& chk_format = Place<ui::CheckBox>(form, ControlKind::CheckBox, "chkFmtDates", 2300, 5000,
+                                           2000, 300, "&Format Dates");
     auto& chk_quotes = Place<ui::CheckBox>(form, ControlKind::CheckBox, "chkQuotes", 2300, 4650,
                                            2000, 300, "Include &Quotes");
     auto& frame = Place<ui::Frame>(form, ControlKind::Frame, "fraOrientation", 4500, 4560, 2400,
@@ -575,9 +574,10 @@ void DesignSendData(ui::Form& form, const std::shared_ptr<send_state>& state) {
     send.events.Click = [&form, s] { SendSelectionOut(form, *s); };
     destination.events.DblClick = [&form, s] { SendSelectionOut(form, *s); };
     close.events.Click = [&form] { ui::App().Unload(form); };
-    for (ui::Control* c : {static_cast<ui::Control*>(&chk_names), static_cast<ui::Control*>(&chk_quotes),
-                           static_cast<ui::Control*>(&chk_format), static_cast<ui::Control*>(&across),
-                           static_cast<ui::Control*>(&down)})
+    for (ui::Control* c :
+         {static_cast<ui::Control*>(&chk_names), static_cast<ui::Control*>(&chk_quotes),
+          static_cast<ui::Control*>(&chk_format), static_cast<ui::Control*>(&across),
+          static_cast<ui::Control*>(&down)})
         c->events.Click = [&form, s] { Relayout(form, *s); };
     chk_dates.events.Click = [&form, s, &chk_dates, &chk_format] {
         const bool on = chk_dates.value() != 0;
@@ -593,7 +593,7 @@ void DesignSendData(ui::Form& form, const std::shared_ptr<send_state>& state) {
 void DesignMailMethod(ui::Form& form) {
     form.caption = "MS-Mail";
     form.border_style = 3;
-    form.Resize(5200, 3000);
+    form.Resize(6400, 3000);
     struct method_design {
         const char* name;
         const char* caption;
@@ -611,12 +611,12 @@ void DesignMailMethod(ui::Form& form) {
         option.events.Click = [&form, tag] { form.tag = tag; };
         top += 380;
     }
-    Place<ui::Label>(form, ControlKind::Label, "lblNote", 240, 1800, 4700, 500,
+    Place<ui::Label>(form, ControlKind::Label, "lblNote", 240, 1800, 5900, 500,
                      "Note : There is a 1000 observations limit when using Dump methods.");
-    auto& send = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnSend", 3600, 150,
+    auto& send = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnSend", 4800, 150,
                                           1200, 375, "Send");
-    auto& close = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnClose", 3600,
-                                           630, 1200, 375, "Close");
+    auto& close = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnClose", 4800, 630,
+                                           1200, 375, "Close");
     send.SetDefault(true);
     close.SetCancel(true);
     send.events.Click = [&form] { form.Hide(); };

@@ -144,8 +144,9 @@ TEST_F(SendDataFormTest, ClipboardAndFile) {
     SelectAll(form);
     driver_->AnswerBox(platform::AnswerOk, "Selected data output to Clipboard.");
     Click(form, "btnSend");
-    EXPECT_EQ(ui::TheClipboard().GetText(),
-              "DATE\tGDP.A\tCPI\r\n200101\t1.50\t2.00\r\n200201\tNA\t3.00\r\n200301\t3.46\t4.00\r\n");
+    EXPECT_EQ(
+        ui::TheClipboard().GetText(),
+        "DATE\tGDP.A\tCPI\r\n200101\t1.50\t2.00\r\n200201\tNA\t3.00\r\n200301\t3.46\t4.00\r\n");
     driver_->ClickCell(form.Get<ui::Grid>("grdData"), 1, 1);
     driver_->AnswerBox(platform::AnswerOk, "Single cell output to Clipboard.");
     Click(form, "btnSend");
@@ -189,7 +190,8 @@ TEST_F(SendDataFormTest, MailMethodsThroughTheDesktopMailProgram) {
     });
     Click(form, "btnSend");
     EXPECT_EQ(testing::ReadWhole(log),
-              "--subject\nQUORIN Series\n--body\nDATE\tGDP\r\n200101\t1.50\r\n200201\tNA\r\n200301\t3.46\r\n\n");
+              "--subject\nQUORIN "
+              "Series\n--body\nDATE\tGDP\r\n200101\t1.50\r\n200201\tNA\r\n200301\t3.46\r\n\n");
     driver_->OnModal(MailMethodFormName, [this](ui::Form& mail) {
         Click(mail, "optDumpFile");
         Click(mail, "btnSend");

@@ -61,13 +61,20 @@ bool ReadNumber(const std::string& text, double& value) {
 
 int PeriodsPerYear(int frequency) {
     switch (frequency) {
-        case 100: return 1;
-        case 200: return 4;
-        case 300: return 12;
-        case 600: return 2;
-        case 700: return 6;
-        case 800: return 36;
-        default: return frequency >= 1 && frequency <= 99 ? frequency : 0;
+        case 100:
+            return 1;
+        case 200:
+            return 4;
+        case 300:
+            return 12;
+        case 600:
+            return 2;
+        case 700:
+            return 6;
+        case 800:
+            return 36;
+        default:
+            return frequency >= 1 && frequency <= 99 ? frequency : 0;
     }
 }
 

@@ -28,8 +28,10 @@ TEST(SendGridTest, LayoutOfEveryCombination) {
         const char* grid;
     };
     const layout_case cases[] = {
-        {true, true, false, true, 2, "DATE\tGDP.Q\tCPI\r\n200001\t1.50\t2.00\r\n200101\tNA\t3.25\r\n"},
-        {true, true, false, false, 2, "NAME\t200001\t200101\r\nGDP.Q\t1.50\tNA\r\nCPI\t2.00\t3.25\r\n"},
+        {true, true, false, true, 2,
+         "DATE\tGDP.Q\tCPI\r\n200001\t1.50\t2.00\r\n200101\tNA\t3.25\r\n"},
+        {true, true, false, false, 2,
+         "NAME\t200001\t200101\r\nGDP.Q\t1.50\tNA\r\nCPI\t2.00\t3.25\r\n"},
         {false, true, false, false, 2, "200001\t200101\r\n1.50\tNA\r\n2.00\t3.25\r\n"},
         {false, true, false, true, 2, "200001\t1.50\t2.00\r\n200101\tNA\t3.25\r\n"},
         {true, false, false, true, 2, "GDP.Q\tCPI\r\n1.50\t2.00\r\nNA\t3.25\r\n"},
@@ -58,9 +60,9 @@ TEST(SendGridTest, FormattedDatesAreNeitherNumbersNorQuoted) {
     layout.quotes = true;
     layout.frequency = 100;
     const std::string a = ShortDate(2000, 1, 1), b = ShortDate(2001, 1, 1);
-    EXPECT_EQ(LayoutSendGrid(Rows, Names, DateLine, layout),
-              "DATE\t\"GDP.Q\"\t\"CPI\"\r\n" + a + "\t\"1.50\"\t\"2.00\"\r\n" + b +
-                  "\t\"NA\"\t\"3.25\"\r\n");
+    EXPECT_EQ(LayoutSendGrid(Rows, Names, DateLine, layout), "DATE\t\"GDP.Q\"\t\"CPI\"\r\n" + a +
+                                                                 "\t\"1.50\"\t\"2.00\"\r\n" + b +
+                                                                 "\t\"NA\"\t\"3.25\"\r\n");
     layout.names_across = false;
     EXPECT_EQ(LayoutSendGrid(Rows, Names, DateLine, layout).substr(0, 6 + a.size()),
               "NAME\t" + a + "\t");
@@ -114,7 +116,8 @@ TEST(SendGridTest, VersionSuffixesStripped) {
         const char* stripped;
     };
     const strip_case cases[] = {
-        {"DATE\tGDP.Q\tCPI\r\n1.5\t2.5\t3.5\r\n", true, false, "DATE\tGDP\tCPI\r\n1.5\t2.5\t3.5\r\n"},
+        {"DATE\tGDP.Q\tCPI\r\n1.5\t2.5\t3.5\r\n", true, false,
+         "DATE\tGDP\tCPI\r\n1.5\t2.5\t3.5\r\n"},
         {"\"GDP.Q\"\t\"CPI\"\r\n\"1.5\"\t\"2.5\"\r\n", true, true,
          "\"GDP\"\t\"CPI\"\r\n\"1.5\"\t\"2.5\"\r\n"},
         {"NAME\t200001\r\nGDP.Q\t1.5\r\nCPI.M\tNA\r\n", false, false,
