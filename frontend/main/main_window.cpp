@@ -244,6 +244,11 @@ void MainWindow::RegisterCommandDialogs() {
     };
     transfer.show_current_frequency = [this] { ShowCurrentFrequency(); };
     transfer.show_current_period = [this] { ShowCurrentPeriod(); };
+    transfer.read_last_output = [](std::string& text) { ReadLastOutput(text); };
+    transfer.show_custom_error = [](const std::string& caption, std::string& output,
+                                    const std::string& status) {
+        ShowCustomError(caption, output, status);
+    };
     dialogs::RegisterTransferDialogs(env, std::move(transfer));
     editors::RegisterProcedureEditor(env);
     editors::RegisterMatrixEditor(env, [this] { return toolbar_.visible; });
@@ -815,6 +820,10 @@ void MainWindow::RefreshPanelsWithHourglass() {
     ShowHourglass();
     RefreshStatusPanels();
     ShowDefaultCursor();
+}
+
+void MainWindow::CloseCommLinks(ServerSession&) {
+    if (dialog_env_) dialogs::CloseCommLinks(*dialog_env_);
 }
 
 void MainWindow::ClearCommandOptions() {

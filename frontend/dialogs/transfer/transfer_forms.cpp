@@ -5,10 +5,14 @@ namespace quorin::frontend::dialogs {
 
 void RegisterSendDataForms(DialogEnvironment& env, const TransferPorts& ports);
 void RegisterMakeLinkForm(DialogEnvironment& env);
+void RegisterRemoteForms(DialogEnvironment& env);
+void RegisterLinkForms(DialogEnvironment& env, const TransferPorts& ports);
 
 void RegisterTransferDialogs(DialogEnvironment& env, TransferPorts ports) {
     RegisterSendDataForms(env, ports);
     RegisterMakeLinkForm(env);
+    RegisterRemoteForms(env);
+    RegisterLinkForms(env, ports);
 }
 
 }  // namespace quorin::frontend::dialogs
