@@ -39,6 +39,14 @@ struct link_window {
     const char* Verb() const { return send ? "Send" : "Receive"; }
 };
 
+// A command through the environment's runner; without one it fails.
+std::string Run(link_window& w, const std::string& command, int flags, bool& failed) {
+    failed = true;
+    if (!w.env.ports.run) return "";
+    failed = false;
+    return w.env.ports.run(command, flags, failed);
+}
+
 ui::TextBox& Text(ui::Form& form, const char* name) {
     return form.Get<ui::TextBox>(name);
 }
@@ -124,7 +132,7 @@ void Transfer(ui::Form& form, link_window& w) {
     bool failed = false;
     std::string options = OptionText(form, w);
     if (Checked(form, "chkSave")) {
-        w.env.ports.run(std::string("Set ") + w.Verb() + " " + options + ";", 0, failed);
+        Run(w, std::string("Set ") + w.Verb() + " " + options + ";", 0, failed);
         if (failed) {
             Warn(form, std::string("Could not Set ") + w.Verb() + " Options.");
         } else {
@@ -136,7 +144,7 @@ void Transfer(ui::Form& form, link_window& w) {
         auto& collapse = form.Get<ui::ComboBox>("cmbCollapse");
         const std::string method =
             collapse.list_index() >= 0 ? collapse.List(collapse.list_index()) : "";
-        w.env.ports.run("Set Calendar Collapse " + method + ";", 0, failed);
+        Run(w, "Set Calendar Collapse " + method + ";", 0, failed);
         if (failed) Warn(form, "Set Calendar Collapse failed.");
     }
     CommandOptionSlots none;
@@ -153,7 +161,7 @@ void Transfer(ui::Form& form, link_window& w) {
         StatusPanel(form, w).caption = std::string(w.Verb()) + " " + object;
         const std::string command = std::string(w.Verb()) + block + " " + kind + " " + object +
                                     " " + (as.empty() ? "" : "As " + as) + ";";
-        const std::string out = w.env.ports.run(command, 0, failed);
+        const std::string out = Run(w, command, 0, failed);
         if (failed) {
             Warn(form, out + "\r\n" + w.Verb() + " command failed.");
             break;
@@ -259,12 +267,14 @@ void LoadLinkWindow(ui::Form& form, link_window& w) {
     sheet.SetMaxRows(GridRows);
     sheet.SetText(1, 0, "Object");
     sheet.SetText(2, 0, "As");
+    sheet.SetColWidth(1, 1900);
+    sheet.SetColWidth(2, 1900);
     Text(form, "txtLink").SetText(Trim(GetOptionSetting(session, "Link")));
     Text(form, "txtUnlink").SetText(Trim(GetOptionSetting(session, "Unlink")));
     ShowLinkState(form, w);
     bool failed = false;
     const int block = IsWindowsServer(session) ? 1750 : 150;
-    w.env.ports.run("set communicate blksize " + std::to_string(block) + ";", 3, failed);
+    Run(w, "set communicate blksize " + std::to_string(block) + ";", 3, failed);
     if (failed) Warn(form, "Could not set block size.");
 }
 
