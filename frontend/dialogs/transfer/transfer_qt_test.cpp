@@ -17,9 +17,9 @@
 #include "platform/ui/grid.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/spread.h"
 #include "platform/ui/qt/qt_backend.h"
 #include "platform/ui/qt/real_window_test_util.h"
+#include "platform/ui/spread.h"
 #include "platform/ui/ui_app.h"
 #include "ui_qt_lsan_suppressions.h"
 
@@ -153,7 +153,7 @@ TEST_F(SeriesSelectorQtTest, SendDataMailAndMakeLink) {
     }
     // The link windows as they stand when no host is linked; the remote command and file ones.
     for (const char* name : {SendFormName, ReceiveFormName, RemoteFormName, SendFileFormName,
-                             ReceiveFileFormName}) {
+                             ReceiveFileFormName, OtherDdeFormName}) {
         ui::Form& form = ui::App().LoadForm(name);
         form.Show();
         if (auto* sheet = dynamic_cast<ui::Spread*>(form.Find("Spread"))) {
