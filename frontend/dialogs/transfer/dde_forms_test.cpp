@@ -12,6 +12,7 @@
 #include "frontend/dialogs/transfer/transfer_forms.h"
 #include "frontend/session/server_session.h"
 #include "platform/dde/dde.h"
+#include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/ui_test_util.h"
@@ -31,7 +32,6 @@ class OtherDdeTest : public ui::testing::UiTest {
         setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
         env_ = std::make_unique<DialogEnvironment>(session_);
         RegisterTransferDialogs(*env_, {});
-        StartPeer();
     }
     void TearDown() override {
         if (peer_ > 0) {
@@ -46,7 +46,10 @@ class OtherDdeTest : public ui::testing::UiTest {
     }
     // A program serving "CALC", topic "Sheet1", whose item R1C1 takes pokes (written to a
     // file) and every other item refuses them.
-    void StartPeer() {
+    void StartPeer() { StartPeer("CALC", "Sheet1", "R1C1", ""); }
+    // `topics`: what the SYSTEM topic answers for TOPICS (none when empty).
+    void StartPeer(const std::string& service, const std::string& sheet, const std::string& cell,
+                   const std::string& topics) {
         int ready[2];
         ASSERT_EQ(pipe(ready), 0);
         const std::string poked = (dir_ / "poked").string();
@@ -54,14 +57,22 @@ class OtherDdeTest : public ui::testing::UiTest {
         if (peer_ == 0) {
             close(ready[0]);
             std::string error;
-            if (!dde::Dde().StartServer("CALC", error)) _exit(2);
+            if (!dde::Dde().StartServer(service, error)) _exit(2);
             dde::TopicHandlers topic;
-            topic.poke = [poked](const std::string& item, const std::string& data) {
-                if (item != "R1C1") return false;
+            topic.poke = [poked, cell](const std::string& item, const std::string& data) {
+                if (item != cell) return false;
                 std::ofstream(poked, std::ios::binary) << data;
                 return true;
             };
-            dde::Dde().SetTopic("Sheet1", topic);
+            dde::Dde().SetTopic(sheet, topic);
+            if (!topics.empty()) {
+                dde::TopicHandlers system;
+                system.request = [topics](const std::string& item, std::string& data) {
+                    data = topics;
+                    return item == "TOPICS";
+                };
+                dde::Dde().SetTopic("SYSTEM", system);
+            }
             const char byte = 1;
             if (write(ready[1], &byte, 1) != 1) _exit(3);
             for (;;)
@@ -89,7 +100,13 @@ class OtherDdeTest : public ui::testing::UiTest {
     pid_t peer_ = 0;
 };
 
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 TEST_F(OtherDdeTest, PokesTheBlockAndNamesEachRefusal) {
+    StartPeer();
     SendSelection() = {"1.50\t2.00\r\nNA\t3.00\r\n", false};
     struct send_case {
         const char* application;
@@ -119,14 +136,40 @@ TEST_F(OtherDdeTest, PokesTheBlockAndNamesEachRefusal) {
         EXPECT_EQ(still != nullptr && still->loaded(), c.stays) << c.box;
         if (still != nullptr && still->loaded()) ui::App().Unload(*still);
     }
-    std::ifstream in(dir_ / "poked", std::ios::binary);
-    const std::string poked((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(poked, "1.50\t2.00\r\nNA\t3.00\r\n");
+    EXPECT_EQ(ReadAll(dir_ / "poked"), "1.50\t2.00\r\nNA\t3.00\r\n");
 
     SendSelection() = {"1.50\r\n", true};
     ui::Form& form = Open("calc", "Sheet1", "R1C1");
     driver().AnswerBox(platform::AnswerOk, "Single cell DDE Send to calc completed.");
     driver().Click(form.Get("btnOK"));
+}
+
+TEST_F(OtherDdeTest, WordDocumentsBookmarksAndTheServiceMissing) {
+    // No word processor serving: the question, and no program to start.
+    driver().AnswerBox(platform::AnswerYes, "WinWord is Not currently running.\r\nStart it now?");
+    driver().AnswerBox(platform::AnswerOk, "Could not Start WinWord.");
+    ui::App().LoadForm(WordDdeFormName).Show();
+    EXPECT_EQ(ui::App().FindForm(WordDdeFormName), nullptr);
+
+    StartPeer("WINWORD", "Report.doc", "\\EndofDoc",
+              "SYSTEM\tReport.doc\tNormal.dot\tLetter.DOT\tNotes.doc");
+    SendSelection() = {"GDP\t1.50\r\n", false};
+    ui::Form& form = ui::App().LoadForm(WordDdeFormName);
+    form.Show();
+    auto& documents = form.Get<ui::ComboBox>("lstDocument");
+    ASSERT_EQ(documents.list_count(), 2);
+    EXPECT_EQ(documents.List(0), "Report.doc");
+    EXPECT_EQ(documents.List(1), "Notes.doc");
+    auto& bookmarks = form.Get<ui::ComboBox>("cboBookmark");
+    EXPECT_EQ(bookmarks.text(), "\\StartofDoc");
+    // The peer takes pokes at the end of the document only.
+    driver().AnswerBox(platform::AnswerOk, "DDE Link to WinWord failed.");
+    driver().Click(form.Get("btnOK"));
+    driver().Choose(bookmarks, "\\EndofDoc");
+    driver().AnswerBox(platform::AnswerOk, "DDE Send to WinWord completed.");
+    driver().Click(form.Get("btnOK"));
+    EXPECT_EQ(ui::App().FindForm(WordDdeFormName), nullptr);
+    EXPECT_EQ(ReadAll(dir_ / "poked"), "GDP\t1.50\r\n");
 }
 
 }  // namespace
