@@ -451,6 +451,32 @@ void SetPer(send_state& state, const std::string& first, const std::string& last
     if (display && state.ports.show_current_period) state.ports.show_current_period();
 }
 
+// The general options window, then what it asked for: with "&Current Command" its frequency and
+// period become the engine's (restored when this window unloads), and its decimals this one's.
+void GeneralOptions(ui::Form& form, send_state& state) {
+    if (state.env.ports.show_general_options && state.env.ports.slots)
+        state.env.ports.show_general_options(*state.env.ports.slots);
+    ui::Form* general = ui::App().FindForm("SetGenOptions");
+    if (general == nullptr || !general->loaded() || general->tag != "OK") return;
+    auto* current = dynamic_cast<ui::OptionButton*>(general->Find("optTarget", 0));
+    if (current != nullptr && current->value()) {
+        auto& list = general->Get<ui::ListBox>("lstFrequency");
+        const std::string frequency =
+            UpperCase(Trim(list.list_index() >= 0 ? list.List(list.list_index()) : ""));
+        const std::string first = UpperCase(Trim(general->Get<ui::TextBox>("txtFirstPer").text()));
+        const std::string last = UpperCase(Trim(general->Get<ui::TextBox>("txtLastPer").text()));
+        if (frequency != state.applied_frequency) SetFreq(state, frequency, false);
+        if (first != state.applied_first || last != state.applied_last)
+            SetPer(state, first, last, false);
+        state.applied_frequency = frequency;
+        state.applied_first = first;
+        state.applied_last = last;
+    }
+    state.decimals = std::atoi(general->Get<ui::TextBox>("txtDecimals").text().c_str());
+    if (state.env.ports.unload_general_options) state.env.ports.unload_general_options();
+    RetrieveSeriesData(form, state);
+}
+
 void LoadSendData(ui::Form& form, send_state& state) {
     state.env.InitAppearance(form);
     ServerSession& session = state.env.session;
@@ -564,13 +590,7 @@ void DesignSendData(ui::Form& form, const std::shared_ptr<send_state>& state) {
             ClearGrid(form);
         }
     };
-    general.events.Click = [&form, s] {
-        if (s->env.ports.show_general_options && s->env.ports.slots)
-            s->env.ports.show_general_options(*s->env.ports.slots);
-        const std::string settings = GetOptionSetting(s->env.session, "Report");
-        if (!settings.empty()) s->decimals = std::atoi(NthListItem(4, settings, ';').c_str());
-        RetrieveSeriesData(form, *s);
-    };
+    general.events.Click = [&form, s] { GeneralOptions(form, *s); };
     send.events.Click = [&form, s] { SendSelectionOut(form, *s); };
     destination.events.DblClick = [&form, s] { SendSelectionOut(form, *s); };
     close.events.Click = [&form] { ui::App().Unload(form); };

@@ -12,6 +12,8 @@
 #include "frontend/dialogs/common/dialog_test_util.h"
 #include "frontend/dialogs/transfer/transfer_forms.h"
 #include "frontend/session/profile_store.h"
+#include "frontend/session/server_calls.h"
+#include "frontend/session/text_routines.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/message_box.h"
@@ -212,6 +214,39 @@ TEST_F(SendDataFormTest, MailMethodsThroughTheDesktopMailProgram) {
     });
     driver_->AnswerBox(platform::AnswerOk, "Error sending the mail.");
     Click(form, "btnSend");
+}
+
+TEST_F(SendDataFormTest, GeneralOptionsPeriodIsRestoredAtUnload) {
+    // The general options window as it stands after its OK, for the current command.
+    ui::App().RegisterForm("SetGenOptions", [](ui::Form& g) {
+        Place<ui::ListBox>(g, ui::ControlKind::ListBox, "lstFrequency", 0, 0, 900, 900);
+        for (const char* box : {"txtFirstPer", "txtLastPer", "txtDecimals"})
+            Place<ui::TextBox>(g, ui::ControlKind::TextBox, box, 0, 0, 900, 300);
+        Place<ui::OptionButton>(g, ui::ControlKind::OptionButton, "optTarget", 0, 0, 900, 300, "",
+                                nullptr, 0);
+    });
+    env_->ports.show_general_options = [](CommandOptionSlots&) {
+        ui::Form& g = ui::App().LoadForm("SetGenOptions");
+        g.Get<ui::ListBox>("lstFrequency").AddItem("Annual");
+        g.Get<ui::ListBox>("lstFrequency").SetListIndex(0);
+        g.Get<ui::TextBox>("txtFirstPer").SetText(" 2002 ");
+        g.Get<ui::TextBox>("txtLastPer").SetText("2003");
+        g.Get<ui::TextBox>("txtDecimals").SetText("1");
+        g.Get<ui::OptionButton>("optTarget", 0).SetValue(true);
+        g.tag = "OK";
+    };
+    ui::Form& form = Retrieve("cpi");
+    std::int16_t status = 0;
+    const std::string first = Trim(ServerAssign(session_, "current period start", status));
+    const std::string last = Trim(ServerAssign(session_, "current period end", status));
+    sent_.clear();
+    Click(form, "btnGenOptions");
+    EXPECT_EQ(sent_, std::vector<std::string>{"Set Period 2002 2003;"});
+    EXPECT_EQ(GridText(form), "DATE\tCPI\n200201\t3.0\n200301\t4.0\n");
+    sent_.clear();
+    ui::App().Unload(form);
+    EXPECT_EQ(sent_, std::vector<std::string>{"Set Period " + first + " " + last + ";"});
+    EXPECT_EQ(period_shown_, 1);
 }
 
 TEST_F(SendDataFormTest, MailOnlyWhenTheProfileOffersIt) {
