@@ -6,7 +6,7 @@
 #include <string>
 
 #include "front_session.h"
-#include "frontend/main/send_data.h"
+#include "frontend/session/send_data.h"
 #include "platform/ui/clipboard.h"
 
 namespace {

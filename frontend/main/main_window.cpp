@@ -16,6 +16,7 @@
 #include "frontend/dialogs/models/result_forms.h"
 #include "frontend/dialogs/reports/report_dialogs.h"
 #include "frontend/dialogs/series_ops/series_ops_dialogs.h"
+#include "frontend/dialogs/transfer/transfer_forms.h"
 #include "frontend/editors/function_edit.h"
 #include "frontend/editors/list_edit.h"
 #include "frontend/editors/matrix_edit.h"
@@ -25,12 +26,12 @@
 #include "frontend/main/main_forms.h"
 #include "frontend/main/menu_table.h"
 #include "frontend/main/output_text.h"
-#include "frontend/main/send_data.h"
 #include "frontend/main/toolbar_pictures.h"
 #include "frontend/session/connect_forms.h"
 #include "frontend/session/execute_loop.h"
 #include "frontend/session/profile_store.h"
 #include "frontend/session/prompt_form.h"
+#include "frontend/session/send_data.h"
 #include "frontend/session/server_calls.h"
 #include "frontend/session/session_boxes.h"
 #include "frontend/session/text_routines.h"
@@ -237,6 +238,18 @@ void MainWindow::RegisterCommandDialogs() {
         env, {[this] { return profile_path_; }, [this] { return toolbar_.visible; }});
     dialogs::RegisterSeriesOpDialogs(env);
     RegisterSeriesEditor(env);
+    dialogs::TransferPorts transfer;
+    transfer.show_panels = [this](ui::Form& caller, const std::string& title) {
+        dialogs::ShowPanels(custom_ports_, caller, title);
+    };
+    transfer.show_current_frequency = [this] { ShowCurrentFrequency(); };
+    transfer.show_current_period = [this] { ShowCurrentPeriod(); };
+    transfer.read_last_output = [](std::string& text) { ReadLastOutput(text); };
+    transfer.show_custom_error = [](const std::string& caption, std::string& output,
+                                    const std::string& status) {
+        ShowCustomError(caption, output, status);
+    };
+    dialogs::RegisterTransferDialogs(env, std::move(transfer));
     editors::RegisterProcedureEditor(env);
     editors::RegisterMatrixEditor(env, [this] { return toolbar_.visible; });
     editors::RegisterFunctionEditor(env);
@@ -807,6 +820,10 @@ void MainWindow::RefreshPanelsWithHourglass() {
     ShowHourglass();
     RefreshStatusPanels();
     ShowDefaultCursor();
+}
+
+void MainWindow::CloseCommLinks(ServerSession&) {
+    if (dialog_env_) dialogs::CloseCommLinks(*dialog_env_);
 }
 
 void MainWindow::ClearCommandOptions() {

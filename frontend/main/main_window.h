@@ -71,6 +71,7 @@ class MainWindow : public SessionHost {
     void ShowCommandsWindow() override;
     void ShowUserToolsWindow() override;
     void ClearCommandOptions() override;
+    void CloseCommLinks(ServerSession& session) override;
 
     // ---- commands
     // Every command the window sends: the dialog words applied, then ExecuteCommand.

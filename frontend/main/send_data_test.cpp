@@ -2,7 +2,7 @@
 // and frequencies (a table of series in place of the engine), then the main window's server
 // driven by a client process of the same user against the real engine.
 
-#include "frontend/main/send_data.h"
+#include "frontend/session/send_data.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -223,8 +223,8 @@ TEST_F(SendDataServerTest, ClientsGetSeriesOnTheClipboardAndRunCommands) {
     EXPECT_NE(Run("PRINT FROMDDE;").find("8"), std::string::npos);
 
     // Conversations one right after another from the same client all reach this window.
-    answers = SendFromClient({"SERIES NEXT1 = 1, 2, 3;", "SERIES NEXT2 = 4, 5, 6;",
-                              "SERIES NEXT3 = 7, 8, 9;"});
+    answers = SendFromClient(
+        {"SERIES NEXT1 = 1, 2, 3;", "SERIES NEXT2 = 4, 5, 6;", "SERIES NEXT3 = 7, 8, 9;"});
     EXPECT_EQ(answers, (std::vector<int>{0, 0, 0}));
     for (const char* name : {"NEXT1", "NEXT2", "NEXT3"})
         EXPECT_NE(Output().find(std::string("SERIES ") + name), std::string::npos) << name;

@@ -1,6 +1,6 @@
 // Serving "senddata" requests (send_data.h).
 
-#include "frontend/main/send_data.h"
+#include "frontend/session/send_data.h"
 
 #include <algorithm>
 #include <cmath>

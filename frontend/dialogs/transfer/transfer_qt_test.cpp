@@ -1,5 +1,5 @@
-// The series selector in a real window: the Qt backend on an X server of the test's own
-// (xvfb-run), its pages pictured as PNG.
+// The transfer windows in real windows: the Qt backend on an X server of the test's own
+// (xvfb-run), each window pictured as PNG.
 #define QT_NO_KEYWORDS
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -7,12 +7,19 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "frontend/dialogs/transfer/series_selector.h"
+#include "frontend/dialogs/transfer/transfer_forms.h"
+#include "frontend/session/profile_store.h"
+#include "frontend/session/server_session.h"
 #include "platform/db/db.h"
+#include "platform/ui/grid.h"
 #include "platform/ui/list_controls.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/qt/qt_backend.h"
 #include "platform/ui/qt/real_window_test_util.h"
+#include "platform/ui/spread.h"
 #include "platform/ui/ui_app.h"
 #include "ui_qt_lsan_suppressions.h"
 
@@ -89,6 +96,76 @@ TEST_F(SeriesSelectorQtTest, Pages) {
     EXPECT_EQ(form.Get("pnlStatus").caption, "3 objects found.");
     Snap(form, "SQLSelect_results");
     ui::App().Unload(form);
+}
+
+// The send series data window with a laid-out table, its mail chooser and the link editor. No
+// engine is reached: the table is put into the grid as a retrieval lays it out.
+TEST_F(SeriesSelectorQtTest, SendDataMailAndMakeLink) {
+    // No engine answers here: a box of a failed request is recorded, not shown.
+    std::vector<std::string> boxes;
+    platform::SetMessageBoxPresenter(
+        [&boxes](const std::string& text, const std::string&, std::uint32_t style) {
+            boxes.push_back(text);
+            return platform::DefaultAnswer(style);
+        });
+    ServerSession session;
+    DialogEnvironment env(session);
+    RegisterTransferDialogs(env, {});
+    ProfileWriteString("Mail", "MAPI", "1", WindowsProfileName);
+    {
+        ui::Form& form = ui::App().LoadForm(SendDataFormName);
+        form.Show();
+        form.Get<ui::TextBox>("txtNames").SetText("gdp,cpi");
+        auto& grid = form.Get<ui::Grid>("grdData");
+        const char* cells[4][3] = {{"DATE", "GDP", "CPI"},
+                                   {"200101", "1.50", "2.00"},
+                                   {"200201", "NA", "3.00"},
+                                   {"200301", "3.46", "4.00"}};
+        grid.SetRows(4);
+        grid.SetCols(3);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 3; ++c)
+                grid.SetTextMatrix(r, c, cells[r][c]);
+        for (const char* name : {"grdData", "lstDestination", "btnSend", "lblDestination"})
+            form.Get(name).SetEnabled(true);
+        grid.SetRow(1);
+        grid.SetCol(1);
+        grid.SetRowSel(3);
+        grid.SetColSel(2);
+        EXPECT_EQ(form.Get<ui::ListBox>("lstDestination").list_count(), 6);
+        Snap(form, "SendData");
+        ui::App().Unload(form);
+    }
+    {
+        ui::Form& form = ui::App().LoadForm(MailMethodFormName);
+        form.Show();
+        form.Get<ui::OptionButton>("optGridFile").SetValue(true);
+        Snap(form, "frmMSMail");
+        ui::App().Unload(form);
+    }
+    {
+        ui::Form& form = ui::App().LoadForm(MakeLinkFormName);
+        form.Show();
+        form.Get<ui::TextBox>("txtFileName").SetText("mylink");
+        form.Get<ui::TextBox>("txtPassword").SetText("secret");
+        Snap(form, "Makelink");
+        ui::App().Unload(form);
+    }
+    // The link windows as they stand when no host is linked; the remote command and file ones.
+    for (const char* name : {SendFormName, ReceiveFormName, RemoteFormName, SendFileFormName,
+                             ReceiveFileFormName, OtherDdeFormName}) {
+        ui::Form& form = ui::App().LoadForm(name);
+        form.Show();
+        if (auto* sheet = dynamic_cast<ui::Spread*>(form.Find("Spread"))) {
+            sheet->SetText(1, 1, "gdp");
+            sheet->SetText(1, 2, "cpi");
+            sheet->SetText(2, 2, "prices");
+        }
+        Snap(form, name);
+        ui::App().Unload(form);
+    }
+    platform::SetMessageBoxPresenter({});
+    EXPECT_FALSE(boxes.empty());
 }
 
 }  // namespace
