@@ -91,7 +91,7 @@ void BM_Retrieve(benchmark::State& state) {
             "TABLES <GO> FSTABLES USING " + quorin::frontend::QuotePathIfNeeded(table) + ";",
             {table});
         Cells cells;
-        if (!out.Succeeded() || out.Reply.empty() || !ImportTextFile(out.Reply, cells)) {
+        if (!out.Succeeded() || out.Reply.empty() || !ImportTextFile(out.Reply, doc, cells)) {
             state.SkipWithError("retrieve failed");
             return;
         }

@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <span>
+#include <system_error>
 #include <vector>
 
 #include "platform/gfx/canvas.h"
@@ -36,15 +40,115 @@ struct button {
 constexpr button Buttons[] = {
     {"cmdPrint", "&Print..."}, {"cmdNext", "&Next Page"}, {"cmdPrev", "Pre&v Page"},
     {"cmdTwoPage", ""},        {"cmdZoomIn", "Zoom &In"}, {"cmdZoomOut", "Zoom &Out"},
-    {"cmdClose", "&Close"},    {"cmdSetup", "&Setup..."},
+    {"cmdClose", "&Close"},    {"cmdSetup", "&Setup..."}, {"cmdZoom", ""},
+};
+
+// The page toolbar: its buttons in their order, each with the caption its tip shows.
+constexpr button Tools[] = {{"cmdNext", "Next"},   {"cmdPrev", "Previous"}, {"cmdZoom", "Zoom"},
+                            {"cmdPrint", "Print"}, {"cmdSetup", "Setup"},   {"cmdClose", "Close"}};
+constexpr int ToolWidth = 420;
+constexpr int IndicatorWidth = 1800;
+constexpr int ToolPixels = 16;
+
+bool IsTool(const std::string& name) {
+    return std::any_of(std::begin(Tools), std::end(Tools),
+                       [&name](const button& t) { return name == t.name; });
+}
+
+// The toolbar's pictures, drawn black on a clear ground (the desktop greys a disabled one) into
+// a folder of their own that goes with this object.
+class ToolPictures {
+  public:
+    ToolPictures() {
+        std::error_code ignored;
+        std::string pattern =
+            (std::filesystem::temp_directory_path(ignored) / "preview_tools.XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) return;
+        folder_ = pattern;
+        for (const button& t : Tools)
+            Draw(t.name);
+    }
+    ~ToolPictures() {
+        std::error_code ignored;
+        if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+    }
+    ToolPictures(const ToolPictures&) = delete;
+    ToolPictures& operator=(const ToolPictures&) = delete;
+
+    // The picture file of a button; empty when it could not be drawn.
+    std::string Path(const std::string& name) const {
+        const std::string path = folder_ + "/" + name + ".png";
+        std::error_code ignored;
+        return !folder_.empty() && std::filesystem::exists(path, ignored) ? path : std::string();
+    }
+
+  private:
+    void Draw(const std::string& name) const {
+        std::string error;
+        std::unique_ptr<gfx::FrameSurface> frame =
+            gfx::OpenFrame(ToolPixels, ToolPixels, error, CanvasDpi);
+        if (!frame) return;
+        gfx::Canvas& canvas = frame->GetCanvas();
+        gfx::Pen pen;
+        pen.width = 2;
+        gfx::Brush black;
+        black.color = {0, 0, 0};
+        gfx::Brush white;
+        gfx::Brush hollow;
+        hollow.style = gfx::BrushStyle::none;
+        canvas.SetPen(pen);
+        const auto polygon = [&canvas](std::initializer_list<gfx::Point> points) {
+            const std::vector<gfx::Point> all(points);
+            canvas.Polygon(std::span<const gfx::Point>(all));
+        };
+        if (name == "cmdNext" || name == "cmdPrev") {
+            canvas.SetBrush(black);
+            pen.width = 1;
+            canvas.SetPen(pen);
+            if (name == "cmdNext")
+                polygon({{5, 2}, {12, 8}, {5, 14}});
+            else
+                polygon({{11, 2}, {4, 8}, {11, 14}});
+        } else if (name == "cmdZoom") {
+            canvas.SetBrush(hollow);
+            canvas.Ellipse({2, 2, 8, 8});
+            pen.width = 3;
+            canvas.SetPen(pen);
+            canvas.Line({9.5, 9.5}, {14.5, 14.5});
+        } else if (name == "cmdPrint") {
+            pen.width = 1;
+            canvas.SetPen(pen);
+            canvas.SetBrush(white);
+            canvas.Rectangle({4.5, 1.5, 7, 5});
+            gfx::Brush grey;
+            grey.color = {128, 128, 128};
+            canvas.SetBrush(grey);
+            canvas.Rectangle({1.5, 6.5, 13, 5});
+            canvas.SetBrush(white);
+            canvas.Rectangle({4.5, 10.5, 7, 4});
+        } else if (name == "cmdSetup") {
+            pen.width = 1;
+            canvas.SetPen(pen);
+            canvas.SetBrush(white);
+            canvas.Rectangle({3.5, 1.5, 9, 13});
+            for (const double y : {4.5, 7.5, 10.5})
+                canvas.Line({5, y}, {11, y});
+        } else if (name == "cmdClose") {
+            canvas.Line({3, 3}, {13, 13});
+            canvas.Line({13, 3}, {3, 13});
+        }
+        frame->WritePng(folder_ + "/" + name + ".png");
+    }
+
+    std::string folder_;
 };
 
 // What the window shows: the first page shown, how many side by side, the zoom step and, when
 // zoomed, the pixel row at the window's top.
 class PreviewState {
   public:
-    PreviewState(const preview_document& document, int pages_shown)
-        : document_(document), pages_shown_(pages_shown == 2 ? 2 : 1) {}
+    PreviewState(const preview_document& document, int pages_shown, const ToolPictures* tools)
+        : document_(document), tools_(tools), pages_shown_(pages_shown == 2 ? 2 : 1) {}
 
     void Design(ui::Form& form);
     int pages_shown() const { return pages_shown_; }
@@ -60,15 +164,26 @@ class PreviewState {
     int Down() const { return OnePage() || !Grid() ? 1 : document_.down; }
     void Layout();
     void Show();
+    // The page that comes first in view; with the page toolbar the page made current, whose
+    // screenful of pages is then shown.
     void GoTo(int page);
+    bool Toolbar() const { return document_.page_toolbar; }
+    bool Shown(const std::string& name) const {
+        if (name == "cmdSetup" && !document_.setup) return false;
+        return Toolbar() ? IsTool(name) : name != "cmdZoom";
+    }
+    void DesignToolbar(ui::Form& form);
     // Pixels an inch of the pages at the current step for a picture of the given size.
     double Dpi(int width, int height) const;
 
     // A copy: Setup may change it.
     preview_document document_;
+    const ToolPictures* tools_;
     ui::Form* form_ = nullptr;
     int pages_shown_;
     int page_ = 1;
+    // The page toolbar's current page.
+    int current_ = 1;
     int zoom_ = 0;
     bool print_chosen_ = false;
 };
@@ -94,13 +209,14 @@ void PreviewState::Design(ui::Form& form) {
     int left = 60;
     for (const button& b : Buttons) {
         auto& control = AddButton(form, b, left);
-        control.visible = b.name != std::string("cmdSetup") || document_.setup;
+        control.visible = Shown(b.name);
         if (control.visible) left += ButtonWidth + 60;
     }
     auto& page = form.Add<ui::Label>(ui::ControlKind::Label, "lblPage");
     page.left = left + 60;
     page.top = 120;
     page.width = 1500;
+    if (Toolbar()) DesignToolbar(form);
     auto& picture = form.Add<ui::PictureBox>(ui::ControlKind::PictureBox, "picPages");
     picture.has_font = false;
     auto& scroll = form.Add<ui::ScrollBar>(ui::ControlKind::VScrollBar, "vsbPage");
@@ -113,8 +229,17 @@ void PreviewState::Design(ui::Form& form) {
         print_chosen_ = true;
         form_->Unload();
     };
-    form.Get("cmdNext").events.Click = [this] { GoTo(page_ + PagesVisible()); };
-    form.Get("cmdPrev").events.Click = [this] { GoTo(page_ - PagesVisible()); };
+    form.Get("cmdNext").events.Click = [this] {
+        GoTo(Toolbar() ? current_ + 1 : page_ + PagesVisible());
+    };
+    form.Get("cmdPrev").events.Click = [this] {
+        GoTo(Toolbar() ? current_ - 1 : page_ - PagesVisible());
+    };
+    form.Get("cmdZoom").events.Click = [this] {
+        zoom_ = zoom_ > 0 ? 0 : 1;
+        form_->Get<ui::ScrollBar>("vsbPage").SetValue(0);
+        GoTo(current_);
+    };
     form.Get("cmdTwoPage").events.Click = [this] {
         pages_shown_ = pages_shown_ == 2 ? 1 : 2;
         GoTo(page_);
@@ -132,7 +257,7 @@ void PreviewState::Design(ui::Form& form) {
     form.Get("cmdSetup").events.Click = [this] {
         if (!document_.setup || !document_.setup(document_)) return;
         form_->Get<ui::ScrollBar>("vsbPage").SetValue(0);
-        GoTo(page_);
+        GoTo(Toolbar() ? current_ : page_);
     };
     auto& close = form.Get<ui::CommandButton>("cmdClose");
     close.SetCancel(true);
@@ -145,9 +270,35 @@ void PreviewState::Design(ui::Form& form) {
     GoTo(1);
 }
 
+void PreviewState::DesignToolbar(ui::Form& form) {
+    int left = 60;
+    for (const button& t : Tools) {
+        auto& tool = form.Get<ui::CommandButton>(t.name);
+        if (!tool.visible) continue;
+        if (t.name == std::string("cmdClose")) {
+            auto& page = form.Get("lblPage");
+            page.left = left + 120;
+            page.width = IndicatorWidth;
+            left += IndicatorWidth + 240;
+        }
+        tool.caption.clear();
+        tool.tool_tip_text = t.caption;
+        if (tools_ != nullptr) tool.picture = tools_->Path(t.name);
+        tool.left = left;
+        tool.width = ToolWidth;
+        left += ToolWidth + 30;
+    }
+}
+
 void PreviewState::GoTo(int page) {
-    const int last_first = std::max(1, document_.page_count - PagesVisible() + 1);
-    page_ = std::clamp(page, 1, last_first);
+    if (Toolbar()) {
+        current_ = std::clamp(page, 1, std::max(1, document_.page_count));
+        const int shown = PagesVisible();
+        page_ = (current_ - 1) / shown * shown + 1;
+    } else {
+        const int last_first = std::max(1, document_.page_count - PagesVisible() + 1);
+        page_ = std::clamp(page, 1, last_first);
+    }
     Layout();
     Show();
 }
@@ -195,6 +346,14 @@ void PreviewState::Layout() {
     form.Get("cmdZoomIn").SetEnabled(zoom_ < PreviewZoomSteps - 1);
     form.Get("cmdZoomOut").SetEnabled(zoom_ > 0);
     form.Get("cmdPrint").SetEnabled(static_cast<bool>(document_.print));
+    if (Toolbar()) {
+        const int count = std::max(1, document_.page_count);
+        form.Get("cmdNext").SetEnabled(current_ < count);
+        form.Get("cmdPrev").SetEnabled(current_ >= 2);
+        form.Get("lblPage").caption =
+            "Page " + std::to_string(current_) + " of " + std::to_string(count);
+        return;
+    }
     const int last = std::min(page_ + shown - 1, document_.page_count);
     form.Get("lblPage").caption =
         last > page_ ? "Pages " + std::to_string(page_) + "-" + std::to_string(last)
@@ -257,7 +416,9 @@ void PreviewState::Show() {
 }  // namespace
 
 void ShowPrintPreview(const preview_document& document, int& pages_shown) {
-    PreviewState state(document, pages_shown);
+    std::unique_ptr<ToolPictures> tools;
+    if (document.page_toolbar) tools = std::make_unique<ToolPictures>();
+    PreviewState state(document, pages_shown, tools.get());
     ui::App().RegisterForm(PrintPreviewFormName, [&state](ui::Form& form) { state.Design(form); });
     ui::Form& form = ui::App().LoadForm(PrintPreviewFormName);
     form.Show(true);

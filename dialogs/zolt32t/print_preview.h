@@ -37,6 +37,12 @@ struct preview_document {
     // their paper in the preview's copy of the document; true when it did, so that the pages
     // are laid out again.
     std::function<bool(preview_document& shown)> setup;
+    // The page toolbar in place of the captioned buttons: "Next", "Previous", "Zoom", "Print",
+    // "Setup" and "Close" as pictures, greyed while they would do nothing, each with its caption
+    // as its tip, and the indicator "Page n of m" of the current page. Next and Previous move
+    // the current page by one; Zoom switches between all the pages shown and the current one
+    // enlarged.
+    bool page_toolbar = false;
 };
 
 // Zoom steps: the whole page in the window, then 96 and 144 pixels an inch (one page).

@@ -147,6 +147,52 @@ TEST_F(PrintPreviewTest, AOnePageDocumentOffersNoPaging) {
     EXPECT_EQ(shown, 2) << "the stored choice stays for longer documents";
 }
 
+// The captioned buttons stay unless a program asks for the page toolbar.
+TEST_F(PrintPreviewTest, ThePageToolbarIsOnlyThereWhenAskedFor) {
+    Run(1, [this](ui::Form& form) {
+        EXPECT_FALSE(form.Get("cmdZoom").visible);
+        EXPECT_TRUE(form.Get("cmdZoomIn").visible);
+        EXPECT_EQ(form.Get("cmdNext").caption, "&Next Page");
+        EXPECT_TRUE(form.Get<ui::CommandButton>("cmdNext").picture.empty());
+        driver().Click(form.Get("cmdClose"));
+    });
+}
+
+// With the page toolbar the indicator counts the current page among all; a page of a grid of
+// pages can be current; a one-page document greys both arrows; Setup stays hidden without a
+// setup of the program's.
+TEST_F(PrintPreviewTest, ThePageToolbarMovesTheCurrentPageByOne) {
+    document_.page_toolbar = true;
+    document_.across = 2;
+    document_.down = 2;
+    Run(2, [this](ui::Form& form) {
+        EXPECT_EQ(PageText(form), "Page 1 of 5");
+        for (const char* hidden : {"cmdTwoPage", "cmdZoomIn", "cmdZoomOut", "cmdSetup"})
+            EXPECT_FALSE(form.Get(hidden).visible) << hidden;
+        EXPECT_EQ(form.Get("cmdNext").caption, "");
+        EXPECT_EQ(form.Get("cmdNext").tool_tip_text, "Next");
+        for (int i = 0; i < 4; ++i)
+            driver().Click(form.Get("cmdNext"));
+        // The fifth page is on the second screenful of four.
+        EXPECT_EQ(PageText(form), "Page 5 of 5");
+        EXPECT_FALSE(On(form, "cmdNext"));
+        EXPECT_TRUE(On(form, "cmdPrev"));
+        drawn_.clear();
+        driver().Click(form.Get("cmdZoom"));
+        EXPECT_EQ(drawn_, (std::set<int>{5}));
+        driver().Click(form.Get("cmdPrev"));
+        EXPECT_EQ(PageText(form), "Page 4 of 5");
+        driver().Click(form.Get("cmdClose"));
+    });
+    document_.page_count = 1;
+    Run(1, [this](ui::Form& form) {
+        EXPECT_EQ(PageText(form), "Page 1 of 1");
+        EXPECT_FALSE(On(form, "cmdNext"));
+        EXPECT_FALSE(On(form, "cmdPrev"));
+        driver().Click(form.Get("cmdClose"));
+    });
+}
+
 TEST(TextPages, CountAndDrawFollowTheLinesAPageHolds) {
     EXPECT_EQ(TextPageCount(0, false), 1);
     const int per_page = [] {

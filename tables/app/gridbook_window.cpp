@@ -659,6 +659,7 @@ void GridBook::PreviewActive() {
     };
     dialogs::preview_document document;
     document.title = "Print Preview";
+    document.page_toolbar = true;
     arrange(document);
     document.draw_page = [&](gfx::Canvas& canvas, int page) {
         return DrawTablePage(canvas, doc, cells, prepared.print, page);
@@ -1377,7 +1378,7 @@ bool GridBook::WithRequestTable(const std::string& dataFile, const std::string& 
     MenusForDocument();
     SpreadCells cells(sheet);
     bool done = false;
-    if (ImportTextFile(dataFile, cells)) {
+    if (ImportTextFile(dataFile, *document.Table, cells)) {
         // Texts of the table stay over the imported values, as Retrieve keeps them.
         ShowCellTexts(*document.Table, cells);
         done = use(slot, cells);
@@ -1447,7 +1448,7 @@ void GridBook::Retrieve() {
                     }
                 }
                 SpreadCells cells(sheet);
-                if (!fetched || !ImportTextFile(data, cells)) InfoBox("Error On File Import");
+                if (!fetched || !ImportTextFile(data, doc, cells)) InfoBox("Error On File Import");
                 // Texts the user entered stay over the values.
                 ShowCellTexts(doc, cells);
                 ::unlink(data.c_str());

@@ -415,9 +415,10 @@ TEST(GridBookQt, ThePrintPreviewOfATableOfSixPages) {
             timer.stop();
             Settle();
             shots += qt_backend->Screenshot(*preview, Picture("TablePrintPreview")) ? 1 : 0;
-            qt_backend->SendClick(preview->Get("cmdTwoPage"));
+            qt_backend->SendClick(preview->Get("cmdNext"));
+            qt_backend->SendClick(preview->Get("cmdZoom"));
             Settle();
-            shots += qt_backend->Screenshot(*preview, Picture("TablePrintPreview_two")) ? 1 : 0;
+            shots += qt_backend->Screenshot(*preview, Picture("TablePrintPreview_zoom")) ? 1 : 0;
             qt_backend->SendClick(preview->Get("cmdClose"));
         });
         timer.start();

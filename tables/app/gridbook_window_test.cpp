@@ -543,7 +543,8 @@ namespace quorin::tables {
 namespace {
 
 // The preview shows the table's pages as they print: stamp codes as today's date while it is
-// open, the codes back in the cells afterwards.
+// open, the codes back in the cells afterwards. Its toolbar pages one page at a time, greys
+// what would do nothing and shows each button's caption as its tip.
 TEST_F(GridBookTest, PrintPreviewShowsThePagesAndRestoresStampCodes) {
     book_->Load("");
     driver().ChooseMenu(Main(), "cmdNew");
@@ -552,19 +553,44 @@ TEST_F(GridBookTest, PrintPreviewShowsThePagesAndRestoresStampCodes) {
         grid.SetText(2, r, "R" + std::to_string(r));
     grid.SetText(3, 2, "$date");
     bool shown = false;
+    std::string picture;
     driver().OnModal(dialogs::PrintPreviewFormName, [&](ui::Form& form) {
         shown = true;
-        EXPECT_EQ(form.Get("lblPage").caption, "Pages 1-3");
         EXPECT_NE(grid.GetText(3, 2), "$date");
-        driver().Click(form.Get("cmdTwoPage"));
-        EXPECT_EQ(form.Get("lblPage").caption, "Page 1");
-        driver().Click(form.Get("cmdNext"));
-        EXPECT_EQ(form.Get("lblPage").caption, "Page 2");
+        const auto state = [&form] {
+            return form.Get("lblPage").caption + (form.Get("cmdPrev").enabled() ? " prev" : "") +
+                   (form.Get("cmdNext").enabled() ? " next" : "");
+        };
+        EXPECT_EQ(state(), "Page 1 of 3 next");
+        EXPECT_FALSE(form.Get("cmdTwoPage").visible);
+        const std::pair<const char*, const char*> tips[] = {
+            {"cmdNext", "Next"},   {"cmdPrev", "Previous"}, {"cmdZoom", "Zoom"},
+            {"cmdPrint", "Print"}, {"cmdSetup", "Setup"},   {"cmdClose", "Close"}};
+        for (const auto& [name, tip] : tips) {
+            auto& button = form.Get<ui::CommandButton>(name);
+            EXPECT_TRUE(button.visible) << name;
+            EXPECT_EQ(button.tool_tip_text, tip);
+            EXPECT_TRUE(std::filesystem::exists(button.picture)) << name;
+        }
+        picture = form.Get<ui::CommandButton>("cmdNext").picture;
+        const std::pair<const char*, const char*> steps[] = {
+            {"cmdNext", "Page 2 of 3 prev next"}, {"cmdNext", "Page 3 of 3 prev"},
+            {"cmdNext", "Page 3 of 3 prev"},      {"cmdZoom", "Page 3 of 3 prev"},
+            {"cmdPrev", "Page 2 of 3 prev next"}, {"cmdPrev", "Page 1 of 3 next"},
+            {"cmdPrev", "Page 1 of 3 next"},      {"cmdZoom", "Page 1 of 3 next"}};
+        for (const auto& [button, after] : steps) {
+            // A greyed button does nothing even when clicked from code.
+            if (form.Get(button).enabled()) driver().Click(form.Get(button));
+            EXPECT_EQ(state(), after) << button;
+        }
         driver().Click(form.Get("cmdClose"));
     });
     driver().ChooseMenu(Main(), "cmdPreview");
     EXPECT_TRUE(shown);
     EXPECT_EQ(grid.GetText(3, 2), "$D1");
+    // The toolbar's pictures go with the window.
+    EXPECT_FALSE(picture.empty());
+    EXPECT_FALSE(std::filesystem::exists(picture));
 }
 
 // Edit Copy puts the block as aligned text and as rich text on the clipboard at once.
@@ -793,8 +819,8 @@ TEST_F(GridBookTest, PrintTheSelectionAndAFailingPrinter) {
 }
 
 // The preview shows every page of a table three down and two across at once, as the table
-// lies; its Setup lays them out again for the orientation chosen; One Page shows them one by
-// one.
+// lies; its Setup lays them out again for the orientation chosen; Zoom shows the current page
+// alone.
 TEST_F(GridBookTest, PreviewShowsThePagesAcrossAndDown) {
     book_->Load("");
     driver().ChooseMenu(Main(), "cmdNew");
@@ -802,23 +828,21 @@ TEST_F(GridBookTest, PreviewShowsThePagesAcrossAndDown) {
     bool shown = false;
     driver().OnModal(dialogs::PrintPreviewFormName, [&](ui::Form& form) {
         shown = true;
-        EXPECT_EQ(form.Get("lblPage").caption, "Pages 1-6");
-        EXPECT_EQ(form.Get("cmdTwoPage").caption, "&One Page");
-        EXPECT_FALSE(form.Get("cmdNext").enabled());
+        EXPECT_EQ(form.Get("lblPage").caption, "Page 1 of 6");
+        EXPECT_TRUE(form.Get("cmdNext").enabled());
+        EXPECT_FALSE(form.Get("cmdPrev").enabled());
         // Setup: Cancel changes nothing; landscape lays the pages out again.
         driver().CancelDialog();
         driver().Click(form.Get("cmdSetup"));
-        EXPECT_EQ(form.Get("lblPage").caption, "Pages 1-6");
+        EXPECT_EQ(form.Get("lblPage").caption, "Page 1 of 6");
         ui::PrintSettings landscape;
         landscape.orientation = 2;
         driver().AnswerPrint(landscape);
         driver().Click(form.Get("cmdSetup"));
-        EXPECT_EQ(form.Get("lblPage").caption, "Pages 1-8");
-        driver().Click(form.Get("cmdTwoPage"));
-        EXPECT_EQ(form.Get("lblPage").caption, "Page 1");
-        EXPECT_EQ(form.Get("cmdTwoPage").caption, "&All Pages");
+        EXPECT_EQ(form.Get("lblPage").caption, "Page 1 of 8");
+        driver().Click(form.Get("cmdZoom"));
         driver().Click(form.Get("cmdNext"));
-        EXPECT_EQ(form.Get("lblPage").caption, "Page 2");
+        EXPECT_EQ(form.Get("lblPage").caption, "Page 2 of 8");
         driver().Click(form.Get("cmdClose"));
     });
     driver().ChooseMenu(Main(), "cmdPreview");

@@ -206,14 +206,11 @@ void PasteTextIntoData(std::string_view text, GridCells& grid) {
     PasteTextIntoBlock(text, grid, TextBlock{2, GridRows, 2, GridColumns});
 }
 
-bool ImportTextFile(const std::string& path, GridCells& grid) {
-    if (path.empty()) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return false;
-    PasteTextIntoData(text, grid);
-    return true;
+bool ImportTextFile(const std::string& path, TableDocument& doc, GridCells& grid) {
+    // What the engine produced for code cells before goes once the new data is in hand.
+    return ImportTextFile(path, grid, std::nullopt, false,
+                          [&doc, &grid] { ClearProducedTexts(doc, grid); })
+        .ok;
 }
 
 // ---- the exchange

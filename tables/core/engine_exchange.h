@@ -197,8 +197,9 @@ void ClearBracketedCells(TableDocument& doc, int style);
 // cell: each TAB moves one column on, each line end (CR LF, LF or CR) one row down; what lies
 // beyond the block is dropped.
 void PasteTextIntoData(std::string_view text, GridCells& grid);
-// The data file of this machine into the grid; false when it cannot be read.
-bool ImportTextFile(const std::string& path, GridCells& grid);
+// The engine's data file of this machine into the grid's data area, after the texts the engine
+// produced for code cells before are emptied; false when it cannot be read (nothing cleared).
+bool ImportTextFile(const std::string& path, TableDocument& doc, GridCells& grid);
 
 // Opens a file of this machine for writing from its start, never through a symbolic link:
 // the descriptor, or -1.

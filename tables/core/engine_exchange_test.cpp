@@ -425,6 +425,35 @@ TEST(ExchangeCells, BracketedCellsAndTheDataPaste) {
     EXPECT_EQ(grid.Text(GridRows, 2), "r");
 }
 
+// The engine's data replaces what it produced for code cells before; a typed text stays, and a
+// data file that cannot be read clears nothing.
+TEST_F(EngineExchangeTest, TheEnginesDataFirstEmptiesTheTextsItProducedBefore) {
+    TableDocument doc;
+    doc.Header.LabelGroupCount = 1;
+    doc.Row(1, 1).Expression = "GDP";
+    doc.Row(1, 1).DateGroup = 1;
+    doc.Column(1, 1).Expression = "$DATE";
+    doc.Column(1, 2).Expression = "$LABEL";
+    doc.Column(1, 3).Expression = "$DATE";
+    doc.Cell(1, 1).Text = "produced";
+    doc.Cell(1, 2).Text = "typed";
+    doc.Cell(1, 2).TextEntered = true;
+    RecordingGrid grid;
+    grid.SetText(2, 2, "produced");
+
+    EXPECT_FALSE(ImportTextFile(scratch_ + "missing.pri", doc, grid));
+    EXPECT_EQ(doc.Cell(1, 1).Text, "produced");
+
+    const std::string data = scratch_ + "data.pri";
+    std::ofstream(data, std::ios::binary) << "\t\t1.5\r\n";
+    ASSERT_TRUE(ImportTextFile(data, doc, grid));
+    EXPECT_EQ(doc.Cell(1, 1).Text, "");
+    EXPECT_EQ(grid.Text(2, 2), "");
+    // The typed text stays in the document, which shows it over the data afterwards.
+    EXPECT_EQ(doc.Cell(1, 2).Text, "typed");
+    EXPECT_EQ(grid.Text(2, 4), "1.5");
+}
+
 TEST_F(EngineExchangeTest, BatchRunsRecordTheirTablesAndTheOutputIsCutAt99Lines) {
     BatchTransfers batch;
     batch.Record("/w/Sales.PRI\t/w/Sales.TBL", BatchPrint, false);
