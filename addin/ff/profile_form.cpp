@@ -281,10 +281,10 @@ bool ShowQuorinProfileForm(ProfileValues& values) {
     if (ui::Form* stale = app.FindForm(kQuorinProfileFormName)) app.Unload(*stale);
     ui::Form& form = app.NewForm(kQuorinProfileFormName);
     form.border_style = 3;
-    form.Resize(6000, 4200);
+    form.Resize(6960, 4200);
     using K = ui::ControlKind;
     auto& tab = form.Add<ui::TabStrip>(K::TabStrip, "tabProfile");
-    tab.left = 120, tab.top = 120, tab.width = 4440, tab.height = 3840;
+    tab.left = 120, tab.top = 120, tab.width = 5280, tab.height = 3840;
     tab.tabs = {"&Period", "&Local Banks", "&Web Banks", "&Options"};
     auto place = [&form](auto* tag, K kind, const char* name, const char* caption, int page,
                          int left, int top, int width, int height) -> ui::Control& {
@@ -342,11 +342,11 @@ bool ShowQuorinProfileForm(ProfileValues& values) {
     }
     auto& ok = form.Add<ui::CommandButton>(K::CommandButton, "btnOK");
     ok.caption = "OK";
-    ok.left = 4740, ok.top = 240, ok.width = 1140, ok.height = 375;
+    ok.left = 5580, ok.top = 240, ok.width = 1140, ok.height = 375;
     ok.SetDefault(true);
     auto& cancel = form.Add<ui::CommandButton>(K::CommandButton, "btnCancel");
     cancel.caption = "Cancel";
-    cancel.left = 4740, cancel.top = 720, cancel.width = 1140, cancel.height = 375;
+    cancel.left = 5580, cancel.top = 720, cancel.width = 1140, cancel.height = 375;
     cancel.SetCancel(true);
 
     auto combo = [&form](const char* name) -> ui::ComboBox& {
