@@ -162,10 +162,15 @@ void ShowAboutForm() {
     grid.SetColWidth(1, grid.width / 2 - 60);
     grid.SetTextMatrix(0, 0, "Item");
     grid.SetTextMatrix(0, 1, "Status");
+    for (int c = 0; c < 2; ++c)
+        grid.SetCellBackColor(0, c, ui::Rgb(245, 245, 220));
     const std::vector<AboutRow> rows = AboutRows(GatherAboutFacts());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        grid.SetTextMatrix(static_cast<int>(i) + 1, 0, rows[i].item);
-        grid.SetTextMatrix(static_cast<int>(i) + 1, 1, rows[i].state);
+        const int r = static_cast<int>(i) + 1;
+        grid.SetTextMatrix(r, 0, rows[i].item);
+        grid.SetTextMatrix(r, 1, rows[i].state);
+        // A state that needs the user's attention is written in red.
+        if (rows[i].red) grid.SetCellForeColor(r, 1, ui::Rgb(255, 0, 0));
     }
     grid.SetRow(1);
     grid.SetCol(0);

@@ -14,11 +14,20 @@ namespace addin::testing {
 namespace com = quorin::com;
 using com::Variant;
 
-inline constexpr const char* kMembers[] = {
-    "bankClose",        "bankOpen",           "setFrequency", "setPeriod",     "queryFrequency",
-    "queryPeriodStart", "queryPeriodEnd",     "formatPeriod", "listFrequency", "bankCount",
-    "bankPrefix",       "bankFile",           "bankIndex",    "scanVersions",  "listCount",
-    "listItem",         "querySeriesVersion", "scan",         "remoteLink"};
+inline constexpr const char* kMembers[] = {"bankClose",          "bankOpen",
+                                           "setFrequency",       "setPeriod",
+                                           "queryFrequency",     "queryPeriodStart",
+                                           "queryPeriodEnd",     "formatPeriod",
+                                           "listFrequency",      "bankCount",
+                                           "bankPrefix",         "bankFile",
+                                           "bankIndex",          "scanVersions",
+                                           "listCount",          "listItem",
+                                           "querySeriesVersion", "scan",
+                                           "remoteLink",         "series",
+                                           "seriesFrequency",    "seriesPeriodStart",
+                                           "seriesPeriodEnd",    "seriesCaption",
+                                           "seriesSource",       "seriesUpdated",
+                                           "formatFrequency",    "formatDate"};
 
 // Records "member(arg,arg)" and answers through `respond` (0 when it is not set).
 class LiteDouble final : public com::Dispatch {

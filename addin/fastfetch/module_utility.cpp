@@ -7,14 +7,14 @@
 
 namespace addin {
 
-namespace {
-
 std::string Squeezed(std::string_view text) {
     std::string out;
     for (char c : text)
         if (c != ' ') out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return out;
 }
+
+namespace {
 
 bool IsLineEnd(char c) {
     return c == '\r' || c == '\n';
@@ -164,7 +164,7 @@ std::string GetArgumentValue(int n, std::string_view list, std::string_view defa
 }
 
 std::int32_t FindListChoice(std::string_view choices, std::string_view value,
-                            std::int32_t default_value) {
+                            std::int32_t default_value, bool by_number) {
     const std::string wanted = Squeezed(value);
     if (wanted.empty()) return default_value;
     const int count = CountArguments(choices);
@@ -174,7 +174,8 @@ std::int32_t FindListChoice(std::string_view choices, std::string_view value,
     }
     for (int i = 0; i < count; ++i) {
         const std::string item = Squeezed(GetArgument(i + 1, choices));
-        if (wanted == std::to_string(i) || (!item.empty() && item.rfind(wanted, 0) == 0)) return i;
+        if (by_number && wanted == std::to_string(i)) return i;
+        if (!item.empty() && item.starts_with(wanted)) return i;
     }
     return default_value;
 }

@@ -46,9 +46,11 @@ std::string StripFunction(std::string_view text);
 std::string FormulaArguments(std::string_view formula);
 // Argument n of the list without enclosing double quotes; default_value when empty.
 std::string GetArgumentValue(int n, std::string_view list, std::string_view default_value);
-// Position from 0 of the choice the value names (blanks and case ignored: equal, else its
-// number, else the first choice it begins); default_value when none.
+// The text in upper case without its blanks: how choices and option names are compared.
+std::string Squeezed(std::string_view text);
+// Position from 0 of the choice the value names (blanks and case ignored: equal, else, when
+// by_number, its number, else the first choice it begins); default_value when none.
 std::int32_t FindListChoice(std::string_view choices, std::string_view value,
-                            std::int32_t default_value);
+                            std::int32_t default_value, bool by_number = true);
 
 }  // namespace addin

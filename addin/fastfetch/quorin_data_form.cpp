@@ -533,6 +533,10 @@ const char* FrequencyEntry(int position) {
     return kFrequencies[static_cast<std::size_t>(position)].entry;
 }
 
+const char* DateStyleEntry(int position) {
+    return kDateStyles.at(static_cast<std::size_t>(position));
+}
+
 int FrequencyPosition(int code) {
     for (std::size_t i = 1; i < kFrequencies.size(); ++i)
         if (kFrequencies[i].code == code) return static_cast<int>(i);

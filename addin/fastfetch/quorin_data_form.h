@@ -37,6 +37,8 @@ inline constexpr int kFrequencyEntries = 18;
 inline constexpr int kDateStyleEntries = 37;
 inline constexpr int kDateStyleOffset = 14;
 const char* FrequencyEntry(int position);
+// The date format list's sample of position p (style p - kDateStyleOffset).
+const char* DateStyleEntry(int position);
 // The position whose code is `code`; 0 ("*") for any other.
 int FrequencyPosition(int code);
 

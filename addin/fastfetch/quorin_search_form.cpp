@@ -4,7 +4,6 @@
 #include "addin/fastfetch/quorin_search_form.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -13,11 +12,14 @@
 #include "addin/common/general.h"
 #include "addin/fastfetch/library.h"
 #include "addin/fastfetch/lite_calls.h"
+#include "addin/fastfetch/module_utility.h"
+#include "addin/fastfetch/tool_tip.h"
 #include "platform/ui/control.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/services.h"
 #include "platform/ui/ui_app.h"
+#include "platform/ui/ui_types.h"
 
 namespace addin {
 
@@ -52,13 +54,6 @@ bool IsBankFile(const fs::path& path) {
     return UpperCase(ext) == ".BNK";
 }
 
-std::string Squeezed(std::string_view text) {
-    std::string out;
-    for (char c : text)
-        if (c != ' ') out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
 // The state of one showing of the form.
 class SearchForm {
   public:
@@ -82,6 +77,14 @@ class SearchForm {
     void TipsMenu();
     void HistoryMenu();
     void ChooseHistory(int k);
+    void MakeTips();
+    void DestroyTips();
+    void ShowBankTip(int position);
+    void HideBankTip();
+    void ShowSeriesTip(ui::ListBox& list, int position);
+    void HideSeriesTip();
+    // The item under the pointer of a move over the list with no button pressed; -1 for none.
+    static int ItemUnder(const ui::ListBox& list, int button, int y);
 
   private:
     ui::ListBox& Banks() { return form_.Get<ui::ListBox>("lstBanks"); }
@@ -109,7 +112,91 @@ class SearchForm {
     int maximum_ = kDefaultMaximum;
     bool tips_ = false;
     int page_ = 0;
+    TipHandle bank_tip_ = 0, series_tip_ = 0;
+    int last_bank_ = -1;       // the bank list position whose tip shows
+    std::string last_series_;  // the found item whose description shows
+    std::string description_;
 };
+
+// A point of the form's client area (twips) on the screen, in pixels.
+void ScreenPixels(const ui::Form& form, int x, int y, std::int32_t& px, std::int32_t& py) {
+    px = (form.left + x) / ui::TwipsPerPixel;
+    py = (form.top + y) / ui::TwipsPerPixel;
+}
+
+void SearchForm::MakeTips() {
+    const auto& tab = form_.Get("tabSearch");
+    const auto& frame = form_.Get("fraSeries");
+    const ui::Color colour = ui::SystemButtonFace;
+    bank_tip_ = CreateTrackingTip(Banks());
+    SetTipMaxWidth(bank_tip_, (tab.width - Banks().width - 750) / ui::TwipsPerPixel);
+    SetTipBackColor(bank_tip_, colour);
+    RemoveTipBorder(bank_tip_);
+    series_tip_ = CreateTrackingTip(Found());
+    SetTipMaxWidth(series_tip_, (frame.width - 180) / ui::TwipsPerPixel);
+    SetTipBackColor(series_tip_, colour);
+    RemoveTipBorder(series_tip_);
+}
+
+void SearchForm::DestroyTips() {
+    DestroyTip(bank_tip_);
+    DestroyTip(series_tip_);
+    bank_tip_ = series_tip_ = 0;
+}
+
+int SearchForm::ItemUnder(const ui::ListBox& list, int button, int y) {
+    if (button != 0) return -1;
+    return ListItemAt(y, list.top_index, ui::TextHeight(list.font), list.list_count());
+}
+
+void SearchForm::ShowBankTip(int position) {
+    if (!tips_ || position == last_bank_) return;
+    last_bank_ = position;
+    if (position < 0) {
+        ShowTipText(Banks(), bank_tip_, "");
+        return;
+    }
+    std::string title, text;
+    BankTipText(Banks().List(position), Files().List(position),
+                position < CallInt(quorin_, "bankCount"), title, text);
+    const auto& tab = form_.Get("tabSearch");
+    std::int32_t x = 0, y = 0;
+    ScreenPixels(form_, tab.left + Banks().left + Banks().width, tab.top + Banks().top, x, y);
+    SetTipPosition(bank_tip_, x, y);
+    SetTipTitle(bank_tip_, title);
+    ShowTipText(Banks(), bank_tip_, text);
+}
+
+void SearchForm::HideBankTip() {
+    if (!tips_) return;
+    ShowTipText(Banks(), bank_tip_, "");
+    last_bank_ = -1;
+}
+
+void SearchForm::ShowSeriesTip(ui::ListBox& list, int position) {
+    if (position < 0) {
+        HideSeriesTip();
+        return;
+    }
+    list.SetListIndex(position);
+    const std::string item = list.List(position);
+    if (item != last_series_) {
+        last_series_ = item;
+        description_ = DescribeSeries(quorin_, item);
+    }
+    const auto& tab = form_.Get("tabSearch");
+    const auto& frame = form_.Get("fraSeries");
+    std::int32_t x = 0, y = 0;
+    ScreenPixels(form_, tab.left + 150, tab.top + frame.top + frame.height, x, y);
+    SetTipPosition(series_tip_, x, y);
+    SetTipTitle(series_tip_, item);
+    ShowTipText(Found(), series_tip_, description_);
+}
+
+void SearchForm::HideSeriesTip() {
+    ShowTipText(Found(), series_tip_, "");
+    last_series_.clear();
+}
 
 void SearchForm::ShowPage(int page) {
     page_ = page;
@@ -155,6 +242,7 @@ void SearchForm::ClearVersions() {
     Versions().Clear();
     Found().Clear();
     form_.Get<ui::Label>("lblSeries").caption = "Series &Found:";
+    HideSeriesTip();
 }
 
 void SearchForm::FillBankList() {
@@ -229,6 +317,7 @@ void SearchForm::FillVersions() {
 }
 
 void SearchForm::Search() {
+    HideSeriesTip();
     Found().Clear();
     auto& label = form_.Get<ui::Label>("lblSeries");
     label.caption = "Series &Found:";
@@ -338,6 +427,8 @@ void SearchForm::TabChanged() {
     const int previous = page_;
     const int now = form_.Get<ui::TabStrip>("tabSearch").tab();
     if (now == previous) return;
+    HideBankTip();
+    HideSeriesTip();
     form_.Get("btnSearch").SetEnabled(previous == 1);
     if (previous == 0 && !form_.Get("btnOK").enabled()) {
         form_.Get<ui::TabStrip>("tabSearch").SetTab(0);
@@ -360,6 +451,8 @@ void SearchForm::ToggleApath() {
 }
 
 void SearchForm::ShowTips(bool on) {
+    if (bank_tip_ != 0) ShowTipText(Banks(), bank_tip_, "");
+    last_bank_ = -1;
     tips_ = on;
     Menu("cmdShowTips").SetEnabled(!on);
     Menu("cmdHideTips").SetEnabled(on);
@@ -433,6 +526,81 @@ std::vector<std::pair<std::string, std::string>> ApathBanks(
         if (i == 0 || records[i].name != records[i - 1].name)
             out.emplace_back("[" + records[i].name + "]", records[i].path);
     return out;
+}
+
+std::string TipDateText(double serial) {
+    static constexpr const char* kMonths[] = {"January",   "February", "March",    "April",
+                                              "May",       "June",     "July",     "August",
+                                              "September", "October",  "November", "December"};
+    com::CivilTime t;
+    if (!com::DateOfSerial(serial, t) || t.month < 1 || t.month > 12) return "";
+    return std::string(kMonths[t.month - 1]) + " " + std::to_string(t.day) + " " +
+           std::to_string(t.year);
+}
+
+void BankTipText(const std::string& entry, const std::string& path, bool open_bank,
+                 std::string& title, std::string& text) {
+    title.clear();
+    for (char c : entry)
+        if (c != '[' && c != ']') title.push_back(c);
+    text = path;
+    BankFileInfo info;
+    if (ReadBankFileInfo(path, info)) {
+        if (!info.label.empty()) text += "\r\n" + info.label;
+        text += "\r\nLast Updated " + TipDateText(info.updated) + "\r\nCreated " +
+                TipDateText(info.created);
+    }
+    text += open_bank ? "\r\nAUTOSEARCH" : "\r\n[APATH]";
+}
+
+std::string DescribeSeries(const com::DispatchPtr& quorin, const std::string& name) {
+    bool failed = !quorin;
+    auto call = [&](std::string_view member, std::vector<com::Variant> args) {
+        com::Variant v;
+        if (failed) return v;
+        const com::CallResult r = quorin->Call(member, std::move(args));
+        if (!r.ok()) failed = true;
+        return r.value;
+    };
+    auto text = [&](std::string_view member, std::vector<com::Variant> args = {}) {
+        com::Variant v;
+        const com::Variant r = call(member, std::move(args));
+        if (failed || com::ChangeType(r, com::VarType::Str, v) != com::hr::Ok) {
+            failed = true;
+            return std::string();
+        }
+        return v.text();
+    };
+    auto number = [&](std::string_view member, std::vector<com::Variant> args = {}) {
+        com::Variant v;
+        const com::Variant r = call(member, std::move(args));
+        if (failed || com::ChangeType(r, com::VarType::I4, v) != com::hr::Ok) {
+            failed = true;
+            return std::int32_t{0};
+        }
+        return v.int_value();
+    };
+    const std::int32_t found = number("series", {S(name)});
+    if (failed) return "(Error)";
+    if (found != -1) return "(Empty)";
+    const std::int32_t f = number("seriesFrequency");
+    const int style = IsDateFrequency(f) ? 3 : 0;
+    std::string out =
+        text("formatFrequency", {I(f)}) + " data from " +
+        text("formatPeriod", {I(f), I(number("seriesPeriodStart")), I(-1), I(style)}) + " to " +
+        text("formatPeriod", {I(f), I(number("seriesPeriodEnd")), I(0), I(style)});
+    if (const std::string caption = text("seriesCaption"); !caption.empty())
+        out += "\r\n" + caption;
+    if (const std::string source = text("seriesSource"); !source.empty()) out += "\r\n" + source;
+    com::Variant updated = call("seriesUpdated", {});
+    out += "\r\nLast updated " + text("formatDate", {updated, I(1)});
+    return failed ? "(Error)" : out;
+}
+
+int ListItemAt(int y, int top_index, int line_height, int count) {
+    if (y < 0 || line_height <= 0) return -1;
+    const int at = top_index + y / line_height;
+    return at >= 0 && at < count ? at : -1;
 }
 
 std::string FoundLabel(int count, int maximum) {
@@ -571,6 +739,21 @@ std::string ShowQuorinSearchForm(const com::DispatchPtr& quorin) {
         };
 
     banks.events.Click = [&state] { state.FillVersions(); };
+    banks.events.MouseMove = [&state, &banks](int button, int, int, int y) {
+        state.ShowBankTip(SearchForm::ItemUnder(banks, button, y));
+    };
+    for (const char* name : {"lstSeries", "lstResult"}) {
+        auto& list = form.Get<ui::ListBox>(name);
+        list.events.MouseMove = [&state, &list](int button, int, int, int y) {
+            state.ShowSeriesTip(list, SearchForm::ItemUnder(list, button, y));
+        };
+    }
+    form.events.MouseMove = [&state](int, int, int, int) {
+        state.HideBankTip();
+        state.HideSeriesTip();
+    };
+    tab.events.MouseMove = form.events.MouseMove;
+    frame.events.MouseMove = [&state](int, int, int, int) { state.HideSeriesTip(); };
     banks.events.MouseDown = [&state](int button, int, int, int) {
         if (button == 2) state.TipsMenu();
     };
@@ -592,6 +775,7 @@ std::string ShowQuorinSearchForm(const com::DispatchPtr& quorin) {
         state.Cancel();
         cancel = true;
     };
+    state.MakeTips();
     state.ShowTips(false);
     for (ui::Control* c : form.Controls())
         if (c->tag == "page1") c->visible = false;
@@ -599,6 +783,7 @@ std::string ShowQuorinSearchForm(const com::DispatchPtr& quorin) {
     state.FirstShow();
     form.Show(true);
     std::string answer = state.result;
+    state.DestroyTips();
     app.Unload(form, ui::UnloadFromCode);
     return answer;
 }

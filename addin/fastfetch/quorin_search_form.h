@@ -35,6 +35,18 @@ std::vector<std::string> FoundItems(std::string_view bank, std::string_view scan
 std::vector<std::string> NextKeywordHistory(std::string_view keywords,
                                             const std::vector<std::string>& history);
 
+// A bank file's date serial as its description tip shows it: "mmmm d yyyy"; "" for none.
+std::string TipDateText(double serial);
+// The bank description tip of a list entry: the title (the entry without brackets) and the
+// text (the file path, the header's label and dates, where the bank was found).
+void BankTipText(const std::string& entry, const std::string& path, bool open_bank,
+                 std::string& title, std::string& text);
+// The series description tip of a found "bank:name.version", from the object's answers.
+std::string DescribeSeries(const quorin::com::DispatchPtr& quorin, const std::string& name);
+// The position of the item of a list whose line holds the point y (twips from the list's top),
+// given the first line shown and the line height; -1 outside the items.
+int ListItemAt(int y, int top_index, int line_height, int count);
+
 // Shows the form modally on the object; the gathered names joined by ",", or "" on Cancel.
 std::string ShowQuorinSearchForm(const quorin::com::DispatchPtr& quorin);
 

@@ -17,6 +17,8 @@
 #include "platform/ui/control.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/list_controls.h"
+#include "platform/ui/services.h"
+#include "platform/ui/ui_app.h"
 
 namespace addin {
 namespace {
@@ -25,6 +27,7 @@ namespace ui = quorin::ui;
 namespace fs = std::filesystem;
 using testing::LiteDouble;
 using testing::Variant;
+namespace com = quorin::com;
 
 class SearchTest : public ::testing::Test {
   protected:
@@ -170,6 +173,104 @@ TEST_F(SearchTest, GatheringStopsAtTheLimit) {
         driver_.Close(form);
     });
     EXPECT_EQ(ShowQuorinSearchForm(lite_), "");
+}
+
+// What a tip window of the form shows: its title line and its text; "" for none shown.
+std::string ShownTip() {
+    for (ui::Form* form : ui::App().Forms())
+        if (form->name().starts_with("frmTip") && form->loaded() && form->visible())
+            return form->Get<ui::Label>("lblTitle").caption + "|" +
+                   form->Get<ui::Label>("lblText").caption;
+    return "";
+}
+
+// A pointer move with no button over line `line` of a list (the headless driver moves no
+// pointer).
+void Hover(ui::Control& list, int line) {
+    const int y = line * ui::TextHeight(list.font) + ui::TextHeight(list.font) / 2;
+    if (list.events.MouseMove) list.events.MouseMove(0, 0, 0, y);
+}
+
+TEST_F(SearchTest, BankTipTextFromTheFileHeader) {
+    // A header with its created (3 February 2001) and updated (25 November 2002) dates packed
+    // as day, month and years since 1980, and no label record.
+    auto packed = [](int y, int m, int d) { return (y - 1980) * 512 + m * 32 + d; };
+    std::string header(256, '\0');
+    auto put = [&header](std::size_t at, std::int32_t v) {
+        for (int i = 0; i < 4; ++i)
+            header[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    put(8, packed(2001, 2, 3));
+    put(32, packed(2002, 11, 25));
+    const fs::path file = root_ / "one" / "macro.bnk";
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << header;
+    std::string title, text;
+    BankTipText("[MACRO]", file.string(), false, title, text);
+    EXPECT_EQ(title, "MACRO");
+    EXPECT_EQ(text, file.string() +
+                        "\r\nLast Updated November 25 2002\r\nCreated February 3 2001\r\n[APATH]");
+    // A file that cannot be read shows its path only; an open bank is searched automatically.
+    BankTipText("US", "/no/such.bnk", true, title, text);
+    EXPECT_EQ(text, "/no/such.bnk\r\nAUTOSEARCH");
+    EXPECT_EQ(TipDateText(com::SerialOfDate(1999, 1, 9)), "January 9 1999");
+    const struct {
+        int y, top, height, count, at;
+    } items[] = {{0, 0, 200, 3, 0},    {399, 0, 200, 3, 1}, {250, 1, 200, 3, 2},
+                 {650, 0, 200, 3, -1}, {-1, 0, 200, 3, -1}, {10, 0, 0, 3, -1}};
+    for (const auto& i : items)
+        EXPECT_EQ(ListItemAt(i.y, i.top, i.height, i.count), i.at) << i.y;
+}
+
+TEST_F(SearchTest, DescriptionTipsFollowThePointer) {
+    OpenBanks("GDP,CPI");
+    auto banks = lite_->respond;
+    std::string current;
+    lite_->respond = [banks, &current](const std::string& m, const std::vector<std::string>& a) {
+        if (m == "series") {
+            current = a[0];
+            return Variant::I4(a[0] == "US:GDP.Q" ? -1 : 0);
+        }
+        if (m == "seriesFrequency") return Variant::I4(204);
+        if (m == "formatFrequency") return Variant::Str("Quarterly");
+        if (m == "seriesPeriodStart") return Variant::I4(7960);
+        if (m == "seriesPeriodEnd") return Variant::I4(8040);
+        if (m == "formatPeriod") return Variant::Str(a[1] == "7960" ? "1990:1" : "2010:1");
+        if (m == "seriesCaption") return Variant::Str("Gross domestic product");
+        if (m == "seriesSource") return Variant::Str("");
+        if (m == "seriesUpdated") return Variant::I4(9);
+        if (m == "formatDate") return Variant::Str("2002:11:25");
+        return banks(m, a);
+    };
+    driver_.OnModal(kQuorinSearchFormName, [&](ui::Form& form) {
+        auto& bank_list = List(form, "lstBanks");
+        // Tips are off at first: a move over a bank shows nothing.
+        Hover(bank_list, 1);
+        EXPECT_EQ(ShownTip(), "");
+        driver_.Click(form.Get("cmdShowTips"));
+        EXPECT_EQ(bank_list.left, 300);
+        Hover(bank_list, 1);
+        EXPECT_NE(ShownTip().find("EU|/b/1.bnk\nAUTOSEARCH"), std::string::npos) << ShownTip();
+        // Over the form the tip goes.
+        form.events.MouseMove(0, 0, 0, 0);
+        EXPECT_EQ(ShownTip(), "");
+        driver_.Click(form.Get("btnSearch"));
+        auto& found = List(form, "lstSeries");
+        Hover(found, 0);
+        EXPECT_EQ(found.list_index(), 0);
+        EXPECT_EQ(ShownTip(),
+                  "(i) US:GDP.Q|Quarterly data from 1990:1 to 2010:1\n"
+                  "Gross domestic product\nLast updated 2002:11:25")
+            << ShownTip();
+        Hover(found, 1);
+        EXPECT_NE(ShownTip().find("US:CPI.Q|(Empty)"), std::string::npos) << ShownTip();
+        // Below the last item nothing is under the pointer.
+        Hover(found, 5);
+        EXPECT_EQ(ShownTip(), "");
+        driver_.Click(form.Get("btnCancel"));
+    });
+    EXPECT_EQ(ShowQuorinSearchForm(lite_), "");
+    EXPECT_EQ(ShownTip(), "");
 }
 
 TEST_F(SearchTest, NoBanksAndNothingChosen) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "addin/ff/fast_fetch.h"
+#include "addin/ff/profile_form.h"
 #include "addin/ff/quorin_edit_form.h"
 #include "invoke/excelhost/host.h"
 #include "platform/com/registry.h"
@@ -86,6 +87,20 @@ TEST_F(EditCommand, QuickOnAnOptionMarkerEditsIt) {
     });
     ASSERT_TRUE(addin_->Call("Quick").ok());
     EXPECT_EQ(Formula("C3"), "=QuorinOption(\"Direction\",\"Across\")");
+}
+
+// The profile command shows the profile form; without a profile block in the workbook the
+// block lands at the active cell.
+TEST_F(EditCommand, ProfileCommandWritesTheBlockAtTheActiveCell) {
+    Cell("D4")->Call("Activate");
+    driver_.OnModal(kQuorinProfileFormName, [&](ui::Form& form) {
+        form.Get<ui::TextBox>("txtPeriod1").SetText("1990");
+        driver_.Click(form.Get("btnOK"));
+    });
+    ASSERT_TRUE(addin_->Call("profile").ok());
+    EXPECT_EQ(Formula("D4"), "=QuorinComment(\"QUORIN Profile\")");
+    EXPECT_EQ(Formula("D10"), "=QuorinFrequency(\"Annual\")");
+    EXPECT_EQ(Formula("D11"), "=QuorinPeriod(\"1990\", \"85\")");
 }
 
 }  // namespace

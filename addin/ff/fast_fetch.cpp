@@ -1,6 +1,7 @@
 #include "addin/ff/fast_fetch.h"
 
 #include "addin/ff/fast_fetch_object.h"
+#include "addin/ff/profile_form.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -1156,11 +1157,15 @@ const MemberTable& FastFetch::Members() const {
              com::Method,
              {},
              [](Dispatch& self, Args) {
-                 // The profile form comes with the profile block's editor; the web edition
-                 // has none.
+                 // The web edition has no profile form.
                  FastFetch& ff = Self(self);
                  if (ff.edition.web) return Done();
                  SetProp(ff.excel, "ScreenUpdating", B(true));
+                 ProfileValues profile;
+                 profile.excel = ff.excel;
+                 profile.update_sheet = ff.opt.update_sheet;
+                 ShowQuorinProfileForm(profile);
+                 ff.profile_shown = true;
                  return Done();
              }},
             {60,

@@ -2,9 +2,8 @@
 // pattern. Every layout reads the definitions file again.
 #include "addin/ff/quorin_edit_form.h"
 
-#include <cctype>
-
 #include "addin/common/general.h"
+#include "addin/fastfetch/module_utility.h"
 #include "platform/ui/common_dialog.h"
 #include "platform/ui/control.h"
 #include "platform/ui/list_controls.h"
@@ -20,13 +19,6 @@ namespace {
 
 constexpr int kRowStep = 620;
 constexpr int kFieldLimit = 248;
-
-std::string Squeezed(const std::string& text) {
-    std::string out;
-    for (char c : text)
-        if (c != ' ') out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
 
 bool IsOptionTask(const std::string& task) {
     return UpperCase(task).rfind("QUORINOPTION", 0) == 0;
@@ -381,18 +373,8 @@ std::string EditUnquote(const std::string& text) {
 }
 
 int FindChoice(const std::string& list, const std::string& text, int fallback) {
-    const std::string wanted = Squeezed(text);
-    if (wanted.empty()) return fallback;
-    const int count = CountArguments(list);
-    for (int i = 1; i <= count; ++i) {
-        const std::string element = Squeezed(GetArgument(i, list));
-        if (!element.empty() && element == wanted) return i - 1;
-    }
-    for (int i = 1; i <= count; ++i) {
-        const std::string element = Squeezed(GetArgument(i, list));
-        if (!element.empty() && element.rfind(wanted, 0) == 0) return i - 1;
-    }
-    return fallback;
+    // The edit form's lists are found by name only: a number is a value of its own there.
+    return FindListChoice(list, text, fallback, false);
 }
 
 bool ShowQuorinEditForm(QuorinEdit& edit) {

@@ -226,6 +226,9 @@ TEST_F(EditForm, TextRules) {
     EXPECT_EQ(FindChoice("Across,Down", "Ac", -1), 0);
     EXPECT_EQ(FindChoice(",Across", "", 7), 7);
     EXPECT_EQ(FindChoice("Across,Down", "Up", 5), 5);
+    // A number is no position here, unlike in the data forms' lists.
+    EXPECT_EQ(FindChoice("Across,Down", "1", 5), 5);
+    EXPECT_EQ(FindChoice("0,1", "1", 5), 1);
 }
 
 // Every function of the form and every option keyword has its section, and every row names an

@@ -114,6 +114,12 @@ TEST(AboutChecks, TableWithAndWithoutProxyAndService) {
         EXPECT_EQ(grid.TextMatrix(0, 1), "Status");
         EXPECT_EQ(grid.TextMatrix(4, 0), "HTTP");
         EXPECT_EQ(grid.TextMatrix(4, 1), "No");
+        // A failing state is red, a passing one plain; the header row has its own background.
+        EXPECT_EQ(grid.CellForeColor(4, 1), ui::Rgb(255, 0, 0));
+        EXPECT_EQ(grid.CellForeColor(5, 1), ui::Grid::NoCellColor);
+        EXPECT_EQ(grid.CellForeColor(4, 0), ui::Grid::NoCellColor);
+        EXPECT_EQ(grid.CellBackColor(0, 0), ui::Rgb(245, 245, 220));
+        EXPECT_EQ(grid.CellBackColor(0, 1), ui::Rgb(245, 245, 220));
         EXPECT_EQ(form.Get<ui::Label>("lblAbout").caption.rfind("FastFetch XLS Version 2.0", 0),
                   0u);
         driver.Click(form.Get("btnOK"));

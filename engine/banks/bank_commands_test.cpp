@@ -7,6 +7,7 @@
 
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "banks/bank_fixture_test_util.h"
@@ -206,6 +207,30 @@ TEST_F(CopyAtTheLimit, ACopyCutByTheLimitFailsNamingTheFirstObjectLeftOut) {
             << line;
         EXPECT_NE(line.find(std::string("SERIES   ") + c.left_out + " "), std::string::npos)
             << line;
+    }
+}
+
+// A series read before a COPY replaces it is read again afterwards: the copy, not the values
+// the session held from the earlier read.
+TEST_F(CopyAtTheLimit, ACopyOverASeriesReadBeforeIsWhatIsReadAfter) {
+    const std::string out =
+        Run("SET PERIOD 2001 2003;\nSERIES OLD = 7, 7, 7;\nSERIES NEW = 1, 2, 3;\n"
+            "SERIES BEFORE = OLD * 10;\nCOPY NEW AS OLD;\nSERIES AFTER = OLD * 10;\n"
+            "PRINT BEFORE, AFTER;\nSTOP;\n");
+    // Each year's line of the listing: the year, BEFORE, AFTER.
+    std::map<std::string, std::pair<std::string, std::string>> rows;
+    std::istringstream lines(out);
+    for (std::string text; std::getline(lines, text);) {
+        std::istringstream line(text);
+        std::string year, before, after, more;
+        if (line >> year >> before >> after && !(line >> more)) rows[year] = {before, after};
+    }
+    const std::pair<const char*, const char*> expected[] = {
+        {"2001", "10.00"}, {"2002", "20.00"}, {"2003", "30.00"}};
+    for (const auto& [year, after] : expected) {
+        ASSERT_EQ(rows.count(year), 1u) << year << "\n" << out;
+        EXPECT_EQ(rows[year].first, "70.00") << out;
+        EXPECT_EQ(rows[year].second, after) << out;
     }
 }
 

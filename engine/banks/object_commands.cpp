@@ -263,8 +263,10 @@ void CopyObject(target_node& source, target_node& destination, bool respect) {
     } else {
         CopyRecordBlocks(source, destination);
     }
+    // Every pool copy read from the destination goes, so that a later read fetches the copy:
+    // a copy of the series read before (by a SOLVE, a compute) belongs to the bank's slot.
     if (source.type == TypeSeries || source.type == TypeMatrix)
-        ForgetPoolSeries(NameOfKey(destination.key), VersionOf(destination), 0);
+        ForgetPoolCopies(NameOfKey(destination.key), VersionOf(destination), destination.bank_slot);
 }
 
 bool ReadCopyDestination(copy_destination& destination) {

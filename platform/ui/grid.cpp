@@ -12,6 +12,18 @@ namespace quorin::ui {
 
 namespace {
 
+// Cells outside rows by cols lose their colours, so a grid grown again starts plain.
+void PruneColors(std::map<std::pair<int, int>, Color>& colors, int rows, int cols) {
+    std::erase_if(colors, [rows, cols](const auto& entry) {
+        return entry.first.first >= rows || entry.first.second >= cols;
+    });
+}
+
+Color ColorAt(const std::map<std::pair<int, int>, Color>& colors, int row, int col) {
+    const auto it = colors.find({row, col});
+    return it == colors.end() ? Grid::NoCellColor : it->second;
+}
+
 constexpr int MaxGridCells = 2000000;
 constexpr int DefaultColWidth = 1215;
 constexpr int DefaultRowHeight = 255;
@@ -47,6 +59,8 @@ void Grid::SetRows(int rows) {
         Refuse(ErrorInvalidValue, "Rows", "invalid number of rows " + std::to_string(rows));
     cells_.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols_));
     row_heights_.resize(static_cast<std::size_t>(rows), DefaultRowHeight);
+    PruneColors(fore_colors_, rows, cols_);
+    PruneColors(back_colors_, rows, cols_);
     rows_ = rows;
     MoveTo(std::min(row_, rows - 1), col_, std::min(row_sel_, rows - 1), col_sel_);
 }
@@ -61,6 +75,8 @@ void Grid::SetCols(int cols) {
     cells_ = std::move(next);
     col_widths_.resize(static_cast<std::size_t>(cols), DefaultColWidth);
     col_alignments_.resize(static_cast<std::size_t>(cols), 0);
+    PruneColors(fore_colors_, rows_, cols);
+    PruneColors(back_colors_, rows_, cols);
     cols_ = cols;
     MoveTo(row_, std::min(col_, cols - 1), row_sel_, std::min(col_sel_, cols - 1));
 }
@@ -116,6 +132,30 @@ const std::string& Grid::TextMatrix(int row, int col) const {
     CheckCol(col, "TextMatrix");
     return cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) +
                   static_cast<std::size_t>(col)];
+}
+
+Color Grid::CellForeColor(int row, int col) const {
+    CheckRow(row, "CellForeColor");
+    CheckCol(col, "CellForeColor");
+    return ColorAt(fore_colors_, row, col);
+}
+
+void Grid::SetCellForeColor(int row, int col, Color color) {
+    CheckRow(row, "CellForeColor");
+    CheckCol(col, "CellForeColor");
+    fore_colors_[{row, col}] = color;
+}
+
+Color Grid::CellBackColor(int row, int col) const {
+    CheckRow(row, "CellBackColor");
+    CheckCol(col, "CellBackColor");
+    return ColorAt(back_colors_, row, col);
+}
+
+void Grid::SetCellBackColor(int row, int col, Color color) {
+    CheckRow(row, "CellBackColor");
+    CheckCol(col, "CellBackColor");
+    back_colors_[{row, col}] = color;
 }
 
 void Grid::SetTextMatrix(int row, int col, const std::string& text) {

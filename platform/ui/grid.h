@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,12 @@ class Grid : public Control {
     void SetRowHeight(int row, int twips);
     int ColAlignment(int col) const;
     void SetColAlignment(int col, int alignment);
+    // A cell's own text and background colours; 0xFFFFFFFF (NoCellColor) for the grid's.
+    static constexpr Color NoCellColor = 0xFFFFFFFFu;
+    Color CellForeColor(int row, int col) const;
+    void SetCellForeColor(int row, int col, Color color);
+    Color CellBackColor(int row, int col) const;
+    void SetCellBackColor(int row, int col, Color color);
 
     // The user clicks a cell: the current cell moves there (Shift: the selection extends).
     void UserClickCell(int row, int col, int button = LeftButton, int shift = 0);
@@ -80,6 +87,8 @@ class Grid : public Control {
     bool typing_in_cell_ = false;     // a character was typed since the current cell moved
     std::vector<std::string> cells_;  // row by row
     std::vector<int> col_widths_, row_heights_, col_alignments_;
+    // (row, col) -> colour, for the cells that have their own.
+    std::map<std::pair<int, int>, Color> fore_colors_, back_colors_;
 };
 
 }  // namespace quorin::ui

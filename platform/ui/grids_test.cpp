@@ -70,6 +70,24 @@ TEST_F(GridsTest, ThePlainGridKeepsItsCellsWhenResizedAndRefusesCellsOutside) {
     EXPECT_EQ(grid.ColWidth(4), 2000);
 }
 
+TEST_F(GridsTest, ThePlainGridsCellColoursStayWithTheirCellsUntilCutAway) {
+    Grid& grid = NewGrid(4, 3);
+    EXPECT_EQ(grid.CellForeColor(2, 1), Grid::NoCellColor);
+    grid.SetCellForeColor(2, 1, Rgb(255, 0, 0));
+    grid.SetCellBackColor(0, 0, Rgb(245, 245, 220));
+    EXPECT_EQ(grid.CellForeColor(2, 1), Rgb(255, 0, 0));
+    EXPECT_EQ(grid.CellBackColor(0, 0), Rgb(245, 245, 220));
+    EXPECT_EQ(grid.CellBackColor(2, 1), Grid::NoCellColor);
+    // Cut away and grown again, a cell starts plain.
+    grid.SetRows(2);
+    grid.SetRows(4);
+    EXPECT_EQ(grid.CellForeColor(2, 1), Grid::NoCellColor);
+    EXPECT_EQ(grid.CellBackColor(0, 0), Rgb(245, 245, 220));
+    grid.SetCols(2);
+    EXPECT_EQ(grid.CellBackColor(0, 0), Rgb(245, 245, 220));
+    EXPECT_THROW(grid.SetCellForeColor(4, 0, 0), UiError);
+}
+
 TEST_F(GridsTest, ArrowKeysMoveTheCurrentCellAndShiftExtendsTheSelection) {
     Grid& grid = NewGrid(4, 4);
     form().Show();

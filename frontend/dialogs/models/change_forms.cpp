@@ -1,6 +1,7 @@
 // ChangeTool and its dialog ChangeSolu: one variable of a solved model changed period by
 // period against its baseline, kept in the temporary series _CHANGE._TEMP while the user
 // works, and written back by Update with a re-solve or as an add-factor series.
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -24,6 +25,9 @@ using ui::ControlKind;
 
 constexpr int LabelWidth = 1740;
 constexpr int ChangeRowHeight = 225;
+// Page Up and Page Down, navigation keys of the grid the layer itself does not act on.
+constexpr int KeyPageUp = 33;
+constexpr int KeyPageDown = 34;
 constexpr const char* TypeLabels[] = {"Endogenous", "Exogenous", "Add Factor"};
 
 // What the dialog remembers between shows and hands the tool after an accepted choice.
@@ -43,7 +47,12 @@ struct ChangeChoice {
 struct ChangeState {
     ChangeChoice choice;
     int decimals = 2;
-    int column = 1;  // the current data column
+    // The current and the previous cell; the grid's reports move them while tracking is on.
+    int row = 5, column = 1;
+    int prev_row = 5, prev_col = 1;
+    bool tracking = false;
+    bool navigating = false;  // the key that moved the grid was a navigation key
+    std::string committed;    // the change value as last committed in the edit box
     bool temp_exists = false;
     bool filled = false;
 };
@@ -239,6 +248,27 @@ bool CreateChangeTempSeries(DialogEnvironment& env, ui::Form& tool, ChangeState&
     return true;
 }
 
+// The remembered current cell made the current and only selected cell again; tracking on.
+void RestoreGridCell(ui::Form& tool, ChangeState& s) {
+    if (s.row < 1 || s.column < 1) return;
+    auto& grid = tool.Get<ui::Grid>("MyGrid");
+    s.tracking = false;
+    if (s.row < grid.rows() && s.column < grid.cols()) {
+        grid.SetRow(s.row);
+        grid.SetCol(s.column);
+    }
+    s.tracking = true;
+}
+
+// The edit box follows the current cell: enabled on the change row only, holding its text.
+void FollowCell(ui::Form& tool, ChangeState& s) {
+    auto& grid = tool.Get<ui::Grid>("MyGrid");
+    tool.Get("txtCellValue").SetEnabled(grid.row() == 5);
+    s.committed = grid.TextMatrix(grid.row(), grid.col());
+    SetText(tool, "txtCellValue", s.committed);
+    s.column = grid.col();
+}
+
 void FillTool(DialogEnvironment& env, ui::Form& tool, ChangeState& s) {
     const ChangeChoice& c = s.choice;
     auto& grid = tool.Get<ui::Grid>("MyGrid");
@@ -275,12 +305,15 @@ void FillTool(DialogEnvironment& env, ui::Form& tool, ChangeState& s) {
     tool.Get("chk3dFeedback").visible = c.type != 1;
     DrawChangeChart(tool, s);
     s.filled = true;
+    s.tracking = false;
     if (CreateChangeTempSeries(env, tool, s)) {
         grid.SetRow(5);
         grid.SetCol(1);
-        s.column = 1;
-        SetText(tool, "txtCellValue", grid.TextMatrix(5, 1));
+        s.row = s.prev_row = 5;
+        s.column = s.prev_col = 1;
+        FollowCell(tool, s);
     }
+    s.tracking = true;
 }
 
 // Commits the edit box's value at the current column: rows 5, 3 and 4, the chart and the
@@ -292,6 +325,8 @@ void ApplyChangeValue(DialogEnvironment& env, ui::Form& tool, ChangeState& s) {
     const int col = s.column;
     if (col < 1 || col >= grid.cols()) return;
     const std::string committed = CommitText(Text(tool, "txtCellValue"), s.decimals);
+    s.committed = committed;
+    s.tracking = false;
     SetText(tool, "txtCellValue", committed);
     grid.SetTextMatrix(5, col, committed);
     const std::string value =
@@ -302,7 +337,10 @@ void ApplyChangeValue(DialogEnvironment& env, ui::Form& tool, ChangeState& s) {
     const std::string frequency = FrequencyName(env, s, ok);
     const std::string date = ChangeDateText(grid.TextMatrix(0, col), frequency);
     // A missing result is sent as the engine's missing value.
-    if (!Run(env, OneValueCommand(frequency, date, value == "NA" ? "M" : value) + ";", 3)) return;
+    if (!Run(env, OneValueCommand(frequency, date, value == "NA" ? "M" : value) + ";", 3)) {
+        RestoreGridCell(tool, s);
+        return;
+    }
     s.temp_exists = true;
     const std::int32_t period = s.choice.first + col - 1;
     std::int32_t cf = 0, c1 = 0, c2 = 0;
@@ -311,9 +349,13 @@ void ApplyChangeValue(DialogEnvironment& env, ui::Form& tool, ChangeState& s) {
         env.session, client::ApplyDialogWords(Transform(s) + "(" + ChangeTempName + ");"), "NA",
         static_cast<std::int16_t>(s.decimals), s.choice.frequency, period, period, cf, c1, c2, i1,
         i2, count, status);
-    if (status != 0) return;
+    if (status != 0) {
+        RestoreGridCell(tool, s);
+        return;
+    }
     grid.SetTextMatrix(4, col, DropTrailingNewline(computed));
     tool.Get("btnUpdate").SetEnabled(true);
+    RestoreGridCell(tool, s);
 }
 
 bool Update(DialogEnvironment& env, ui::Form& tool, ChangeState& s) {
@@ -382,6 +424,8 @@ void Reset(DialogEnvironment& env, ui::Form& tool, ChangeState& s) {
     FillMethodRow(tool, s);
     // The temporary series follows the grid, so a later Update carries no earlier edit.
     CreateChangeTempSeries(env, tool, s);
+    RestoreGridCell(tool, s);
+    FollowCell(tool, s);
 }
 
 void CloseTool(DialogEnvironment& env, ui::Form& tool, ChangeState& s) {
@@ -581,6 +625,10 @@ void DesignChangeTool(ui::Form& tool, DialogEnvironment& env) {
         if (!state->filled || method.list_index() < 0) return;
         state->choice.method = method.list_index();
         FillMethodRow(tool, *state);
+        if (ui::App().active_form() != &tool) return;
+        RestoreGridCell(tool, *state);
+        FollowCell(tool, *state);
+        Focus(tool, "MyGrid");
     };
     transform.events.Click = [&tool, &env, state, &transform] {
         if (!state->filled || transform.list_index() < 0) return;
@@ -598,29 +646,165 @@ void DesignChangeTool(ui::Form& tool, DialogEnvironment& env) {
                 env.session, expressions[i], "NA", static_cast<std::int16_t>(state->decimals),
                 state->choice.frequency, state->choice.first, state->choice.last, cf, c1, c2, i1,
                 i2, count, status);
-            if (status != 0) return;
+            if (status != 0) {
+                RestoreGridCell(tool, *state);
+                return;
+            }
             const std::vector<std::string> cells = SplitCells(DropTrailingNewline(values));
             for (int col = 1; col < g.cols() && col <= static_cast<int>(cells.size()); ++col)
                 g.SetTextMatrix(i == 0 ? 2 : 4, col, cells[static_cast<std::size_t>(col - 1)]);
             g.SetTextMatrix(i == 0 ? 2 : 4, 0, "  " + t);
         }
+        RestoreGridCell(tool, *state);
+        FollowCell(tool, *state);
+        Focus(tool, "MyGrid");
     };
     grid.events.RowColChange = [&tool, state, &grid] {
-        if (grid.col() >= 1) state->column = grid.col();
-        tool.Get("txtCellValue").SetEnabled(grid.row() == 5);
-        if (grid.row() == 5) SetText(tool, "txtCellValue", grid.TextMatrix(5, grid.col()));
+        if (!state->tracking) return;
+        state->prev_row = state->row;
+        state->prev_col = state->column;
+        state->row = grid.row();
+        state->column = grid.col();
+        if (state->navigating) {
+            FollowCell(tool, *state);
+            state->navigating = false;
+        }
     };
-    cell.events.KeyPress = [&tool, &env, state](int& ascii) {
-        if (ascii == 13) {
-            ascii = 0;
-            ApplyChangeValue(env, tool, *state);
+    grid.events.Click = [&tool, state] {
+        if (!state->filled) return;
+        FollowCell(tool, *state);
+        RestoreGridCell(tool, *state);
+    };
+    grid.events.KeyDown = [&tool, state, &grid](int& key, int shift) {
+        if (shift == ui::ShiftKey) return;
+        switch (key) {
+            case KeyPageUp:
+            case KeyPageDown:
+            case ui::KeyEnd:
+            case ui::KeyHome:
+            case ui::KeyLeft:
+            case ui::KeyUp:
+            case ui::KeyRight:
+            case ui::KeyDown:
+                state->navigating = true;
+                return;
+            case ui::KeyDelete:
+                state->navigating = false;
+                if (grid.row() == 5 && state->filled) {
+                    Focus(tool, "txtCellValue");
+                    SetText(tool, "txtCellValue", "");
+                } else {
+                    ui::Beep();
+                }
+                return;
+            default:
+                state->navigating = false;
+        }
+    };
+    grid.events.KeyPress = [&tool, state, &grid](int& ascii) {
+        const int typed = ascii;
+        ascii = 0;
+        if (grid.row() != 5 || !state->filled) {
+            ui::Beep();
             return;
         }
-        const bool digit = ascii >= '0' && ascii <= '9';
-        if (digit || ascii == ',' || ascii == '.' || ascii == 8 || ascii == '+' || ascii == '-')
+        if (typed == ui::KeyBack) {
+            Focus(tool, "txtCellValue");
+            SetText(tool, "txtCellValue", "");
             return;
+        }
+        const bool digit = typed >= '0' && typed <= '9';
+        if (!digit && typed != '+' && typed != ',' && typed != '-' && typed != '.') {
+            ui::Beep();
+            return;
+        }
+        Focus(tool, "txtCellValue");
+        auto& box = tool.Get<ui::TextBox>("txtCellValue");
+        box.SetText(std::string(1, static_cast<char>(typed)));
+        box.SetSelStart(1);
+    };
+    // A click on a fixed header selects a whole row or column: the previous cell is taken back.
+    grid.events.MouseDown = [&tool, state, &grid](int, int shift, int, int) {
+        if (shift == ui::ShiftKey || !state->filled) return;
+        const int last_col = grid.cols() - 1, last_row = grid.rows() - 1;
+        const bool whole_row = grid.row() == grid.row_sel() &&
+                               grid.sel_start_col() <= grid.fixed_cols() &&
+                               grid.sel_end_col() == last_col && last_col > grid.fixed_cols();
+        const bool whole_col = grid.col() == grid.col_sel() &&
+                               grid.sel_start_row() <= grid.fixed_rows() &&
+                               grid.sel_end_row() == last_row && last_row > grid.fixed_rows();
+        if (!whole_row && !whole_col) return;
+        state->row = state->prev_row;
+        state->column = state->prev_col;
+        RestoreGridCell(tool, *state);
+    };
+    // The label column and the rows keep their sizes when the user drags them.
+    grid.events.MouseUp = [&grid](int, int, int, int) {
+        if (grid.ColWidth(0) < LabelWidth) {
+            grid.SetColWidth(0, LabelWidth);
+            return;
+        }
+        for (int r = 0; r < 6 && r < grid.rows(); ++r) {
+            if (grid.RowHeight(r) == ChangeRowHeight) continue;
+            grid.SetRowHeight(r, ChangeRowHeight);
+            return;
+        }
+    };
+    cell.events.GotFocus = [&tool, &cell] {
+        cell.tag = "CellValue";
+        // Escape belongs to the edit box while it has the focus.
+        tool.Get<ui::CommandButton>("btnClose").SetCancel(false);
+    };
+    cell.events.LostFocus = [&tool, &env, state, &cell] {
+        cell.tag.clear();
+        tool.Get<ui::CommandButton>("btnClose").SetCancel(true);
+        if (cell.text() != state->committed && ui::App().active_form() == &tool)
+            ApplyChangeValue(env, tool, *state);
+    };
+    cell.events.Change = [&cell, &grid] {
+        if (cell.tag != "CellValue" || grid.row() != 5) return;
+        grid.SetTextMatrix(grid.row(), grid.col(), cell.text());
+    };
+    cell.events.KeyPress = [&tool, &env, state, &cell](int& ascii) {
+        const int typed = ascii;
         ascii = 0;
+        if (typed == ui::KeyReturn) {
+            ApplyChangeValue(env, tool, *state);
+            Focus(tool, "MyGrid");
+            return;
+        }
+        if (typed == ui::KeyEscape) {
+            SetText(tool, "txtCellValue", state->committed);
+            Focus(tool, "MyGrid");
+            return;
+        }
+        const bool digit = typed >= '0' && typed <= '9';
+        const bool sign = (typed == '+' || typed == '-') && cell.sel_start() == 0;
+        if (digit || sign || typed == ',' || typed == '.' || typed == ui::KeyBack) {
+            ascii = typed;
+            return;
+        }
         ui::Beep();
+    };
+    // Left at the first position, Right at the end, Up and Down commit and move one cell.
+    cell.events.KeyDown = [&tool, &env, state, &cell, &grid](int& key, int shift) {
+        if (shift != 0) return;
+        const int end = static_cast<int>(cell.text().size());
+        int dr = 0, dc = 0;
+        if (key == ui::KeyLeft && cell.sel_start() == 0 && cell.sel_length() == 0) dc = -1;
+        if (key == ui::KeyRight && cell.sel_start() == end) dc = 1;
+        if (key == ui::KeyUp) dr = -1;
+        if (key == ui::KeyDown) dr = 1;
+        if (dr == 0 && dc == 0) return;
+        key = 0;
+        if (cell.text() != state->committed) ApplyChangeValue(env, tool, *state);
+        Focus(tool, "MyGrid");
+        state->prev_row = state->row;
+        state->prev_col = state->column;
+        state->row = std::clamp(grid.row() + dr, grid.fixed_rows(), grid.rows() - 1);
+        state->column = std::clamp(grid.col() + dc, grid.fixed_cols(), grid.cols() - 1);
+        RestoreGridCell(tool, *state);
+        FollowCell(tool, *state);
     };
     update.events.Click = [&tool, &env, state] {
         Update(env, tool, *state);

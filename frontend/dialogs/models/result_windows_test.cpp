@@ -462,6 +462,27 @@ TEST_F(ChangeToolTest, UpdateCopiesAndResolvesWithFeedback) {
     Click(tool, "btnClose");
 }
 
+TEST_F(ChangeToolTest, UpdateWritesTheCopyAndTheAddFactorReadBackFromTheBank) {
+    // The tool read C.SOL to fill its grid; the copy over it is what the bank gives back.
+    ui::Form& tool = Open("C", "REPLACE", "A", "SOL", false);
+    ASSERT_TRUE(Loaded(ChangeToolFormName));
+    Edit(tool, 1, "50");
+    tool.Get<ui::CheckBox>("chk3dFeedback").SetValue(0);
+    const std::vector<double> before = Values("C.SOL"), baseline = Values("C.A");
+    driver_->AnswerBox(platform::AnswerOk, "Add Factor Series was created.");
+    Click(tool, "btnUpdate");
+    const std::vector<double> after = Values("C.SOL"), add = Values("C.ADD");
+    ASSERT_EQ(after.size(), before.size());
+    ASSERT_EQ(add.size(), before.size());
+    EXPECT_NEAR(after[0], 50.0, 1e-9);
+    // The other periods are the grid's, to its two places.
+    for (std::size_t i = 1; i < after.size(); ++i)
+        EXPECT_NEAR(after[i], before[i], 0.005) << i;
+    for (std::size_t i = 0; i < add.size(); ++i)
+        EXPECT_NEAR(add[i], baseline[i] - after[i], 1e-4) << i;
+    Click(tool, "btnClose");
+}
+
 TEST_F(ChangeToolTest, AddFactorAndTheChangedBaselineTarget) {
     // The change version equals the baseline: the label is marked, the target is the series.
     ui::Form& tool = Open("C", "INCREASE", "A", "A", false);
@@ -521,6 +542,92 @@ TEST_F(ChangeToolTest, EditsAfterACancelledNextStillApply) {
     EXPECT_EQ(tool.Get<ui::Grid>("MyGrid").TextMatrix(3, 1), "42.00");
     EXPECT_NEAR(Values(ChangeTempName).at(0), 42.0, 1e-6);
     driver_->AnswerBox(platform::AnswerNo);
+    Click(tool, "btnClose");
+}
+
+TEST_F(ChangeToolTest, KeysOfTheGridAndTheEditBox) {
+    ui::Form& tool = Open("C", "REPLACE", "A", "SOL", false);
+    ASSERT_TRUE(Loaded(ChangeToolFormName));
+    auto& grid = tool.Get<ui::Grid>("MyGrid");
+    auto& box = tool.Get<ui::TextBox>("txtCellValue");
+    auto focused = [&tool](const char* name) { return tool.active_control() == &tool.Get(name); };
+    // A digit typed on the change row starts an edit, copied into the cell as it is typed;
+    // Enter commits it and gives the grid the focus back.
+    driver_->ClickCell(grid, 5, 2);
+    driver_->Keys(tool, "5");
+    EXPECT_TRUE(focused("txtCellValue"));
+    driver_->Keys(tool, "0");
+    EXPECT_EQ(grid.TextMatrix(5, 2), "50");
+    driver_->Keys(tool, "{ENTER}");
+    EXPECT_TRUE(focused("MyGrid"));
+    EXPECT_EQ(grid.TextMatrix(3, 2), "50.00");
+    // Escape in the edit box puts the committed text back; the tool stays open.
+    driver_->Keys(tool, "7");
+    EXPECT_EQ(grid.TextMatrix(5, 2), "7");
+    driver_->Keys(tool, "{ESC}");
+    ASSERT_TRUE(Loaded(ChangeToolFormName));
+    EXPECT_EQ(grid.TextMatrix(5, 2), "50.00");
+    EXPECT_EQ(box.text(), "50.00");
+    EXPECT_TRUE(focused("MyGrid"));
+    // A sign only at the first position; other characters beep and are dropped.
+    int beeps = driver_->beeps();
+    driver_->Keys(tool, "-1-x");
+    EXPECT_EQ(box.text(), "-1");
+    EXPECT_EQ(driver_->beeps(), beeps + 2);
+    // Right at the end commits and moves one cell.
+    driver_->Keys(tool, "{RIGHT}");
+    EXPECT_EQ(grid.TextMatrix(3, 2), "-1.00");
+    EXPECT_EQ(grid.col(), 3);
+    EXPECT_TRUE(focused("MyGrid"));
+    EXPECT_EQ(box.text(), grid.TextMatrix(5, 3));
+    // An arrow key in the grid moves the edit box off the change row; Delete there beeps.
+    driver_->Keys(tool, "{UP}");
+    EXPECT_EQ(grid.row(), 4);
+    EXPECT_FALSE(box.enabled());
+    beeps = driver_->beeps();
+    driver_->Keys(tool, "{DEL}");
+    EXPECT_EQ(driver_->beeps(), beeps + 1);
+    EXPECT_TRUE(focused("MyGrid"));
+    // Delete on the change row empties the edit box; Escape takes the value back.
+    driver_->Keys(tool, "{DOWN}");
+    EXPECT_TRUE(box.enabled());
+    driver_->Keys(tool, "{DEL}");
+    EXPECT_TRUE(focused("txtCellValue"));
+    EXPECT_EQ(box.text(), "");
+    driver_->Keys(tool, "{ESC}");
+    EXPECT_EQ(box.text(), grid.TextMatrix(5, 3));
+    // Up in the edit box commits and moves to the row above.
+    driver_->Keys(tool, "{DEL}");
+    driver_->Keys(tool, "8{UP}");
+    EXPECT_EQ(grid.TextMatrix(3, 3), "8.00");
+    EXPECT_EQ(grid.row(), 4);
+    EXPECT_NEAR(Values(ChangeTempName).at(2), 8.0, 1e-6);
+    driver_->AnswerBox(platform::AnswerNo);
+    Click(tool, "btnClose");
+    EXPECT_FALSE(Loaded(ChangeToolFormName));
+}
+
+TEST_F(ChangeToolTest, MouseKeepsTheLayoutAndTheCell) {
+    ui::Form& tool = Open("C", "REPLACE", "A", "SOL", false);
+    ASSERT_TRUE(Loaded(ChangeToolFormName));
+    auto& grid = tool.Get<ui::Grid>("MyGrid");
+    // A dragged label column comes back first, then each row height in turn.
+    grid.SetColWidth(0, 500);
+    grid.SetRowHeight(2, 600);
+    driver_->Mouse(grid, ui::LeftButton, 0, 0, 0);
+    EXPECT_EQ(grid.ColWidth(0), 1740);
+    EXPECT_EQ(grid.RowHeight(2), 600);
+    driver_->Mouse(grid, ui::LeftButton, 0, 0, 0);
+    EXPECT_EQ(grid.RowHeight(2), 225);
+    // A whole column selected, as a click on its header makes it: the previous cell returns.
+    driver_->ClickCell(grid, 5, 2);
+    driver_->ClickCell(grid, 5, 4);
+    grid.SetRowSel(1);
+    driver_->Mouse(grid, ui::LeftButton, 0, 0, 0);
+    EXPECT_EQ(grid.row(), 5);
+    EXPECT_EQ(grid.col(), 2);
+    EXPECT_EQ(grid.row_sel(), 5);
+    EXPECT_EQ(grid.col_sel(), 2);
     Click(tool, "btnClose");
 }
 

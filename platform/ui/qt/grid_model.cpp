@@ -1,6 +1,7 @@
 #include "platform/ui/qt/grid_model.h"
 
 #include <QApplication>
+#include <QBrush>
 #include <QPalette>
 
 #include "platform/ui/grid.h"
@@ -20,7 +21,13 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
             return ToQt(grid_.TextMatrix(row, col));
         case Qt::BackgroundRole:
+            if (const Color own = grid_.CellBackColor(row, col); own != Grid::NoCellColor)
+                return QBrush(ToQColor(own));
             if (fixed) return QApplication::palette().button();
+            return {};
+        case Qt::ForegroundRole:
+            if (const Color own = grid_.CellForeColor(row, col); own != Grid::NoCellColor)
+                return QBrush(ToQColor(own));
             return {};
         case Qt::TextAlignmentRole: {
             int a = grid_.ColAlignment(col);
