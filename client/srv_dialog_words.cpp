@@ -688,6 +688,13 @@ std::string ApplyDialogWords(std::string_view text, std::span<const DialogWordRo
     });
 }
 
+std::string DialogFunctionWords(std::string_view expression) {
+    std::string out(expression);
+    for (const DialogWordRow& row : Rows)
+        if (row.call && row.command.empty()) ApplyRow(out, row);
+    return out;
+}
+
 std::string RestrictionWords(std::string_view text) {
     return ForEachCommand(text, RestrictCommand);
 }

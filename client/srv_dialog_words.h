@@ -41,6 +41,11 @@ std::string ApplyDialogWords(std::string_view command);
 // The same with the given rows in place of the table (a test shows what one row does).
 std::string ApplyDialogWords(std::string_view command, std::span<const DialogWordRow> rows);
 
+// A series expression with the table's function rows applied: an expression a user types
+// names the functions the dialogs offer by the dialogs' words, and the engine reads only its
+// own. Nothing else of the table applies to an expression.
+std::string DialogFunctionWords(std::string_view expression);
+
 // The Restrict dialog's IMPOSE commands in the engine's words. The engine restricts only when
 // a SUM is given; without one, IMPOSE fixes the coefficients instead. So the sum that follows
 // the weights gets "SUM=" before it, and weights without a sum (two coefficients made equal)

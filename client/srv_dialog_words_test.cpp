@@ -423,6 +423,22 @@ TEST_F(DialogOptionWords, EachWordSetsTheFieldTheDialogReads) {
     }
 }
 
+TEST(DialogWords, SeriesExpressionsGetOnlyTheFunctionWords) {
+    const translation_case cases[] = {
+        {"PCH(GDP)", "DOT(GDP)"},
+        {"pchya(X)+DIFFYA(X)-DLOGYA(X)*CAR(X)/SAR(X)", "ADOT(X)+ADIFF(X)-ADLOG(X)*ZCAR(X)/ZSAR(X)"},
+        {"ROUND(PCH(2, X) < 3)", "RND(DOT(2, X) < 3)"},
+        // A series named as a function word, a longer word and a quoted text stay; so do the
+        // table's command words, which no expression holds.
+        {"PCH + CARS(1) + X.PCH", "PCH + CARS(1) + X.PCH"},
+        {"MEAN('PCH(X)')", "MEAN('PCH(X)')"},
+        {"$LABEL + MAP", "$LABEL + MAP"},
+        {"", ""},
+    };
+    for (const translation_case& c : cases)
+        EXPECT_EQ(DialogFunctionWords(c.dialog), c.engine) << c.dialog;
+}
+
 TEST(DialogWords, RestrictionsGetTheirSum) {
     const translation_case cases[] = {
         // Two coefficients made equal: their difference is zero.

@@ -16,6 +16,8 @@
 #include "graph/editor/selection.h"
 #include "graph/editor/spec/graph_file.h"
 #include "graph/editor/srv_stub.h"
+#include "graph/renderer/data/gra_data.h"
+#include "graph/renderer/frame/gra_handles.h"
 #include "graph/renderer/frame/gra_records.h"
 #include "platform/gfx/kit_device.h"
 #include "platform/ui/common_dialog.h"
@@ -31,6 +33,14 @@ namespace {
 // Each graph window's picture box is a drawing target under an id of its own.
 constexpr std::uint32_t GraphTargetBase = 0x47570000;
 constexpr int PixelsPerInch = 1440 / ui::TwipsPerPixel;
+
+// Whether the data holds at least one series that came from the engine.
+bool AnySeriesArrived(GraHandle data) {
+    const graph::GraData* fetched = graph::TheHandles().Data.Find(data);
+    if (fetched == nullptr) return false;
+    return std::any_of(fetched->Requirements.begin(), fetched->Requirements.end(),
+                       [](const auto& r) { return r->Satisfied(); });
+}
 
 void Say(const std::string& text, std::uint32_t style = platform::BoxOk) {
     platform::ShowMessageBox(text, ProgramTitle, style);
@@ -712,8 +722,13 @@ void OpenGraphs::paintPicture(int window) {
                 char text[80];
                 for (short i = 0; graGetSatisfyMessage(session, data, i, text) == 0; ++i)
                     message += "\n" + CutAtNul(text, sizeof text);
-                failDrawing(entry, graph, message, data);
-                return;
+                // A series the engine refused or lacks is left out and named; the rest of the
+                // graph is drawn. Only a fetch that brought nothing draws nothing.
+                if (!AnySeriesArrived(data)) {
+                    failDrawing(entry, graph, message, data);
+                    return;
+                }
+                Say(message, platform::BoxIconWarning);
             }
             graph.DataHandle = data;
         }

@@ -69,6 +69,21 @@ class OpenGraphsTest : public ChartSessionTest {
         EXPECT_TRUE(writeGraphFile(path, spec).ok());
         return path;
     }
+    // The same with one group of lines drawing each of `series`, each on a style of its own.
+    std::string WriteGraph(const std::string& name, const std::vector<std::string>& series) {
+        GraphSpecType spec;
+        setGraphSpecDefaults(spec, graphs_->defaultsSource());
+        DataSpecType& d = spec.data;
+        const auto n = static_cast<std::int16_t>(series.size());
+        for (std::int16_t i = 0; i < n; ++i) {
+            d.series[static_cast<std::size_t>(i)] = SeriesSpecType{True, series[i], ""};
+            d.styles[static_cast<std::size_t>(i)] = d.styles[0];
+        }
+        d.seriesCount = d.seriesGroups[1].count = d.plotGroups[0].styleCount = d.styleCount = n;
+        const std::string path = (folder_ / name).string();
+        EXPECT_TRUE(writeGraphFile(path, spec).ok());
+        return path;
+    }
     void ConnectWithData() {
         ConnectLocal();
         Run("SET FREQ ANNUAL; SET PERIOD 1980 1985; SERIES GDP = 10, 20, 30, 40, 50, 60;");
@@ -126,6 +141,26 @@ TEST_F(OpenGraphsTest, SeriesTheBankLacksShowsTheRenderersMessages) {
     EXPECT_NE(driver_->boxes()[0].text.find('\n'), std::string::npos);
     EXPECT_EQ(graphs_->graphs[0].DataHandle, 0u);
     EXPECT_EQ(graphs_->windows[0].ViewHandle, 0u);
+    EXPECT_EQ(HandOffFilesLeft(), 0);
+}
+
+// An expression the engine refuses is named in the warning; the graph's other series draw.
+TEST_F(OpenGraphsTest, ARefusedExpressionLeavesTheRestOfTheGraphDrawn) {
+    ConnectWithData();
+    Run("SERIES POP = 2, 4, 5, 8, 10, 12;");
+    driver_->AnswerBox(platform::AnswerOk,
+                       "Error occurred while retrieving data:\nSeries not found, no data in "
+                       "range, or invalid expression for NOSUCHFN(GDP)");
+    graphs_->openGraphFile(WriteGraph("refused.gra", {"GDP", "NOSUCHFN(GDP)", "POP"}));
+    ASSERT_EQ(graphs_->graphs.size(), 1u);
+    EXPECT_EQ(driver_->boxes().size(), 1u);
+    EXPECT_NE(graphs_->graphs[0].DataHandle, 0u);
+    EXPECT_NE(graphs_->windows[0].ViewHandle, 0u);
+    const ui::Picture& picture = Picture(0).picture;
+    std::set<std::uint32_t> colours(picture.pixels.begin(), picture.pixels.end());
+    EXPECT_GT(colours.size(), 2u);
+    // Nothing typed is lost: the record keeps the refused expression.
+    EXPECT_EQ(graphs_->graphs[0].Spec.data.series[1].expression, "NOSUCHFN(GDP)");
     EXPECT_EQ(HandOffFilesLeft(), 0);
 }
 

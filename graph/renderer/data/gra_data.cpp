@@ -1,5 +1,8 @@
 #include "graph/renderer/data/gra_data.h"
 
+#include <algorithm>
+
+#include "client/srv_dialog_words.h"
 #include "graph/renderer/data/gra_engine_link.h"
 #include "graph/renderer/spec/gra_spec.h"
 
@@ -7,10 +10,29 @@ namespace quorin::graph {
 
 namespace {
 
-GraRequirement* FindByName(const GraData& data, std::string_view name) {
-    for (const auto& r : data.Requirements)
-        if (r->Name.View() == name) return r.get();
+GraRequirement* FindByName(const std::vector<GraRequirement*>& asked, std::string_view name) {
+    for (GraRequirement* r : asked)
+        if (r->Name.View() == name) return r;
     return nullptr;
+}
+
+// One exchange for the requirements asked; false when no exchange could be made.
+bool Fetch(GraDataSource& source, const std::vector<GraRequirement*>& asked) {
+    std::unique_ptr<GraSeriesFetch> fetch = source.BeginFetch();
+    if (!fetch) return false;
+    for (GraRequirement* r : asked) {
+        // The user types the functions the dialogs offer in the dialogs' words; the engine
+        // knows them by its own.
+        const std::string expression = client::DialogFunctionWords(r->Expression.View());
+        fetch->AddRequest(0, r->Name.CStr(), expression.c_str(), "seriesObj");
+    }
+    fetch->Send();
+    while (fetch->More()) {
+        GraRequirement* r = FindByName(asked, fetch->ResultName());
+        fetch->ReadSeries(r != nullptr ? &r->Series : nullptr);
+        fetch->Next();
+    }
+    return true;
 }
 
 void AddRequirement(GraData& data, const GraString& expression, const GraString& name) {
@@ -70,18 +92,29 @@ bool GraData::Satisfy(GraDataSource& source) {
     StartPosition = GraPeriod::OfDateOrPeriod(Frequency, Start, -2);
     EndPosition = GraPeriod::OfDateOrPeriod(Frequency, End, 2);
 
-    std::unique_ptr<GraSeriesFetch> fetch = source.BeginFetch();
-    if (!fetch) return false;
+    std::vector<GraRequirement*> all;
     for (const auto& r : Requirements)
-        fetch->AddRequest(0, r->Name.CStr(), r->Expression.CStr(), "seriesObj");
-    fetch->Send();
-    while (fetch->More()) {
-        GraRequirement* r = FindByName(*this, fetch->ResultName());
-        fetch->ReadSeries(r != nullptr ? &r->Series : nullptr);
-        fetch->Next();
+        all.push_back(r.get());
+    if (!Fetch(source, all)) return false;
+    // The engine refuses the whole exchange when it cannot read one expression, and nothing
+    // comes back. Each series then is asked alone, so that only the refused ones are missing;
+    // a link that failed (a lost engine, a cancelled wait) is not asked again.
+    const bool none = std::none_of(all.begin(), all.end(),
+                                   [](const GraRequirement* r) { return r->Satisfied(); });
+    const bool refused = source.Status == kLinkEngineStatus || (source.Status == 0 && none);
+    if (refused && all.size() > 1) {
+        for (GraRequirement* r : all) {
+            if (r->Satisfied()) continue;
+            if (source.Status != 0 && source.Status != kLinkEngineStatus) break;
+            source.ClearStatus();
+            if (!Fetch(source, {r})) break;
+        }
     }
-    fetch.reset();
+    // A refusal leaves the link usable: the engine's own frequency and period are set back.
+    const std::int32_t status = source.Status;
+    if (status == kLinkEngineStatus) source.ClearStatus();
     if (PeriodSource == 2) source.SetFrequencyPeriod(3, saved_frequency, saved_start, saved_end);
+    if (source.Status == 0) source.Status = status;
     return IsSatisfied();
 }
 

@@ -1,12 +1,14 @@
 // graNeed and graSatisfy against a real engine started through the client link, with data
 // made by SERIES commands: one exchange for two groups, the holders against the engine's
-// values, the messages, the graph's own period restored afterwards, the longest period the
-// engine allows read whole, a wait cancelled through dialog 101 and an engine killed while
-// the series travel.
+// values, the messages, a refused expression among good ones, the dialogs' function words, the
+// graph's own period restored afterwards, the longest period the engine allows read whole, a wait
+// cancelled through dialog 101 and an engine killed while the series travel.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <dirent.h>
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -147,6 +149,81 @@ TEST_F(GraSatisfyEngineTest, TwoGroupsAreFetchedInOneExchange) {
               (std::vector<std::string>{
                   "Series not found or no data in range for MISSING",
                   "Series not found, no data in range, or invalid expression for NOSUCH*2"}));
+}
+
+// The engine refuses a whole exchange over one expression it cannot read; the series it can
+// read still draw, and only the refused one is missing with its message. The graph's own
+// period is set back afterwards all the same.
+TEST_F(GraSatisfyEngineTest, ARefusedExpressionLeavesOnlyItsOwnSeriesMissing) {
+    Run("SET FREQ ANNUAL; SET PERIOD 1980 1985; SERIES GDP = 10, 20, 30, 40, 50, 60;"
+        "SERIES POP = 2, 4, 5, 8, 10, 12;");
+    const std::string before = Run("QUERY FREQ; QUERY PERIOD;");
+    AddGroup({"GDP", "NOSUCHFN(GDP)", "GDP/POP"});
+    GraSpec& s = Spec();
+    s.DataArea.OwnPeriod = 1;
+    s.DataArea.Frequency = GraFrequency::FromCode(100);
+    s.DataArea.Start = GraDateOrPeriod::FromYear(1981);
+    s.DataArea.End = GraDateOrPeriod::FromYear(1984);
+    ASSERT_EQ(graNeed(session_, spec_, data_), 0);
+    SrvHandle* variable = a_;
+    EXPECT_EQ(graSatisfy(session_, data_, &variable), 14);
+    EXPECT_EQ(variable, a_);
+    const GraData& d = Data();
+    EXPECT_EQ(d.Find("GDP")->Series.values, (std::vector<double>{20, 30, 40, 50}));
+    EXPECT_EQ(d.Find("GDP/POP")->Series.values, (std::vector<double>{5, 6, 5, 5}));
+    EXPECT_EQ(d.Find("NOSUCHFN(GDP)")->Series.count, 0);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Series not found, no data in range, or "
+                                                    "invalid expression for NOSUCHFN(GDP)"}));
+    EXPECT_EQ(Run("QUERY FREQ; QUERY PERIOD;"), before);
+    // The session goes on: the next fetch of the same graph is answered as the first.
+    EXPECT_EQ(graSatisfy(session_, data_, &variable), 14);
+    EXPECT_EQ(Data().Find("GDP")->Series.values, (std::vector<double>{20, 30, 40, 50}));
+}
+
+// Values alike, a missing value (not a number) matching a missing value.
+bool SameValues(const std::vector<double>& a, const std::vector<double>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](double x, double y) {
+        return x == y || (std::isnan(x) && std::isnan(y));
+    });
+}
+
+// The functions the data dialog offers in its own words reach the engine in the engine's: each
+// draws the values of the engine's function of the same meaning.
+TEST_F(GraSatisfyEngineTest, TheDialogsFunctionWordsDrawTheEnginesFunctions) {
+    Run("SET FREQ QUARTERLY; SET PERIOD 1980:1 1982:4;"
+        "SERIES GDP = 10, 12, 15, 14, 18, 20, 21, 25, 24, 30, 33, 35;");
+    struct word_pair {
+        const char* dialog;
+        const char* engine;
+    };
+    const std::vector<word_pair> pairs = {
+        {"PCH(GDP)", "DOT(GDP)"},       {"PCHYA(GDP)", "ADOT(GDP)"},
+        {"DIFFYA(GDP)", "ADIFF(GDP)"},  {"DLOGYA(GDP)", "ADLOG(GDP)"},
+        {"CAR(GDP)", "ZCAR(GDP)"},      {"SAR(GDP)", "ZSAR(GDP)"},
+        {"ROUND(GDP/7)", "RND(GDP/7)"}, {"pch(GDP) + 1", "DOT(GDP) + 1"},
+    };
+    std::vector<const char*> plots;
+    for (const word_pair& p : pairs) {
+        plots.push_back(p.dialog);
+        plots.push_back(p.engine);
+    }
+    AddGroup(plots);
+    ASSERT_EQ(graNeed(session_, spec_, data_), 0);
+    SrvHandle* variable = a_;
+    EXPECT_EQ(graSatisfy(session_, data_, &variable), 0) << testing::PrintToString(Messages());
+    for (const word_pair& p : pairs) {
+        const GraRequirement* dialog = Data().Find(p.dialog);
+        const GraRequirement* engine = Data().Find(p.engine);
+        ASSERT_NE(dialog, nullptr) << p.dialog;
+        ASSERT_NE(engine, nullptr) << p.engine;
+        EXPECT_GT(dialog->Series.count, 0) << p.dialog;
+        EXPECT_EQ(dialog->Series.first, engine->Series.first) << p.dialog;
+        EXPECT_TRUE(SameValues(dialog->Series.values, engine->Series.values)) << p.dialog;
+    }
+    // A percentage change the graph draws is the one worked out by hand.
+    const std::vector<double>& pch = Data().Find("PCH(GDP)")->Series.values;
+    ASSERT_GE(pch.size(), 3u);
+    EXPECT_NEAR(pch[pch.size() - 1], 100.0 * (35.0 - 33.0) / 33.0, 1e-9);
 }
 
 TEST_F(GraSatisfyEngineTest, TheGraphsOwnPeriodLeavesTheEnginesSettingsAsTheyWere) {
