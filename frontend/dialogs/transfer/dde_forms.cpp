@@ -458,14 +458,14 @@ void DesignExcelDde(ui::Form& form, DialogEnvironment& env) {
     Place<ui::PictureBox>(form, ControlKind::PictureBox, "picFixedCorner", 2760, 270, 120, 75);
     Place<ui::PictureBox>(form, ControlKind::PictureBox, "picFixedRow", 2880, 270, 1230, 75);
     Place<ui::PictureBox>(form, ControlKind::PictureBox, "picFixedCol", 2760, 345, 120, 300);
-    Place<ui::Grid>(form, ControlKind::Grid, "MyGrid", 2760, 270, 1350, 375);
-    Place<ui::Label>(form, ControlKind::Label, "lblCol", 2760, 900, 800, 255, "Column:");
+    Place<ui::Grid>(form, ControlKind::Grid, "MyGrid", 2760, 270, 1350, 560);
+    Place<ui::Label>(form, ControlKind::Label, "lblCol", 2760, 960, 800, 255, "Column:");
     auto& column =
-        Place<ui::ScrollBar>(form, ControlKind::HScrollBar, "hsbCol", 2760, 1180, 1900, 255);
-    Place<ui::Label>(form, ControlKind::Label, "lblColVal", 3600, 900, 600, 255, "A");
-    Place<ui::Label>(form, ControlKind::Label, "lblRow", 2760, 1550, 800, 255, "Row:");
-    auto& row = Place<ui::ScrollBar>(form, ControlKind::VScrollBar, "vsbRow", 4800, 900, 255, 1200);
-    Place<ui::Label>(form, ControlKind::Label, "lblRowVal", 3600, 1550, 900, 255, "1");
+        Place<ui::ScrollBar>(form, ControlKind::HScrollBar, "hsbCol", 2760, 1240, 1900, 255);
+    Place<ui::Label>(form, ControlKind::Label, "lblColVal", 3600, 960, 600, 255, "A");
+    Place<ui::Label>(form, ControlKind::Label, "lblRow", 2760, 1610, 800, 255, "Row:");
+    auto& row = Place<ui::ScrollBar>(form, ControlKind::VScrollBar, "vsbRow", 4800, 960, 255, 1200);
+    Place<ui::Label>(form, ControlKind::Label, "lblRowVal", 3600, 1610, 900, 255, "1");
     auto& range = Place<ui::Frame>(form, ControlKind::Frame, "fraRange", 120, 2500, 4900, 1000,
                                    "Destination Cell Range");
     Place<ui::Label>(form, ControlKind::Label, "lblFrom", 150, 400, 700, 255, "From:", &range);
