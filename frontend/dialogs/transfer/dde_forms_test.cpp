@@ -13,6 +13,7 @@
 #include "frontend/session/server_session.h"
 #include "platform/dde/dde.h"
 #include "platform/ui/control.h"
+#include "platform/ui/grid.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_app.h"
@@ -208,6 +209,12 @@ TEST_F(OtherDdeTest, ExcelWorksheetsRangeAndLetters) {
     EXPECT_EQ(row.max, 16382);
     column.SetValue(253);
     EXPECT_EQ(form.Get("lblToCell").caption, "IV3");
+    // The picture: the block from the first row to the last column.
+    auto& picture = form.Get<ui::Grid>("MyGrid");
+    EXPECT_EQ(picture.sel_start_row(), 1);
+    EXPECT_EQ(picture.sel_end_row(), 3);
+    EXPECT_EQ(picture.sel_start_col(), 2);
+    EXPECT_EQ(picture.sel_end_col(), 4);
     column.SetValue(2);
     row.SetValue(6);
     // The peer takes the block at R5C2 only.
