@@ -57,6 +57,13 @@ constexpr std::array Rows{
     DialogWordRow{"SET SOLVE"sv, "ADDFACTOR"sv, "ADDFACTO"sv},
     // The receive dialog's option words: a series' label is the engine's caption.
     DialogWordRow{"SET RECEIVE"sv, "LABEL"sv, "CAPTION"sv},
+    DialogWordRow{"SET SEND"sv, "LABEL"sv, "CAPTION"sv},
+    // On the commands themselves only the word before DATA is the option: an object may be
+    // named LABEL.
+    DialogWordRow{"SEND"sv, "LABEL DATA"sv, "CAPTION DATA"sv},
+    DialogWordRow{"SEND"sv, "LABEL NO DATA"sv, "CAPTION NO DATA"sv},
+    DialogWordRow{"RECEIVE"sv, "LABEL DATA"sv, "CAPTION DATA"sv},
+    DialogWordRow{"RECEIVE"sv, "LABEL NO DATA"sv, "CAPTION NO DATA"sv},
     // The model driver's goal search: switched off in its own word, before the switch word
     // alone is translated.
     DialogWordRow{"SET GOAL"sv, "SEARCH OFF"sv, "G_SEARCH NO"sv},

@@ -54,6 +54,10 @@ TEST(DialogWords, TranslatesOnlyWholeWordsOutsideQuotesInTheirCommands) {
          "Solve <USEACT No CHAT=None ADDFACTO=ADD>;"},
         {"Set Goal Search Series GS Echo All;", "Set Goal G_SEARCH G_SERIES GS G_ECHO G_ALL;"},
         {"Set Goal Search No;", "Set Goal G_SEARCH No;"},
+        {"Send <Label Data Document No> Series LABEL ;",
+         "Send <CAPTION DATA Document No> Series LABEL ;"},
+        {"Receive <Label No Data No Document Convert No> Series LABEL As DATA;",
+         "Receive <CAPTION NO DATA No Document Convert No> Series LABEL As DATA;"},
         // Report: the page's width first, so the field width's WIDTH is not taken for it.
         {"Set Report Width 79 Length 22 Columns 10 Gap 2 Decimals 2;",
          "Set Report PAGE_WID 79 PAGE_DEP 22 WIDTH 10 Gap 2 PLACES 2;"},
@@ -237,6 +241,7 @@ const engine_case EngineCases[] = {
      "Predict <Backtrack 2> M;"},
     {"", "Set Predict Correct On Static No Version F Backtrack 4;"},
     {"", "Set Solve AddFactor ADD2; Set Receive LABEL ON DATA ON DOCU NO CONVERT NO;"},
+    {"", "Set Send Label No Data Document No; Set Send Label Data No Document;"},
     {"SET PERIOD 1990 1995; SERIES X = 1, 2, 3, 4, 5, 6; SERIES Y = 2, 4, 6, 8, 10, 12;"
      " EQUATION <CONSTANT NO> E1 Y = (X * 2); MODEL M = E1; SET MODEL MODNAME M; COMPILE;",
      "Solve <CHAT None AddFactor ADD2 Solution SOL2>;"},

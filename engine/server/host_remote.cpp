@@ -464,14 +464,19 @@ void RunRemoteCommand() {
     Name16 word = BlankName16;
     ReadName16Option(MakeKey8("COMMAND"), word, true);
     if (CommandStatus != 1) return;
+    // The word abbreviates as a local command word does: "REMOTE Q BANKS" as "Q BANKS".
     const std::string typed = UpperWord(word);
-    if (Abbreviates(typed, "INDEX")) {
+    std::uint8_t code = CmdEXEC;
+    bool found = false;
+    LookupCommandWord(MakeName16(typed), static_cast<int>(typed.size()), code, found);
+    if (!found) code = CmdEXEC;
+    if (code == CmdINDEX) {
         ActivateCommandClass(CmdINDEX);
         RemoteIndex();
-    } else if (Abbreviates(typed, "QUERY")) {
+    } else if (code == CmdQUERY) {
         ActivateCommandClass(CmdQUERY);
         RemoteQuery();
-    } else if (Abbreviates(typed, "SYSTEM") && CommSettings.driver != DriverWeblink) {
+    } else if (code == CmdSYSTEM && CommSettings.driver != DriverWeblink) {
         ActivateCommandClass(CmdSYSTEM);
         RemoteSystem();
     } else {

@@ -12,6 +12,8 @@
 #include "frontend/dialogs/transfer/transfer_forms.h"
 #include "frontend/session/server_session.h"
 #include "platform/dde/dde.h"
+#include "platform/ui/control.h"
+#include "platform/ui/grid.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_app.h"
@@ -170,6 +172,98 @@ TEST_F(OtherDdeTest, WordDocumentsBookmarksAndTheServiceMissing) {
     driver().Click(form.Get("btnOK"));
     EXPECT_EQ(ui::App().FindForm(WordDdeFormName), nullptr);
     EXPECT_EQ(ReadAll(dir_ / "poked"), "GDP\t1.50\r\n");
+}
+
+TEST_F(OtherDdeTest, ExcelWorksheetsRangeAndLetters) {
+    // The Windows profile of this test alone.
+    const char* old_config = getenv("XDG_CONFIG_HOME");
+    const std::string kept = old_config != nullptr ? old_config : "";
+    setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+    fs::create_directories(dir_ / "config" / "Veltran");
+    auto write_profile = [this](const std::string& text) {
+        std::ofstream(dir_ / "config" / "Veltran" / "WIN.INI") << text;
+    };
+    write_profile("[intl]\nsLanguage=enu\n");
+
+    // A block of 3 rows and 4 columns.
+    SendSelection() = {"1\t2\t3\t4\r\n5\t6\t7\t8\r\n9\t10\t11\t12\r\n", false};
+    // No spreadsheet serving: the question, and no program to start.
+    driver().AnswerBox(platform::AnswerYes, "Excel is Not currently running.\r\nStart it now?");
+    driver().AnswerBox(platform::AnswerOk, "Could not start Excel.");
+    ui::App().LoadForm(ExcelDdeFormName).Show();
+    EXPECT_EQ(ui::App().FindForm(ExcelDdeFormName), nullptr);
+
+    StartPeer("EXCEL", "Sheet1", "R5C2:R7C5", "SYSTEM\t[:Book1]\tSheet1\t:\tSheet2");
+    ui::Form& form = ui::App().LoadForm(ExcelDdeFormName);
+    EXPECT_EQ(form.caption, "Send DDE Data To Excel");
+    form.Show();
+    auto& sheets = form.Get<ui::ListBox>("lstWorksheet");
+    ASSERT_EQ(sheets.list_count(), 2);
+    EXPECT_EQ(sheets.List(0), "Sheet1");
+    EXPECT_EQ(sheets.List(1), "Sheet2");
+    EXPECT_EQ(sheets.list_index(), 0);
+    auto& column = form.Get<ui::ScrollBar>("hsbCol");
+    auto& row = form.Get<ui::ScrollBar>("vsbRow");
+    // The block ends within column IV and row 16384.
+    EXPECT_EQ(column.max, 253);
+    EXPECT_EQ(row.max, 16382);
+    column.SetValue(253);
+    EXPECT_EQ(form.Get("lblToCell").caption, "IV3");
+    // The picture: the block from the first row to the last column.
+    auto& picture = form.Get<ui::Grid>("MyGrid");
+    EXPECT_EQ(picture.sel_start_row(), 1);
+    EXPECT_EQ(picture.sel_end_row(), 3);
+    EXPECT_EQ(picture.sel_start_col(), 2);
+    EXPECT_EQ(picture.sel_end_col(), 4);
+    column.SetValue(2);
+    row.SetValue(6);
+    // The peer takes the block at R5C2 only.
+    driver().AnswerBox(platform::AnswerOk, "DDE Link to Excel failed.");
+    driver().Click(form.Get("btnOK"));
+    ASSERT_NE(ui::App().FindForm(ExcelDdeFormName), nullptr);
+    row.SetValue(5);
+    EXPECT_EQ(form.Get("lblFromCell").caption, "B5");
+    EXPECT_EQ(form.Get("lblToCell").caption, "E7");
+    EXPECT_EQ(form.Get("lblColVal").caption, "B");
+    EXPECT_EQ(form.Get("lblRowVal").caption, "5");
+    form.Get<ui::ComboBox>("cboRowLetter").SetListIndex(-1);
+    driver().AnswerBox(platform::AnswerOk, "Error in Row/Column Letter value");
+    driver().Click(form.Get("btnOK"));
+    form.Get<ui::ComboBox>("cboRowLetter").SetListIndex('R' - 'A');
+    driver().AnswerBox(platform::AnswerOk, "DDE Send to Excel completed.");
+    driver().Click(form.Get("btnOK"));
+    EXPECT_EQ(ui::App().FindForm(ExcelDdeFormName), nullptr);
+    EXPECT_EQ(ReadAll(dir_ / "poked"), SendSelection().text);
+
+    // The letters of the R1C1 notation follow the profile's language.
+    struct letters_case {
+        const char* profile;
+        const char* row;
+        const char* column;
+        bool box;
+    };
+    const letters_case cases[] = {{"[intl]\nsLanguage=fra\n", "L", "C", false},
+                                  {"[intl]\nsLanguage=Deutsch\n", "R", "S", false},
+                                  {"[intl]\nsLanguage=\n", "R", "C", true}};
+    for (const letters_case& c : cases) {
+        write_profile(c.profile);
+        if (c.box) driver().AnswerBox(platform::AnswerOk, "English defaults used for RC Format");
+        ui::Form& loaded = ui::App().LoadForm(ExcelDdeFormName);
+        EXPECT_EQ(loaded.Get<ui::ComboBox>("cboRowLetter").text(), c.row) << c.profile;
+        EXPECT_EQ(loaded.Get<ui::ComboBox>("cboColLetter").text(), c.column) << c.profile;
+        ui::App().Unload(loaded);
+    }
+
+    // A block of no rows is refused.
+    SendSelection() = {"", false};
+    write_profile("[intl]\nsLanguage=enu\n");
+    driver().AnswerBox(platform::AnswerOk, "Selected Data is in invalid format.");
+    ui::App().LoadForm(ExcelDdeFormName).Show();
+    EXPECT_EQ(ui::App().FindForm(ExcelDdeFormName), nullptr);
+    if (kept.empty())
+        unsetenv("XDG_CONFIG_HOME");
+    else
+        setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "frontend/dialogs/common/dialog_test_util.h"
+#include "frontend/dialogs/transfer/series_selector.h"
 #include "frontend/dialogs/transfer/transfer_forms.h"
+#include "platform/db/db.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/spread.h"
 
@@ -105,6 +107,89 @@ TEST_F(LinkFormsTest, LinkedRowsBecomeCommands) {
     EXPECT_EQ(Sent()[4], "Set Receive Label Data Document No Convert No;");
     EXPECT_EQ(Sent().back(), "Receive Series cpi As prices;");
     EXPECT_EQ(form.Get<ui::CheckBox>("chkSave").value(), 0);
+}
+
+// The receive window's Data Dictionary button: the names picked in the series catalogue fill
+// the object column, replacing the rows or appended after the rows kept, as far as rows last.
+TEST_F(LinkFormsTest, DataDictionaryFillsTheObjectColumn) {
+    const std::string catalogue = (folder_ / "CAT.MDB").string();
+    {
+        db::Login login;
+        login.database = catalogue;
+        auto c = db::Open(login, {},
+                          "CREATE TABLE SeriesComponents (Name TEXT, SourceBank TEXT, Frequency "
+                          "TEXT, Label TEXT, Source TEXT, ObjectType TEXT, UniqueIdentifier "
+                          "TEXT);");
+        ASSERT_TRUE(c);
+        for (const char* name : {"GDP", "CPI", "IP"}) {
+            db::Result out;
+            ASSERT_TRUE(
+                c->Execute("INSERT INTO SeriesComponents VALUES "
+                           "(?,'MYBANK','Q','SERIES OF THE BANK',' ','SERIES',?)",
+                           {std::string("MYBANK:") + name + ".Q", std::string(name)}, out));
+        }
+    }
+    SaveCatalogueSetting(catalogue);
+    RegisterSeriesSelector({});
+    ui::Form& form = Show(ReceiveFormName);
+    auto& sheet = form.Get<ui::Spread>("Spread");
+    // Picks every series of the catalogue, bare names.
+    auto pick_all = [this] {
+        driver_->OnModal(SeriesSelectorFormName, [this](ui::Form& selector) {
+            driver_->Type(selector.Get("txtDescription"), "bank");
+            driver_->Click(selector.Get("btnQuery"));
+            driver_->Click(selector.Get("btnShow"));
+            selector.Get<ui::CheckBox>("chkIncludeBankName").SetValue(0);
+            selector.Get<ui::CheckBox>("chkIncludeVersionQualifier").SetValue(0);
+            auto& names = selector.Get<ui::ListBox>("lstSeriesNames");
+            for (int i = 0; i < names.list_count(); ++i)
+                names.SetSelected(i, true);
+            driver_->Click(selector.Get("btnOK"));
+        });
+    };
+    auto column = [&sheet](int col) {
+        std::vector<std::string> cells;
+        for (int row = 1; row <= 5; ++row)
+            cells.push_back(sheet.GetText(col, row));
+        return cells;
+    };
+    using Cells = std::vector<std::string>;
+
+    // Not appending: the picked names replace every row.
+    sheet.SetText(1, 2, "old");
+    sheet.SetText(2, 2, "kept");
+    pick_all();
+    Click(form, "btnDataDictionary");
+    EXPECT_EQ(column(1), (Cells{"GDP", "CPI", "IP", "", ""}));
+    EXPECT_EQ(column(2), (Cells{"", "", "", "", ""}));
+
+    // Appending: the rows in use close up, the names follow them.
+    sheet.ClearBlock(1, 1, 2, sheet.max_rows(), false);
+    sheet.SetText(1, 3, "old");
+    sheet.SetText(2, 3, "new");
+    Click(form, "chkAppendObjects");
+    pick_all();
+    Click(form, "btnDataDictionary");
+    EXPECT_EQ(column(1), (Cells{"old", "GDP", "CPI", "IP", ""}));
+    EXPECT_EQ(column(2), (Cells{"new", "", "", "", ""}));
+
+    // Two rows left for three names: cut to two, and said so.
+    sheet.ClearBlock(1, 1, 2, sheet.max_rows(), false);
+    for (int row = 1; row <= sheet.max_rows() - 2; ++row)
+        sheet.SetText(1, row, "S" + std::to_string(row));
+    pick_all();
+    driver_->AnswerBox(platform::AnswerOk,
+                       "Number of selected objects is greater than available cells.  Truncating "
+                       "selection to 2 objects.");
+    Click(form, "btnDataDictionary");
+    EXPECT_EQ(sheet.GetText(1, sheet.max_rows() - 1), "GDP");
+    EXPECT_EQ(sheet.GetText(1, sheet.max_rows()), "CPI");
+
+    // A full sheet: the catalogue is not opened at all.
+    driver_->AnswerBox(platform::AnswerOk,
+                       "There are no rows available for appending selected objects.");
+    Click(form, "btnDataDictionary");
+    EXPECT_EQ(sheet.GetText(1, sheet.max_rows()), "CPI");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ inline constexpr const char* MakeLinkFormName = "Makelink";
 inline constexpr const char* RemoteFormName = "Remote";
 inline constexpr const char* OtherDdeFormName = "OtherDDE";
 inline constexpr const char* WordDdeFormName = "WordDDE";
+inline constexpr const char* ExcelDdeFormName = "ExcelDDE";
 inline constexpr const char* SendFormName = "Send";
 inline constexpr const char* ReceiveFormName = "Receive";
 inline constexpr const char* SendFileFormName = "SendFile";

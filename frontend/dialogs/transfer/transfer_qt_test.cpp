@@ -2,7 +2,10 @@
 // (xvfb-run), each window pictured as PNG.
 #define QT_NO_KEYWORDS
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include "frontend/session/profile_store.h"
 #include "frontend/session/server_session.h"
 #include "platform/db/db.h"
+#include "platform/dde/dde.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
@@ -166,6 +170,48 @@ TEST_F(SeriesSelectorQtTest, SendDataMailAndMakeLink) {
     }
     platform::SetMessageBoxPresenter({});
     EXPECT_FALSE(boxes.empty());
+}
+
+// ExcelDDE against a peer serving the spreadsheet's service with two worksheets open.
+TEST_F(SeriesSelectorQtTest, ExcelDde) {
+    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+    ProfileWriteString("intl", "sLanguage", "enu", WindowsProfileName);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t peer = fork();
+    if (peer == 0) {
+        close(ready[0]);
+        std::string error;
+        if (!dde::Dde().StartServer("EXCEL", error)) _exit(2);
+        dde::TopicHandlers system;
+        system.request = [](const std::string& item, std::string& data) {
+            data = "SYSTEM\tSheet1\tSheet2";
+            return item == "TOPICS";
+        };
+        dde::Dde().SetTopic("SYSTEM", system);
+        const char byte = 1;
+        if (write(ready[1], &byte, 1) != 1) _exit(3);
+        for (;;)
+            dde::Dde().Pump(50);
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    ServerSession session;
+    DialogEnvironment env(session);
+    RegisterTransferDialogs(env, {});
+    SendSelection() = {"1\t2\t3\t4\r\n5\t6\t7\t8\r\n9\t10\t11\t12\r\n", false};
+    ui::Form& form = ui::App().LoadForm(ExcelDdeFormName);
+    form.Show();
+    EXPECT_EQ(form.Get<ui::ListBox>("lstWorksheet").list_count(), 2);
+    form.Get<ui::ScrollBar>("hsbCol").SetValue(2);
+    form.Get<ui::ScrollBar>("vsbRow").SetValue(5);
+    Snap(form, "ExcelDDE");
+    ui::App().Unload(form);
+    kill(peer, SIGKILL);
+    int status = 0;
+    waitpid(peer, &status, 0);
 }
 
 }  // namespace

@@ -46,11 +46,13 @@ std::string LinkFileStem(const std::string& typed) {
 
 std::string RemoteBankNames(std::string_view output) {
     std::string_view rest = output;
-    const auto work = rest.find(" WORK");
-    if (work != std::string_view::npos) {
-        const auto line_end = rest.find('\n', work);
-        rest = line_end == std::string_view::npos ? std::string_view() : rest.substr(line_end + 1);
-    }
+    // The list starts after the WORK bank's line; a host without a WORK bank lists its banks
+    // after the engine's heading line, which names no bank (nor does the one line saying
+    // that the host has no banks).
+    auto work = rest.find(" WORK");
+    if (work == std::string_view::npos) work = 0;
+    const auto line_end = rest.find('\n', work);
+    rest = line_end == std::string_view::npos ? std::string_view() : rest.substr(line_end + 1);
     const auto support = rest.find(" SUPPORT");
     if (support != std::string_view::npos) rest = rest.substr(0, support);
     std::string banks;

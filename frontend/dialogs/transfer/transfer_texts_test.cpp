@@ -76,6 +76,12 @@ TEST(RemoteBanks, FirstWordOfEachListedLine) {
     EXPECT_EQ(RemoteBankNames(list), "USECON,INTL");
     EXPECT_EQ(RemoteBankNames("   WORK  W.BNK\r\n   SUPPORT S.BNK\r\n"), "");
     EXPECT_EQ(RemoteBankNames("   WORK  W.BNK\n\tA1   A1.BNK\n"), "A1");
+    // A host without WORK and SUPPORT: the engine's heading line is no bank.
+    EXPECT_EQ(RemoteBankNames("    Open banks, in search order\r\n"
+                              "   PRICES          PRICES.BNK     primary auto-search\r\n"
+                              "   XRATES          XRATES.BNK     auto-search\r\n"),
+              "PRICES,XRATES");
+    EXPECT_EQ(RemoteBankNames(" No banks are open on the host\r\n"), "");
 }
 
 TEST(SeriesMail, OnlySentOrCancelledPass) {
