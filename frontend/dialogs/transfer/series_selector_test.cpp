@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -26,7 +27,7 @@ class SeriesSelectorTest : public ui::testing::UiTest {
   protected:
     void SetUp() override {
         UiTest::SetUp();
-        dir_ = fs::temp_directory_path() / "series_selector_test";
+        dir_ = fs::temp_directory_path() / ("series_selector_test." + std::to_string(getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "config");
         old_config_ = getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "";
