@@ -213,8 +213,8 @@ TEST_F(PictureOutputTest, SavePictureWritesEachKindThatItsReaderTakes) {
 }
 
 // Each picture the saver writes at zoom 1, rasterised by its independent reader, looks like the
-// graph's window within a limit; the EMF and EPS, which their readers draw as we do, are also
-// nearer to the window's picture than a blank page is by a wide margin.
+// graph's window within a limit, and is nearer to the window's picture than a blank page is by
+// a wide margin.
 TEST_F(PictureOutputTest, SavedPicturesReadBackLikeTheWindow) {
     OpenGraph("sales.gra", true);
     const ui::Picture& shown =
@@ -235,12 +235,11 @@ TEST_F(PictureOutputTest, SavedPicturesReadBackLikeTheWindow) {
     };
     const Case cases[] = {
         // libwmf fills open polylines unless told not to, lays the picture out at 100 pixels
-        // an inch (the header's units) and sets the texts in its own fonts, which moves the
-        // data area: it is held to its limit only.
+        // an inch (the header's units) and sets the texts in its own fonts at our advances.
         {"pic.wmf",
          "wmf2svg -o '%o.svg' '%s' && sed -i 's/<polyline /<polyline fill=\"none\" /' '%o.svg' && "
          "rsvg-convert -b white -o '%o' '%o.svg'",
-         0.15, shown.width, shown.height, false},
+         0.01, shown.width, shown.height, true},
         {"pic.emf",
          "emf2svg-conv -i '%s' -o '%o.svg' && rsvg-convert -b white -o '%o.full.png' '%o.svg' && "
          "convert '%o.full.png' -background white -extent %z '%o'",
@@ -251,10 +250,9 @@ TEST_F(PictureOutputTest, SavedPicturesReadBackLikeTheWindow) {
          "-sOutputFile='%o.full.png' "
          "'%s' && convert '%o.full.png' -crop %z+49+49 +repage '%o'",
          0.02, shown.width, shown.height, true},
-        // 72 pixels an inch: compared at its own size. Its thin lines are drawn lighter than
-        // the window's, so it is held to its limit only.
-        {"pic.jpg", "djpeg -outfile '%o.ppm' '%s' && convert '%o.ppm' '%o'", 0.03,
-         shown.width * 3 / 4, shown.height * 3 / 4, false},
+        // 72 pixels an inch: compared at its own size.
+        {"pic.jpg", "djpeg -outfile '%o.ppm' '%s' && convert '%o.ppm' '%o'", 0.015,
+         shown.width * 3 / 4, shown.height * 3 / 4, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -261,11 +261,14 @@ std::vector<double> Dashes(std::string_view pattern) {
     return {};
 }
 
-Pen MakePen(std::string_view pattern, double weight, Color color, double dpi) {
+// `thinnest`: the narrowest line the device draws (a pixel device draws none thinner than a
+// pixel: a thinner line, antialiased, would only come out faint); a weight of 0 stays 0.
+Pen MakePen(std::string_view pattern, double weight, Color color, double dpi, double thinnest = 0) {
     Pen pen;
     pen.color = color;
     const double unit = dpi / 96.0;
     pen.width = std::max(weight, 0.0) * unit;
+    if (weight > 0) pen.width = std::max(pen.width, thinnest);
     if (!pattern.empty() &&
         std::string_view("|[(").find(pattern.front()) != std::string_view::npos) {
         pen.cap = pattern.front() == '|'   ? LineCap::flat
@@ -861,11 +864,12 @@ std::vector<Point> DevicePoints(const Mapping& map, const Matrix& m,
     return out;
 }
 
-void DrawMarker(Canvas& canvas, const Style& style, Point at, const Mapping& map, double dpi) {
+void DrawMarker(Canvas& canvas, const Style& style, Point at, const Mapping& map, double dpi,
+                double thinnest) {
     const double half = style.marker_size * 0.03 * map.window_height_px / 2;
     Pen pen;
     pen.color = style.colors.at("markers");
-    pen.width = dpi / 96;
+    pen.width = std::max(dpi / 96, thinnest);
     Brush brush;
     brush.color = pen.color;
     for (const MarkerFigure& f : MarkerFigures(style.marker_symbol)) {
@@ -883,9 +887,10 @@ void DrawMarker(Canvas& canvas, const Style& style, Point at, const Mapping& map
     }
 }
 
-// Draws `primitives` in their order onto the canvas in device pixels.
+// Draws `primitives` in their order onto the canvas in device pixels, no line thinner than
+// `thinnest`.
 void DrawPrimitives(Canvas& canvas, std::span<const Primitive> primitives, const Mapping& map,
-                    double dpi) {
+                    double dpi, double thinnest) {
     canvas.SetFillRule(FillRule::even_odd);
     for (const Primitive& p : primitives) {
         const Style& s = *p.style;
@@ -894,7 +899,8 @@ void DrawPrimitives(Canvas& canvas, std::span<const Primitive> primitives, const
             case ItemKind::line:
             case ItemKind::polyline:
                 if (!s.visible.at("lines")) break;
-                canvas.SetPen(MakePen(s.line_pattern, s.line_weight, s.colors.at("lines"), dpi));
+                canvas.SetPen(
+                    MakePen(s.line_pattern, s.line_weight, s.colors.at("lines"), dpi, thinnest));
                 canvas.Polyline(DevicePoints(map, p.to_world, item.points));
                 break;
             case ItemKind::polygon:
@@ -902,7 +908,8 @@ void DrawPrimitives(Canvas& canvas, std::span<const Primitive> primitives, const
             case ItemKind::ellipse: {
                 const bool faces = s.visible.at("faces"), edges = s.visible.at("edges");
                 if (!faces && !edges) break;
-                Pen pen = MakePen(s.edge_pattern, s.edge_weight, s.colors.at("edges"), dpi);
+                Pen pen =
+                    MakePen(s.edge_pattern, s.edge_weight, s.colors.at("edges"), dpi, thinnest);
                 pen.visible = edges;
                 Brush brush = MakeBrush(s.face_pattern, s.colors.at("faces"),
                                         s.colors.at("face contrast"), dpi);
@@ -918,7 +925,8 @@ void DrawPrimitives(Canvas& canvas, std::span<const Primitive> primitives, const
             }
             case ItemKind::marker:
                 if (s.visible.at("markers"))
-                    DrawMarker(canvas, s, map.ToDevice(p.to_world, item.points[0]), map, dpi);
+                    DrawMarker(canvas, s, map.ToDevice(p.to_world, item.points[0]), map, dpi,
+                               thinnest);
                 break;
             case ItemKind::text:
                 if (!s.visible.at("text")) break;
@@ -948,7 +956,8 @@ bool Devices::DrawInto(Key driver, const DeviceGeometry& device, Canvas& canvas,
 }
 
 bool Devices::DrawDisplay(Key driver, const DeviceGeometry& device, Canvas& canvas, Point origin,
-                          FrameSurface* frame) {
+                          FrameSurface* frame, bool pixels) {
+    const double thinnest = pixels ? 1.0 : 0.0;
     if (!kit_.FindSegment(driver))
         return Fail("key " + std::to_string(driver) + " names no driver");
     const Mapping map = MappingOf(device, origin);
@@ -996,14 +1005,14 @@ bool Devices::DrawDisplay(Key driver, const DeviceGeometry& device, Canvas& canv
             canvas.SetBrush(Brush{});
             canvas.Rectangle(window);
         }
-        DrawPrimitives(canvas, base, map, dpi);
+        DrawPrimitives(canvas, base, map, dpi, thinnest);
         if (kept) {
             kept->revision = list.BaseRevision();
             kept->device = device;
             kept->picture = Image::FromRgb(frame->RgbFrame(), frame->Width(), frame->Height());
         }
     }
-    DrawPrimitives(canvas, quick, map, dpi);
+    DrawPrimitives(canvas, quick, map, dpi, thinnest);
     if (top.window_frame) {
         Pen border;
         border.width = dpi / 96;
@@ -1042,7 +1051,7 @@ bool Devices::Update(Key driver, std::string_view how) {
         if (target) width = target->width, height = target->height;
         auto frame = OpenFrame(width, height, error, d.dpi);
         if (!frame) return fail(error);
-        DrawDisplay(driver, d, frame->GetCanvas(), {}, target ? frame.get() : nullptr);
+        DrawDisplay(driver, d, frame->GetCanvas(), {}, target ? frame.get() : nullptr, true);
         if (d.kind == "png") {
             if (!frame->WritePng(path)) return fail(frame->Error());
         } else if (d.kind == "image") {

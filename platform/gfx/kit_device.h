@@ -147,9 +147,10 @@ class Devices {
     bool Fail(std::string message);
     const Target* TargetOf(Key driver, std::string& error) const;
     // DrawInto; with `frame` (the surface of `canvas`, a window's) the quick moves are drawn
-    // over the kept picture of the rest when that has not changed.
+    // over the kept picture of the rest when that has not changed. On `pixels` (a canvas of
+    // device pixels) no line is drawn thinner than one pixel.
     bool DrawDisplay(Key driver, const DeviceGeometry& device, Canvas& canvas, Point origin,
-                     FrameSurface* frame);
+                     FrameSurface* frame, bool pixels = false);
 
     Kit& kit_;
     std::map<std::uint32_t, Target> targets_;

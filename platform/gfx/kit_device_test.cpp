@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -369,6 +370,37 @@ TEST_F(DeviceTest, ImageDriverDrawsIntoItsOwnPixelsAfterTheCallerFreedItsBuffer)
     const std::size_t middle = (10 * 50 + 25) * 3;
     EXPECT_EQ(rgb[middle], 0);
     EXPECT_EQ(rgb[middle + 2], 255);
+}
+
+// A pixel device draws no line thinner than a pixel: a hairline weight comes out as dark as
+// a one-pixel line, not faint.
+TEST_F(DeviceTest, ImageDriverDrawsThinLinesOnePixelWide) {
+    struct Case {
+        const char* weight;
+        int darkest_at_most;
+    };
+    const Case cases[] = {{"0.1", 60}, {"0.5", 60}, {"1", 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.weight);
+        kit.Reset();
+        const Key driver = kit.Open("?driver/image/'temp'");
+        const std::vector<std::uint8_t> blank(50 * 21 * 3, 255);
+        const Key image = kit.InsertImage({0, 0, 0}, "rgb", 50, 21, blank);
+        ASSERT_NE(image, kNoKey);
+        ASSERT_TRUE(kit.Set(Attribute::driver_options, "use window id = " + std::to_string(image)));
+        ASSERT_TRUE(kit.Set(Attribute::window_frame, "off"));
+        ASSERT_TRUE(kit.SetColorByValue("lines", "RGB", 0, 0, 0));
+        ASSERT_TRUE(kit.Set(Attribute::line_weight, c.weight));
+        ASSERT_NE(kit.InsertLine({-3, 0, 0}, {3, 0, 0}), kNoKey);
+        kit.Close();
+        ASSERT_TRUE(devices.Update(driver)) << devices.Error();
+        const auto rgb = kit.FindItem(image)->image->Rgb();
+        ASSERT_EQ(rgb.size(), 50u * 21 * 3);
+        int darkest = 255;
+        for (int y = 0; y < 21; ++y)
+            darkest = std::min<int>(darkest, rgb[(y * 50 + 25) * 3]);
+        EXPECT_LE(darkest, c.darkest_at_most);
+    }
 }
 
 TEST_F(DeviceTest, DepthOrderPutsTheSmallerZInFront) {

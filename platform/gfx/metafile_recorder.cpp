@@ -13,6 +13,9 @@
 #include <cstring>
 #include <numbers>
 #include <optional>
+#include <string_view>
+
+#include "platform/gfx/fonts.h"
 
 namespace quorin::gfx {
 namespace {
@@ -160,6 +163,17 @@ class MetafileRecorder final : public DrawingBackend {
         SelectPen(Pen{}, Transform{});
         SelectBrush(Brush{});
         SelectFont(TextStyle{}, 1, 0);
+        if (format_ == MetafileFormat::placeable_wmf) {
+            // A rectangle over the whole window that paints nothing (null pen and brush):
+            // readers that size the picture from what it draws, rather than from the header's
+            // box, then place everything where the frame puts it.
+            SelectPen(std::nullopt, Transform{});
+            Brush none;
+            none.style = BrushStyle::none;
+            SelectBrush(none);
+            Wmr(0x041B, {static_cast<std::uint16_t>(window_h_),
+                         static_cast<std::uint16_t>(window_w_), 0, 0});
+        }
         return true;
     }
     bool EndPage() override { return true; }
@@ -242,6 +256,10 @@ class MetafileRecorder final : public DrawingBackend {
                 w.push_back(
                     static_cast<std::uint8_t>(ansi[i]) |
                     (i + 1 < ansi.size() ? static_cast<std::uint8_t>(ansi[i + 1]) << 8 : 0));
+            // The characters' advances as measured here: a reader whose fonts differ sets
+            // each character where ours stands, so the text keeps its width.
+            for (const std::int32_t dx : Advances(run, state))
+                w.push_back(static_cast<std::uint16_t>(std::clamp(dx, 0, 32767)));
             Wmr(0x0A32, w);
         }
         return EndClip(state);
@@ -395,6 +413,33 @@ class MetafileRecorder final : public DrawingBackend {
                 words.push_back(dib.Data()[i] | (i + 1 < dib.Size() ? dib.Data()[i + 1] << 8 : 0));
             Wmr(0x0F43, words);
         }
+    }
+
+    // The advance of each UTF-16 unit of the run's text along its baseline, in logical units:
+    // the widths of its growing prefixes, scaled to the run's measured width (a character
+    // outside the basic plane advances on its second unit).
+    std::vector<std::int32_t> Advances(const TextRun& run, const DrawState& state) const {
+        std::vector<double> ends;  // the prefix width after each UTF-16 unit
+        for (std::size_t i = 0; i < run.utf8.size();) {
+            const auto c = static_cast<unsigned char>(run.utf8[i]);
+            const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            i = std::min(run.utf8.size(), i + n);
+            const double end =
+                MeasureText(state.text, std::string_view(run.utf8).substr(0, i), dpi_).width;
+            if (n == 4) ends.push_back(ends.empty() ? 0 : ends.back());
+            ends.push_back(end);
+        }
+        const double total = ends.empty() ? 0 : ends.back();
+        const double scale =
+            (total > 0 ? run.extents.width / total : 1.0) * Scale(state.transform) * units_;
+        std::vector<std::int32_t> out;
+        std::int64_t before = 0;
+        for (const double end : ends) {
+            const auto at = static_cast<std::int64_t>(std::llround(end * scale));
+            out.push_back(static_cast<std::int32_t>(std::max<std::int64_t>(0, at - before)));
+            before = std::max(before, at);
+        }
+        return out;
     }
 
     IPoint Logical(Point p) const {

@@ -205,6 +205,54 @@ TEST(MetafileRecorder, WmfScenesReadByTheConverter) {
     }
 }
 
+// Texts and a line that keep clear of the page's edges, one text ending at the right edge: the
+// WMF converter, which fits what a picture draws to its size and sets the texts in its own
+// fonts, still lays them out where the frame does (the WMF marks its whole window, and gives
+// each character our advance).
+void DrawInsetTexts(Canvas& canvas) {
+    TextStyle style;
+    style.size_points = 9;
+    style.anchor = TextAnchor::bottom_right;
+    canvas.SetTextStyle(style);
+    canvas.Text({double(testing::kSceneWidth), 140}, "Quarterly, 1990 to 1992");
+    style.anchor = TextAnchor::top_left;
+    canvas.SetTextStyle(style);
+    canvas.Text({30, 20}, "100");
+    canvas.SetPen(Pen{});
+    canvas.Line({60, 70}, {170, 70});
+}
+
+TEST(MetafileRecorder, WmfKeepsTheFramesLayoutForConvertersThatFitTheDrawing) {
+    const testing::Scene scene{"inset_texts", DrawInsetTexts, {}};
+    std::string error;
+    auto frame = OpenFrame(testing::kSceneWidth, testing::kSceneHeight, error);
+    ASSERT_TRUE(frame) << error;
+    Pen none;
+    none.visible = false;
+    frame->GetCanvas().SetPen(none);
+    frame->GetCanvas().SetBrush(Brush{});
+    frame->GetCanvas().Rectangle(
+        {0, 0, double(testing::kSceneWidth), double(testing::kSceneHeight)});
+    DrawInsetTexts(frame->GetCanvas());
+    const std::string frame_png = testing::OutputPath("metafile_inset_texts.png");
+    ASSERT_TRUE(frame->WritePng(frame_png)) << frame->Error();
+
+    const std::string wmf = testing::OutputPath("metafile_inset_texts.wmf");
+    auto surface =
+        OpenMetafile(MetafileFormat::placeable_wmf, wmf, {kSceneCm[0], kSceneCm[1]}, error);
+    ASSERT_TRUE(surface) << error;
+    DrawInsetTexts(surface->GetCanvas());
+    ASSERT_TRUE(surface->Finish()) << surface->Error();
+    const std::string svg = testing::OutputPath("metafile_inset_texts_wmf.svg");
+    const auto run = testing::RunTool({"wmf2svg", "-o", svg, wmf});
+    ASSERT_EQ(run.status, 0) << run.output;
+    MendWmfSvg(svg);
+    const std::string theirs = SvgToPng(svg, testing::OutputPath("metafile_inset_texts_wmf.png"));
+    const double difference = testing::PictureDifference(frame_png, theirs);
+    EXPECT_GE(difference, 0);
+    EXPECT_LT(difference, 0.04) << theirs;
+}
+
 struct RegionCase {
     const char* name;
     bool ring;

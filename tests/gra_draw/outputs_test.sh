@@ -5,8 +5,8 @@
 # wmf_check.py; wmf2svg (libwmf) and emf2svg-conv read the metafiles, and their pictures,
 # rasterised at 96 pixels an inch, must agree with the window view's PNG within a tolerance
 # (normalised RMSE after a 2-pixel blur: the readers draw their own fonts and line ends;
-# libwmf's SVG fills open polylines unless told not to, and it lays the picture out at 96
-# pixels an inch in a canvas sized from the header's box, so its top left 576 x 384 is taken).
+# libwmf's SVG fills open polylines unless told not to, and it lays the picture out at the
+# header's 100 units an inch, so it is scaled to the window's 576 x 384).
 # The PDF must hold one page that pdftoppm renders with the graph at its top left, printed to a
 # file and through a CUPS queue of the test's own scheduler (when cupsd is installed). With
 # "--qt" the graph is captured to the clipboard in a Qt session under an X server and xclip
@@ -60,8 +60,8 @@ if draw --out "$out/$name.wmf"; then
     if wmf2svg -o "$out/$name.wmf.svg" "$out/$name.wmf"; then
         sed 's/<polyline /<polyline fill="none" /' "$out/$name.wmf.svg" >"$out/$name.wmf.fill.svg"
         rsvg-convert -b white -o "$out/$name.wmf.full.png" "$out/$name.wmf.fill.svg" &&
-            convert "$out/$name.wmf.full.png" -crop 576x384+0+0 +repage "$out/$name.wmf.png" &&
-            within 0.15 "$out/$name.png" "$out/$name.wmf.png" "WMF read by wmf2svg"
+            convert "$out/$name.wmf.full.png" -resize '576x384!' "$out/$name.wmf.png" &&
+            within 0.02 "$out/$name.png" "$out/$name.wmf.png" "WMF read by wmf2svg"
     else
         echo "FAIL wmf2svg cannot read the WMF"; failed=1
     fi
