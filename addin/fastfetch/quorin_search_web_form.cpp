@@ -717,11 +717,11 @@ std::string ShowQuorinSearchWebForm(const com::DispatchPtr& quorin, int& frequen
     ui::Form& form = app.NewForm(kQuorinSearchWebFormName);
     form.caption = "Search Veltran Web Databanks";
     form.border_style = 3;
-    form.Resize(7740, 7200);
+    form.Resize(7740, 6660);
     form.left = (app.screen_width() - form.width()) / 2;
     form.top = (app.screen_height() - form.height()) / 2;
     using K = ui::ControlKind;
-    auto& tab = Place<ui::TabStrip>(form, K::TabStrip, "tabSearch", 120, 120, 6120, 6540, "");
+    auto& tab = Place<ui::TabStrip>(form, K::TabStrip, "tabSearch", 120, 120, 6120, 6000, "");
     tab.tabs = {"Search", "Search Results"};
     auto& loading = Place<ui::Label>(form, K::Label, "lblBanks", 240, 1200, 5880, 600, "page0");
     loading.caption = "Loading Web Databanks";
@@ -758,15 +758,15 @@ std::string ShowQuorinSearchWebForm(const com::DispatchPtr& quorin, int& frequen
     auto& frequencies = form.Get<ui::ComboBox>("cmbFrequency");
     frequencies.style = 2;
     form.Get<ui::TextBox>("txtMask").SetText("*");
-    auto& frame = Place<ui::Frame>(form, K::Frame, "fraSeries", 240, 540, 5880, 5760, "page1");
+    auto& frame = Place<ui::Frame>(form, K::Frame, "fraSeries", 240, 540, 5880, 5280, "page1");
     Place<ui::Label>(form, K::Label, "lblSeries", 120, 240, 2400, 255, "page1", &frame).caption =
         "Series &Found:";
     auto& found =
-        Place<ui::ListBox>(form, K::ListBox, "lstSeries", 120, 480, 2400, 5100, "page1", &frame);
+        Place<ui::ListBox>(form, K::ListBox, "lstSeries", 120, 480, 2400, 4620, "page1", &frame);
     found.multi_select = ui::SelectExtended;
     Place<ui::Label>(form, K::Label, "lblResult", 3360, 240, 2400, 255, "page1", &frame).caption =
         "Series Selecte&d:";
-    Place<ui::ListBox>(form, K::ListBox, "lstResult", 3360, 480, 2400, 5100, "page1", &frame);
+    Place<ui::ListBox>(form, K::ListBox, "lstResult", 3360, 480, 2400, 4620, "page1", &frame);
     for (const char* hidden : {"xxxSeries", "zzzSeries", "xxxResult", "zzzResult"})
         Place<ui::ListBox>(form, K::ListBox, hidden, 0, 0, 100, 100, "").visible = false;
     struct Gather {
