@@ -239,8 +239,10 @@ bool WebSearchForm::LoadWebBanks() {
         if (r + 2 > kBankGridRows) break;
         if (bank.category != previous) {
             category_[r] = true;
+            grid.SetMergeRow(r, true);
             for (int c = 0; c < 4; ++c) {
                 grid.SetTextMatrix(r, c, bank.category);
+                grid.SetCellFontBold(r, c, true);
                 grid.SetCellBackColor(r, c, kCategoryBack);
             }
             ++r;
@@ -717,18 +719,18 @@ std::string ShowQuorinSearchWebForm(const com::DispatchPtr& quorin, int& frequen
     ui::Form& form = app.NewForm(kQuorinSearchWebFormName);
     form.caption = "Search Veltran Web Databanks";
     form.border_style = 3;
-    form.Resize(7740, 6660);
+    form.Resize(10080, 6660);
     form.left = (app.screen_width() - form.width()) / 2;
     form.top = (app.screen_height() - form.height()) / 2;
     using K = ui::ControlKind;
-    auto& tab = Place<ui::TabStrip>(form, K::TabStrip, "tabSearch", 120, 120, 6120, 6000, "");
+    auto& tab = Place<ui::TabStrip>(form, K::TabStrip, "tabSearch", 120, 120, 8460, 6000, "");
     tab.tabs = {"Search", "Search Results"};
-    auto& loading = Place<ui::Label>(form, K::Label, "lblBanks", 240, 1200, 5880, 600, "page0");
+    auto& loading = Place<ui::Label>(form, K::Label, "lblBanks", 240, 1200, 8220, 600, "page0");
     loading.caption = "Loading Web Databanks";
     loading.font.size = 18;
     loading.font.bold = true;
     loading.fore_color = ui::SystemHighlight;
-    auto& grid = Place<ui::Grid>(form, K::Grid, "gridBanks", 240, 480, 5880, kGridHeight, "page0");
+    auto& grid = Place<ui::Grid>(form, K::Grid, "gridBanks", 240, 480, 8220, kGridHeight, "page0");
     grid.visible = false;
     struct Row {
         const char *label, *caption, *field;
@@ -758,15 +760,15 @@ std::string ShowQuorinSearchWebForm(const com::DispatchPtr& quorin, int& frequen
     auto& frequencies = form.Get<ui::ComboBox>("cmbFrequency");
     frequencies.style = 2;
     form.Get<ui::TextBox>("txtMask").SetText("*");
-    auto& frame = Place<ui::Frame>(form, K::Frame, "fraSeries", 240, 540, 5880, 5280, "page1");
-    Place<ui::Label>(form, K::Label, "lblSeries", 120, 240, 2400, 255, "page1", &frame).caption =
+    auto& frame = Place<ui::Frame>(form, K::Frame, "fraSeries", 240, 540, 8220, 5280, "page1");
+    Place<ui::Label>(form, K::Label, "lblSeries", 120, 240, 3540, 255, "page1", &frame).caption =
         "Series &Found:";
     auto& found =
-        Place<ui::ListBox>(form, K::ListBox, "lstSeries", 120, 480, 2400, 4620, "page1", &frame);
+        Place<ui::ListBox>(form, K::ListBox, "lstSeries", 120, 480, 3540, 4620, "page1", &frame);
     found.multi_select = ui::SelectExtended;
-    Place<ui::Label>(form, K::Label, "lblResult", 3360, 240, 2400, 255, "page1", &frame).caption =
+    Place<ui::Label>(form, K::Label, "lblResult", 4560, 240, 3540, 255, "page1", &frame).caption =
         "Series Selecte&d:";
-    Place<ui::ListBox>(form, K::ListBox, "lstResult", 3360, 480, 2400, 4620, "page1", &frame);
+    Place<ui::ListBox>(form, K::ListBox, "lstResult", 4560, 480, 3540, 4620, "page1", &frame);
     for (const char* hidden : {"xxxSeries", "zzzSeries", "xxxResult", "zzzResult"})
         Place<ui::ListBox>(form, K::ListBox, hidden, 0, 0, 100, 100, "").visible = false;
     struct Gather {
@@ -779,7 +781,7 @@ std::string ShowQuorinSearchWebForm(const com::DispatchPtr& quorin, int& frequen
                               {"picDelete", "Clear", "Clear all selected series"}};
     top = 600;
     for (const Gather& g : gathers) {
-        auto& b = Place<ui::CommandButton>(form, K::CommandButton, g.name, 2640, top, 600, 375,
+        auto& b = Place<ui::CommandButton>(form, K::CommandButton, g.name, 3810, top, 600, 375,
                                            "page1", &frame);
         b.caption = g.caption;
         b.tool_tip_text = g.tip;
@@ -789,7 +791,7 @@ std::string ShowQuorinSearchWebForm(const com::DispatchPtr& quorin, int& frequen
         {"btnOK", "OK"}, {"btnCancel", "Cancel"}, {"btnSearch", "&Search"}};
     top = 120;
     for (const auto& [name, caption] : buttons) {
-        Place<ui::CommandButton>(form, K::CommandButton, name, 6420, top, 1140, 375, "").caption =
+        Place<ui::CommandButton>(form, K::CommandButton, name, 8760, top, 1140, 375, "").caption =
             caption;
         top += 480;
     }

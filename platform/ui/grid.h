@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,12 @@ class Grid : public Control {
     void SetCellForeColor(int row, int col, Color color);
     Color CellBackColor(int row, int col) const;
     void SetCellBackColor(int row, int col, Color color);
+    // A cell's text in bold type.
+    bool CellFontBold(int row, int col) const;
+    void SetCellFontBold(int row, int col, bool bold);
+    // A row marked for merging shows each run of equal neighbouring cells as one cell.
+    bool MergeRow(int row) const;
+    void SetMergeRow(int row, bool merge);
 
     // The user clicks a cell: the current cell moves there (Shift: the selection extends).
     void UserClickCell(int row, int col, int button = LeftButton, int shift = 0);
@@ -89,6 +96,8 @@ class Grid : public Control {
     std::vector<int> col_widths_, row_heights_, col_alignments_;
     // (row, col) -> colour, for the cells that have their own.
     std::map<std::pair<int, int>, Color> fore_colors_, back_colors_;
+    std::set<std::pair<int, int>> bold_cells_;
+    std::set<int> merge_rows_;
 };
 
 }  // namespace quorin::ui
