@@ -84,6 +84,8 @@ class WebSearchForm {
     void HideBankTip();
     void ShowSeriesTip(bool gathered, int position);
     void HideSeriesTip();
+    void HoverList(bool gathered, int button, int y);
+    void ShowOverflowTip(bool gathered, int position);
 
   private:
     ui::Grid& Grid() { return form_.Get<ui::Grid>("gridBanks"); }
@@ -118,6 +120,8 @@ class WebSearchForm {
     std::vector<bool> category_, chosen_, own_;
     std::vector<int> home_;
     TipHandle bank_tip_ = 0, series_tip_ = 0;
+    TipHandle overflow_tips_[2] = {0, 0};  // the found list's and the gathered list's
+    int last_overflow_[2] = {-1, -1};
     std::string last_series_;
     std::string description_;
 };
@@ -133,12 +137,21 @@ void WebSearchForm::MakeTips() {
     SetTipMaxWidth(series_tip_, (frame.width - 180) / ui::TwipsPerPixel);
     SetTipBackColor(series_tip_, colour);
     RemoveTipBorder(series_tip_);
+    for (int k = 0; k < 2; ++k) {
+        overflow_tips_[k] = CreateTrackingTip(List(k == 0 ? "lstSeries" : "lstResult"));
+        SetTipMaxWidth(overflow_tips_[k], -1);
+        last_overflow_[k] = -1;
+    }
 }
 
 void WebSearchForm::DestroyTips() {
     DestroyTip(bank_tip_);
     DestroyTip(series_tip_);
     bank_tip_ = series_tip_ = 0;
+    for (TipHandle& tip : overflow_tips_) {
+        DestroyTip(tip);
+        tip = 0;
+    }
 }
 
 void WebSearchForm::ShowPage(int page) {
@@ -666,7 +679,53 @@ void WebSearchForm::ShowSeriesTip(bool gathered, int position) {
 
 void WebSearchForm::HideSeriesTip() {
     if (series_tip_ != 0) ShowTipText(form_.Get("fraSeries"), series_tip_, "");
+    for (int k = 0; k < 2; ++k) {
+        ShowTipText(List(k == 0 ? "lstSeries" : "lstResult"), overflow_tips_[k], "");
+        last_overflow_[k] = -1;
+    }
     last_series_.clear();
+}
+
+void WebSearchForm::HoverList(bool gathered, int button, int y) {
+    auto& list = List(gathered ? "lstResult" : "lstSeries");
+    const int at =
+        button != 0 ? -1
+                    : ListItemAt(y, list.top_index, ui::TextHeight(list.font), list.list_count());
+    const int k = gathered ? 1 : 0;
+    if (at != last_overflow_[k]) {
+        ShowOverflowTip(gathered, at);
+        last_overflow_[k] = at;
+    }
+    ShowSeriesTip(gathered, at);
+}
+
+// The whole text of an item the list is too narrow for, over the item: from its left edge in
+// the found list, ending at the list's right edge in the gathered list.
+void WebSearchForm::ShowOverflowTip(bool gathered, int position) {
+    if (position < 0) {
+        HideSeriesTip();
+        return;
+    }
+    auto& list = List(gathered ? "lstResult" : "lstSeries");
+    const TipHandle tip = overflow_tips_[gathered ? 1 : 0];
+    const std::string text = list.List(position);
+    const int text_width = ui::TextWidth(form_.font, text);
+    if (list.width > text_width + 105) {
+        ShowTipText(list, tip, "");
+        return;
+    }
+    const int line = ui::TextHeight(list.font) / ui::TwipsPerPixel;
+    const int item_top = (position - list.top_index) * line;
+    const auto& tab = form_.Get("tabSearch");
+    const auto& frame = form_.Get("fraSeries");
+    const int x0 = tab.left + frame.left + list.left;
+    const int y0 = tab.top + frame.top + list.top;
+    const int x = gathered ? (x0 + list.width - text_width - 105) : (x0 + 15);
+    SetTipPosition(overflow_tips_[gathered ? 1 : 0], (form_.left + x) / ui::TwipsPerPixel,
+                   item_top + (form_.top + y0) / ui::TwipsPerPixel);
+    ShowTipText(list, tip, text);
+    ui::App().DoEvents();
+    ui::App().DoEvents();
 }
 
 }  // namespace
@@ -840,13 +899,9 @@ std::string ShowQuorinSearchWebForm(const com::DispatchPtr& quorin, int& frequen
     for (const char* name : {"gridBanks", "lstSeries", "lstResult", "fraSeries", "tabSearch"})
         form.Get(name).events.MouseDown = tips_menu;
     for (const char* name : {"lstSeries", "lstResult"}) {
-        auto& list = form.Get<ui::ListBox>(name);
         const bool gathered = std::string_view(name) == "lstResult";
-        list.events.MouseMove = [&state, &list, gathered](int button, int, int, int y) {
-            const int at = button != 0 ? -1
-                                       : ListItemAt(y, list.top_index, ui::TextHeight(list.font),
-                                                    list.list_count());
-            state.ShowSeriesTip(gathered, at);
+        form.Get(name).events.MouseMove = [&state, gathered](int button, int, int, int y) {
+            state.HoverList(gathered, button, y);
         };
     }
     form.events.MouseMove = [&state](int, int, int, int) {

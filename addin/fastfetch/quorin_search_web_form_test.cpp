@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "platform/ui/headless.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/menus.h"
+#include "platform/ui/services.h"
 #include "platform/ui/ui_app.h"
 
 namespace addin {
@@ -240,6 +242,56 @@ TEST_F(WebSearchTest, CategoriesRepeatWhenSentApart) {
         EXPECT_EQ(Grid(form).height, 1530);
         form.Get<ui::Menu>("cmdHideTips").events.Click();
         EXPECT_EQ(Grid(form).height, 3015);
+        driver_.Close(form);
+    });
+    EXPECT_EQ(ShowQuorinSearchWebForm(lite_, frequency, clock_), "");
+}
+
+// The tips shown: each visible tip window's title and text.
+std::vector<std::string> ShownTips() {
+    std::vector<std::string> out;
+    for (ui::Form* form : ui::App().Forms())
+        if (form->name().starts_with("frmTip") && form->loaded() && form->visible())
+            out.push_back(form->Get<ui::Label>("lblTitle").caption + "|" +
+                          form->Get<ui::Label>("lblText").caption);
+    return out;
+}
+
+TEST_F(WebSearchTest, BankTipBelowTheGridAndOverflowTipsOverLongItems) {
+    const std::string longer(80, 'W');
+    Serve(banks_, "GDP,LONG" + M + longer);
+    int frequency = 0;
+    driver_.OnModal(kQuorinSearchWebFormName, [&](ui::Form& form) {
+        auto& grid = Grid(form);
+        const int line = grid.RowHeight(0);
+        auto hover_row = [&](int row) { grid.events.MouseMove(0, 0, 1000, row * line + 10); };
+        hover_row(1);
+        EXPECT_TRUE(ShownTips().empty());  // descriptions are off
+        form.Get<ui::Menu>("cmdShowTips").events.Click();
+        hover_row(2);
+        EXPECT_EQ(ShownTips(), (std::vector<std::string>{"(i) aa label|aa tip"}));
+        EXPECT_EQ(grid.row(), 2);
+        hover_row(3);  // a category row
+        EXPECT_TRUE(ShownTips().empty());
+
+        driver_.ClickCell(grid, 1, 1);
+        driver_.Click(form.Get("btnSearch"));
+        form.Get<ui::Menu>("cmdLabels").events.Click();
+        auto& found = List(form, "lstSeries");
+        const int item = ui::TextHeight(found.font);
+        found.events.MouseMove(0, 0, 10, item / 2);  // GDP fits: its description only
+        EXPECT_EQ(ShownTips().size(), 1u);
+        found.events.MouseMove(0, 0, 10, item + item / 2);
+        const std::vector<std::string> tips = ShownTips();
+        EXPECT_NE(std::find(tips.begin(), tips.end(), "|" + longer), tips.end());
+        // The description names the series, whatever the list shows.
+        EXPECT_EQ(lite_->calls.back().rfind("series", 0), 0u);
+        bool named = false;
+        for (const std::string& c : lite_->calls)
+            named = named || c == "series(LONG)";
+        EXPECT_TRUE(named);
+        found.events.MouseMove(0, 0, 10, 40 * item);  // below the items
+        EXPECT_TRUE(ShownTips().empty());
         driver_.Close(form);
     });
     EXPECT_EQ(ShowQuorinSearchWebForm(lite_, frequency, clock_), "");
