@@ -791,6 +791,7 @@ std::string ShowQuorinSearchWebForm(const com::DispatchPtr& quorin, int& frequen
     loading.fore_color = ui::SystemHighlight;
     auto& grid = Place<ui::Grid>(form, K::Grid, "gridBanks", 240, 480, 8220, kGridHeight, "page0");
     grid.visible = false;
+    grid.grid_lines = false;
     struct Row {
         const char *label, *caption, *field;
         int width;

@@ -76,6 +76,8 @@ class Grid : public Control {
     // Cells the user may type into: the first character typed in a cell replaces its text,
     // the next ones follow it, Backspace takes the last one back.
     bool editable = false;
+    // Lines between the cells.
+    bool grid_lines = true;
     void HandleKey(int key_code, int shift) override;
     void HandleChar(int ascii) override;
 

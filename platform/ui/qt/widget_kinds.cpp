@@ -402,6 +402,7 @@ QWidget* MakeGrid(Control& control, QWidget* parent, WidgetHost& host) {
     view->verticalHeader()->hide();
     // Columns as narrow as the program sets them: a few twips keep a column's text out of sight.
     view->horizontalHeader()->setMinimumSectionSize(1);
+    view->setShowGrid(grid.grid_lines);
     SizeGrid(grid, *view);
     PrepareTable(*view, control, host);
     return view;
