@@ -179,8 +179,8 @@ const MemberTable& FastFetchDialogs::Members() const {
              {kIn},
              [](Dispatch&, Args a) {
                  int frequency = 0;
-                 return CallResult::Value(Variant::Str(
-                     addin::ShowQuorinSearchWebForm(ObjectOf(Arg(a, 0)), frequency)));
+                 return CallResult::Value(
+                     Variant::Str(addin::ShowQuorinSearchWebForm(ObjectOf(Arg(a, 0)), frequency)));
              }},
             {6,
              "About",
