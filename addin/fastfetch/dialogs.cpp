@@ -9,6 +9,7 @@
 #include "addin/fastfetch/login_forms.h"
 #include "addin/fastfetch/quorin_data_form.h"
 #include "addin/fastfetch/quorin_search_form.h"
+#include "addin/fastfetch/quorin_search_web_form.h"
 
 namespace {
 
@@ -134,6 +135,9 @@ CallResult QuorinDataWeb(Dispatch&, Args a) {
     call.login_user = TextOf(Arg(a, 4));
     call.login_password = TextOf(Arg(a, 5));
     call.login_billing = TextOf(Arg(a, 6));
+    call.web_search = [](const DispatchPtr& quorin, int& frequency_index) {
+        return addin::ShowQuorinSearchWebForm(quorin, frequency_index);
+    };
     const bool ok = addin::ShowQuorinDataForm(call);
     const std::string* login[] = {&call.login_user, &call.login_password, &call.login_billing};
     for (std::size_t i = 4; i < a.size() && i < 7; ++i)
@@ -173,7 +177,11 @@ const MemberTable& FastFetchDialogs::Members() const {
              "QuorinSearchWeb",
              Method,
              {kIn},
-             [](Dispatch&, Args) { return CallResult::Value(Variant::Str("")); }},
+             [](Dispatch&, Args a) {
+                 int frequency = 0;
+                 return CallResult::Value(
+                     Variant::Str(addin::ShowQuorinSearchWebForm(ObjectOf(Arg(a, 0)), frequency)));
+             }},
             {6,
              "About",
              Method,

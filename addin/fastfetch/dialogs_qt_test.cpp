@@ -1,7 +1,7 @@
 // The dialogs library's forms in real windows: the Qt backend on an X server of the test's own.
-// The data request form on a saved request, and the local search before and after a scan with
-// series gathered, over a double of the light automation object; each window is saved as a
-// PNG.
+// The data request form on a saved request, the local search before and after a scan with
+// series gathered, and the web search's bank grid and its results by label, over a double of the
+// light automation object; each window is saved as a PNG.
 #include <gtest/gtest.h>
 
 #include <QTimer>
@@ -18,8 +18,11 @@
 #include "addin/fastfetch/lite_double_test_util.h"
 #include "addin/fastfetch/quorin_data_form.h"
 #include "addin/fastfetch/quorin_search_form.h"
+#include "addin/fastfetch/quorin_search_web_form.h"
 #include "platform/ui/control.h"
+#include "platform/ui/grid.h"
 #include "platform/ui/list_controls.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/qt/qt_backend.h"
 #include "platform/ui/qt/real_window_test_util.h"
 #include "platform/ui/ui_app.h"
@@ -118,6 +121,64 @@ TEST_F(DialogsQt, LocalSearchFoundAndGathered) {
     });
     EXPECT_EQ(ShowQuorinSearchForm(lite), "US:GDP.Q,US:CONS.Q,US:CPI.Q");
     EXPECT_TRUE(steps.finished());
+}
+
+TEST_F(DialogsQt, WebSearchForm) {
+    const fs::path run = config_ / "run";
+    fs::create_directories(run);
+    fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
+    ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    const std::string m(1, '\xff');
+    std::string banks;
+    const char* rows[][4] = {{"usna", "United States", "National accounts", "ZOLT"},
+                             {"uscpi", "United States", "Consumer prices", "ZOLT"},
+                             {"fedrates", "United States", "Federal Reserve rates", "FRB"},
+                             {"euro", "Europe", "Euro area indicators", "ZOLT"},
+                             {"ukons", "Europe", "United Kingdom statistics", "ONS"}};
+    for (const auto& r : rows)
+        banks += (banks.empty() ? "" : m) + r[0] + m + r[1] + m + r[2] + m + r[2] + " by quarter" +
+                 m + r[3];
+    auto lite = std::make_shared<LiteDouble>();
+    lite->respond = [&](const std::string& member, const std::vector<std::string>&) {
+        if (member == "remoteBanks") return Variant::Str(banks);
+        if (member == "remoteSeries")
+            return Variant::Str("GDP" + m + "Gross domestic product,CONS" + m +
+                                "Personal consumption,CPI" + m + "Consumer price index,M2");
+        return Variant::I4(0);
+    };
+    ui::testing::StepScript steps({
+        [] {
+            ui::Form* form = ui::testing::ShownForm(*qt_backend, kQuorinSearchWebFormName);
+            if (form == nullptr || !qt_backend->WidgetShown(form->Get("gridBanks"))) return false;
+            auto& grid = form->Get<ui::Grid>("gridBanks");
+            grid.UserClickCell(1, 1);  // USNA
+            grid.UserClickCell(3, 1);  // FEDRATES, another source
+            form->Get<ui::Menu>("cmdSort").events.Click();
+            form->Get<ui::TextBox>("txtKeywords").SetText("gross product");
+            ui::testing::PumpAndSettle(*qt_backend);
+            EXPECT_TRUE(qt_backend->Screenshot(*form, Picture("frmQuorinSearchWeb.png")));
+            QTimer::singleShot(0, [form] { qt_backend->SendClick(form->Get("btnSearch")); });
+            return true;
+        },
+        [] {
+            ui::Form* form = ui::App().FindForm(kQuorinSearchWebFormName);
+            if (form == nullptr || !qt_backend->WidgetShown(form->Get("lstSeries"))) return false;
+            auto& found = form->Get<ui::ListBox>("lstSeries");
+            for (int i : {0, 2})
+                found.SetSelected(i, true);
+            qt_backend->SendClick(form->Get("picRight"));
+            form->Get<ui::Menu>("cmdLabels").events.Click();
+            ui::testing::PumpAndSettle(*qt_backend);
+            EXPECT_TRUE(qt_backend->Screenshot(*form, Picture("frmQuorinSearchWeb_results.png")));
+            QTimer::singleShot(0, [form] { qt_backend->SendClick(form->Get("btnOK")); });
+            return true;
+        },
+    });
+    int frequency = 3;
+    EXPECT_EQ(ShowQuorinSearchWebForm(lite, frequency), "GDP,CPI");
+    EXPECT_EQ(frequency, 3);
+    EXPECT_TRUE(steps.finished());
+    ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST_F(DialogsQt, AboutForm) {

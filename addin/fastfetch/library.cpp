@@ -206,9 +206,11 @@ bool RemoveFile(const std::string& path) {
 
 std::string CachedWebBanks(const std::function<std::string()>& ask, const Clock& clock) {
     const std::string cache = ScratchFilePath(kCacheFile);
-    if (FileIsFromToday(cache, clock)) return ReadFirstLine(cache);
-    std::string banks = ask ? ask() : "";
-    WriteTextFile(banks, cache);
+    std::string banks = FileIsFromToday(cache, clock) ? ReadFirstLine(cache) : "";
+    if (!banks.empty()) return banks;
+    banks = ask ? ask() : "";
+    // An empty answer (no web session) must not stand for the day's list.
+    if (!banks.empty()) WriteTextFile(banks, cache);
     return banks;
 }
 

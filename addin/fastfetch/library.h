@@ -67,8 +67,8 @@ std::string ReadFirstLine(const std::string& path);
 // Makes or empties the file and writes the text and CR LF.
 void WriteTextFile(std::string_view text, const std::string& path);
 bool RemoveFile(const std::string& path);
-// The web databank list: the cache's line when it is from today, else `ask`'s answer, which
-// is written to the cache.
+// The web databank list: the cache's line when it is from today and not empty, else `ask`'s
+// answer, which is written to the cache unless it is empty.
 std::string CachedWebBanks(const std::function<std::string()>& ask, const Clock& clock = {});
 
 }  // namespace addin

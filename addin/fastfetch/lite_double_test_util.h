@@ -27,7 +27,8 @@ inline constexpr const char* kMembers[] = {"bankClose",          "bankOpen",
                                            "seriesFrequency",    "seriesPeriodStart",
                                            "seriesPeriodEnd",    "seriesCaption",
                                            "seriesSource",       "seriesUpdated",
-                                           "formatFrequency",    "formatDate"};
+                                           "formatFrequency",    "formatDate",
+                                           "remoteBanks",        "remoteSeries"};
 
 // Records "member(arg,arg)" and answers through `respond` (0 when it is not set).
 class LiteDouble final : public com::Dispatch {

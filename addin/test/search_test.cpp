@@ -1,5 +1,6 @@
 // The local bank search over real banks: two bank files the engine writes in two folders along
-// APATH, scanned through the light automation object, the series gathered from both.
+// APATH, scanned through the light automation object, the series gathered from both. The web
+// bank search over the test web service, through the object's web session.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,10 +11,13 @@
 #include "addin/common/general.h"
 #include "addin/fastfetch/library.h"
 #include "addin/fastfetch/quorin_search_form.h"
+#include "addin/fastfetch/quorin_search_web_form.h"
 #include "addin/test/workbook_double.h"
 #include "lite/test_engine.h"
+#include "lite/web_test_service.h"
 #include "platform/com/registry.h"
 #include "platform/ui/control.h"
+#include "platform/ui/grid.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/list_controls.h"
 
@@ -109,6 +113,57 @@ TEST_F(SearchBanks, FindsAndGathersSeriesOfTwoBanksAlongApath) {
         driver_.Click(form.Get("btnOK"));
     });
     EXPECT_EQ(ShowQuorinSearchForm(lite_), "TRADE:GEXP.A,ECON:CPI.A");
+}
+
+// The service's banks listed in the grid and kept for the day; a search on one of them finds
+// its series by the label's keywords.
+TEST_F(SearchBanks, WebSearchListsTheServicesBanksAndFindsSeries) {
+    lite::test::WebTestFolder web("addin_web_search");
+    lite::test::WebTestService service(web.path() / "service", {"--tls"});
+    ASSERT_GT(service.port(), 0);
+    setenv("SSL_CERT_FILE", service.ca().c_str(), 1);
+    const fs::path run = web.path() / "run";
+    fs::create_directories(run);
+    fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
+    setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (web.path() / "config").c_str(), 1);
+    web.WriteSettings("[Remote]\nserver=" + service.host() + "\n");
+    const com::CallResult linked = lite_->Call(
+        "remoteLink",
+        {com::Variant::Str("Guest"), com::Variant::Str("Lanterns"), com::Variant::Str("")});
+    ASSERT_TRUE(linked.ok()) << linked.description;
+
+    int frequency = 3;
+    for (int opening = 0; opening < 2; ++opening) {
+        driver_.OnModal(kQuorinSearchWebFormName, [&](ui::Form& form) {
+            auto& grid = form.Get<ui::Grid>("gridBanks");
+            ASSERT_TRUE(grid.visible);
+            ASSERT_EQ(grid.rows(), 5);  // one category, four banks
+            EXPECT_EQ(grid.TextMatrix(0, 1), "Economy");
+            EXPECT_EQ(grid.TextMatrix(2, 1), "MACRO");
+            EXPECT_EQ(grid.TextMatrix(2, 2), "The macro bank");
+            EXPECT_EQ(grid.TextMatrix(2, 3), "Series of macro & more");
+            EXPECT_EQ(grid.CellForeColor(2, 1), ui::Rgb(0, 0, 128));  // not the own source
+            driver_.ClickCell(grid, 2, 1);
+            form.Get<ui::TextBox>("txtKeywords").SetText("domestic");
+            driver_.Click(form.Get("btnSearch"));
+            auto& found = form.Get<ui::ListBox>("lstSeries");
+            ASSERT_EQ(found.list_count(), 1);
+            EXPECT_EQ(form.Get<ui::ListBox>("zzzSeries").List(0), "Gross domestic product");
+            found.SetSelected(0, true);
+            driver_.Click(form.Get("btnOK"));
+        });
+        EXPECT_EQ(ShowQuorinSearchWebForm(lite_, frequency), "MACRO:GDP.Q");
+    }
+    EXPECT_EQ(frequency, 3);
+    // The second opening of the day took the banks from the cache.
+    int bank_lists = 0;
+    for (const std::string& line : service.requests())
+        bank_lists += line.find("GetBanks.asp") != std::string::npos ||
+                      line.find("getbanks.asp") != std::string::npos;
+    EXPECT_EQ(bank_lists, 1);
+    unsetenv("XDG_RUNTIME_DIR");
+    unsetenv("SSL_CERT_FILE");
 }
 
 }  // namespace

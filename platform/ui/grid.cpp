@@ -61,6 +61,8 @@ void Grid::SetRows(int rows) {
     row_heights_.resize(static_cast<std::size_t>(rows), DefaultRowHeight);
     PruneColors(fore_colors_, rows, cols_);
     PruneColors(back_colors_, rows, cols_);
+    std::erase_if(bold_cells_, [rows](const auto& cell) { return cell.first >= rows; });
+    std::erase_if(merge_rows_, [rows](int row) { return row >= rows; });
     rows_ = rows;
     MoveTo(std::min(row_, rows - 1), col_, std::min(row_sel_, rows - 1), col_sel_);
 }
@@ -77,6 +79,7 @@ void Grid::SetCols(int cols) {
     col_alignments_.resize(static_cast<std::size_t>(cols), 0);
     PruneColors(fore_colors_, rows_, cols);
     PruneColors(back_colors_, rows_, cols);
+    std::erase_if(bold_cells_, [cols](const auto& cell) { return cell.second >= cols; });
     cols_ = cols;
     MoveTo(row_, std::min(col_, cols - 1), row_sel_, std::min(col_sel_, cols - 1));
 }
@@ -156,6 +159,34 @@ void Grid::SetCellBackColor(int row, int col, Color color) {
     CheckRow(row, "CellBackColor");
     CheckCol(col, "CellBackColor");
     back_colors_[{row, col}] = color;
+}
+
+bool Grid::CellFontBold(int row, int col) const {
+    CheckRow(row, "CellFontBold");
+    CheckCol(col, "CellFontBold");
+    return bold_cells_.contains({row, col});
+}
+
+void Grid::SetCellFontBold(int row, int col, bool bold) {
+    CheckRow(row, "CellFontBold");
+    CheckCol(col, "CellFontBold");
+    if (bold)
+        bold_cells_.insert({row, col});
+    else
+        bold_cells_.erase({row, col});
+}
+
+bool Grid::MergeRow(int row) const {
+    CheckRow(row, "MergeRow");
+    return merge_rows_.contains(row);
+}
+
+void Grid::SetMergeRow(int row, bool merge) {
+    CheckRow(row, "MergeRow");
+    if (merge)
+        merge_rows_.insert(row);
+    else
+        merge_rows_.erase(row);
 }
 
 void Grid::SetTextMatrix(int row, int col, const std::string& text) {

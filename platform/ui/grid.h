@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,12 +64,20 @@ class Grid : public Control {
     void SetCellForeColor(int row, int col, Color color);
     Color CellBackColor(int row, int col) const;
     void SetCellBackColor(int row, int col, Color color);
+    // A cell's text in bold type.
+    bool CellFontBold(int row, int col) const;
+    void SetCellFontBold(int row, int col, bool bold);
+    // A row marked for merging shows each run of equal neighbouring cells as one cell.
+    bool MergeRow(int row) const;
+    void SetMergeRow(int row, bool merge);
 
     // The user clicks a cell: the current cell moves there (Shift: the selection extends).
     void UserClickCell(int row, int col, int button = LeftButton, int shift = 0);
     // Cells the user may type into: the first character typed in a cell replaces its text,
     // the next ones follow it, Backspace takes the last one back.
     bool editable = false;
+    // Lines between the cells.
+    bool grid_lines = true;
     void HandleKey(int key_code, int shift) override;
     void HandleChar(int ascii) override;
 
@@ -89,6 +98,8 @@ class Grid : public Control {
     std::vector<int> col_widths_, row_heights_, col_alignments_;
     // (row, col) -> colour, for the cells that have their own.
     std::map<std::pair<int, int>, Color> fore_colors_, back_colors_;
+    std::set<std::pair<int, int>> bold_cells_;
+    std::set<int> merge_rows_;
 };
 
 }  // namespace quorin::ui

@@ -86,6 +86,16 @@ TEST_F(GridsTest, ThePlainGridsCellColoursStayWithTheirCellsUntilCutAway) {
     grid.SetCols(2);
     EXPECT_EQ(grid.CellBackColor(0, 0), Rgb(245, 245, 220));
     EXPECT_THROW(grid.SetCellForeColor(4, 0, 0), UiError);
+    // Bold type and merged rows likewise.
+    grid.SetCellFontBold(3, 1, true);
+    grid.SetMergeRow(3, true);
+    EXPECT_TRUE(grid.CellFontBold(3, 1));
+    EXPECT_FALSE(grid.CellFontBold(3, 0));
+    EXPECT_TRUE(grid.MergeRow(3));
+    grid.SetRows(3);
+    grid.SetRows(4);
+    EXPECT_FALSE(grid.CellFontBold(3, 1));
+    EXPECT_FALSE(grid.MergeRow(3));
 }
 
 TEST_F(GridsTest, ArrowKeysMoveTheCurrentCellAndShiftExtendsTheSelection) {

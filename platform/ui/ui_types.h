@@ -18,6 +18,8 @@ inline constexpr Color SystemButtonFace = 0x8000000Fu;
 inline constexpr Color SystemWindow = 0x80000005u;
 inline constexpr Color SystemWindowText = 0x80000008u;
 inline constexpr Color SystemButtonText = 0x80000012u;
+inline constexpr Color SystemHighlight = 0x8000000Du;
+inline constexpr Color SystemHighlightText = 0x8000000Eu;
 constexpr Color Rgb(int r, int g, int b) {
     return static_cast<Color>((r & 0xff) | ((g & 0xff) << 8) | ((b & 0xff) << 16));
 }

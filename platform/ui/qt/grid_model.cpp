@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QBrush>
+#include <QFont>
 #include <QPalette>
 
 #include "platform/ui/grid.h"
@@ -28,6 +29,13 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
         case Qt::ForegroundRole:
             if (const Color own = grid_.CellForeColor(row, col); own != Grid::NoCellColor)
                 return QBrush(ToQColor(own));
+            return {};
+        case Qt::FontRole:
+            if (grid_.CellFontBold(row, col)) {
+                QFont font = QApplication::font();
+                font.setBold(true);
+                return font;
+            }
             return {};
         case Qt::TextAlignmentRole: {
             int a = grid_.ColAlignment(col);

@@ -1,5 +1,7 @@
 #include "platform/ui/qt/qt_convert.h"
 
+#include <QGuiApplication>
+#include <QPalette>
 #include <cmath>
 
 #include "platform/ui/control.h"
@@ -95,6 +97,10 @@ int ButtonOf(Qt::MouseButton button) {
 }
 
 QColor ToQColor(Color color) {
+    // The chosen-row colours are drawn as cell colours, so they need the palette's values.
+    if (color == SystemHighlight) return QGuiApplication::palette().color(QPalette::Highlight);
+    if (color == SystemHighlightText)
+        return QGuiApplication::palette().color(QPalette::HighlightedText);
     if ((color & 0x80000000u) != 0) return {};
     return QColor(static_cast<int>(color & 0xff), static_cast<int>((color >> 8) & 0xff),
                   static_cast<int>((color >> 16) & 0xff));

@@ -65,6 +65,17 @@ void SizeGrid(Grid& grid, QTableView& view) {
         view.horizontalHeader()->resizeSection(c, Pixels(grid.ColWidth(c)));
     for (int r = 0; r < grid.rows(); ++r)
         view.verticalHeader()->resizeSection(r, Pixels(grid.RowHeight(r)));
+    view.clearSpans();
+    for (int r = 0; r < grid.rows(); ++r) {
+        if (!grid.MergeRow(r)) continue;
+        for (int c = 0; c < grid.cols();) {
+            int end = c + 1;
+            while (end < grid.cols() && grid.TextMatrix(r, end) == grid.TextMatrix(r, c))
+                ++end;
+            if (end - c > 1) view.setSpan(r, c, 1, end - c);
+            c = end;
+        }
+    }
 }
 
 // Sets a list widget's items when they differ from the model's.
@@ -123,10 +134,14 @@ void MirrorTree(TreeView& model, QTreeWidget& tree) {
 void MirrorCurrent(QTableView& view, int row, int col) {
     QModelIndex current = view.model()->index(row, col);
     if (current.isValid() && view.currentIndex() != current) {
+        // A merged cell wider than the view would scroll it sideways to the cell's far end.
+        const bool merged = view.columnSpan(row, col) > 1;
+        const int across = view.horizontalScrollBar()->value();
         view.selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
         // A view not yet shown has no size of its own: scrolling there would hide the rows
         // above the current cell for good.
         if (view.isVisible()) view.scrollTo(current);
+        if (merged) view.horizontalScrollBar()->setValue(across);
     }
 }
 
@@ -385,6 +400,9 @@ QWidget* MakeGrid(Control& control, QWidget* parent, WidgetHost& host) {
     view->setModel(new GridModel(grid, view));
     view->horizontalHeader()->hide();
     view->verticalHeader()->hide();
+    // Columns as narrow as the program sets them: a few twips keep a column's text out of sight.
+    view->horizontalHeader()->setMinimumSectionSize(1);
+    view->setShowGrid(grid.grid_lines);
     SizeGrid(grid, *view);
     PrepareTable(*view, control, host);
     return view;
