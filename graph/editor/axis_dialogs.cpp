@@ -91,12 +91,12 @@ ui::CheckBox& Check(ui::Form& form, const char* name, const char* caption, int l
 void DesignAxes(ui::Form& form) {
     form.caption = "All Axes Properties";
     form.border_style = 3;
-    form.Resize(9400, 5600);
+    form.Resize(9400, 4900);
     auto& lines = FrameAt(form, "fraLines", "Axis Lines", 120, 120, 3800, 1700);
     ComboRow(form, "cboEdgePattern", "&Pattern:", 280, &lines);
     ComboRow(form, "cboEdgeWeight", "&Weight:", 700, &lines);
     ColourButtonRow(form, "cmdEdgeColor", "picEdgeColor", "C&olor:", 120, 1120, &lines);
-    auto& ticks = FrameAt(form, "fraTicks", "Tick Marks", 120, 1940, 3800, 2500);
+    auto& ticks = FrameAt(form, "fraTicks", "Tick Marks", 120, 1940, 3800, 2050);
     TextRow(form, "txtTickMajorSize", "Major Si&ze:", 120, 280, &ticks);
     TextRow(form, "txtTickMinorSize", "Minor Si&ze:", 120, 700, &ticks);
     ComboRow(form, "cboTickWeight", "Weight:", 1120, &ticks);
@@ -120,7 +120,7 @@ void DesignAxes(ui::Form& form) {
 void DesignYAxes(ui::Form& form) {
     form.caption = "Y Axes Properties";
     form.border_style = 3;
-    form.Resize(6200, 4400);
+    form.Resize(6200, 4200);
     auto& title = FrameAt(form, "fraTitle", "Title Placement", 120, 120, 4300, 1500);
     Option(form, "optTitlePlacement", 0, "&Down The Page", 120, 280, 3000, &title);
     Option(form, "optTitlePlacement", 1, "Side&ways", 120, 640, 3000, &title);
@@ -161,7 +161,7 @@ void DesignRange(ui::Form& form, const RangeCaptions& c, int top) {
 void DesignYAxis(ui::Form& form) {
     form.caption = "Either Y Axis Properties";
     form.border_style = 3;
-    form.Resize(7800, 6000);
+    form.Resize(7800, 5600);
     DesignRange(form,
                 {"A&utomatic", "&Customized", "&Start:", "Au&tomatic", "Customi&zed",
                  "&End:", "Log E&xponential"},

@@ -5,6 +5,7 @@
 // by the renderer.
 #pragma once
 
+#include "graph/editor/axis_dialogs.h"
 #include "graph/editor/chart_scenarios.h"
 #include "graph/editor/circle_dialog.h"
 #include "graph/editor/frill_dialogs.h"
@@ -213,6 +214,39 @@ inline void FrillDialogsRedrawTheGraph(Player& p) {
     EXPECT_EQ(graph.Spec.data.crossLine.leftY, (OptionalSingleType{True, 50}));
     EXPECT_NE(pixels(), before) << "grids and cross line drawn";
     p.Picture(window, "frmGraphWindow_grids");
+
+    // All axes drawn thick, tick marks inside, and the left Y axis from 0 to 150.
+    const auto part_named = [](std::string_view name) {
+        for (int i = 0; i < PartCount; ++i)
+            if (PartTable()[static_cast<std::size_t>(i)].Name == name) return i;
+        return -1;
+    };
+    before = pixels();
+    p.OnModal(AxesFormName, [&](ui::Form& dialog) {
+        choose(dialog.Get("cboEdgeWeight"), 2);
+        p.Picture(dialog, "frmAxes");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(part_named("Axes"), -1);
+    EXPECT_EQ(graph.Spec.axes.lineWeight, 2);
+    p.OnModal(YAxesFormName, [&](ui::Form& dialog) {
+        p.Click(dialog.Get("optTickPlacement", 1));
+        p.Picture(dialog, "frmYAxes");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(part_named("Y Axes"), -1);
+    EXPECT_EQ(graph.Spec.axes.yAxes.markPlacement, 1);
+    p.OnModal(YAxisFormName, [&](ui::Form& dialog) {
+        p.Type(dialog.Get("txtStartValue"), "0");
+        p.Type(dialog.Get("txtEndValue"), "150");
+        p.Picture(dialog, "frmYAxis");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(part_named("Left Y Axis"), -1);
+    EXPECT_EQ(graph.Spec.axes.yAxes.left.start, (OptionalSingleType{1, 0}));
+    EXPECT_EQ(graph.Spec.axes.yAxes.left.end, (OptionalSingleType{1, 150}));
+    EXPECT_NE(pixels(), before) << "axes drawn again";
+    p.Picture(window, "frmGraphWindow_axes");
 
     ASSERT_TRUE(graphs.saveGraph(0));
     testing::HandOffProjection rendered;
