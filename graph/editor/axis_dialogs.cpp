@@ -2,10 +2,13 @@
 #include "graph/editor/axis_dialogs.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
+#include <tuple>
 
 #include "graph/editor/dialog_layout.h"
 #include "graph/editor/dialog_position.h"
@@ -188,6 +191,41 @@ void DesignXBAxisSeries(ui::Form& form) {
     OkCancelApplyHelp(form, 6300, 240);
 }
 
+void DesignXBAxisTime(ui::Form& form) {
+    form.caption = "Bottom X Axis Properties";
+    form.border_style = 3;
+    form.Resize(7000, 4300);
+    auto& range = FrameAt(form, "fraRange", "Range", 120, 120, 5200, 1600);
+    TextRow(form, "txtFrom", "&From:", 120, 300, &range);
+    Check(form, "chkFromOverride", "&Graph From Overrides", 2250, 300, 2800, &range);
+    TextRow(form, "txtTo", "&To:", 120, 900, &range);
+    Check(form, "chkToOverride", "G&raph To Overrides", 2250, 900, 2800, &range);
+    auto& placement = FrameAt(form, "fraPlacement", "Data Placement", 120, 1840, 5200, 1500);
+    Option(form, "optPlacement", 0, "Begin At Tic&k", 120, 280, 4000, &placement);
+    Option(form, "optPlacement", 1, "Center &Between Ticks", 120, 640, 4000, &placement);
+    Option(form, "optPlacement", 2, "Center &On Tick", 120, 1000, 4000, &placement);
+    Check(form, "chkOmitWeekends", "Omit &Weekends", 240, 3460, 3000);
+    OkCancelApplyHelp(form, 5550, 240);
+}
+
+void DesignAxisLine(ui::Form& form) {
+    form.caption = "Axis Line Properties";
+    form.border_style = 3;
+    form.Resize(6400, 3400);
+    Place<ui::ComboBox>(form, ui::ControlKind::ComboBox, "cboPart", 120, 120, 3800, 315).style = 2;
+    Check(form, "chkDraw", "Draw &Line", 240, 600, 2400);
+    auto& line = FrameAt(form, "fraLine", "Line", 120, 1000, 3800, 1750);
+    ComboRow(form, "cboEdgePattern", "&Pattern:", 280, &line);
+    ComboRow(form, "cboEdgeWeight", "&Weight:", 700, &line);
+    Caption(form, "lblEdgeColor", "C&olor:", 120, 1160, 700, &line);
+    Place<ui::PictureBox>(form, ui::ControlKind::PictureBox, "picEdgeColor", 860, 1160, 255, 255,
+                          &line);
+    Place<ui::ComboBox>(form, ui::ControlKind::ComboBox, "cboEdgeColor", 1200, 1120, 2400, 315,
+                        &line)
+        .style = 2;
+    OkCancelApplyHelp(form, 4900, 240);
+}
+
 // The protocol every axis dialog follows: load with the suppress flag set, isChanged driving
 // Apply and the Cancel caption, OK and Apply storing (a refused store keeps the dialog open),
 // the saved position.
@@ -241,6 +279,8 @@ struct AxisDialog {
     virtual void Load() = 0;
     virtual bool Store() = 0;
     virtual void WireControls() = 0;
+    // Flags beyond the changed specification that OK and Apply report.
+    virtual std::int16_t OtherFlags() { return 0; }
 
     void Wire(const std::shared_ptr<AxisDialog>& keep) {
         form.events.Load = [this] {
@@ -258,12 +298,14 @@ struct AxisDialog {
                 host.isDirty = True;
                 flags |= dlgSpecChanged;
             }
+            flags |= OtherFlags();
             ui::App().Unload(form);
         };
         form.Get("btnApply").events.Click = [this] {
             if (!Store()) return;
             host.isDirty = True;
-            if (host.apply) host.apply(dlgSpecChanged);
+            const std::int16_t applied = static_cast<std::int16_t>(dlgSpecChanged | OtherFlags());
+            if (host.apply) host.apply(applied);
             SetChanged(false);
         };
         form.Get("btnCancel").events.Click = [this] { ui::App().Unload(form); };
@@ -532,6 +574,206 @@ struct XBAxisSeriesDialog : RangeDialog {
     void WireControls() override { WireRange(); }
 };
 
+struct XBAxisTimeDialog : AxisDialog {
+    using AxisDialog::AxisDialog;
+    static constexpr const char* Boxes[2] = {"txtFrom", "txtTo"};
+    static constexpr const char* Overrides[2] = {"chkFromOverride", "chkToOverride"};
+    static constexpr int FirstYear = 1901, LastYear = 2079;
+
+    DateSpec& Date(int i) {
+        return i == 0 ? host.spec.axes.xAxis.fromDate : host.spec.axes.xAxis.toDate;
+    }
+    bool Validate(int i) {
+        return validateDateText(true, FirstYear, LastYear, i == 0, Text(Boxes[i]), -1, 0, form);
+    }
+
+    void Prepare() override { form.help_context_id = 48; }
+    void Load() override {
+        const GraphXBAxis& x = host.spec.axes.xAxis;
+        SuppressScope quiet;
+        for (int i = 0; i < 2; ++i) {
+            const DateSpec& d = Date(i);
+            Box(Overrides[i]).SetValue(d.present != 0 ? 0 : 1);
+            Text(Boxes[i]).SetText(d.present != 0 ? formatDateText(d) : "");
+        }
+        if (x.dataPlacement >= 0 && x.dataPlacement <= 2)
+            Opt("optPlacement", x.dataPlacement).SetValue(true);
+        Box("chkOmitWeekends").SetValue(x.omitWeekends != 0 ? 1 : 0);
+    }
+    bool Store() override {
+        if (!Validate(0) || !Validate(1)) return false;
+        for (int i = 0; i < 2; ++i) {
+            DateSpec& d = Date(i);
+            const std::string& text = Text(Boxes[i]).text();
+            if (Box(Overrides[i]).value() == 1 || Trimmed(text).empty())
+                d.present = False;
+            else
+                parseDateText(text, d);
+        }
+        GraphXBAxis& x = host.spec.axes.xAxis;
+        x.dataPlacement = static_cast<std::int16_t>(Chosen("optPlacement", 3));
+        x.omitWeekends = Box("chkOmitWeekends").value() == 1 ? True : False;
+        return true;
+    }
+    void WireControls() override {
+        const auto edited = Edited();
+        for (int i = 0; i < 3; ++i)
+            Opt("optPlacement", i).events.Click = edited;
+        Box("chkOmitWeekends").events.Click = edited;
+        for (int i = 0; i < 2; ++i) {
+            Text(Boxes[i]).events.Change = [this, i] {
+                if (Quiet()) return;
+                setCheckIndirectly(Box(Overrides[i]), false);
+                SetChanged(true);
+            };
+            Box(Overrides[i]).events.Click = [this, i] {
+                if (Quiet()) return;
+                SetChanged(true);
+                if (Box(Overrides[i]).value() == 0) selectAllText(Text(Boxes[i]));
+            };
+            // A date is checked on leaving its box whatever takes the focus, Cancel included.
+            Text(Boxes[i]).events.LostFocus = [this, i] {
+                if (!controlFlags().message) (void)Validate(i);
+            };
+        }
+    }
+};
+
+// One of the four axis lines as the line dialog edits it.
+struct AxisLineCopy {
+    std::int16_t drawn = 0;
+    OptionalIntType pattern;
+    OptionalIntType weight;
+    OptionalColorType color;
+};
+
+struct AxisLineDialog : AxisDialog {
+    using AxisDialog::AxisDialog;
+    static constexpr const char* PartNames[4] = {"Bottom X Line", "Top X Line", "Left Y Line",
+                                                 "Right Y Line"};
+    static constexpr const char* PartEntries[4] = {"Bottom X Axis Line", "Top X Axis Line",
+                                                   "Left Y Axis Line", "Right Y Axis Line"};
+    std::array<AxisLineCopy, 4> lines{};
+    int shown = -1;
+    bool isPartChanged = false;
+    std::int32_t edgeColor = 0;
+
+    static int PartNamed(std::string_view name) {
+        for (int i = 0; i < PartCount; ++i)
+            if (PartTable()[static_cast<std::size_t>(i)].Name == name) return i;
+        return -1;
+    }
+    // The four places of the specification, in the order of the part list.
+    std::array<std::tuple<std::int16_t*, OptionalIntType*, OptionalIntType*, OptionalColorType*>, 4>
+    Places() {
+        GraphXBAxis& x = host.spec.axes.xAxis;
+        GraphYAxis& l = host.spec.axes.yAxes.left;
+        GraphYAxis& r = host.spec.axes.yAxes.right;
+        return {{{&x.lineDrawn, &x.linePattern, &x.lineWeight, &x.lineColor},
+                 {&x.topLineDrawn, &x.topLinePattern, &x.topLineWeight, &x.topLineColor},
+                 {&l.lineDrawn, &l.linePattern, &l.lineWeight, &l.lineColor},
+                 {&r.lineDrawn, &r.linePattern, &r.lineWeight, &r.lineColor}}};
+    }
+
+    void ShowLine(int i) {
+        shown = i;
+        const AxisLineCopy& line = lines[static_cast<std::size_t>(i)];
+        SuppressScope quiet;
+        Box("chkDraw").SetValue(line.drawn != 0 ? 1 : 0);
+        showListIndex(Combo("cboEdgePattern"), optionalIndexCode(line.pattern));
+        showListIndex(Combo("cboEdgeWeight"), optionalIndexCode(line.weight));
+        showColorChoice(line.color, Combo("cboEdgeColor"), edgeColor, form.Get("picEdgeColor"));
+    }
+    void CopyShown() {
+        if (shown < 0) return;
+        AxisLineCopy& line = lines[static_cast<std::size_t>(shown)];
+        const auto code = [this](const char* n) {
+            return static_cast<std::int16_t>(std::max(0, Combo(n).list_index()));
+        };
+        line.drawn = Box("chkDraw").value() == 1 ? True : False;
+        line.pattern = codeToOptionalIndex(code("cboEdgePattern"));
+        line.weight = codeToOptionalIndex(code("cboEdgeWeight"));
+        line.color = readColorChoice(Combo("cboEdgeColor"), edgeColor);
+    }
+    void LineEdited(bool draws) {
+        if (draws) setCheckIndirectly(Box("chkDraw"), true);
+        isPartChanged = true;
+        SetChanged(true);
+    }
+
+    void Prepare() override { form.help_context_id = 50; }
+    void Load() override {
+        SuppressScope quiet;
+        for (const char* entry : PartEntries)
+            Combo("cboPart").AddItem(entry);
+        fillListWith(Combo("cboEdgePattern"), "Same as All Axes", edgePatternEntries());
+        fillListWith(Combo("cboEdgeWeight"), "Same as All Axes", weightEntries());
+        fillColorCombo(Combo("cboEdgeColor"), "Same as All Axes");
+        const auto places = Places();
+        for (std::size_t i = 0; i < 4; ++i) {
+            const auto& [drawn, pattern, weight, color] = places[i];
+            lines[i] = {*drawn, *pattern, *weight, *color};
+        }
+        isPartChanged = false;
+        int first = 0;
+        for (int i = 1; i < 4; ++i)
+            if (host.state.dialogPart == PartNamed(PartNames[i])) first = i;
+        Combo("cboPart").SetListIndex(first);
+        ShowLine(first);
+    }
+    bool Store() override {
+        if (isPartChanged) CopyShown();
+        const auto places = Places();
+        for (std::size_t i = 0; i < 4; ++i) {
+            const auto& [drawn, pattern, weight, color] = places[i];
+            *drawn = lines[i].drawn;
+            *pattern = lines[i].pattern;
+            *weight = lines[i].weight;
+            *color = lines[i].color;
+        }
+        return true;
+    }
+    std::int16_t OtherFlags() override {
+        // The graph window selects the line shown last.
+        const int part = PartNamed(PartNames[std::max(0, Combo("cboPart").list_index())]);
+        if (part == host.state.dialogPart) return 0;
+        host.state.dialogPart = part;
+        return dlgOtherPart;
+    }
+    void WireControls() override {
+        Combo("cboPart").events.Click = [this] {
+            if (Quiet()) return;
+            if (isPartChanged) CopyShown();
+            isPartChanged = false;
+            ShowLine(std::max(0, Combo("cboPart").list_index()));
+        };
+        Box("chkDraw").events.Click = [this] {
+            if (!Quiet()) LineEdited(false);
+        };
+        for (const char* n : {"cboEdgePattern", "cboEdgeWeight"})
+            Combo(n).events.Click = [this] {
+                if (!Quiet()) LineEdited(true);
+            };
+        Combo("cboEdgeColor").events.Click = [this] {
+            if (Quiet()) return;
+            auto& box = Combo("cboEdgeColor");
+            if (box.list_index() == box.list_count() - 1) {
+                const std::int32_t chosen = showColors(edgeColor);
+                if (chosen != edgeColor)
+                    showColorChoice({True, chosen}, box, edgeColor, form.Get("picEdgeColor"));
+            } else {
+                form.Get("picEdgeColor").back_color = static_cast<ui::Color>(WindowBackground);
+            }
+            LineEdited(true);
+        };
+        form.Get("picEdgeColor").events.Click = [this] {
+            auto& box = Combo("cboEdgeColor");
+            box.SetListIndex(box.list_count() - 1);
+            if (box.events.Click) box.events.Click();
+        };
+    }
+};
+
 template <typename Dialog>
 std::int16_t Show(const char* name, void (*design)(ui::Form&), PropertyDialogHost& host) {
     return showPropertyDialog<AxisDialog>(name, design,
@@ -552,6 +794,14 @@ std::int16_t showYAxesDialog(PropertyDialogHost& host) {
 
 std::int16_t showYAxisDialog(PropertyDialogHost& host) {
     return Show<YAxisDialog>(YAxisFormName, DesignYAxis, host);
+}
+
+std::int16_t showXBAxisTimeDialog(PropertyDialogHost& host) {
+    return Show<XBAxisTimeDialog>(XBAxisTimeFormName, DesignXBAxisTime, host);
+}
+
+std::int16_t showAxisLineDialog(PropertyDialogHost& host) {
+    return Show<AxisLineDialog>(AxisLineFormName, DesignAxisLine, host);
 }
 
 std::int16_t showXBAxisSeriesDialog(PropertyDialogHost& host) {
@@ -575,6 +825,8 @@ void registerAxisDialogs(ChartexState& state) {
         {YAxesFormName, showYAxesDialog},
         {YAxisFormName, showYAxisDialog},
         {XBAxisSeriesFormName, showXBAxisSeriesDialog},
+        {XBAxisTimeFormName, showXBAxisTimeDialog},
+        {AxisLineFormName, showAxisLineDialog},
     };
     for (const auto& [name, show] : dialogs)
         state.partDialogs[name] = [on_graph, show](ChartexState& s) { return on_graph(s, show); };

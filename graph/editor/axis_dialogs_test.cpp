@@ -6,6 +6,7 @@
 #include <span>
 
 #include "graph/editor/chart_test_util.h"
+#include "graph/editor/dialogs/dialog_controls.h"
 #include "graph/editor/part_table.h"
 #include "graph/editor/spec/graph_defaults.h"
 #include "graph/renderer/frame/gra_records.h"
@@ -216,6 +217,85 @@ TEST_F(AxisDialogTest, SeriesXAxisStoresEndBeforeStartAndShowsNegativeScaleAsLin
     EXPECT_EQ(x.start, (OptionalSingleType{1, 10}));
     EXPECT_EQ(x.end, (OptionalSingleType{1, 5}));
     EXPECT_EQ(x.axisScaling, 1);
+}
+
+TEST_F(AxisDialogTest, TimeAxisDatesOverrideTheGraphRangeOrNot) {
+    GraphXBAxis& x = spec_.axes.xAxis;
+    x.fromDate = {};
+    x.toDate = {-1, 1995, 4, 0};
+    x.dataPlacement = 0;
+    EXPECT_EQ(Run(XBAxisTimeFormName, showXBAxisTimeDialog,
+                  [&](ui::Form& form) {
+                      EXPECT_EQ(form.help_context_id, 48);
+                      EXPECT_EQ(form.Get<ui::CheckBox>("chkFromOverride").value(), 1);
+                      EXPECT_EQ(Text(form, "txtFrom").text(), "");
+                      EXPECT_EQ(form.Get<ui::CheckBox>("chkToOverride").value(), 0);
+                      EXPECT_EQ(Text(form, "txtTo").text(), formatDateText(x.toDate));
+                      // Unchecked with nothing typed: no own from date.
+                      driver_->Click(form.Get("chkFromOverride"));
+                      // A year out of range is refused and nothing is stored.
+                      Text(form, "txtTo").SetText("2100");
+                      EXPECT_EQ(form.Get<ui::CheckBox>("chkToOverride").value(), 0);
+                      driver_->AnswerBox(platform::AnswerOk);
+                      driver_->Click(form.Get("btnOK"));
+                      EXPECT_TRUE(form.loaded());
+                      EXPECT_EQ(x.toDate.year, 1995);
+                      Text(form, "txtTo").SetText("2001:2");
+                      driver_->Click(form.Get("optPlacement", 2));
+                      driver_->Click(form.Get("chkOmitWeekends"));
+                      driver_->Click(form.Get("btnOK"));
+                  }),
+              dlgSpecChanged);
+    EXPECT_EQ(x.fromDate.present, 0);
+    EXPECT_EQ(x.toDate.present, -1);
+    EXPECT_EQ(x.toDate.year, 2001);
+    EXPECT_EQ(x.toDate.period, 2);
+    EXPECT_EQ(x.dataPlacement, 2);
+    EXPECT_EQ(x.omitWeekends, True);
+    Run(XBAxisTimeFormName, showXBAxisTimeDialog, [&](ui::Form& form) {
+        EXPECT_EQ(form.Get<ui::CheckBox>("chkFromOverride").value(), 1) << "checked again";
+        driver_->Click(form.Get("btnCancel"));
+    });
+}
+
+TEST_F(AxisDialogTest, AxisLinesEditedInAWorkingCopyAndTheLastShownSelected) {
+    state_.dialogPart = PartNamed("Bottom X Line");
+    GraphXBAxis& x = spec_.axes.xAxis;
+    GraphYAxis& left = spec_.axes.yAxes.left;
+    x.lineDrawn = 0;
+    x.linePattern = {};
+    left.lineDrawn = 0;
+    left.lineWeight = {};
+    const GraphYAxis right = spec_.axes.yAxes.right;
+    EXPECT_EQ(Run(AxisLineFormName, showAxisLineDialog,
+                  [&](ui::Form& form) {
+                      EXPECT_EQ(form.Get<ui::ComboBox>("cboPart").text(), "Bottom X Axis Line");
+                      driver_->Choose(form.Get("cboEdgePattern"), "Dotted");
+                      EXPECT_EQ(form.Get<ui::CheckBox>("chkDraw").value(), 1) << "a pattern draws";
+                      driver_->Choose(form.Get("cboPart"), "Left Y Axis Line");
+                      EXPECT_EQ(form.Get<ui::CheckBox>("chkDraw").value(), 0);
+                      driver_->Choose(form.Get("cboEdgeWeight"), "Thick");
+                      EXPECT_EQ(x.linePattern.present, 0) << "nothing stored before OK";
+                      driver_->Choose(form.Get("cboPart"), "Bottom X Axis Line");
+                      EXPECT_EQ(form.Get<ui::ComboBox>("cboEdgePattern").text(), "Dotted");
+                      driver_->Choose(form.Get("cboPart"), "Left Y Axis Line");
+                      driver_->Click(form.Get("btnOK"));
+                  }),
+              dlgSpecChanged | dlgOtherPart);
+    EXPECT_EQ(x.lineDrawn, True);
+    EXPECT_EQ(x.linePattern, (OptionalIntType{-1, 2}));
+    EXPECT_EQ(left.lineDrawn, True);
+    EXPECT_EQ(left.lineWeight, (OptionalIntType{-1, 2}));
+    EXPECT_EQ(spec_.axes.yAxes.right, right);
+    EXPECT_EQ(state_.dialogPart, PartNamed("Left Y Line"));
+
+    // Cancel loses what was edited; the part stays where it is.
+    Run(AxisLineFormName, showAxisLineDialog, [&](ui::Form& form) {
+        EXPECT_EQ(form.Get<ui::ComboBox>("cboPart").text(), "Left Y Axis Line");
+        driver_->Click(form.Get("chkDraw"));
+        driver_->Click(form.Get("btnCancel"));
+    });
+    EXPECT_EQ(left.lineDrawn, True);
 }
 
 }  // namespace

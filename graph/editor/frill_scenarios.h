@@ -247,6 +247,23 @@ inline void FrillDialogsRedrawTheGraph(Player& p) {
     EXPECT_EQ(graph.Spec.axes.yAxes.left.end, (OptionalSingleType{1, 150}));
     EXPECT_NE(pixels(), before) << "axes drawn again";
     p.Picture(window, "frmGraphWindow_axes");
+    p.OnModal(XBAxisTimeFormName, [&](ui::Form& dialog) {
+        p.Click(dialog.Get("optPlacement", 2));
+        p.Picture(dialog, "frmXBAxisTime");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(part_named("Bottom X Axis"), -1);
+    EXPECT_EQ(graph.Spec.axes.xAxis.dataPlacement, 2);
+    p.OnModal(AxisLineFormName, [&](ui::Form& dialog) {
+        choose(dialog.Get("cboPart"), 1);
+        choose(dialog.Get("cboEdgePattern"), 2);
+        p.Picture(dialog, "frmAxisLine");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(part_named("Bottom X Line"), -1);
+    EXPECT_EQ(graph.Spec.axes.xAxis.topLineDrawn, True);
+    EXPECT_EQ(graph.Spec.axes.xAxis.topLinePattern, (OptionalIntType{-1, 1}));
+    p.Picture(window, "frmGraphWindow_axis_lines");
 
     ASSERT_TRUE(graphs.saveGraph(0));
     testing::HandOffProjection rendered;
