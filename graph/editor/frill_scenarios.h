@@ -264,6 +264,20 @@ inline void FrillDialogsRedrawTheGraph(Player& p) {
     EXPECT_EQ(graph.Spec.axes.xAxis.topLineDrawn, True);
     EXPECT_EQ(graph.Spec.axes.xAxis.topLinePattern, (OptionalIntType{-1, 1}));
     p.Picture(window, "frmGraphWindow_axis_lines");
+    // The series axis dialogs, looked at on this graph and cancelled.
+    PropertyDialogHost series_host{state, graph.Spec, graph.IsDirty, nullptr};
+    p.OnModal(XBAxisSeriesFormName, [&](ui::Form& dialog) {
+        p.Picture(dialog, "frmXBAxisSeries");
+        p.Click(dialog.Get("btnCancel"));
+    });
+    EXPECT_EQ(showXBAxisSeriesDialog(series_host), 0);
+    p.OnModal(XBTickSeriesFormName, [&](ui::Form& dialog) {
+        p.Picture(dialog, "frmXBTickSeries");
+        p.ChooseTab(dialog.Get("tabProperties"), 1);
+        p.Picture(dialog, "frmXBTickSeries_regular");
+        p.Click(dialog.Get("btnCancel"));
+    });
+    EXPECT_EQ(showXBTickSeriesDialog(series_host), 0);
 
     ASSERT_TRUE(graphs.saveGraph(0));
     testing::HandOffProjection rendered;
