@@ -130,5 +130,37 @@ TEST_F(XBLabelTimeTest, FontSizeAndColour) {
     EXPECT_EQ(a.labelColor.present, 0) << "the all-axes colour again";
 }
 
+TEST_F(XBLabelTimeTest, SeriesLabelsWidthDecimalsAndDrawingOff) {
+    GraphXBAxis& x = spec_.axes.xAxis;
+    x.labelsDrawn = True;
+    x.labelFormat = 0;
+    x.labelWidth = {True, 0};
+    x.labelDecimals = {0, 3};
+    driver_->OnModal(XBLabelSeriesFormName, [&](ui::Form& form) {
+        EXPECT_EQ(form.caption, "Bottom X Tick Labels Properties");
+        EXPECT_EQ(form.help_context_id, 87);
+        EXPECT_EQ(form.Get<ui::TabStrip>("tabProperties").tab(), 1);
+        EXPECT_TRUE(Opt(form, "optWidth", 1).value());
+        EXPECT_EQ(form.Get<ui::TextBox>("txtWidth").text(), "") << "a width of 0 shows empty";
+        EXPECT_TRUE(Opt(form, "optDecimals", 0).value());
+        EXPECT_EQ(form.Get<ui::TextBox>("txtDecimals").text(), "3");
+        form.Get<ui::TextBox>("txtWidth").SetText("8");
+        driver_->Click(form.Get("optDecimals", 0));
+        driver_->Click(form.Get("chkDraw"));
+        driver_->Click(form.Get("btnApply"));
+        EXPECT_EQ(x.labelFormat, 2) << "labels off are omitted";
+        // Drawing them again leaves the omitted format as it is.
+        driver_->Click(form.Get("chkDraw"));
+        form.Get<ui::TextBox>("txtDecimals").SetText("x");
+        driver_->Click(form.Get("btnOK"));
+    });
+    EXPECT_EQ(showXBLabelSeriesDialog(host_), dlgSpecChanged);
+    EXPECT_EQ(x.labelWidth, (OptionalIntType{True, 8}));
+    EXPECT_EQ(x.labelDecimals, (OptionalIntType{True, 0})) << "text that is no number reads 0";
+    EXPECT_EQ(x.labelsDrawn, True);
+    EXPECT_EQ(x.labelFormat, 2);
+    EXPECT_EQ(applied_, (std::vector<std::int16_t>{dlgSpecChanged}));
+}
+
 }  // namespace
 }  // namespace quorin::chart
