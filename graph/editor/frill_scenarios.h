@@ -278,6 +278,11 @@ inline void FrillDialogsRedrawTheGraph(Player& p) {
         p.Click(dialog.Get("btnCancel"));
     });
     EXPECT_EQ(showXBTickSeriesDialog(series_host), 0);
+    p.OnModal(XBLabelSeriesFormName, [&](ui::Form& dialog) {
+        p.Picture(dialog, "frmXBLabelSeries");
+        p.Click(dialog.Get("btnCancel"));
+    });
+    EXPECT_EQ(showXBLabelSeriesDialog(series_host), 0);
 
     ASSERT_TRUE(graphs.saveGraph(0));
     testing::HandOffProjection rendered;
