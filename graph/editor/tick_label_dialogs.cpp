@@ -163,6 +163,35 @@ void DesignXBLabelSeries(ui::Form& form) {
                        &decimals);
 }
 
+void DesignYLabel(ui::Form& form) {
+    form.caption = "Either Y Tick Labels Properties";
+    auto& tabs = DesignLabelTabs(form, 5200);
+    LabelCheck(form, "chkRight", "&Right Justified", 240, 3480, 3000, &tabs, TabText);
+    LabelCheck(form, "chkDraw", "Draw &Labels", 240, 480, 3600, &tabs, TabSpecial);
+    const auto count = [&](const char* frame, const char* caption, const char* opt,
+                           const char* automatic, const char* custom, const char* box,
+                           const char* label, int top) {
+        auto& f = FrameOn(form, frame, caption, 120, top, 6360, 1000, tabs, TabSpecial);
+        Option(form, opt, 0, automatic, 120, 260, 2000, &f);
+        Option(form, opt, 1, custom, 120, 600, 2000, &f);
+        Caption(form, std::string("lbl") + (box + 3), label, 2300, 640, 2200, &f);
+        Place<ui::TextBox>(form, ui::ControlKind::TextBox, box, 4600, 600, 800, 315, &f);
+    };
+    count("fraWidth", "Label Width", "optWidth", "A&utomatic", "&Customized", "txtWidth",
+          "Number of C&haracters:", 840);
+    count("fraDecimals", "Label Decimal Places", "optDecimals", "Au&tomatic", "Cust&omized",
+          "txtDecimals", "Number of &Decimals:", 1920);
+    auto& modifier =
+        FrameOn(form, "fraModifier", "Label Modifier", 120, 3000, 6360, 1400, tabs, TabSpecial);
+    Option(form, "optModifier", 0, "&No Modifier", 120, 260, 2600, &modifier);
+    Option(form, "optModifier", 1, "Modifier Is &Prefix", 120, 600, 2600, &modifier);
+    Option(form, "optModifier", 2, "Modifier Is Suffi&x", 120, 940, 2600, &modifier);
+    Caption(form, "lblModifier", "&Modifier Text:", 3000, 300, 1500, &modifier);
+    Place<ui::TextBox>(form, ui::ControlKind::TextBox, "txtModifier", 4600, 260, 1000, 315,
+                       &modifier);
+    LabelCheck(form, "chkModifyFirst", "Modify &First Label Only", 3000, 760, 3200, &modifier, -1);
+}
+
 // What every tick label dialog shares: the protocol of Apply, OK and Cancel, and the font part
 // of the tab "Text", over the label fields both kinds of axis have.
 struct LabelDialog {
@@ -197,6 +226,8 @@ struct LabelDialog {
 
     // Fills the lists of the dialog; the controls are loaded with the suppress flag set.
     virtual void Fill() {}
+    // Caption and help context are set before the saved position is looked up by caption.
+    virtual void Prepare() {}
     virtual void Show() = 0;
     virtual void Write() = 0;
     virtual void WireSpecial() = 0;
@@ -225,6 +256,7 @@ struct LabelDialog {
     }
 
     void Load() {
+        Prepare();
         restoreDialogPosition(form);
         for (const std::string& name : host.state.screenFonts)
             Combo("cboFont").AddItem(name);
@@ -445,6 +477,140 @@ struct XBLabelSeriesDialog : LabelDialog {
     }
 };
 
+// The labels of the left or the right Y axis: drawn or not, width, decimals and a modifier of
+// at most four characters as the graph file encodes it ("^" for the first label only, "." at
+// the end for a suffix).
+struct YLabelDialog : LabelDialog {
+    using LabelDialog::LabelDialog;
+    static constexpr const char* Modes[2] = {"optWidth", "optDecimals"};
+    static constexpr const char* Boxes[2] = {"txtWidth", "txtDecimals"};
+    static constexpr std::size_t MaxEncoded = 4;
+    bool right = false;
+
+    GraphYAxis& Axis() { return right ? host.spec.axes.yAxes.right : host.spec.axes.yAxes.left; }
+    static std::string Trim(const std::string& text) {
+        const auto first = text.find_first_not_of(" \t");
+        if (first == std::string::npos) return "";
+        return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    }
+    std::size_t Encoded(bool suffix, bool first) {
+        return Trim(Text("txtModifier").text()).size() + (suffix ? 1 : 0) + (first ? 1 : 0);
+    }
+    bool Suffix() { return Opt("optModifier", 2).value(); }
+    bool First() { return Check("chkModifyFirst").value() == 1; }
+
+    void Prepare() override {
+        const int part = host.state.dialogPart;
+        const std::string name = part >= 0 && part < PartCount
+                                     ? std::string(PartTable()[static_cast<std::size_t>(part)].Name)
+                                     : std::string("Left Y Tick Labels");
+        right = name == "Right Y Tick Labels";
+        form.caption = name + " Properties";
+        form.help_context_id = right ? 61 : 57;
+    }
+    void Show() override {
+        const GraphYAxis& a = Axis();
+        ShowFont(a);
+        form.Get("chkRight").visible = right;
+        Check("chkRight").SetValue(right && host.spec.axes.yAxes.rightLabelsRight != 0 ? 1 : 0);
+        Check("chkDraw").SetValue(a.labelsDrawn != 0 ? 1 : 0);
+        const OptionalIntType* counts[2] = {&a.labelWidth, &a.labelDecimals};
+        for (int i = 0; i < 2; ++i) {
+            const bool present = counts[i]->present != 0;
+            Opt(Modes[i], present ? 1 : 0).SetValue(true);
+            Text(Boxes[i]).SetText(present ? std::to_string(counts[i]->value) : "");
+        }
+        if (a.modifier.present == 0) {
+            Opt("optModifier", 0).SetValue(true);
+            Text("txtModifier").SetText("");
+        } else {
+            Opt("optModifier", a.modifierSuffix != 0 ? 2 : 1).SetValue(true);
+            Text("txtModifier").SetText(a.modifier.text);
+        }
+        Check("chkModifyFirst").SetValue(a.modifyFirstOnly != 0 ? 1 : 0);
+    }
+    void Write() override {
+        GraphYAxis& a = Axis();
+        WriteFont(a);
+        OptionalIntType* counts[2] = {&a.labelWidth, &a.labelDecimals};
+        for (int i = 0; i < 2; ++i) {
+            const std::string& text = Text(Boxes[i]).text();
+            if (Opt(Modes[i], 1).value() && !Trim(text).empty())
+                *counts[i] = {True, roundToInt16(leadingNumber(text))};
+            else
+                counts[i]->present = False;
+        }
+        const int mode = Chosen("optModifier", 3);
+        const std::string& text = Text("txtModifier").text();
+        if (mode == 0) {
+            a.modifier.present = False;
+            a.modifierSuffix = False;
+        } else {
+            a.modifierSuffix = mode == 2 ? True : False;
+            if (Trim(text).empty())
+                a.modifier.present = False;
+            else
+                a.modifier = {True, text};
+        }
+        a.modifyFirstOnly = First() ? True : False;
+        a.labelsDrawn = Check("chkDraw").value() == 1 ? True : False;
+        if (right)
+            host.spec.axes.yAxes.rightLabelsRight = Check("chkRight").value() == 1 ? True : False;
+    }
+    void WireSpecial() override {
+        auto edited = Edited();
+        Check("chkRight").events.Click = edited;
+        Check("chkDraw").events.Click = edited;
+        for (int i = 0; i < 2; ++i) {
+            Opt(Modes[i], 0).events.Click = edited;
+            Opt(Modes[i], 1).events.Click = [this, i] {
+                if (Quiet()) return;
+                SetChanged(true);
+                selectAllText(Text(Boxes[i]));
+            };
+            Text(Boxes[i]).events.Change = [this, i] {
+                if (Quiet()) return;
+                setOptionIndirectly(Opt(Modes[i], 1));
+                SetChanged(true);
+            };
+        }
+        Opt("optModifier", 0).events.Click = edited;
+        Opt("optModifier", 1).events.Click = [this] {
+            if (Quiet()) return;
+            SetChanged(true);
+            selectAllText(Text("txtModifier"));
+        };
+        Opt("optModifier", 2).events.Click = [this] {
+            if (Quiet()) return;
+            // The full stop of a suffix would not fit.
+            if (Encoded(true, First()) > MaxEncoded) setOptionIndirectly(Opt("optModifier", 1));
+            SetChanged(true);
+            selectAllText(Text("txtModifier"));
+        };
+        Text("txtModifier").events.KeyPress = [this](int& ascii) {
+            constexpr int Backspace = 8;
+            if (ascii == Backspace) return;
+            // "^" and "." are the encoding's own marks.
+            if (ascii == '^' || ascii == '.' || Encoded(Suffix(), First()) > MaxEncoded - 1)
+                ascii = 0;
+        };
+        Text("txtModifier").events.Change = [this] {
+            if (Quiet()) return;
+            if (Opt("optModifier", 0).value()) setOptionIndirectly(Opt("optModifier", 1));
+            SetChanged(true);
+        };
+        Check("chkModifyFirst").events.Click = [this] {
+            if (Quiet()) return;
+            if (First()) {
+                if (Opt("optModifier", 0).value()) setOptionIndirectly(Opt("optModifier", 1));
+                if (Encoded(Suffix(), true) > MaxEncoded)
+                    setCheckIndirectly(Check("chkModifyFirst"), false);
+            }
+            SetChanged(true);
+        };
+    }
+};
+
 template <typename Dialog>
 std::int16_t ShowLabelDialog(const char* name, void (*design)(ui::Form&),
                              PropertyDialogHost& host) {
@@ -458,6 +624,10 @@ std::int16_t ShowLabelDialog(const char* name, void (*design)(ui::Form&),
 
 std::int16_t showXBLabelTimeDialog(PropertyDialogHost& host) {
     return ShowLabelDialog<XBLabelTimeDialog>(XBLabelTimeFormName, DesignXBLabelTime, host);
+}
+
+std::int16_t showYLabelDialog(PropertyDialogHost& host) {
+    return ShowLabelDialog<YLabelDialog>(YLabelFormName, DesignYLabel, host);
 }
 
 std::int16_t showXBLabelSeriesDialog(PropertyDialogHost& host) {
@@ -478,6 +648,9 @@ void registerTickLabelDialogs(ChartexState& state) {
     };
     state.partDialogs[XBLabelTimeFormName] = [on_graph](ChartexState& s) {
         return on_graph(s, showXBLabelTimeDialog);
+    };
+    state.partDialogs[YLabelFormName] = [on_graph](ChartexState& s) {
+        return on_graph(s, showYLabelDialog);
     };
     state.partDialogs[XBLabelSeriesFormName] = [on_graph](ChartexState& s) {
         return on_graph(s, showXBLabelSeriesDialog);
