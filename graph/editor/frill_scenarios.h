@@ -283,6 +283,14 @@ inline void FrillDialogsRedrawTheGraph(Player& p) {
         p.Click(dialog.Get("btnCancel"));
     });
     EXPECT_EQ(showXBLabelSeriesDialog(series_host), 0);
+    p.OnModal(YLabelFormName, [&](ui::Form& dialog) {
+        p.Type(dialog.Get("txtModifier"), "%");
+        p.Picture(dialog, "frmYLabel");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(part_named("Left Y Tick Labels"), -1);
+    EXPECT_EQ(graph.Spec.axes.yAxes.left.modifier, (OptionalTextType{True, "%"}));
+    p.Picture(window, "frmGraphWindow_y_label_modifier");
 
     ASSERT_TRUE(graphs.saveGraph(0));
     testing::HandOffProjection rendered;

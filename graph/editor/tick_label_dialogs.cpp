@@ -165,7 +165,7 @@ void DesignXBLabelSeries(ui::Form& form) {
 
 void DesignYLabel(ui::Form& form) {
     form.caption = "Either Y Tick Labels Properties";
-    auto& tabs = DesignLabelTabs(form, 5200);
+    auto& tabs = DesignLabelTabs(form, 4600);
     LabelCheck(form, "chkRight", "&Right Justified", 240, 3480, 3000, &tabs, TabText);
     LabelCheck(form, "chkDraw", "Draw &Labels", 240, 480, 3600, &tabs, TabSpecial);
     const auto count = [&](const char* frame, const char* caption, const char* opt,
