@@ -1,8 +1,8 @@
 // Test-only: the frill dialogs as a user plays them on a graph drawn from the engine, written
 // against the Player of chart_scenarios.h (headless driver or real Qt windows under Xvfb): a
 // message inserted, typed and dragged, a line, a box and a circle inserted, the bottom X tick
-// labels switched to another date format; the graph drawn again after each, saved, and read back
-// by the renderer.
+// labels switched to another date format, then the axis, tick, label and grid dialogs; the graph
+// drawn again after each, saved, and read back by the renderer.
 #pragma once
 
 #include "graph/editor/axis_dialogs.h"
@@ -291,6 +291,16 @@ inline void FrillDialogsRedrawTheGraph(Player& p) {
     open_part(part_named("Left Y Tick Labels"), -1);
     EXPECT_EQ(graph.Spec.axes.yAxes.left.modifier, (OptionalTextType{True, "%"}));
     p.Picture(window, "frmGraphWindow_y_label_modifier");
+    p.OnModal(GridXYFormName, [&](ui::Form& dialog) {
+        choose(dialog.Get("cboFacePattern"), 2);
+        choose(dialog.Get("cboWhere"), 2);
+        p.Picture(dialog, "frmGridXYProperties");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(part_named("Left Y Grid"), -1);
+    EXPECT_EQ(graph.Spec.data.leftYGrid.facePattern, (OptionalIntType{-1, 1}));
+    EXPECT_EQ(graph.Spec.data.leftYGrid.drawn, 1);
+    p.Picture(window, "frmGraphWindow_left_y_grid");
 
     ASSERT_TRUE(graphs.saveGraph(0));
     testing::HandOffProjection rendered;
