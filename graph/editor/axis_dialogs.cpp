@@ -279,7 +279,7 @@ struct AxisDialog {
     virtual void Load() = 0;
     virtual bool Store() = 0;
     virtual void WireControls() = 0;
-    // Flags beyond the changed specification that OK and Apply report.
+    // Flags beyond "the graph changed" that OK and Apply report.
     virtual std::int16_t OtherFlags() { return 0; }
 
     void Wire(const std::shared_ptr<AxisDialog>& keep) {
@@ -663,7 +663,7 @@ struct AxisLineDialog : AxisDialog {
             if (PartTable()[static_cast<std::size_t>(i)].Name == name) return i;
         return -1;
     }
-    // The four places of the specification, in the order of the part list.
+    // Where the four lines are kept in the graph, in the order of the part list.
     std::array<std::tuple<std::int16_t*, OptionalIntType*, OptionalIntType*, OptionalColorType*>, 4>
     Places() {
         GraphXBAxis& x = host.spec.axes.xAxis;

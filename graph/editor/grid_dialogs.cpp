@@ -180,7 +180,7 @@ struct SimpleDialog {
 
     virtual void Load() = 0;
     virtual bool Store() = 0;
-    // Flags beyond the changed specification that OK and Apply report.
+    // Flags beyond "the graph changed" that OK and Apply report.
     virtual std::int16_t OtherFlags() { return 0; }
 
     void WireProtocol(const std::shared_ptr<SimpleDialog>& keep) {
