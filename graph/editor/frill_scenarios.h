@@ -1,10 +1,11 @@
 // Test-only: the frill dialogs as a user plays them on a graph drawn from the engine, written
 // against the Player of chart_scenarios.h (headless driver or real Qt windows under Xvfb): a
 // message inserted, typed and dragged, a line, a box and a circle inserted, the bottom X tick
-// labels switched to another date format; the graph drawn again after each, saved, and read back
-// by the renderer.
+// labels switched to another date format, then the axis, tick, label and grid dialogs; the graph
+// drawn again after each, saved, and read back by the renderer.
 #pragma once
 
+#include "graph/editor/axis_dialogs.h"
 #include "graph/editor/chart_scenarios.h"
 #include "graph/editor/circle_dialog.h"
 #include "graph/editor/frill_dialogs.h"
@@ -213,6 +214,93 @@ inline void FrillDialogsRedrawTheGraph(Player& p) {
     EXPECT_EQ(graph.Spec.data.crossLine.leftY, (OptionalSingleType{True, 50}));
     EXPECT_NE(pixels(), before) << "grids and cross line drawn";
     p.Picture(window, "frmGraphWindow_grids");
+
+    // All axes drawn thick, tick marks inside, and the left Y axis from 0 to 150.
+    const auto part_named = [](std::string_view name) {
+        for (int i = 0; i < PartCount; ++i)
+            if (PartTable()[static_cast<std::size_t>(i)].Name == name) return i;
+        return -1;
+    };
+    before = pixels();
+    p.OnModal(AxesFormName, [&](ui::Form& dialog) {
+        choose(dialog.Get("cboEdgeWeight"), 2);
+        p.Picture(dialog, "frmAxes");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(part_named("Axes"), -1);
+    EXPECT_EQ(graph.Spec.axes.lineWeight, 2);
+    p.OnModal(YAxesFormName, [&](ui::Form& dialog) {
+        p.Click(dialog.Get("optTickPlacement", 1));
+        p.Picture(dialog, "frmYAxes");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(part_named("Y Axes"), -1);
+    EXPECT_EQ(graph.Spec.axes.yAxes.markPlacement, 1);
+    p.OnModal(YAxisFormName, [&](ui::Form& dialog) {
+        p.Type(dialog.Get("txtStartValue"), "0");
+        p.Type(dialog.Get("txtEndValue"), "150");
+        p.Picture(dialog, "frmYAxis");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(part_named("Left Y Axis"), -1);
+    EXPECT_EQ(graph.Spec.axes.yAxes.left.start, (OptionalSingleType{1, 0}));
+    EXPECT_EQ(graph.Spec.axes.yAxes.left.end, (OptionalSingleType{1, 150}));
+    EXPECT_NE(pixels(), before) << "axes drawn again";
+    p.Picture(window, "frmGraphWindow_axes");
+    p.OnModal(XBAxisTimeFormName, [&](ui::Form& dialog) {
+        p.Click(dialog.Get("optPlacement", 2));
+        p.Picture(dialog, "frmXBAxisTime");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(part_named("Bottom X Axis"), -1);
+    EXPECT_EQ(graph.Spec.axes.xAxis.dataPlacement, 2);
+    p.OnModal(AxisLineFormName, [&](ui::Form& dialog) {
+        choose(dialog.Get("cboPart"), 1);
+        choose(dialog.Get("cboEdgePattern"), 2);
+        p.Picture(dialog, "frmAxisLine");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(part_named("Bottom X Line"), -1);
+    EXPECT_EQ(graph.Spec.axes.xAxis.topLineDrawn, True);
+    EXPECT_EQ(graph.Spec.axes.xAxis.topLinePattern, (OptionalIntType{-1, 1}));
+    p.Picture(window, "frmGraphWindow_axis_lines");
+    // The series axis dialogs, looked at on this graph and cancelled.
+    PropertyDialogHost series_host{state, graph.Spec, graph.IsDirty, nullptr};
+    p.OnModal(XBAxisSeriesFormName, [&](ui::Form& dialog) {
+        p.Picture(dialog, "frmXBAxisSeries");
+        p.Click(dialog.Get("btnCancel"));
+    });
+    EXPECT_EQ(showXBAxisSeriesDialog(series_host), 0);
+    p.OnModal(XBTickSeriesFormName, [&](ui::Form& dialog) {
+        p.Picture(dialog, "frmXBTickSeries");
+        p.ChooseTab(dialog.Get("tabProperties"), 1);
+        p.Picture(dialog, "frmXBTickSeries_regular");
+        p.Click(dialog.Get("btnCancel"));
+    });
+    EXPECT_EQ(showXBTickSeriesDialog(series_host), 0);
+    p.OnModal(XBLabelSeriesFormName, [&](ui::Form& dialog) {
+        p.Picture(dialog, "frmXBLabelSeries");
+        p.Click(dialog.Get("btnCancel"));
+    });
+    EXPECT_EQ(showXBLabelSeriesDialog(series_host), 0);
+    p.OnModal(YLabelFormName, [&](ui::Form& dialog) {
+        p.Type(dialog.Get("txtModifier"), "%");
+        p.Picture(dialog, "frmYLabel");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(part_named("Left Y Tick Labels"), -1);
+    EXPECT_EQ(graph.Spec.axes.yAxes.left.modifier, (OptionalTextType{True, "%"}));
+    p.Picture(window, "frmGraphWindow_y_label_modifier");
+    p.OnModal(GridXYFormName, [&](ui::Form& dialog) {
+        choose(dialog.Get("cboFacePattern"), 2);
+        choose(dialog.Get("cboWhere"), 2);
+        p.Picture(dialog, "frmGridXYProperties");
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(part_named("Left Y Grid"), -1);
+    EXPECT_EQ(graph.Spec.data.leftYGrid.facePattern, (OptionalIntType{-1, 1}));
+    EXPECT_EQ(graph.Spec.data.leftYGrid.drawn, 1);
+    p.Picture(window, "frmGraphWindow_left_y_grid");
 
     ASSERT_TRUE(graphs.saveGraph(0));
     testing::HandOffProjection rendered;

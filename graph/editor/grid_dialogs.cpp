@@ -2,8 +2,10 @@
 #include "graph/editor/grid_dialogs.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "graph/editor/dialog_layout.h"
 #include "graph/editor/dialog_position.h"
@@ -13,6 +15,7 @@
 #include "graph/editor/open_graphs.h"
 #include "graph/editor/part_table.h"
 #include "graph/editor/part_texts.h"
+#include "graph/editor/property_dialog_kit.h"
 #include "graph/editor/selection.h"
 #include "platform/ui/form.h"
 #include "platform/ui/list_controls.h"
@@ -28,10 +31,6 @@ using layout::Place;
 namespace {
 
 constexpr float ValueLow = -1.0E+14F, ValueHigh = 1.0E+14F;
-
-bool Quiet() {
-    return controlFlags().suppress;
-}
 
 std::string Trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t");
@@ -118,6 +117,33 @@ void DesignCrossLine(ui::Form& form) {
     Buttons(form, 4500);
 }
 
+// A colour combo with "Same as All Grids" and "Select..." and the swatch beside it.
+void ColourComboRow(ui::Form& form, const char* combo, const char* pic, int top, ui::Control* in) {
+    Caption(form, std::string("lbl") + (combo + 3), "C&olor:", 120, top + 40, 800, in);
+    Place<ui::PictureBox>(form, ui::ControlKind::PictureBox, pic, 960, top + 40, 255, 255, in);
+    Place<ui::ComboBox>(form, ui::ControlKind::ComboBox, combo, 1300, top, 2200, 315, in).style = 2;
+}
+
+void DesignGridXY(ui::Form& form) {
+    form.caption = "Grid Properties";
+    form.help_context_id = 67;
+    form.border_style = 3;
+    form.Resize(5700, 5900);
+    ComboRow(form, "cboPart", "Par&t:", 120, nullptr);
+    Place<ui::CheckBox>(form, ui::ControlKind::CheckBox, "chkDraw", 120, 560, 2400, 300).caption =
+        "Draw &Grid";
+    auto& lines = FrameAt(form, "fraLines", "Lines", 120, 940, 3800, 2000);
+    ComboRow(form, "cboEdgePattern", "&Pattern:", 280, &lines);
+    ComboRow(form, "cboEdgeWeight", "&Weight:", 700, &lines);
+    ColourComboRow(form, "cboEdgeColor", "picEdgeColor", 1120, &lines);
+    ComboRow(form, "cboOverlay", "O&verlay:", 1560, &lines);
+    auto& shading = FrameAt(form, "fraShading", "Shading", 120, 3040, 3800, 1600);
+    ComboRow(form, "cboFacePattern", "&Pattern:", 280, &shading);
+    ColourComboRow(form, "cboFaceColor", "picFaceColor", 700, &shading);
+    ComboRow(form, "cboWhere", "Wh&ere:", 1140, &shading);
+    Buttons(form, 4200);
+}
+
 // What the two dialogs share: the protocol of Apply, OK and Cancel and the colour buttons.
 struct SimpleDialog {
     SimpleDialog(ui::Form& f, PropertyDialogHost& h) : form(f), host(h) {}
@@ -154,6 +180,8 @@ struct SimpleDialog {
 
     virtual void Load() = 0;
     virtual bool Store() = 0;
+    // Flags beyond "the graph changed" that OK and Apply report.
+    virtual std::int16_t OtherFlags() { return 0; }
 
     void WireProtocol(const std::shared_ptr<SimpleDialog>& keep) {
         form.events.Load = [this] {
@@ -170,12 +198,13 @@ struct SimpleDialog {
                 host.isDirty = True;
                 flags |= dlgSpecChanged;
             }
+            flags |= OtherFlags();
             ui::App().Unload(form);
         };
         form.Get("btnApply").events.Click = [this] {
             if (!Store()) return;
             host.isDirty = True;
-            if (host.apply) host.apply(dlgSpecChanged);
+            if (host.apply) host.apply(static_cast<std::int16_t>(dlgSpecChanged | OtherFlags()));
             SetChanged(false);
         };
         form.Get("btnCancel").events.Click = [this] { ui::App().Unload(form); };
@@ -315,6 +344,135 @@ struct CrossLineDialog : SimpleDialog {
     }
 };
 
+// One of the three single grids at a time, edited in a working copy of all three.
+struct GridXYDialog : SimpleDialog {
+    using SimpleDialog::SimpleDialog;
+    static constexpr const char* Parts[3] = {"X Grid", "Left Y Grid", "Right Y Grid"};
+    std::array<GridSpecType, 3> grids{};
+    int shown = -1;
+    bool isPartChanged = false;
+
+    static int PartNamed(std::string_view name) {
+        for (int i = 0; i < PartCount; ++i)
+            if (PartTable()[static_cast<std::size_t>(i)].Name == name) return i;
+        return -1;
+    }
+    std::array<GridSpecType*, 3> Places() {
+        DataSpecType& d = host.spec.data;
+        return {&d.xGrid, &d.leftYGrid, &d.rightYGrid};
+    }
+    std::int16_t Code(const char* n) {
+        return static_cast<std::int16_t>(std::max(0, Combo(n).list_index()));
+    }
+    void ShowColourOf(const OptionalColorType& c, const char* combo, const char* pic) {
+        std::int32_t remembered = 0;
+        showColorChoice(c, Combo(combo), remembered, form.Get(pic));
+    }
+    void ShowGrid(int i) {
+        shown = i;
+        const GridSpecType& g = grids[static_cast<std::size_t>(i)];
+        SuppressScope quiet;
+        Check("chkDraw").SetValue(g.drawn != 0 ? 1 : 0);
+        showListIndex(Combo("cboEdgePattern"), optionalIndexCode(g.pattern));
+        showListIndex(Combo("cboEdgeWeight"), optionalIndexCode(g.weight));
+        showListIndex(Combo("cboOverlay"), optionalIndexCode(g.overlay));
+        showListIndex(Combo("cboFacePattern"), optionalIndexCode(g.facePattern));
+        showListIndex(Combo("cboWhere"), optionalIndexCode(g.boxes));
+        ShowColourOf(g.color, "cboEdgeColor", "picEdgeColor");
+        ShowColourOf(g.faceColor, "cboFaceColor", "picFaceColor");
+    }
+    // The colours are in the working copy already.
+    void CopyShown() {
+        if (shown < 0) return;
+        GridSpecType& g = grids[static_cast<std::size_t>(shown)];
+        g.drawn = static_cast<std::int16_t>(Check("chkDraw").value());
+        g.pattern = codeToOptionalIndex(Code("cboEdgePattern"));
+        g.weight = codeToOptionalIndex(Code("cboEdgeWeight"));
+        g.overlay = codeToOptionalIndex(Code("cboOverlay"));
+        g.facePattern = codeToOptionalIndex(Code("cboFacePattern"));
+        g.boxes = codeToOptionalIndex(Code("cboWhere"));
+    }
+    void Edited(bool draws) {
+        if (Quiet()) return;
+        if (draws) setCheckIndirectly(Check("chkDraw"), true);
+        isPartChanged = true;
+        SetChanged(true);
+    }
+
+    void Load() override {
+        fillListWith(Combo("cboPart"), "", {Parts[0], Parts[1], Parts[2]});
+        fillListWith(Combo("cboEdgePattern"), "Same as All Grids", edgePatternEntries());
+        fillListWith(Combo("cboEdgeWeight"), "Same as All Grids", weightEntries());
+        fillListWith(Combo("cboOverlay"), "Same as All Grids",
+                     {"Data overlays lines", "Lines overlay data"});
+        fillListWith(Combo("cboFacePattern"), "Same as All Grids", facePatternComboEntries());
+        fillListWith(Combo("cboWhere"), "Same as All Grids", {"Even boxes", "Odd boxes"});
+        fillColorCombo(Combo("cboEdgeColor"), "Same as All Grids");
+        fillColorCombo(Combo("cboFaceColor"), "Same as All Grids");
+        const auto places = Places();
+        for (std::size_t i = 0; i < 3; ++i)
+            grids[i] = *places[i];
+        isPartChanged = false;
+        int first = 0;
+        for (int i = 1; i < 3; ++i)
+            if (host.state.dialogPart == PartNamed(Parts[i])) first = i;
+        {
+            SuppressScope quiet;
+            Combo("cboPart").SetListIndex(first);
+        }
+        ShowGrid(first);
+    }
+    bool Store() override {
+        if (isPartChanged) CopyShown();
+        const auto places = Places();
+        for (std::size_t i = 0; i < 3; ++i)
+            *places[i] = grids[i];
+        return true;
+    }
+    std::int16_t OtherFlags() override {
+        // The graph window selects the grid shown last.
+        const int part = PartNamed(Parts[std::max(0, Combo("cboPart").list_index())]);
+        if (part == host.state.dialogPart) return 0;
+        host.state.dialogPart = part;
+        return dlgOtherPart;
+    }
+    void WireColourCombo(const char* combo, const char* pic, bool face) {
+        Combo(combo).events.Click = [this, combo, pic, face] {
+            if (Quiet() || shown < 0) return;
+            GridSpecType& g = grids[static_cast<std::size_t>(shown)];
+            OptionalColorType& c = face ? g.faceColor : g.color;
+            if (Combo(combo).list_index() == 0) {
+                c.present = False;
+                form.Get(pic).back_color = static_cast<ui::Color>(WindowBackground);
+            } else {
+                c = {True, showColors(c.color)};
+                ShowColourOf(c, combo, pic);
+            }
+            Edited(true);
+        };
+        form.Get(pic).events.Click = [this, combo] {
+            auto& box = Combo(combo);
+            box.SetListIndex(box.list_count() - 1);
+            if (box.events.Click) box.events.Click();
+        };
+    }
+    void Wire(const std::shared_ptr<SimpleDialog>& keep) {
+        WireProtocol(keep);
+        Combo("cboPart").events.Click = [this] {
+            if (Quiet()) return;
+            if (isPartChanged) CopyShown();
+            isPartChanged = false;
+            ShowGrid(std::max(0, Combo("cboPart").list_index()));
+        };
+        Check("chkDraw").events.Click = [this] { Edited(false); };
+        for (const char* n :
+             {"cboEdgePattern", "cboEdgeWeight", "cboOverlay", "cboFacePattern", "cboWhere"})
+            Combo(n).events.Click = [this] { Edited(true); };
+        WireColourCombo("cboEdgeColor", "picEdgeColor", false);
+        WireColourCombo("cboFaceColor", "picFaceColor", true);
+    }
+};
+
 template <typename Dialog, typename Design>
 std::int16_t Show(const char* name, Design design, PropertyDialogHost& host) {
     auto dialog = std::make_shared<std::shared_ptr<Dialog>>();
@@ -335,6 +493,10 @@ std::int16_t showGridDialog(PropertyDialogHost& host) {
     return Show<GridDialog>(GridFormName, DesignGrid, host);
 }
 
+std::int16_t showGridXYDialog(PropertyDialogHost& host) {
+    return Show<GridXYDialog>(GridXYFormName, DesignGridXY, host);
+}
+
 std::int16_t showCrossLineDialog(PropertyDialogHost& host) {
     return Show<CrossLineDialog>(CrossLineFormName, DesignCrossLine, host);
 }
@@ -353,6 +515,9 @@ void registerGridDialogs(ChartexState& state) {
     };
     state.partDialogs[GridFormName] = [on_graph](ChartexState& s) {
         return on_graph(s, showGridDialog);
+    };
+    state.partDialogs[GridXYFormName] = [on_graph](ChartexState& s) {
+        return on_graph(s, showGridXYDialog);
     };
     state.partDialogs[CrossLineFormName] = [on_graph](ChartexState& s) {
         return on_graph(s, showCrossLineDialog);

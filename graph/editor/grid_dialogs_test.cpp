@@ -76,5 +76,41 @@ TEST_F(GridDialogTest, CrossLineValuesAndTheirChecks) {
     EXPECT_EQ(c.drawn, 1);
 }
 
+TEST_F(GridDialogTest, SingleGridsInAWorkingCopyAndTheLastShownSelected) {
+    const auto part = [](std::string_view name) {
+        for (int i = 0; i < PartCount; ++i)
+            if (PartTable()[static_cast<std::size_t>(i)].Name == name) return i;
+        return -1;
+    };
+    DataSpecType& d = spec_.data;
+    d.leftYGrid = {0, {True, 1}, {}, {}, {}, {}, {}, {}};
+    d.xGrid = {};
+    const GridSpecType right = d.rightYGrid;
+    state_.dialogPart = part("Left Y Grid");
+    EXPECT_EQ(Run(GridXYFormName, showGridXYDialog,
+                  [&](ui::Form& form) {
+                      EXPECT_EQ(form.caption, "Grid Properties");
+                      EXPECT_EQ(form.Get<ui::ComboBox>("cboPart").text(), "Left Y Grid");
+                      EXPECT_EQ(form.Get<ui::ComboBox>("cboEdgePattern").text(), "Dashed");
+                      driver_->Choose(form.Get("cboEdgeWeight"), "Thick");
+                      EXPECT_EQ(form.Get<ui::CheckBox>("chkDraw").value(), 1);
+                      // "Same as All Grids" stores the pattern as not present.
+                      driver_->Choose(form.Get("cboEdgePattern"), 0);
+                      driver_->Choose(form.Get("cboPart"), "X Grid");
+                      EXPECT_EQ(form.Get<ui::ComboBox>("cboEdgeWeight").list_index(), 0);
+                      driver_->AnswerColor(0x00FF00);
+                      driver_->Choose(form.Get("cboEdgeColor"), 1);
+                      driver_->Click(form.Get("btnOK"));
+                  }),
+              dlgSpecChanged | dlgOtherPart);
+    EXPECT_EQ(d.leftYGrid.drawn, 1);
+    EXPECT_EQ(d.leftYGrid.weight, (OptionalIntType{-1, 2}));
+    EXPECT_EQ(d.leftYGrid.pattern.present, 0);
+    EXPECT_EQ(d.xGrid.color, (OptionalColorType{True, 0x00FF00}));
+    EXPECT_EQ(d.xGrid.drawn, 1) << "a colour draws the grid";
+    EXPECT_EQ(d.rightYGrid, right);
+    EXPECT_EQ(state_.dialogPart, part("X Grid"));
+}
+
 }  // namespace
 }  // namespace quorin::chart

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "frontend/session/text_routines.h"
+#include "graph/editor/axis_dialogs.h"
 #include "graph/editor/circle_dialog.h"
 #include "graph/editor/data_dialogs.h"
 #include "graph/editor/execute_spooler.h"
@@ -335,6 +336,7 @@ MainWindow::MainWindow(ChartexState& state) : state_(state) {
     registerTickLabelDialogs(state_);
     registerTickMarkDialogs(state_);
     registerGridDialogs(state_);
+    registerAxisDialogs(state_);
 }
 
 MainWindow::~MainWindow() {

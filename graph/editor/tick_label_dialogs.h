@@ -20,11 +20,19 @@ class Control;
 namespace quorin::chart {
 
 inline constexpr const char* XBLabelTimeFormName = "frmXBLabelTime";
+inline constexpr const char* XBLabelSeriesFormName = "frmXBLabelSeries";
+inline constexpr const char* YLabelFormName = "frmYLabel";
 
 // The date label formats the dialog offers, in list order; each is stored as it reads.
 const std::vector<std::string>& dateLabelFormats();
 
 std::int16_t showXBLabelTimeDialog(PropertyDialogHost& host);
+// The tick labels of a series bottom X axis (frmXBLabelSeries): the same font part, whether the
+// labels are drawn and staggered, and their width and decimals.
+std::int16_t showXBLabelSeriesDialog(PropertyDialogHost& host);
+// The tick labels of the left or right Y axis (frmYLabel) for state.dialogPart: the font part,
+// width, decimals and the modifier text.
+std::int16_t showYLabelDialog(PropertyDialogHost& host);
 
 void registerTickLabelDialogs(ChartexState& state);
 

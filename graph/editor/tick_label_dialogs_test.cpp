@@ -130,5 +130,95 @@ TEST_F(XBLabelTimeTest, FontSizeAndColour) {
     EXPECT_EQ(a.labelColor.present, 0) << "the all-axes colour again";
 }
 
+TEST_F(XBLabelTimeTest, SeriesLabelsWidthDecimalsAndDrawingOff) {
+    GraphXBAxis& x = spec_.axes.xAxis;
+    x.labelsDrawn = True;
+    x.labelFormat = 0;
+    x.labelWidth = {True, 0};
+    x.labelDecimals = {0, 3};
+    driver_->OnModal(XBLabelSeriesFormName, [&](ui::Form& form) {
+        EXPECT_EQ(form.caption, "Bottom X Tick Labels Properties");
+        EXPECT_EQ(form.help_context_id, 87);
+        EXPECT_EQ(form.Get<ui::TabStrip>("tabProperties").tab(), 1);
+        EXPECT_TRUE(Opt(form, "optWidth", 1).value());
+        EXPECT_EQ(form.Get<ui::TextBox>("txtWidth").text(), "") << "a width of 0 shows empty";
+        EXPECT_TRUE(Opt(form, "optDecimals", 0).value());
+        EXPECT_EQ(form.Get<ui::TextBox>("txtDecimals").text(), "3");
+        form.Get<ui::TextBox>("txtWidth").SetText("8");
+        driver_->Click(form.Get("optDecimals", 0));
+        driver_->Click(form.Get("chkDraw"));
+        driver_->Click(form.Get("btnApply"));
+        EXPECT_EQ(x.labelFormat, 2) << "labels off are omitted";
+        // Drawing them again leaves the omitted format as it is.
+        driver_->Click(form.Get("chkDraw"));
+        form.Get<ui::TextBox>("txtDecimals").SetText("x");
+        driver_->Click(form.Get("btnOK"));
+    });
+    EXPECT_EQ(showXBLabelSeriesDialog(host_), dlgSpecChanged);
+    EXPECT_EQ(x.labelWidth, (OptionalIntType{True, 8}));
+    EXPECT_EQ(x.labelDecimals, (OptionalIntType{True, 0})) << "text that is no number reads 0";
+    EXPECT_EQ(x.labelsDrawn, True);
+    EXPECT_EQ(x.labelFormat, 2);
+    EXPECT_EQ(applied_, (std::vector<std::int16_t>{dlgSpecChanged}));
+}
+
+TEST_F(XBLabelTimeTest, YLabelModifierKeepsWithinItsEncodedLength) {
+    GraphYAxis& right = spec_.axes.yAxes.right;
+    right.modifier = {True, "ab"};
+    right.modifierSuffix = True;
+    right.modifyFirstOnly = True;
+    right.labelWidth = {};
+    spec_.axes.yAxes.rightLabelsRight = 0;
+    state_.dialogPart = 0;
+    for (int i = 0; i < PartCount; ++i)
+        if (PartTable()[static_cast<std::size_t>(i)].Name == "Right Y Tick Labels")
+            state_.dialogPart = i;
+    driver_->OnModal(YLabelFormName, [&](ui::Form& form) {
+        EXPECT_EQ(form.caption, "Right Y Tick Labels Properties");
+        EXPECT_EQ(form.help_context_id, 61);
+        EXPECT_TRUE(form.Get("chkRight").visible);
+        EXPECT_TRUE(Opt(form, "optModifier", 2).value());
+        auto& text = form.Get<ui::TextBox>("txtModifier");
+        // "^ab." is four characters: a third letter, "^" and "." are refused.
+        driver_->Type(text, "c^.");
+        EXPECT_EQ(text.text(), "ab");
+        driver_->Click(form.Get("optModifier", 1));
+        text.SetText("abc");
+        driver_->Click(form.Get("optModifier", 2));
+        EXPECT_TRUE(Opt(form, "optModifier", 1).value()) << "no room for the suffix's full stop";
+        driver_->Click(form.Get("chkModifyFirst"));
+        driver_->Click(form.Get("chkModifyFirst"));
+        EXPECT_EQ(form.Get<ui::CheckBox>("chkModifyFirst").value(), 1) << "abc with ^ fits";
+        form.Get<ui::TextBox>("txtWidth").SetText("6");
+        driver_->Choose(form.Get("tabProperties"), 0);
+        driver_->Click(form.Get("chkRight"));
+        driver_->Click(form.Get("btnOK"));
+    });
+    EXPECT_EQ(showYLabelDialog(host_), dlgSpecChanged);
+    EXPECT_EQ(right.modifier, (OptionalTextType{True, "abc"}));
+    EXPECT_EQ(right.modifierSuffix, 0);
+    EXPECT_EQ(right.modifyFirstOnly, True);
+    EXPECT_EQ(right.labelWidth, (OptionalIntType{True, 6}));
+    EXPECT_EQ(spec_.axes.yAxes.rightLabelsRight, True);
+}
+
+TEST_F(XBLabelTimeTest, LeftYLabelsHideTheJustificationAndDropABlankModifier) {
+    GraphYAxis& left = spec_.axes.yAxes.left;
+    left.modifier = {True, "%"};
+    spec_.axes.yAxes.rightLabelsRight = True;
+    state_.dialogPart = -1;
+    driver_->OnModal(YLabelFormName, [&](ui::Form& form) {
+        EXPECT_EQ(form.caption, "Left Y Tick Labels Properties");
+        EXPECT_EQ(form.help_context_id, 57);
+        EXPECT_FALSE(form.Get("chkRight").visible);
+        EXPECT_TRUE(Opt(form, "optModifier", 1).value());
+        form.Get<ui::TextBox>("txtModifier").SetText("  ");
+        driver_->Click(form.Get("btnOK"));
+    });
+    EXPECT_EQ(showYLabelDialog(host_), dlgSpecChanged);
+    EXPECT_EQ(left.modifier.present, 0);
+    EXPECT_EQ(spec_.axes.yAxes.rightLabelsRight, True) << "left alone";
+}
+
 }  // namespace
 }  // namespace quorin::chart

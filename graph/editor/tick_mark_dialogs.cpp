@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,15 @@ int tickValueLimit(const GraphSpecType& spec, const GraphYAxis& axis) {
         &axis == &spec.axes.yAxes.left ? spec.axes.yAxes.right : spec.axes.yAxes.left;
     const int left = MaxUserTicks - f.lineCount - f.boxCount - f.circleCount -
                      spec.axes.xAxis.userTickCount - other.userTickCount;
+    return std::clamp(left, 0, MaxUserTicks);
+}
+
+int tickValueLimit(const GraphSpecType& spec, const GraphXBAxis& axis) {
+    const FrillsType& f = spec.frills;
+    const GraphYAxes& y = spec.axes.yAxes;
+    (void)axis;
+    const int left = MaxUserTicks - f.lineCount - f.boxCount - f.circleCount -
+                     y.left.userTickCount - y.right.userTickCount;
     return std::clamp(left, 0, MaxUserTicks);
 }
 
@@ -131,8 +141,41 @@ void DesignYTick(ui::Form& form) {
     Button(form, "btnHelp", "&Help", 6900, 1620, 1215);
 }
 
-struct YTickDialog {
-    YTickDialog(ui::Form& f, PropertyDialogHost& h) : form(f), host(h) {}
+// The series bottom X axis's tick marks: the Y design with the mark placement, the major
+// ticks' own check box and the omitted tick at the origin.
+void DesignXBTickSeries(ui::Form& form) {
+    DesignYTick(form);
+    form.caption = "Bottom X Tick Marks Properties";
+    auto& tabs = form.Get("tabProperties");
+    auto& placement = Place<ui::Frame>(form, ui::ControlKind::Frame, "fraPlacement", 4040, 2060,
+                                       2400, 1100, &tabs, -1, TabStyle);
+    placement.caption = "Mark Placement";
+    for (int i = 0; i < 2; ++i)
+        Place<ui::OptionButton>(form, ui::ControlKind::OptionButton, "optPlacement", 120,
+                                280 + 360 * i, 2200, 300, &placement, i)
+            .caption = i == 0 ? "&Outside Data Area" : "&Inside Data Area";
+    form.Get("fraMajor").caption = "Major Tick Marks";
+    form.Get("optSelection", 0).caption = "&Regular";
+    form.Get("optMajorCountMode", 1).caption = "Cu&stomized";
+    form.Get("lblMajorCount").caption = "Nu&mber:";
+    form.Get("lblMinorCount").caption = "Nu&mber:";
+    form.Get("chkDrawMinor").caption = "Place Mi&nor Ticks Between Major";
+    form.Get("btnInsertValue").caption = "Inser&t";
+    auto& major = form.Get("fraMajor");
+    Place<ui::CheckBox>(form, ui::ControlKind::CheckBox, "chkDrawMajor", 2700, 240, 3500, 300,
+                        &major)
+        .caption = "Place Ma&jor Ticks On Axis";
+    Place<ui::CheckBox>(form, ui::ControlKind::CheckBox, "chkOrigin", 120, 1040, 3500, 300, &major)
+        .caption = "Omit Major Tick At Ori&gin";
+}
+
+// The Y tick marks, or with AxisT GraphXBAxis the tick marks of a series bottom X axis: the
+// same tabs and value list, with counts as the bottom X axis stores them and no questions
+// (an edit of the regular ticks simply selects them).
+template <typename AxisT>
+struct ValueTickDialog {
+    static constexpr bool Series = std::is_same_v<AxisT, GraphXBAxis>;
+    ValueTickDialog(ui::Form& f, PropertyDialogHost& h) : form(f), host(h) {}
     ui::Form& form;
     PropertyDialogHost& host;
     bool right = false;
@@ -141,7 +184,12 @@ struct YTickDialog {
     bool isChanged = false;
     std::int16_t flags = 0;
 
-    GraphYAxis& Axis() { return right ? host.spec.axes.yAxes.right : host.spec.axes.yAxes.left; }
+    AxisT& Axis() {
+        if constexpr (Series)
+            return host.spec.axes.xAxis;
+        else
+            return right ? host.spec.axes.yAxes.right : host.spec.axes.yAxes.left;
+    }
     ui::TextBox& Text(const char* name) { return form.Get<ui::TextBox>(name); }
     ui::ComboBox& Combo(const char* name) { return form.Get<ui::ComboBox>(name); }
     ui::CheckBox& Check(const char* name) { return form.Get<ui::CheckBox>(name); }
@@ -161,14 +209,18 @@ struct YTickDialog {
 
     void Load() {
         restoreDialogPosition(form);
-        right = host.state.dialogPart == RightYTickPart;
-        form.caption = std::string(right ? "Right" : "Left") + " Y Tick Marks Properties";
-        form.help_context_id = right ? 60 : 76;
+        if constexpr (Series) {
+            form.help_context_id = 86;
+        } else {
+            right = host.state.dialogPart == RightYTickPart;
+            form.caption = std::string(right ? "Right" : "Left") + " Y Tick Marks Properties";
+            form.help_context_id = right ? 60 : 76;
+        }
         fillListWith(Combo("cboTickWeight"), "Same as All Axes", weightEntries());
         fillColorCombo(Combo("cboTickColor"), "Same as All Axes");
-        GraphYAxis& a = Axis();
+        AxisT& a = Axis();
         clampWithWarning(a.userTickCount, std::int16_t{0}, std::int16_t{MaxUserTicks},
-                         "GraphYAxis:userTickCount");
+                         Series ? "GraphXBAxis:userTickCount" : "GraphYAxis:userTickCount");
         cap = tickValueLimit(host.spec, a);
         SuppressScope quiet;
         Check("chkDraw").SetValue(a.ticksDrawn != 0 ? 1 : 0);
@@ -177,10 +229,21 @@ struct YTickDialog {
         Combo("cboTickWeight").SetListIndex(optionalIndexCode(a.tickWeight));
         showColorChoice(a.tickColor, Combo("cboTickColor"), tickColor, form.Get("picTickColor"));
         Opt("optSelection", a.regularTicks != 0 ? 0 : 1).SetValue(true);
-        Opt("optMajorCountMode", a.majorCountSet != 0 ? 1 : 0).SetValue(true);
-        Text("txtMajorCount").SetText(a.majorCountSet != 0 ? std::to_string(a.majorCount) : "");
-        Check("chkDrawMinor").SetValue(a.minorDrawn != 0 ? 1 : 0);
-        Text("txtMinorCount").SetText(a.minorDrawn != 0 ? std::to_string(a.minorCount) : "");
+        if constexpr (Series) {
+            if (a.markPlacement >= 0 && a.markPlacement <= 1)
+                Opt("optPlacement", a.markPlacement).SetValue(true);
+            Check("chkOrigin").SetValue(a.tickAtOrigin != True ? 1 : 0);
+            Check("chkDrawMajor").SetValue(a.placeMajor != 0 ? 1 : 0);
+            Opt("optMajorCountMode", a.majorCount.present != 0 ? 1 : 0).SetValue(true);
+            Text("txtMajorCount").SetText(SizeText(a.majorCount));
+            Check("chkDrawMinor").SetValue(a.minorCount.present != 0 ? 1 : 0);
+            Text("txtMinorCount").SetText(SizeText(a.minorCount));
+        } else {
+            Opt("optMajorCountMode", a.majorCountSet != 0 ? 1 : 0).SetValue(true);
+            Text("txtMajorCount").SetText(a.majorCountSet != 0 ? std::to_string(a.majorCount) : "");
+            Check("chkDrawMinor").SetValue(a.minorDrawn != 0 ? 1 : 0);
+            Text("txtMinorCount").SetText(a.minorDrawn != 0 ? std::to_string(a.minorCount) : "");
+        }
         std::vector<float> stored(a.userTicks.begin(), a.userTicks.end());
         fillListValues(Values(), stored, a.userTickCount);
         // The empty entry is the place for a new value, while the file has one.
@@ -205,6 +268,7 @@ struct YTickDialog {
 
     void ChooseCustomized() {
         setOptionIndirectly(Opt("optSelection", 1));
+        if constexpr (Series) return;
         setOptionIndirectly(Opt("optMajorCountMode", 0));
         setCheckIndirectly(Check("chkDrawMinor"), false);
     }
@@ -273,6 +337,10 @@ struct YTickDialog {
 
     // Rule A: a customised count with customised values. Answers whether the edit goes on.
     bool CountRule() {
+        if constexpr (Series) {
+            setOptionIndirectly(Opt("optSelection", 0));
+            return true;
+        }
         if (!Opt("optMajorCountMode", 1).value() || !Opt("optSelection", 1).value()) return true;
         if (platform::ShowMessageBox(QuestionCount, ProgramTitle, platform::BoxYesNo) ==
             platform::AnswerYes) {
@@ -284,6 +352,10 @@ struct YTickDialog {
     }
     // Rule B: minor ticks with customised values.
     bool MinorRule() {
+        if constexpr (Series) {
+            setOptionIndirectly(Opt("optSelection", 0));
+            return true;
+        }
         if (Check("chkDrawMinor").value() != 1 || !Opt("optSelection", 1).value()) return true;
         if (platform::ShowMessageBox(QuestionMinor, ProgramTitle, platform::BoxYesNo) ==
             platform::AnswerYes) {
@@ -303,7 +375,7 @@ struct YTickDialog {
         std::vector<float> values;
         std::int16_t count = 0;
         readListValues(Values(), values, count);
-        GraphYAxis& a = Axis();
+        AxisT& a = Axis();
         a.ticksDrawn = Check("chkDraw").value() == 1 ? True : False;
         const auto size = [](const std::string& text) {
             const std::int16_t v = roundToInt16(leadingNumber(text));
@@ -315,19 +387,33 @@ struct YTickDialog {
             static_cast<std::int16_t>(std::max(0, Combo("cboTickWeight").list_index())));
         a.tickColor = readColorChoice(Combo("cboTickColor"), tickColor);
         a.regularTicks = Opt("optSelection", 0).value() ? True : False;
-        a.majorCountSet = Opt("optMajorCountMode", 1).value() ? 1 : 0;
-        if (a.majorCountSet != 0) {
-            if (Trimmed(Text("txtMajorCount").text()).empty())
-                a.majorCountSet = 0;
-            else
-                a.majorCount = roundToInt16(leadingNumber(Text("txtMajorCount").text()));
-        }
-        a.minorDrawn = Check("chkDrawMinor").value() == 1 ? True : False;
-        if (a.minorDrawn != 0) {
-            if (Trimmed(Text("txtMinorCount").text()).empty())
-                a.minorDrawn = False;
-            else
-                a.minorCount = roundToInt16(leadingNumber(Text("txtMinorCount").text()));
+        if constexpr (Series) {
+            a.markPlacement = static_cast<std::int16_t>(Opt("optPlacement", 1).value() ? 1 : 0);
+            a.tickAtOrigin = Check("chkOrigin").value() == 1 ? False : True;
+            a.placeMajor = Check("chkDrawMajor").value() == 1 ? True : False;
+            const auto count = [this](const char* box, bool on) {
+                const std::string& text = Text(box).text();
+                if (!on || Trimmed(text).empty()) return OptionalIntType{False, 0};
+                return OptionalIntType{True, roundToInt16(leadingNumber(text))};
+            };
+            a.majorCount = count("txtMajorCount", Opt("optMajorCountMode", 1).value());
+            a.minorCount = count("txtMinorCount", Check("chkDrawMinor").value() == 1);
+            a.placeMinor = a.minorCount.present;
+        } else {
+            a.majorCountSet = Opt("optMajorCountMode", 1).value() ? 1 : 0;
+            if (a.majorCountSet != 0) {
+                if (Trimmed(Text("txtMajorCount").text()).empty())
+                    a.majorCountSet = 0;
+                else
+                    a.majorCount = roundToInt16(leadingNumber(Text("txtMajorCount").text()));
+            }
+            a.minorDrawn = Check("chkDrawMinor").value() == 1 ? True : False;
+            if (a.minorDrawn != 0) {
+                if (Trimmed(Text("txtMinorCount").text()).empty())
+                    a.minorDrawn = False;
+                else
+                    a.minorCount = roundToInt16(leadingNumber(Text("txtMinorCount").text()));
+            }
         }
         a.userTickCount = count;
         a.userTicks.fill(0);
@@ -343,13 +429,24 @@ struct YTickDialog {
         };
     }
 
-    void Wire(const std::shared_ptr<YTickDialog>& keep) {
+    void Wire(const std::shared_ptr<ValueTickDialog>& keep) {
         form.events.Load = [this] { Load(); };
         form.events.Unload = [this, keep](bool&) { saveDialogPosition(form); };
         auto edited = [this] {
             if (!Quiet()) SetChanged(true);
         };
         Check("chkDraw").events.Click = edited;
+        if constexpr (Series) {
+            for (int i = 0; i < 2; ++i)
+                Opt("optPlacement", i).events.Click = edited;
+            auto regular = [this] {
+                if (Quiet()) return;
+                setOptionIndirectly(Opt("optSelection", 0));
+                SetChanged(true);
+            };
+            Check("chkOrigin").events.Click = regular;
+            Check("chkDrawMajor").events.Click = regular;
+        }
         Text("txtTickMajorSize").events.Change = edited;
         Text("txtTickMinorSize").events.Change = edited;
         for (const char* n : {"txtTickMajorSize", "txtTickMinorSize"})
@@ -665,7 +762,12 @@ std::int16_t ShowTickDialog(const char* name, Design design, PropertyDialogHost&
 }  // namespace
 
 std::int16_t showYTickDialog(PropertyDialogHost& host) {
-    return ShowTickDialog<YTickDialog>(YTickFormName, DesignYTick, host);
+    return ShowTickDialog<ValueTickDialog<GraphYAxis>>(YTickFormName, DesignYTick, host);
+}
+
+std::int16_t showXBTickSeriesDialog(PropertyDialogHost& host) {
+    return ShowTickDialog<ValueTickDialog<GraphXBAxis>>(XBTickSeriesFormName, DesignXBTickSeries,
+                                                        host);
 }
 
 std::int16_t showXBTickTimeDialog(PropertyDialogHost& host) {
@@ -689,6 +791,9 @@ void registerTickMarkDialogs(ChartexState& state) {
     };
     state.partDialogs[XBTickTimeFormName] = [on_graph](ChartexState& s) {
         return on_graph(s, showXBTickTimeDialog);
+    };
+    state.partDialogs[XBTickSeriesFormName] = [on_graph](ChartexState& s) {
+        return on_graph(s, showXBTickSeriesDialog);
     };
 }
 

@@ -173,5 +173,65 @@ TEST_F(YTickTest, TimeAxisTickMarksByFrequency) {
     EXPECT_EQ(x.tickAtOrigin, 0) << "the omit box inverts";
 }
 
+TEST_F(YTickTest, SeriesAxisCountsSelectRegularTicksWithoutAsking) {
+    GraphXBAxis& x = spec_.axes.xAxis;
+    x.regularTicks = 0;
+    x.userTickCount = 1;
+    x.userTicks[0] = 4;
+    x.majorCount = {};
+    x.minorCount = {True, 3};
+    x.placeMinor = True;
+    x.tickAtOrigin = True;
+    EXPECT_EQ(Run(XBTickSeriesFormName, showXBTickSeriesDialog,
+                  [&](ui::Form& form) {
+                      EXPECT_EQ(form.caption, "Bottom X Tick Marks Properties");
+                      EXPECT_EQ(form.help_context_id, 86);
+                      EXPECT_TRUE(form.Get<ui::OptionButton>("optSelection", 1).value());
+                      EXPECT_EQ(form.Get<ui::CheckBox>("chkOrigin").value(), 0);
+                      EXPECT_EQ(form.Get<ui::CheckBox>("chkDrawMinor").value(), 1);
+                      Text(form, "txtMajorCount").SetText("6");
+                      EXPECT_TRUE(form.Get<ui::OptionButton>("optSelection", 0).value())
+                          << "regular, and no question";
+                      EXPECT_TRUE(form.Get<ui::OptionButton>("optMajorCountMode", 1).value());
+                      Text(form, "txtMinorCount").SetText("");
+                      driver_->Choose(form.Get("tabProperties"), 1);
+                      driver_->Click(form.Get("chkOrigin"));
+                      driver_->Choose(form.Get("tabProperties"), 0);
+                      driver_->Click(form.Get("optPlacement", 1));
+                      driver_->Click(form.Get("btnOK"));
+                  }),
+              dlgSpecChanged);
+    EXPECT_TRUE(driver_->boxes().empty());
+    EXPECT_EQ(x.regularTicks, True);
+    EXPECT_EQ(x.majorCount, (OptionalIntType{True, 6}));
+    EXPECT_EQ(x.minorCount.present, 0) << "checked with an empty count stores minor ticks off";
+    EXPECT_EQ(x.placeMinor, 0);
+    EXPECT_EQ(x.tickAtOrigin, 0) << "the omit box inverts";
+    EXPECT_EQ(x.markPlacement, 1);
+    EXPECT_EQ(x.userTickCount, 1);
+}
+
+TEST_F(YTickTest, SeriesAxisTickValuesKeepWithinThePool) {
+    // Lines and the left Y axis's values leave the bottom X axis two places.
+    spec_.frills.lineCount = 12;
+    StoreValues(spec_.axes.yAxes.left, 4);
+    GraphXBAxis& x = spec_.axes.xAxis;
+    EXPECT_EQ(tickValueLimit(spec_, x), 2);
+    x.userTickCount = 1;
+    x.userTicks[0] = 7;
+    Run(XBTickSeriesFormName, showXBTickSeriesDialog, [&](ui::Form& form) {
+        EXPECT_EQ(Values(form).list_count(), 2) << "one value and the empty place";
+        driver_->Choose(form.Get("tabProperties"), 2);
+        Values(form).SetListIndex(1);
+        Text(form, "txtValue").SetText("9");
+        EXPECT_FALSE(form.Get("btnInsertValue").enabled()) << "the pool is full";
+        EXPECT_TRUE(form.Get<ui::OptionButton>("optSelection", 1).value());
+        driver_->Click(form.Get("btnOK"));
+    });
+    EXPECT_EQ(x.userTickCount, 2);
+    EXPECT_EQ(x.userTicks[1], 9);
+    EXPECT_EQ(x.regularTicks, 0);
+}
+
 }  // namespace
 }  // namespace quorin::chart
