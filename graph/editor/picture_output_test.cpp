@@ -403,7 +403,9 @@ TEST_F(PictureOutputTest, PrintsThroughACupsQueue) {
     ASSERT_EQ(std::system(start.c_str()), 0) << testing::ReadWhole((folder_ / "cups.why").string());
     const pid_t cupsd = std::atoi(testing::ReadWhole((folder_ / "cups.pid").string()).c_str());
     ASSERT_GT(cupsd, 0);
-    setenv("CUPS_SERVER", (cups / "sock").c_str(), 1);
+    // The scheduler's socket sits in a short folder of its own, linked from the test's folder.
+    const fs::path socket = fs::read_symlink(cups / "sock");
+    setenv("CUPS_SERVER", socket.c_str(), 1);
     OpenGraph("q1.sales.gra", false);
     OpenGraph("other.gra", false);
     const auto jobs = [&] {
@@ -439,6 +441,8 @@ TEST_F(PictureOutputTest, PrintsThroughACupsQueue) {
     }
     unsetenv("CUPS_SERVER");
     ::kill(cupsd, SIGTERM);
+    std::error_code ignored;
+    fs::remove_all(socket.parent_path(), ignored);
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 

@@ -33,8 +33,12 @@ ErrorLog $cups_dir/log/error_log
 AccessLog $cups_dir/log/access_log
 PageLog $cups_dir/log/page_log
 CONF
+    # A socket's path holds at most 107 bytes: the socket lives in a short folder of its own,
+    # linked from DIR, whatever the depth of DIR.
+    cups_sock_dir=$(mktemp -d "${TMPDIR:-/tmp}/cups.XXXXXX") || return 1
+    ln -s "$cups_sock_dir/sock" "$cups_dir/sock"
     cat >"$cups_dir/root/cupsd.conf" <<CONF
-Listen $cups_dir/sock
+Listen $cups_sock_dir/sock
 Browsing No
 LogLevel info
 DefaultAuthType None
@@ -51,7 +55,7 @@ CONF
     "$cupsd_bin" -f -c "$cups_dir/root/cupsd.conf" -s "$cups_dir/root/cups-files.conf" \
         >"$cups_dir/log/stdout" 2>&1 &
     cups_pid=$!
-    export CUPS_SERVER="$cups_dir/sock"
+    export CUPS_SERVER="$cups_sock_dir/sock"
     i=0
     while ! lpstat -r >/dev/null 2>&1; do
         i=$((i + 1))
@@ -74,4 +78,6 @@ scratch_cups_wait() {
 scratch_cups_stop() {
     [ -n "${cups_pid:-}" ] && kill "$cups_pid" 2>/dev/null && wait "$cups_pid" 2>/dev/null
     cups_pid=""
+    [ -n "${cups_sock_dir:-}" ] && rm -rf "$cups_sock_dir"
+    cups_sock_dir=""
 }
