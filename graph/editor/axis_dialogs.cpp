@@ -809,27 +809,12 @@ std::int16_t showXBAxisSeriesDialog(PropertyDialogHost& host) {
 }
 
 void registerAxisDialogs(ChartexState& state) {
-    auto on_graph = [](ChartexState& s, std::int16_t (*show)(PropertyDialogHost&)) -> std::int16_t {
-        if (s.graphs == nullptr || s.dialogGraph < 0 ||
-            s.dialogGraph >= static_cast<int>(s.graphs->graphs.size()))
-            return 0;
-        OpenGraphType& graph = s.graphs->graphs[static_cast<std::size_t>(s.dialogGraph)];
-        OpenGraphs& graphs = *s.graphs;
-        PropertyDialogHost host{s, graph.Spec, graph.IsDirty, [&graphs](std::int16_t flags) {
-                                    applyDialogChangesNow(graphs, flags);
-                                }};
-        return show(host);
-    };
-    const std::pair<const char*, std::int16_t (*)(PropertyDialogHost&)> dialogs[] = {
-        {AxesFormName, showAxesDialog},
-        {YAxesFormName, showYAxesDialog},
-        {YAxisFormName, showYAxisDialog},
-        {XBAxisSeriesFormName, showXBAxisSeriesDialog},
-        {XBAxisTimeFormName, showXBAxisTimeDialog},
-        {AxisLineFormName, showAxisLineDialog},
-    };
-    for (const auto& [name, show] : dialogs)
-        state.partDialogs[name] = [on_graph, show](ChartexState& s) { return on_graph(s, show); };
+    registerGraphDialog(state, AxesFormName, showAxesDialog);
+    registerGraphDialog(state, YAxesFormName, showYAxesDialog);
+    registerGraphDialog(state, YAxisFormName, showYAxisDialog);
+    registerGraphDialog(state, XBAxisSeriesFormName, showXBAxisSeriesDialog);
+    registerGraphDialog(state, XBAxisTimeFormName, showXBAxisTimeDialog);
+    registerGraphDialog(state, AxisLineFormName, showAxisLineDialog);
 }
 
 }  // namespace quorin::chart

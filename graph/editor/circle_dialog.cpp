@@ -587,17 +587,7 @@ std::int16_t showCircleFrillDialog(PropertyDialogHost& host) {
 }
 
 void registerCircleDialog(ChartexState& state) {
-    state.partDialogs[CircleFrillFormName] = [](ChartexState& s) -> std::int16_t {
-        if (s.graphs == nullptr || s.dialogGraph < 0 ||
-            s.dialogGraph >= static_cast<int>(s.graphs->graphs.size()))
-            return 0;
-        OpenGraphType& graph = s.graphs->graphs[static_cast<std::size_t>(s.dialogGraph)];
-        OpenGraphs& graphs = *s.graphs;
-        PropertyDialogHost host{s, graph.Spec, graph.IsDirty, [&graphs](std::int16_t flags) {
-                                    applyDialogChangesNow(graphs, flags);
-                                }};
-        return showCircleFrillDialog(host);
-    };
+    registerGraphDialog(state, CircleFrillFormName, showCircleFrillDialog);
 }
 
 }  // namespace quorin::chart

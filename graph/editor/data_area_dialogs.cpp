@@ -879,26 +879,10 @@ std::int16_t showBackgroundDialog(PropertyDialogHost& host) {
 }
 
 void registerDataDialogs(ChartexState& state) {
-    auto on_graph = [](ChartexState& s, std::int16_t (*show)(PropertyDialogHost&)) -> std::int16_t {
-        if (s.graphs == nullptr || s.dialogGraph < 0 ||
-            s.dialogGraph >= static_cast<int>(s.graphs->graphs.size()))
-            return 0;
-        OpenGraphType& graph = s.graphs->graphs[static_cast<std::size_t>(s.dialogGraph)];
-        OpenGraphs& graphs = *s.graphs;
-        PropertyDialogHost host{s, graph.Spec, graph.IsDirty, [&graphs](std::int16_t flags) {
-                                    applyDialogChangesNow(graphs, flags);
-                                }};
-        return show(host);
-    };
-    const std::pair<const char*, std::int16_t (*)(PropertyDialogHost&)> dialogs[] = {
-        {DataFormName, showDataDialog},
-        {ShadingFormName, showShadingDialog},
-        {LegendFormName, showLegendDialog},
-        {BackgroundFormName, showBackgroundDialog}};
-    for (const auto& [name, show] : dialogs)
-        state.partDialogs[name] = [on_graph, show = show](ChartexState& s) {
-            return on_graph(s, show);
-        };
+    registerGraphDialog(state, DataFormName, showDataDialog);
+    registerGraphDialog(state, ShadingFormName, showShadingDialog);
+    registerGraphDialog(state, LegendFormName, showLegendDialog);
+    registerGraphDialog(state, BackgroundFormName, showBackgroundDialog);
 }
 
 }  // namespace quorin::chart

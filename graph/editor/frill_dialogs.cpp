@@ -1033,26 +1033,9 @@ std::int16_t showBoxFrillDialog(PropertyDialogHost& host) {
 }
 
 void registerFrillDialogs(ChartexState& state) {
-    auto on_graph = [](ChartexState& s, std::int16_t (*show)(PropertyDialogHost&)) -> std::int16_t {
-        if (s.graphs == nullptr || s.dialogGraph < 0 ||
-            s.dialogGraph >= static_cast<int>(s.graphs->graphs.size()))
-            return 0;
-        OpenGraphType& graph = s.graphs->graphs[static_cast<std::size_t>(s.dialogGraph)];
-        OpenGraphs& graphs = *s.graphs;
-        PropertyDialogHost host{s, graph.Spec, graph.IsDirty, [&graphs](std::int16_t flags) {
-                                    applyDialogChangesNow(graphs, flags);
-                                }};
-        return show(host);
-    };
-    state.partDialogs[TextFrillFormName] = [on_graph](ChartexState& s) {
-        return on_graph(s, showTextFrillDialog);
-    };
-    state.partDialogs[LineFrillFormName] = [on_graph](ChartexState& s) {
-        return on_graph(s, showLineFrillDialog);
-    };
-    state.partDialogs[BoxFrillFormName] = [on_graph](ChartexState& s) {
-        return on_graph(s, showBoxFrillDialog);
-    };
+    registerGraphDialog(state, TextFrillFormName, showTextFrillDialog);
+    registerGraphDialog(state, LineFrillFormName, showLineFrillDialog);
+    registerGraphDialog(state, BoxFrillFormName, showBoxFrillDialog);
 }
 
 }  // namespace quorin::chart

@@ -502,26 +502,9 @@ std::int16_t showCrossLineDialog(PropertyDialogHost& host) {
 }
 
 void registerGridDialogs(ChartexState& state) {
-    auto on_graph = [](ChartexState& s, std::int16_t (*show)(PropertyDialogHost&)) -> std::int16_t {
-        if (s.graphs == nullptr || s.dialogGraph < 0 ||
-            s.dialogGraph >= static_cast<int>(s.graphs->graphs.size()))
-            return 0;
-        OpenGraphType& graph = s.graphs->graphs[static_cast<std::size_t>(s.dialogGraph)];
-        OpenGraphs& graphs = *s.graphs;
-        PropertyDialogHost host{s, graph.Spec, graph.IsDirty, [&graphs](std::int16_t flags) {
-                                    applyDialogChangesNow(graphs, flags);
-                                }};
-        return show(host);
-    };
-    state.partDialogs[GridFormName] = [on_graph](ChartexState& s) {
-        return on_graph(s, showGridDialog);
-    };
-    state.partDialogs[GridXYFormName] = [on_graph](ChartexState& s) {
-        return on_graph(s, showGridXYDialog);
-    };
-    state.partDialogs[CrossLineFormName] = [on_graph](ChartexState& s) {
-        return on_graph(s, showCrossLineDialog);
-    };
+    registerGraphDialog(state, GridFormName, showGridDialog);
+    registerGraphDialog(state, GridXYFormName, showGridXYDialog);
+    registerGraphDialog(state, CrossLineFormName, showCrossLineDialog);
 }
 
 }  // namespace quorin::chart

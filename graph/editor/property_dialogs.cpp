@@ -828,10 +828,9 @@ std::int16_t showGraphDialog(PropertyDialogHost& host) {
             [&host](ui::Form& f) { return std::make_shared<GraphDialog>(f, host); }));
 }
 
-void registerPropertyDialogs(ChartexState& state) {
-    auto on_graph =
-        [](ChartexState& s,
-           const std::function<std::int16_t(PropertyDialogHost&)>& show) -> std::int16_t {
+void registerGraphDialog(ChartexState& state, const char* name,
+                         std::function<std::int16_t(PropertyDialogHost&)> show) {
+    state.partDialogs[name] = [show = std::move(show)](ChartexState& s) -> std::int16_t {
         if (s.graphs == nullptr || s.dialogGraph < 0 ||
             s.dialogGraph >= static_cast<int>(s.graphs->graphs.size()))
             return 0;
@@ -842,15 +841,14 @@ void registerPropertyDialogs(ChartexState& state) {
                                 }};
         return show(host);
     };
-    state.partDialogs[TitleFormName] = [on_graph](ChartexState& s) {
-        return on_graph(s, [](PropertyDialogHost& h) { return showTitleDialog(h, false); });
-    };
-    state.partDialogs[AxisTitleFormName] = [on_graph](ChartexState& s) {
-        return on_graph(s, [](PropertyDialogHost& h) { return showTitleDialog(h, true); });
-    };
-    state.partDialogs[GraphFormName] = [on_graph](ChartexState& s) {
-        return on_graph(s, [](PropertyDialogHost& h) { return showGraphDialog(h); });
-    };
+}
+
+void registerPropertyDialogs(ChartexState& state) {
+    registerGraphDialog(state, TitleFormName,
+                        [](PropertyDialogHost& h) { return showTitleDialog(h, false); });
+    registerGraphDialog(state, AxisTitleFormName,
+                        [](PropertyDialogHost& h) { return showTitleDialog(h, true); });
+    registerGraphDialog(state, GraphFormName, showGraphDialog);
 }
 
 }  // namespace quorin::chart

@@ -40,6 +40,10 @@ EngineFrequencyRange readEngineFrequencyRange(ChartexState& state);
 // Periods a year of an engine frequency code; 0 for codes without a fixed count.
 int periodsPerYear(std::int32_t code);
 
+// Registers `show` as the dialog of the part named `name`: it opens on the graph of
+// state.dialogGraph (with none there it answers 0) and what it stores is drawn at once.
+void registerGraphDialog(ChartexState& state, const char* name,
+                         std::function<std::int16_t(PropertyDialogHost&)> show);
 // Puts the three dialogs into the table of part dialogs, on the open graphs of the state.
 void registerPropertyDialogs(ChartexState& state);
 

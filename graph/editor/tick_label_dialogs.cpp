@@ -635,26 +635,9 @@ std::int16_t showXBLabelSeriesDialog(PropertyDialogHost& host) {
 }
 
 void registerTickLabelDialogs(ChartexState& state) {
-    auto on_graph = [](ChartexState& s, std::int16_t (*show)(PropertyDialogHost&)) -> std::int16_t {
-        if (s.graphs == nullptr || s.dialogGraph < 0 ||
-            s.dialogGraph >= static_cast<int>(s.graphs->graphs.size()))
-            return 0;
-        OpenGraphType& graph = s.graphs->graphs[static_cast<std::size_t>(s.dialogGraph)];
-        OpenGraphs& graphs = *s.graphs;
-        PropertyDialogHost host{s, graph.Spec, graph.IsDirty, [&graphs](std::int16_t flags) {
-                                    applyDialogChangesNow(graphs, flags);
-                                }};
-        return show(host);
-    };
-    state.partDialogs[XBLabelTimeFormName] = [on_graph](ChartexState& s) {
-        return on_graph(s, showXBLabelTimeDialog);
-    };
-    state.partDialogs[YLabelFormName] = [on_graph](ChartexState& s) {
-        return on_graph(s, showYLabelDialog);
-    };
-    state.partDialogs[XBLabelSeriesFormName] = [on_graph](ChartexState& s) {
-        return on_graph(s, showXBLabelSeriesDialog);
-    };
+    registerGraphDialog(state, XBLabelTimeFormName, showXBLabelTimeDialog);
+    registerGraphDialog(state, YLabelFormName, showYLabelDialog);
+    registerGraphDialog(state, XBLabelSeriesFormName, showXBLabelSeriesDialog);
 }
 
 }  // namespace quorin::chart

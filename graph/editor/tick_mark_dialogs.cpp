@@ -775,26 +775,9 @@ std::int16_t showXBTickTimeDialog(PropertyDialogHost& host) {
 }
 
 void registerTickMarkDialogs(ChartexState& state) {
-    auto on_graph = [](ChartexState& s, std::int16_t (*show)(PropertyDialogHost&)) -> std::int16_t {
-        if (s.graphs == nullptr || s.dialogGraph < 0 ||
-            s.dialogGraph >= static_cast<int>(s.graphs->graphs.size()))
-            return 0;
-        OpenGraphType& graph = s.graphs->graphs[static_cast<std::size_t>(s.dialogGraph)];
-        OpenGraphs& graphs = *s.graphs;
-        PropertyDialogHost host{s, graph.Spec, graph.IsDirty, [&graphs](std::int16_t flags) {
-                                    applyDialogChangesNow(graphs, flags);
-                                }};
-        return show(host);
-    };
-    state.partDialogs[YTickFormName] = [on_graph](ChartexState& s) {
-        return on_graph(s, showYTickDialog);
-    };
-    state.partDialogs[XBTickTimeFormName] = [on_graph](ChartexState& s) {
-        return on_graph(s, showXBTickTimeDialog);
-    };
-    state.partDialogs[XBTickSeriesFormName] = [on_graph](ChartexState& s) {
-        return on_graph(s, showXBTickSeriesDialog);
-    };
+    registerGraphDialog(state, YTickFormName, showYTickDialog);
+    registerGraphDialog(state, XBTickTimeFormName, showXBTickTimeDialog);
+    registerGraphDialog(state, XBTickSeriesFormName, showXBTickSeriesDialog);
 }
 
 }  // namespace quorin::chart
