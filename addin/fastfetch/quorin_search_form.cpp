@@ -489,6 +489,39 @@ T& Place(ui::Form& form, ui::ControlKind kind, const char* name, int left, int t
 
 }  // namespace
 
+void PlaceSearchButtons(ui::Form& form, ui::Control& frame, int gather_left, int button_left) {
+    using K = ui::ControlKind;
+    struct Gather {
+        const char *name, *caption, *tip;
+    };
+    const Gather gathers[] = {{"picRight", ">", "Add series"},
+                              {"picLeft", "<", "Remove series"},
+                              {"picUp", "Up", "Move series up"},
+                              {"picDown", "Down", "Move series down"},
+                              {"picDelete", "Clear", "Clear all selected series"}};
+    int top = 600;
+    for (const Gather& g : gathers) {
+        auto& b = Place<ui::CommandButton>(form, K::CommandButton, g.name, gather_left, top, 600,
+                                           375, "page1", &frame);
+        b.caption = g.caption;
+        b.tool_tip_text = g.tip;
+        top += 480;
+    }
+    const std::pair<const char*, const char*> buttons[] = {
+        {"btnOK", "OK"}, {"btnCancel", "Cancel"}, {"btnSearch", "&Search"}};
+    top = 120;
+    for (const auto& [name, caption] : buttons) {
+        Place<ui::CommandButton>(form, K::CommandButton, name, button_left, top, 1140, 375, "")
+            .caption = caption;
+        top += 480;
+    }
+    form.Get<ui::CommandButton>("btnCancel").SetCancel(true);
+    form.Get<ui::CommandButton>("btnSearch").SetDefault(true);
+    form.Get("btnOK").SetEnabled(false);
+}
+
+namespace {}  // namespace
+
 std::vector<std::pair<std::string, std::string>> ApathBanks(
     std::string_view apath, const std::function<bool(const std::string& name)>& is_open) {
     struct Record {
@@ -691,33 +724,7 @@ std::string ShowQuorinSearchForm(const com::DispatchPtr& quorin) {
     Place<ui::Label>(form, K::Label, "lblResult", 3360, 240, 2400, 255, "page1", &frame).caption =
         "Series Selecte&d:";
     Place<ui::ListBox>(form, K::ListBox, "lstResult", 3360, 480, 2400, 3840, "page1", &frame);
-    struct Gather {
-        const char *name, *caption, *tip;
-    };
-    const Gather gathers[] = {{"picRight", ">", "Add series"},
-                              {"picLeft", "<", "Remove series"},
-                              {"picUp", "Up", "Move series up"},
-                              {"picDown", "Down", "Move series down"},
-                              {"picDelete", "Clear", "Clear all selected series"}};
-    top = 600;
-    for (const Gather& g : gathers) {
-        auto& b = Place<ui::CommandButton>(form, K::CommandButton, g.name, 2640, top, 600, 375,
-                                           "page1", &frame);
-        b.caption = g.caption;
-        b.tool_tip_text = g.tip;
-        top += 480;
-    }
-    const std::pair<const char*, const char*> buttons[] = {
-        {"btnOK", "OK"}, {"btnCancel", "Cancel"}, {"btnSearch", "&Search"}};
-    top = 120;
-    for (const auto& [name, caption] : buttons) {
-        Place<ui::CommandButton>(form, K::CommandButton, name, 6420, top, 1140, 375, "").caption =
-            caption;
-        top += 480;
-    }
-    form.Get<ui::CommandButton>("btnCancel").SetCancel(true);
-    form.Get<ui::CommandButton>("btnSearch").SetDefault(true);
-    form.Get("btnOK").SetEnabled(false);
+    PlaceSearchButtons(form, frame, 2640, 6420);
 
     SearchForm state(form, quorin);
     ui::AddMenu(form, "mnuTips", "&Tips").visible = false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/com/dispatch.h"
+#include "platform/ui/form.h"
 
 namespace addin {
 
@@ -46,6 +47,11 @@ std::string DescribeSeries(const quorin::com::DispatchPtr& quorin, const std::st
 // The position of the item of a list whose line holds the point y (twips from the list's top),
 // given the first line shown and the line height; -1 outside the items.
 int ListItemAt(int y, int top_index, int line_height, int count);
+
+// The two search forms' buttons: the five that gather series, on the first page of `frame` at
+// `gather_left`, and OK, Cancel and Search down the form at `button_left`.
+void PlaceSearchButtons(quorin::ui::Form& form, quorin::ui::Control& frame, int gather_left,
+                        int button_left);
 
 // Shows the form modally on the object; the gathered names joined by ",", or "" on Cancel.
 std::string ShowQuorinSearchForm(const quorin::com::DispatchPtr& quorin);

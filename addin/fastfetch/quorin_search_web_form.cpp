@@ -831,33 +831,7 @@ std::string ShowQuorinSearchWebForm(const com::DispatchPtr& quorin, int& frequen
     Place<ui::ListBox>(form, K::ListBox, "lstResult", 4560, 480, 3540, 4620, "page1", &frame);
     for (const char* hidden : {"xxxSeries", "zzzSeries", "xxxResult", "zzzResult"})
         Place<ui::ListBox>(form, K::ListBox, hidden, 0, 0, 100, 100, "").visible = false;
-    struct Gather {
-        const char *name, *caption, *tip;
-    };
-    const Gather gathers[] = {{"picRight", ">", "Add series"},
-                              {"picLeft", "<", "Remove series"},
-                              {"picUp", "Up", "Move series up"},
-                              {"picDown", "Down", "Move series down"},
-                              {"picDelete", "Clear", "Clear all selected series"}};
-    top = 600;
-    for (const Gather& g : gathers) {
-        auto& b = Place<ui::CommandButton>(form, K::CommandButton, g.name, 3810, top, 600, 375,
-                                           "page1", &frame);
-        b.caption = g.caption;
-        b.tool_tip_text = g.tip;
-        top += 480;
-    }
-    const std::pair<const char*, const char*> buttons[] = {
-        {"btnOK", "OK"}, {"btnCancel", "Cancel"}, {"btnSearch", "&Search"}};
-    top = 120;
-    for (const auto& [name, caption] : buttons) {
-        Place<ui::CommandButton>(form, K::CommandButton, name, 8760, top, 1140, 375, "").caption =
-            caption;
-        top += 480;
-    }
-    form.Get<ui::CommandButton>("btnCancel").SetCancel(true);
-    form.Get<ui::CommandButton>("btnSearch").SetDefault(true);
-    form.Get("btnOK").SetEnabled(false);
+    PlaceSearchButtons(form, frame, 3810, 8760);
 
     WebSearchForm state(form, quorin, clock);
     ui::AddMenu(form, "mnuTips", "&Tips").visible = false;

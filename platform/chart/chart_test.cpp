@@ -556,8 +556,16 @@ TEST(ChartOutputs, TheImageFileIsAPlaceableWmfThatAConverterReads) {
     const std::string text((std::istreambuf_iterator<char>(svg_in)),
                            std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("<svg"), std::string::npos);
-    EXPECT_NE(text.find("Metafile"), std::string::npos);
-    EXPECT_NE(text.find("SECOND"), std::string::npos);
+    // Texts carry their character widths, so the converter places each character on its own:
+    // the texts read back are the characters' run.
+    std::string characters;
+    for (std::size_t at = text.find("</text>"); at != std::string::npos;
+         at = text.find("</text>", at + 1)) {
+        const std::size_t open = text.rfind('>', at);
+        if (open != std::string::npos) characters += text.substr(open + 1, at - open - 1);
+    }
+    EXPECT_NE(characters.find("Metafile"), std::string::npos) << characters;
+    EXPECT_NE(characters.find("SECOND"), std::string::npos) << characters;
     // A drawing that fails leaves the file that was there whole.
     const auto size_before = fs::file_size(wmf);
     EXPECT_FALSE(chart.WriteWmf(wmf.string(), 5, 5));
