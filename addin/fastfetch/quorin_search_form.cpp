@@ -216,25 +216,7 @@ void SearchForm::FirstShow() {
     SetMaximum(std::find(std::begin(kMaxima), std::end(kMaxima), maximum) != std::end(kMaxima)
                    ? maximum
                    : kDefaultMaximum);
-    auto& empty = Menu("cmdSearch", 0);
-    empty.caption = "(Empty)";
-    empty.SetEnabled(false);
-    int k = 0;
-    for (int j = 1; j <= kHistoryEntries; ++j) {
-        auto& entry = Menu("cmdSearch", j);
-        entry.visible = false;
-        entry.caption.clear();
-    }
-    for (int j = 1; j <= kHistoryEntries; ++j) {
-        const std::string value =
-            ReadIniString(kSearchSection, "Search" + std::to_string(j), "", file);
-        if (value.empty()) continue;
-        auto& entry = Menu("cmdSearch", ++k);
-        entry.caption = value;
-        entry.visible = true;
-        entry.SetEnabled(true);
-    }
-    empty.visible = k == 0;
+    ShowKeywordHistory(form_, kSearchSection, file);
     FillBankList();
 }
 
@@ -488,6 +470,27 @@ T& Place(ui::Form& form, ui::ControlKind kind, const char* name, int left, int t
 }
 
 }  // namespace
+
+void ShowKeywordHistory(ui::Form& form, const char* section, const std::string& file) {
+    auto& empty = form.Get<ui::Menu>("cmdSearch", 0);
+    empty.caption = "(Empty)";
+    empty.SetEnabled(false);
+    for (int j = 1; j <= kHistoryEntries; ++j) {
+        auto& entry = form.Get<ui::Menu>("cmdSearch", j);
+        entry.visible = false;
+        entry.caption.clear();
+    }
+    int k = 0;
+    for (int j = 1; j <= kHistoryEntries; ++j) {
+        const std::string value = ReadIniString(section, "Search" + std::to_string(j), "", file);
+        if (value.empty()) continue;
+        auto& entry = form.Get<ui::Menu>("cmdSearch", ++k);
+        entry.caption = value;
+        entry.visible = true;
+        entry.SetEnabled(true);
+    }
+    empty.visible = k == 0;
+}
 
 void PlaceSearchButtons(ui::Form& form, ui::Control& frame, int gather_left, int button_left) {
     using K = ui::ControlKind;

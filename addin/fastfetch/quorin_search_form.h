@@ -48,6 +48,9 @@ std::string DescribeSeries(const quorin::com::DispatchPtr& quorin, const std::st
 // given the first line shown and the line height; -1 outside the items.
 int ListItemAt(int y, int top_index, int line_height, int count);
 
+// The keyword history menu (cmdSearch 1 to 10) from the options file's Search1..10 of `section`,
+// "(Empty)" when it holds none.
+void ShowKeywordHistory(quorin::ui::Form& form, const char* section, const std::string& file);
 // The two search forms' buttons: the five that gather series, on the first page of `frame` at
 // `gather_left`, and OK, Cancel and Search down the form at `button_left`.
 void PlaceSearchButtons(quorin::ui::Form& form, quorin::ui::Control& frame, int gather_left,

@@ -176,25 +176,7 @@ void WebSearchForm::LoadSearchOptions() {
     SetMaximum(std::find(std::begin(kMaxima), std::end(kMaxima), maximum) != std::end(kMaxima)
                    ? maximum
                    : kDefaultMaximum);
-    auto& empty = Menu("cmdSearch", 0);
-    empty.caption = "(Empty)";
-    empty.SetEnabled(false);
-    int k = 0;
-    for (int j = 1; j <= kHistoryEntries; ++j) {
-        auto& entry = Menu("cmdSearch", j);
-        entry.visible = false;
-        entry.caption.clear();
-    }
-    for (int j = 1; j <= kHistoryEntries; ++j) {
-        const std::string value =
-            ReadIniString(kSearchWebSection, "Search" + std::to_string(j), "", file);
-        if (value.empty()) continue;
-        auto& entry = Menu("cmdSearch", ++k);
-        entry.caption = value;
-        entry.visible = true;
-        entry.SetEnabled(true);
-    }
-    empty.visible = k == 0;
+    ShowKeywordHistory(form_, kSearchWebSection, file);
 }
 
 void WebSearchForm::SaveSearchOptions() {
