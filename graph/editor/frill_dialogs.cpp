@@ -2,6 +2,7 @@
 // out in twips. One list-and-working-copy editor serves the three kinds; what differs (the
 // record, its points and its style page) is chosen by the record type.
 #include "graph/editor/frill_dialogs.h"
+#include "graph/editor/property_dialog_kit.h"
 
 #include <algorithm>
 #include <array>
@@ -1004,16 +1005,8 @@ struct FrillListDialog {
 template <typename Rec, typename Design>
 std::int16_t ShowFrillDialog(const char* name, Design design, PropertyDialogHost& host) {
     using Dialog = FrillListDialog<Rec>;
-    auto dialog = std::make_shared<std::shared_ptr<Dialog>>();
-    ui::App().RegisterForm(name, [design, dialog, &host](ui::Form& form) {
-        design(form);
-        *dialog = std::make_shared<Dialog>(form, host);
-        (*dialog)->Wire(*dialog);
-    });
-    ui::Form& form = ui::App().LoadForm(name);
-    form.Show(true);
-    if (form.loaded()) ui::App().Unload(form);
-    return *dialog ? (*dialog)->flags : std::int16_t{0};
+    return showPropertyDialog<Dialog>(
+        name, design, [&host](ui::Form& form) { return std::make_shared<Dialog>(form, host); });
 }
 
 }  // namespace

@@ -475,16 +475,8 @@ struct GridXYDialog : SimpleDialog {
 
 template <typename Dialog, typename Design>
 std::int16_t Show(const char* name, Design design, PropertyDialogHost& host) {
-    auto dialog = std::make_shared<std::shared_ptr<Dialog>>();
-    ui::App().RegisterForm(name, [design, dialog, &host](ui::Form& form) {
-        design(form);
-        *dialog = std::make_shared<Dialog>(form, host);
-        (*dialog)->Wire(*dialog);
-    });
-    ui::Form& form = ui::App().LoadForm(name);
-    form.Show(true);
-    if (form.loaded()) ui::App().Unload(form);
-    return *dialog ? (*dialog)->flags : std::int16_t{0};
+    return showPropertyDialog<Dialog>(
+        name, design, [&host](ui::Form& form) { return std::make_shared<Dialog>(form, host); });
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The Y tick mark dialog laid out in twips.
 #include "graph/editor/tick_mark_dialogs.h"
+#include "graph/editor/property_dialog_kit.h"
 
 #include <algorithm>
 #include <memory>
@@ -747,16 +748,8 @@ struct XBTickTimeDialog {
 
 template <typename Dialog, typename Design>
 std::int16_t ShowTickDialog(const char* name, Design design, PropertyDialogHost& host) {
-    auto dialog = std::make_shared<std::shared_ptr<Dialog>>();
-    ui::App().RegisterForm(name, [design, dialog, &host](ui::Form& form) {
-        design(form);
-        *dialog = std::make_shared<Dialog>(form, host);
-        (*dialog)->Wire(*dialog);
-    });
-    ui::Form& form = ui::App().LoadForm(name);
-    form.Show(true);
-    if (form.loaded()) ui::App().Unload(form);
-    return *dialog ? (*dialog)->flags : std::int16_t{0};
+    return showPropertyDialog<Dialog>(
+        name, design, [&host](ui::Form& form) { return std::make_shared<Dialog>(form, host); });
 }
 
 }  // namespace
