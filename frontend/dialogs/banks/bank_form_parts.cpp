@@ -54,13 +54,7 @@ std::shared_ptr<PatternForm> AddPatternButtons(ui::Form& form, DialogEnvironment
                                                CommandDialogSetup setup, int left, int top,
                                                bool general) {
     auto pattern = std::make_shared<PatternForm>(env, std::move(setup));
-    auto& ok = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnOK", left, top,
-                                        1215, 375, "OK");
-    ok.SetDefault(true);
-    auto& cancel = Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnCancel", left,
-                                            top + 480, 1215, 375, "Cancel");
-    cancel.SetCancel(true);
-    cancel.events.Click = [&form] { ui::App().Unload(form); };
+    PlaceOkCancel(form, left, top, 1215);
     if (general) {
         auto& options =
             Place<ui::CommandButton>(form, ui::ControlKind::CommandButton, "btnGenOptions", left,

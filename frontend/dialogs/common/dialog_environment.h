@@ -57,4 +57,12 @@ T& Place(ui::Form& form, ui::ControlKind kind, const std::string& name, int left
     return control;
 }
 
+// A dialog's OK and Cancel buttons, Cancel 480 twips below OK: OK answers Enter, Cancel answers
+// Esc and closes the form.
+struct ok_cancel_buttons {
+    ui::CommandButton& ok;
+    ui::CommandButton& cancel;
+};
+ok_cancel_buttons PlaceOkCancel(ui::Form& form, int left, int top, int width = 1200);
+
 }  // namespace quorin::frontend::dialogs

@@ -116,12 +116,7 @@ void DesignOtherDde(ui::Form& form, DialogEnvironment& env) {
     Place<ui::TextBox>(form, ControlKind::TextBox, "txtTopic", 1000, 300, 3700, 315, "", &link);
     Place<ui::Label>(form, ControlKind::Label, "lblItem", 150, 830, 800, 255, "&Item:", &link);
     Place<ui::TextBox>(form, ControlKind::TextBox, "txtItem", 1000, 800, 3700, 315, "", &link);
-    auto& ok = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnOK", 5200, 150, 1200,
-                                        375, "OK");
-    auto& cancel = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnCancel", 5200,
-                                            630, 1200, 375, "Cancel");
-    ok.SetDefault(true);
-    cancel.SetCancel(true);
+    auto& ok = PlaceOkCancel(form, 5200, 150).ok;
     start.SetEnabled(false);
     name.events.Change = [&form, &start] {
         start.SetEnabled(!Text(form, "txtApplication").text().empty());
@@ -138,7 +133,6 @@ void DesignOtherDde(ui::Form& form, DialogEnvironment& env) {
     };
     start.events.Click = [&form] { StartApplication(form); };
     ok.events.Click = [&form] { SendToApplication(form); };
-    cancel.events.Click = [&form] { ui::App().Unload(form); };
     form.events.Load = [&form, &env] {
         env.InitAppearance(form);
         form.help_context_id = 15600;
@@ -244,14 +238,8 @@ void DesignWordDde(ui::Form& form, DialogEnvironment& env) {
     documents.style = 2;
     Place<ui::Label>(form, ControlKind::Label, "lblBookmark", 120, 660, 1200, 255, "&Bookmark:");
     Place<ui::ComboBox>(form, ControlKind::ComboBox, "cboBookmark", 1400, 630, 2900, 315);
-    auto& ok = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnOK", 4560, 150, 1200,
-                                        375, "OK");
-    auto& cancel = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnCancel", 4560,
-                                            630, 1200, 375, "Cancel");
-    ok.SetDefault(true);
-    cancel.SetCancel(true);
+    auto& ok = PlaceOkCancel(form, 4560, 150).ok;
     ok.events.Click = [&form] { SendToWord(form); };
-    cancel.events.Click = [&form] { ui::App().Unload(form); };
     form.events.Load = [&form, &env] {
         env.InitAppearance(form);
         form.help_context_id = 16100;
@@ -472,12 +460,7 @@ void DesignExcelDde(ui::Form& form, DialogEnvironment& env) {
     Place<ui::Label>(form, ControlKind::Label, "lblFromCell", 900, 400, 1200, 255, "A1", &range);
     Place<ui::Label>(form, ControlKind::Label, "lblTo", 2400, 400, 700, 255, "To:", &range);
     Place<ui::Label>(form, ControlKind::Label, "lblToCell", 3100, 400, 1200, 255, "A1", &range);
-    auto& ok = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnOK", 5500, 150, 1200,
-                                        375, "OK");
-    auto& cancel = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnCancel", 5500,
-                                            630, 1200, 375, "Cancel");
-    ok.SetDefault(true);
-    cancel.SetCancel(true);
+    auto& ok = PlaceOkCancel(form, 5500, 150).ok;
     column.min = row.min = 1;
     column.SetValue(1);
     row.SetValue(1);
@@ -493,7 +476,6 @@ void DesignExcelDde(ui::Form& form, DialogEnvironment& env) {
     column.events.Change = [&form, w] { ShowTarget(form, *w); };
     row.events.Change = [&form, w] { ShowTarget(form, *w); };
     ok.events.Click = [&form, w] { SendToExcel(form, *w); };
-    cancel.events.Click = [&form] { ui::App().Unload(form); };
     form.events.Load = [&form, &env] { LoadExcel(form, env); };
     form.events.Activate = [&form, w] {
         if (w->listed) return;

@@ -103,15 +103,9 @@ void DesignRemote(ui::Form& form, DialogEnvironment& env) {
     list.style = 2;
     Place<ui::Label>(form, ControlKind::Label, "lblText", 120, 660, 2600, 255, "");
     Place<ui::TextBox>(form, ControlKind::TextBox, "txtText", 120, 960, 4100, 315);
-    auto& ok = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnOK", 4560, 150, 1200,
-                                        375, "OK");
-    auto& cancel = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnCancel", 4560,
-                                            630, 1200, 375, "Cancel");
-    ok.SetDefault(true);
-    cancel.SetCancel(true);
+    auto& ok = PlaceOkCancel(form, 4560, 150).ok;
     list.events.Click = [&form] { FollowRemoteChoice(form); };
     ok.events.Click = [&form, &env] { RunRemote(form, env); };
-    cancel.events.Click = [&form] { ui::App().Unload(form); };
     form.events.Load = [&form, &env, &list] {
         env.InitAppearance(form);
         form.help_context_id = 5100;
@@ -160,14 +154,8 @@ void DesignFileTransfer(ui::Form& form, DialogEnvironment& env, bool send) {
     Place<ui::TextBox>(form, ControlKind::TextBox, "txtAs", 1080, 600, 3200, 315);
     Place<ui::CheckBox>(form, ControlKind::CheckBox, "chkBinary", 1080, 1080, 2400, 300,
                         "&Binary File");
-    auto& ok = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnOK", 4560, 150, 1200,
-                                        375, "OK");
-    auto& cancel = Place<ui::CommandButton>(form, ControlKind::CommandButton, "btnCancel", 4560,
-                                            630, 1200, 375, "Cancel");
-    ok.SetDefault(true);
-    cancel.SetCancel(true);
+    auto& ok = PlaceOkCancel(form, 4560, 150).ok;
     ok.events.Click = [&form, &env, send] { RunFileTransfer(form, env, send); };
-    cancel.events.Click = [&form] { ui::App().Unload(form); };
     form.events.Load = [&form, &env, send] {
         env.InitAppearance(form);
         form.help_context_id = send ? 5510 : 5010;
