@@ -1,7 +1,7 @@
 // Saving a full graph as a picture: the picture saver's SavePicture of a graph of ten daily
 // line plots with titles and a legend as EMF, EPS and JPEG, beside the same graph drawn on a
 // 6 x 4 in frame at screen resolution and written as a plain PNG, in the same run. Each
-// iteration draws the graph afresh and writes its file.
+// iteration draws the graph afresh, paints it and writes its file.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -115,13 +115,21 @@ void BM_PlainPng(benchmark::State& state) {
     graCreatePage(graph.session, 0, &page);
     const bool viewed = graCreateView(graph.session, page, kFrameId, 0, &view) == 0 &&
                         graAttachView(graph.session, page, view, 0) == 0;
+    // The renderer fills the page; the refresh paints it on the frame, as a window shows it.
     for (auto _ : state) {
         if (!viewed || graDraw(graph.session, page, graph.spec, graph.data, 0) != 0 ||
-            !frame->WritePng(path)) {
+            graRefresh(graph.session, view, 1) != 0 || !frame->WritePng(path)) {
             state.SkipWithError("the graph was not drawn");
             break;
         }
     }
+    // A blank frame would time the encoding of white paper, not the graph.
+    bool inked = false;
+    frame->ReadRows([&inked](int, const std::uint32_t* row) {
+        for (int x = 0; x < 576 && !inked; ++x)
+            inked = (row[x] & 0xFFFFFF) != 0xFFFFFF;
+    });
+    if (!inked) state.SkipWithError("the frame shows no graph");
     graDetachView(graph.session, page, view, 0);
     graDeleteView(graph.session, view);
     graDeletePage(graph.session, page);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "platform/gfx/cairo_backend.h"
 #include "platform/gfx/pixel_memory.h"
@@ -49,22 +50,21 @@ class ReplacementFile {
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
+    // Cairo hands over a file in many small pieces (a PostScript header line by line), so they
+    // are gathered and written in large blocks.
     static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length) {
         auto* file = static_cast<ReplacementFile*>(closure);
-        while (length > 0 && file->fd_ >= 0) {
-            const ssize_t n = ::write(file->fd_, data, length);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                file->write_error_ = errno != 0 ? errno : EIO;
-                return CAIRO_STATUS_WRITE_ERROR;
-            }
-            data += n;
-            length -= static_cast<unsigned int>(n);
-        }
-        return file->fd_ >= 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+        if (file->fd_ < 0 || file->write_error_ != 0) return CAIRO_STATUS_WRITE_ERROR;
+        if (file->pending_.size() + length > kBlock && !file->Flush())
+            return CAIRO_STATUS_WRITE_ERROR;
+        if (length >= kBlock)
+            return file->WriteOut(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+        file->pending_.insert(file->pending_.end(), data, data + length);
+        return CAIRO_STATUS_SUCCESS;
     }
 
     bool Commit(std::string& error) {
+        if (write_error_ == 0) Flush();
         if (write_error_ != 0) {
             errno = write_error_;
             error = SystemError("cannot write", path_);
@@ -87,14 +87,39 @@ class ReplacementFile {
     const std::string& TempPath() const { return temp_; }
 
   private:
+    static constexpr std::size_t kBlock = 64 * 1024;
+
     ReplacementFile(int fd, std::string temp, std::string path)
-        : fd_(fd), temp_(std::move(temp)), path_(std::move(path)) {}
+        : fd_(fd), temp_(std::move(temp)), path_(std::move(path)) {
+        pending_.reserve(kBlock);
+    }
+
+    bool WriteOut(const unsigned char* data, std::size_t length) {
+        while (length > 0) {
+            const ssize_t n = ::write(fd_, data, length);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                write_error_ = errno != 0 ? errno : EIO;
+                return false;
+            }
+            data += n;
+            length -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    bool Flush() {
+        const bool written = WriteOut(pending_.data(), pending_.size());
+        pending_.clear();
+        return written;
+    }
 
     int fd_;
     std::string temp_;
     std::string path_;
     int write_error_ = 0;
     bool committed_ = false;
+    std::vector<unsigned char> pending_;
 };
 
 class FileSurface final : public Surface {

@@ -5,6 +5,9 @@
 #include "platform/gfx/surface.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -209,6 +212,62 @@ TEST_F(FileReplacementTest, AnUnfinishedOrFailedSurfaceLeavesTheOldFileWhole) {
     EXPECT_FALSE(frame->WritePng(folder_ + "/missing/x.png"));
     EXPECT_TRUE(frame->WritePng(folder_ + "/x.png"));
     EXPECT_EQ(ReadFile(folder_ + "/x.png").substr(1, 3), "PNG");
+}
+
+// While alive, files of this process may not grow beyond `bytes`: a write past it fails as
+// on a full disk, instead of stopping the process.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        old_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = old_;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, old_signal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit old_{};
+    void (*old_signal_)(int) = SIG_DFL;
+};
+
+TEST_F(FileReplacementTest, AFileTheDiskRefusesFailsAndLeavesTheOldFileWhole) {
+    // Writes are gathered into blocks: a short file fails when it is finished, a long one
+    // while Cairo still hands it over; either way the surface reports it and nothing changes.
+    const struct {
+        FileFormat format;
+        const char* name;
+        int lines;
+    } cases[] = {{FileFormat::eps, "short.eps", 1}, {FileFormat::svg, "long.svg", 20000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder_ + "/" + c.name;
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        std::ofstream(path) << "old";
+        std::string error;
+        auto surface = OpenFile(c.format, path, {5, 5}, error);
+        ASSERT_NE(surface, nullptr) << error;
+        Canvas& canvas = surface->GetCanvas();
+        for (int i = 0; i < c.lines; ++i)
+            canvas.Line({i * 0.01, 0}, {i * 0.01 + 0.5, 100});
+        bool finished = true;
+        {
+            FileSizeLimit limit(2000);
+            finished = surface->Finish();
+        }
+        EXPECT_FALSE(finished);
+        EXPECT_FALSE(surface->Error().empty());
+        surface.reset();
+        EXPECT_EQ(ReadFile(path), "old");
+        EXPECT_EQ(FilesIn(folder_), 1u);
+    }
 }
 
 }  // namespace
