@@ -51,7 +51,9 @@ int file_replacement::release_fd() {
 bool file_replacement::commit() {
     if (fd_ < 0) return false;
     if (!released_) {
-        if (::close(fd_) != 0) error_ = errno;
+        // On disk before it takes the old file's name: a power cut then leaves one whole file.
+        if (::fsync(fd_) != 0) error_ = errno;
+        if (::close(fd_) != 0 && error_ == 0) error_ = errno;
         released_ = true;
         if (error_ != 0) return false;
     }

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include <jpeglib.h>
+#include <unistd.h>
 
 namespace picture {
 namespace {
@@ -70,7 +71,9 @@ jpeg_result write_jpeg_rows(const std::string& path, int quality, int width, int
     if (file == nullptr) return jpeg_result::cannot_create;
     target.release_fd();
     const bool compressed = Compress(file, quality, width, height, top_row, row_step, bgr);
-    const bool written = std::fclose(file) == 0;
+    // On disk before it takes the old file's name: a power cut then leaves one whole file.
+    bool written = std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
+    written = std::fclose(file) == 0 && written;
     if (!compressed) return jpeg_result::library_error;
     if (!written || !target.commit()) return jpeg_result::write_error;
     return jpeg_result::written;

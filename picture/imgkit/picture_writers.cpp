@@ -9,6 +9,7 @@
 #include <new>
 
 #include <tiffio.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cassert>
@@ -104,7 +105,8 @@ HRESULT WriteTiffFile(const std::string& path, const std::uint8_t* rgb, std::int
         std::copy_n(rgb + stride * y, stride, row.data());
         ok = TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0) == 1;
     }
-    ok = ok && TIFFFlush(tiff) == 1;
+    // On disk before it takes the old file's name: a power cut then leaves one whole file.
+    ok = ok && TIFFFlush(tiff) == 1 && ::fsync(TIFFFileno(tiff)) == 0;
     TIFFClose(tiff);
     if (!ok || !target.commit()) return E_FAIL;
     return S_OK;

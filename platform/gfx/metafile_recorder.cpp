@@ -1054,7 +1054,9 @@ ReplaceStage ReplaceFile(const std::string& path, const std::vector<std::uint8_t
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
-    const int write_error = done == bytes.size() ? 0 : (errno != 0 ? errno : EIO);
+    int write_error = done == bytes.size() ? 0 : (errno != 0 ? errno : EIO);
+    // On disk before it takes the old file's name: a power cut then leaves one whole file.
+    if (write_error == 0 && ::fsync(fd) != 0) write_error = errno;
     const bool closed = ::close(fd) == 0;
     if (write_error != 0 || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
         const std::string why = std::strerror(write_error != 0 ? write_error : errno);

@@ -731,6 +731,8 @@ GraphFileResult writeGraphFile(const std::string& path, const GraphSpecType& spe
         }
         done += static_cast<std::size_t>(n);
     }
+    // On disk before it takes the graph's name: a power cut then leaves one whole file.
+    if (err == 0 && ::fsync(fd) != 0) err = errno;
     if (::close(fd) != 0 && err == 0) err = errno;
     if (err == 0 && std::rename(temp.c_str(), path.c_str()) != 0) err = errno;
     if (err != 0) {
