@@ -18,6 +18,7 @@
 #include "graph/renderer/draw/gra_legend.h"
 #include "graph/renderer/draw/gra_line_plot.h"
 #include "graph/renderer/draw/gra_page_draw.h"
+#include "graph/renderer/layout/gra_locator.h"
 #include "platform/gfx/image.h"
 #include "platform/gfx/kit.h"
 #include "platform/gfx/kit_device.h"
@@ -634,6 +635,146 @@ TEST_F(AxisDrawingTest, LegendEntriesBoxAndJustification) {
     const std::string bars = Graph() + "/legend/dataarea/group_2/groupplot/";
     EXPECT_EQ(Items(TheKit().Find(bars + "plot_2_0"), "polygon").size(), 1u);
     EXPECT_TRUE(Items(TheKit().Find(bars + "plot_2_1"), "polygon").empty());
+}
+
+// Where a legend below the data area puts its entries: the columns by the switch or the room,
+// rows filled across, the reverse order, each column as wide as its widest caption, and the
+// room the legend takes from the data area. The captions' sizes are read from legends of one
+// entry each; everything else is worked out here from the layout's rules.
+TEST_F(AxisDrawingTest, LegendColumnsRowsAndReverseOrderInTheScene) {
+    AddSeries("A", 10, 5);
+    const char* const captions[] = {"Alpha", "B", "Gamma ray", "D", "Epsilon"};
+    lines_->AddPlotStyle();
+    lines_->AddPlotStyle();
+    GroupSpec& group = AddGroup("lines", {"A", "A", "A", "A", "A"});
+    for (std::size_t i = 0; i < 5; ++i)
+        group.Plots[i]->Caption = captions[i];
+    const double icon = 0.04, gap = 0.01, row_gap = 0.015;
+    const std::string entries = Graph() + "/legend/dataarea/group_0/groupplot/plot_0_";
+
+    // The frame of one drawing, from its data area in graph fractions and its left border.
+    struct Frame {
+        double H = 0, V = 0, Aspect = 0, Bottom = 0;
+    };
+    const auto draw = [&] {
+        GraLocator locator;
+        EXPECT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, &locator), 0);
+        const auto area = locator.DataArea();  // left, top, right, bottom
+        Frame f;
+        f.Aspect = Items(TheKit().Find(Graph() + "/axisyleftborder"), "line").at(0).at(1);
+        f.H = 1 / (area[2] - area[0]);
+        f.V = f.Aspect / (area[3] - area[1]);
+        f.Bottom = 1 - area[3];
+        return f;
+    };
+    const auto box = [&] {
+        const auto polygons = Items(TheKit().Find(Graph() + "/legend/_box"), "polygon");
+        return polygons.size() == 1 ? polygons[0] : std::vector<double>(12, 0.0);
+    };
+    const auto show_only = [&](int shown) {
+        for (int i = 0; i < 5; ++i)
+            group.Plots[static_cast<std::size_t>(i)]->Shown.First.On = shown < 0 || i == shown;
+    };
+
+    // Without a legend the bottom margin is the axis's alone.
+    spec_.Legend.Shown.First.On = 0;
+    const Frame bare = draw();
+    EXPECT_EQ(TheKit().Find(Graph() + "/legend"), kNoKey);
+    spec_.Legend.Shown.First.On = 1;
+    // One entry at a time: a single column whatever is asked; its box is 0.01 + the caption +
+    // the icon + 0.02 wide and one caption + 0.03 high.
+    spec_.Legend.Columns.Set(1);
+    spec_.Legend.ColumnCount.Set(3);
+    double widths[5] = {}, height = 0;
+    for (int i = 0; i < 5; ++i) {
+        show_only(i);
+        const Frame f = draw();
+        const std::vector<double> b = box();
+        widths[i] = (b[3] - b[0]) / f.H - gap - icon - 2 * gap;
+        const double h = (b[7] - b[1]) / f.V - 2 * row_gap;
+        EXPECT_GT(widths[i], 0) << i;
+        if (i == 0) height = h;
+        EXPECT_NEAR(h, height, 1e-5) << i;  // one line of the same font
+        // The legend's room: its height and a gap more below the data area.
+        EXPECT_NEAR(f.Bottom, bare.Bottom + h + 2 * row_gap + row_gap, 1e-5) << i;
+    }
+    ASSERT_GT(height, 0);
+    EXPECT_LT(widths[1], widths[0]);  // "B" is narrower than "Alpha"
+    EXPECT_GT(widths[2], widths[4]);  // "Gamma ray" is the widest
+    show_only(-1);
+
+    // Two columns fit across the data area when the widest neighbouring pair does.
+    const double area_width = 1 / bare.H;
+    const double pair = std::max(widths[0] + widths[1], widths[2] + widths[3]);
+    ASSERT_GE(area_width, 2 * (icon + 2 * gap) + pair + gap);
+    using Rows = std::vector<std::vector<int>>;
+    const struct {
+        const char* what;
+        std::int32_t on, count, reverse;
+        Rows rows;  // the entry in each row and column
+    } cases[] = {
+        {"two asked", 1, 2, 0, {{0, 1}, {2, 3}, {4}}},
+        {"two asked, reversed", 1, 2, 1, {{4, 3}, {2, 1}, {0}}},
+        {"three asked", 1, 3, 0, {{0, 1, 2}, {3, 4}}},
+        {"three asked, reversed", 1, 3, 1, {{4, 3, 2}, {1, 0}}},
+        {"none asked counts as one", 1, 0, 0, {{0}, {1}, {2}, {3}, {4}}},
+        {"more than the entries", 1, 40, 0, {{0, 1, 2, 3, 4}}},
+        {"by the room", 0, 5, 0, {{0, 1}, {2, 3}, {4}}},
+    };
+    for (const auto& c : cases) {
+        spec_.Legend.Columns.Set(c.on);
+        spec_.Legend.ColumnCount.Set(c.count);
+        spec_.Legend.Reverse.Set(c.reverse);
+        const Frame f = draw();
+        const std::size_t rows = c.rows.size();
+        const std::size_t columns = c.rows[0].size();
+        std::vector<double> column_widths(columns, 0.0);
+        for (const auto& row : c.rows)
+            for (std::size_t k = 0; k < row.size(); ++k)
+                column_widths[k] = std::max(column_widths[k], widths[row[k]]);
+        double width = gap;
+        for (const double w : column_widths)
+            width += w + icon + 2 * gap;
+        const double legend_height = (rows - 1) * row_gap + rows * height + 2 * row_gap;
+        // The data area gives up the legend's height and a gap; the legend's top stands a gap
+        // below the axis's room, its box from the left edge of the data area.
+        EXPECT_NEAR(f.Bottom, bare.Bottom + legend_height + row_gap, 1e-5) << c.what;
+        const double top = -(bare.Bottom - kBoundingBoxInset + row_gap) * f.V;
+        const std::vector<double> b = box();
+        EXPECT_NEAR(b[0], 0, 1e-5) << c.what;
+        EXPECT_NEAR(b[3], width * f.H, 1e-5) << c.what;
+        EXPECT_NEAR(b[7], top, 1e-5) << c.what;
+        EXPECT_NEAR(b[1], top - legend_height * f.V, 1e-5) << c.what;
+        // Each entry: its icon a gap into its column, its caption a gap after the icon, the
+        // next column after the caption's column width; rows a caption and a gap apart.
+        const double pitch = (height + row_gap) * f.V;
+        const double icon_middle = spec_.Legend.Text.Size.Effective() * f.V * 0.01 / 2;
+        for (std::size_t r = 0; r < rows; ++r) {
+            const double row_bottom = top - static_cast<double>(r + 1) * pitch;
+            double column_left = 0;
+            for (std::size_t k = 0; k < c.rows[r].size(); ++k) {
+                const std::string entry = entries + std::to_string(c.rows[r][k]);
+                const double x0 = column_left + gap * f.H;
+                const double x1 = x0 + icon * f.H;
+                const double caption_left = x1 + gap * f.H;
+                const auto line = Items(TheKit().Find(entry), "line");
+                std::vector<std::string> texts;
+                const auto text = Items(TheKit().Find(entry + "/caption/0"), "text", &texts);
+                ASSERT_EQ(line.size(), 1u) << c.what << " " << entry;
+                ASSERT_EQ(text.size(), 1u) << c.what << " " << entry;
+                EXPECT_EQ(texts[0], captions[c.rows[r][k]]) << c.what;
+                const std::vector<double> icon_line = {x0, row_bottom + icon_middle, kLegendDepth,
+                                                       x1, row_bottom + icon_middle, kLegendDepth};
+                for (std::size_t n = 0; n < 6; ++n)
+                    EXPECT_NEAR(line[0][n], icon_line[n], 1e-5)
+                        << c.what << " " << entry << " " << n;
+                EXPECT_NEAR(text[0][0], caption_left, 1e-5) << c.what << " " << entry;
+                // The caption hangs from its top, a caption's height over the row's bottom.
+                EXPECT_NEAR(text[0][1], row_bottom + height * f.V, 1e-5) << c.what << " " << entry;
+                column_left = caption_left + column_widths[k] * f.H;
+            }
+        }
+    }
 }
 
 TEST_F(AxisDrawingTest, FrillsByTheirListsAndIndexes) {
