@@ -775,6 +775,19 @@ TEST_F(AxisDrawingTest, LegendColumnsRowsAndReverseOrderInTheScene) {
             }
         }
     }
+    // With a footnote the legend keeps its place under the axis and the footnote follows it,
+    // a gap below the legend's box; the data area gives up the footnote's room as well.
+    spec_.Legend.Columns.Set(1);
+    spec_.Legend.ColumnCount.Set(2);
+    spec_.Legend.Reverse.Set(0);
+    spec_.Titles.Footnote.Text = "Source: survey";
+    const Frame f = draw();
+    const std::vector<double> b = box();
+    EXPECT_NEAR(b[7], -(bare.Bottom - kBoundingBoxInset + row_gap) * f.V, 1e-5);
+    const auto footnote = Items(TheKit().Find(Graph() + "/title/titlefootnote/0"), "text");
+    ASSERT_EQ(footnote.size(), 1u);
+    EXPECT_NEAR(footnote[0][1], b[1] - row_gap * f.V, 1e-5);
+    EXPECT_GT(f.Bottom, bare.Bottom + (b[7] - b[1]) / f.V + row_gap + row_gap);
 }
 
 TEST_F(AxisDrawingTest, FrillsByTheirListsAndIndexes) {
