@@ -15,6 +15,7 @@
 
 #include "graph/renderer/device/gra_output.h"
 #include "graph/renderer/device/gra_session.h"
+#include "graph/renderer/device/gra_text.h"
 #include "graph/renderer/draw/gra_legend.h"
 #include "graph/renderer/draw/gra_line_plot.h"
 #include "graph/renderer/draw/gra_page_draw.h"
@@ -923,6 +924,159 @@ TEST_F(RenderAreaTest, APageOfFourGraphsUnderItsHeadings) {
     out->GetCanvas().DrawImage(*image,
                                {0, 0, static_cast<double>(width), static_cast<double>(height)});
     EXPECT_TRUE(out->WritePng(std::string(QUORIN_GRAPH_OUTPUT) + "/page.png"));
+}
+
+// A page's headings and graph windows in the drawn scene: the heading lines from the top, a
+// line's pieces in their three columns, the footnote's lines from the raised bottom, and each
+// graph's frame by its placement codes or its own rectangle in the area the headings leave.
+// Text heights are measured on the page; every position is worked out here from the rules.
+TEST_F(RenderAreaTest, PageHeadingsAndGraphWindowsInTheScene) {
+    ASSERT_TRUE(TheDevices().RegisterWindow(7630, 768, 576, [](const auto&, int, int) {}));
+    AddSeries("A", 10, 5);
+    GraPageSpec page_spec;
+    page_spec.Header.Text = "Left^Middle^Right^Far\\Second";
+    page_spec.Subheader.Text = "Sub";
+    page_spec.Footer.Text = "Foot\\Two";
+    GraPageData page_data;
+    const struct {
+        std::int32_t horizontal, vertical;
+        float left, top, right, bottom;  // an own rectangle when right > 0
+    } graphs[] = {
+        {0, 0, 0, 0, 0, 0},          {1, 1, 0, 0, 0, 0},  {2, 2, 0, 0, 0, 0},
+        {3, 3, 0, 0, 0, 0},          {4, 4, 0, 0, 0, 0},  {5, 5, 0, 0, 0, 0},
+        {2, 5, 0, 0, 0, 0},          {7, -2, 0, 0, 0, 0}, {0, 0, 0.25f, 0.5f, 0.75f, 1},
+        {0, 0, 0.1f, 0, 0.3f, 0.2f},
+    };
+    for (const auto& g : graphs) {
+        auto graph = std::make_unique<GraPageGraph>();
+        graph->Horizontal = g.horizontal;
+        graph->Vertical = g.vertical;
+        if (g.right > 0) {
+            graph->WindowGiven = 1;
+            graph->Left = g.left;
+            graph->Top = g.top;
+            graph->Right = g.right;
+            graph->Bottom = g.bottom;
+        }
+        GroupSpec& group = graph->Spec.DataArea.InsertNewGroup(0);
+        group.Definition = "lines";
+        group.InsertNewPlot(0).Expression = "A";
+        page_spec.Graphs.push_back(std::move(graph));
+        auto d = std::make_unique<GraData>();
+        d->Frequency = data_.Frequency;
+        d->StartPosition = data_.StartPosition;
+        d->EndPosition = data_.EndPosition;
+        auto copy = std::make_unique<GraRequirement>();
+        copy->Expression = "A";
+        copy->Series = data_.Requirements[0]->Series;
+        d->Requirements.push_back(std::move(copy));
+        page_data.Graphs.push_back(std::move(d));
+    }
+    GraView view(*session_, *page_, 7630, false);
+    ASSERT_TRUE(page_->Attach(view));
+    ASSERT_EQ(DrawPage(*page_, page_spec, page_data, nullptr), 0);
+
+    // A page 768 by 576: w 4/3, h 1, so H 2, the unit L 0.04 and the line gap G 0.02.
+    const double w = 4.0 / 3, h = 1, unit = 0.04, gap = 0.02;
+    const double xs[3] = {-w + unit, 0, w - unit};
+    const std::string head = GraSegment(page_->ContentKey).FullName() + "/pagehead/";
+    const auto height = [&](const std::string& segment, const char* text) {
+        const auto extent = TextExtent(GraSegment(TheKit().Find(head + segment)), text, false);
+        return extent ? extent->second : 0.0;
+    };
+    // Each text of a column: its text and where it was inserted.
+    const auto column = [&](const std::string& segment) {
+        std::vector<std::string> texts;
+        const auto items = Items(TheKit().Find(head + segment), "text", &texts);
+        std::vector<std::pair<std::string, std::vector<double>>> out;
+        for (std::size_t k = 0; k < items.size(); ++k)
+            out.emplace_back(texts[k], items[k]);
+        return out;
+    };
+    const auto at = [&](const std::string& segment, std::size_t k, const char* text, double x,
+                        double y) {
+        const auto items = column(segment);
+        ASSERT_GT(items.size(), k) << segment;
+        EXPECT_EQ(items[k].first, text) << segment;
+        EXPECT_NEAR(items[k].second[0], x, 1e-5) << segment << " " << text;
+        EXPECT_NEAR(items[k].second[1], y, 1e-5) << segment << " " << text;
+    };
+    // The main line: three columns on its first line (the third "^" passed over, so "Far"
+    // joins the right column), then its second line a line and a gap lower.
+    double y = h - unit;
+    at("pageheadmain/left", 0, "Left", xs[0], y);
+    at("pageheadmain/center", 0, "Middle", xs[1], y);
+    at("pageheadmain/right", 0, "RightFar", xs[2], y);
+    const double first =
+        std::max({height("pageheadmain/left", "Left"), height("pageheadmain/center", "Middle"),
+                  height("pageheadmain/right", "RightFar")});
+    ASSERT_GT(first, 0);
+    y -= first + gap;
+    at("pageheadmain/left", 1, "Second", xs[0], y);
+    y -= height("pageheadmain/left", "Second");
+    // The subheader a unit under the main line.
+    y -= unit;
+    at("pageheadsubheader/left", 0, "Sub", xs[0], y);
+    const double top = y - height("pageheadsubheader/left", "Sub");
+    // The footnote's two lines: the bottom raised by a gap, two "X" heights and a unit.
+    const double bottom = -h + gap + 2 * height("pageheadfootnote", "X") + unit;
+    at("pageheadfootnote/left", 0, "Foot", xs[0], bottom);
+    at("pageheadfootnote/left", 1, "Two", xs[0],
+       bottom - height("pageheadfootnote/left", "Foot") - gap);
+    EXPECT_EQ(column("pageheadfootnote/left").size(), 2u);
+
+    // The windows: margin f = 2% of H; halves and thirds keep a gap of f between them.
+    const double f = 0.02 * 2 * h;
+    const double x0 = -w + f, x1 = w - f, y0 = bottom + f, y1 = top - f;
+    const double across = x1 - x0, up = y1 - y0;
+    const double half_w = (across - f) / 2, third_w = (across - 2 * f) / 3;
+    const double half_v = (up - f) / 2, third_v = (up - 2 * f) / 3;
+    const auto span = [&](std::int32_t code, double start, double half, double third,
+                          double whole) -> std::pair<double, double> {
+        switch (code) {
+            case 1:
+                return {start, start + half};
+            case 2:
+                return {start + half + f, start + 2 * half + f};
+            case 3:
+                return {start, start + third};
+            case 4:
+                return {start + third + f, start + 2 * third + f};
+            case 5:
+                return {start + 2 * (third + f), start + 3 * third + 2 * f};
+            default:
+                return {start, start + whole};
+        }
+    };
+    const std::string content = GraSegment(page_->ContentKey).FullName();
+    for (std::size_t i = 0; i < std::size(graphs); ++i) {
+        const auto& g = graphs[i];
+        double expected[4];  // left, top, right, bottom
+        if (g.right > 0) {
+            expected[0] = x0 + across * g.left;
+            expected[1] = y1 - up * g.top;
+            expected[2] = x0 + across * g.right;
+            expected[3] = y1 - up * g.bottom;
+        } else {
+            const auto [left, right] = span(g.horizontal, x0, half_w, third_w, across);
+            // Down from the top: the span's start and end measured from y1.
+            const auto [down_from, down_to] = span(g.vertical, 0, half_v, third_v, up);
+            expected[0] = left;
+            expected[1] = y1 - down_from;
+            expected[2] = right;
+            expected[3] = y1 - down_to;
+        }
+        const auto frame =
+            GraFrame::Of(GraSegment(TheKit().Find(content + "/pagegraph_" + std::to_string(i))));
+        ASSERT_TRUE(frame) << i;
+        const auto rectangle = frame->Rectangle();
+        ASSERT_TRUE(rectangle) << i;
+        // The frame keeps its rectangle to six figures.
+        for (std::size_t k = 0; k < 4; ++k)
+            EXPECT_NEAR((*rectangle)[k], expected[k], 1e-5) << "graph " << i << " side " << k;
+    }
+    page_->Detach(view);
+    TheDevices().Unregister(7630);
 }
 
 }  // namespace
