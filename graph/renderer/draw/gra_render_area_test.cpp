@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -850,6 +851,172 @@ TEST_F(AxisDrawingTest, FrillsByTheirListsAndIndexes) {
     f.Shown.On = 0;
     ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
     EXPECT_EQ(TheKit().Find(frill), kNoKey);
+}
+
+// Frills in the drawn scene, placed in the three coordinate systems: a boxed message by each
+// of the nine alignments to its anchor with an arrow from the opposite point of its box, and
+// ovals and lines whose corners are fractions of the graph, of the data area or data values
+// (an unset data coordinate taking the other corner's, or the whole span). The anchors and
+// corners are worked out here from the frame read off the drawing.
+TEST_F(AxisDrawingTest, FrillPlacesByAlignmentAndCoordinateSystem) {
+    AddSeries("A", 10, 5);
+    AddGroup("lines", {"A"});
+    FrillsBlock& f = spec_.Frills;
+    // A point in a system: graph fractions (y down), data-area fractions, or a date and a value.
+    struct Point {
+        std::int32_t system;
+        double x, y;
+        GraDate date;
+        bool date_set, value_set;
+    };
+    const auto record = [](const Point& p) {
+        FramePoint r;
+        r.X = static_cast<float>(p.x);
+        r.Y = static_cast<float>(p.y);
+        r.Date = p.date;
+        r.Flags[0] = p.date_set ? 1 : 0;
+        r.Flags[2] = p.value_set ? 1 : 0;
+        return r;
+    };
+    // Where each alignment lies on a box: across from its left, up from its bottom.
+    const double across[9] = {0, 0.5, 1, 0, 1, 0, 0.5, 1, 0.5};
+    const double up[9] = {1, 1, 1, 0.5, 0.5, 0, 0, 0, 0.5};
+    const Point messages[9] = {
+        {0, 0.3, 0.4, {}, false, false},
+        {1, 0.5, 0.5, {}, false, false},
+        {2, 0, 12, GraDate{2006, 1, 1}, true, true},
+        {0, 0.6, 0.2, {}, false, false},
+        {1, 0.2, 0.9, {}, false, false},
+        {2, 0, 8, GraDate{2003, 7, 1}, true, true},
+        {0, 0.1, 0.1, {}, false, false},
+        {1, 0.9, 0.1, {}, false, false},
+        {2, 0, 0, GraDate{}, false, false},  // unset: the graph's top-left corner
+    };
+    for (int a = 0; a < 9; ++a) {
+        FrillMessage m(f);
+        m.Content = "Note";
+        m.Edge.Visible.Set(1);
+        m.Position.Kind = messages[a].system;
+        m.Position.Point = record(messages[a]);
+        m.Alignment = a;
+        m.Arrow = 1;
+        m.ArrowAlignment = 8 - a;
+        const Point& target = messages[(a + 4) % 9];
+        m.ArrowTarget.Kind = target.system;
+        m.ArrowTarget.Point = record(target);
+        f.Messages.Append(m);
+    }
+    // Ovals and lines: corner 1, corner 2.
+    const std::pair<Point, Point> shapes[] = {
+        {{0, 0.2, 0.3, {}, false, false}, {0, 0.5, 0.6, {}, false, false}},
+        {{1, 0.1, 0.8, {}, false, false}, {1, 0.4, 0.2, {}, false, false}},
+        {{1, 0.7, 0.2, {}, false, false}, {1, 0.3, 0.6, {}, false, false}},  // from bottom-right
+        {{2, 0, 14, GraDate{2002, 1, 1}, true, true}, {2, 0, 6, GraDate{2004, 1, 1}, true, true}},
+        {{2, 0, 0, GraDate{2005, 1, 1}, true, false}, {2, 0, 9, {}, false, true}},
+        {{2, 0, 0, {}, false, false}, {2, 0, 0, {}, false, false}},  // the whole data area
+    };
+    for (const auto& [one, two] : shapes) {
+        FrillShape oval(f);
+        oval.Rectangle.Kind = one.system;
+        oval.Rectangle.Corner1 = record(one);
+        oval.Rectangle.Corner2 = record(two);
+        f.Ovals.Append(oval);
+        FrillLine line(f);
+        line.Ends = oval.Rectangle;
+        line.Layer = 1;
+        f.Lines.Append(line);
+    }
+    GraLocator locator;
+    ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, &locator), 0);
+
+    // The frame: the data area in graph fractions, the aspect off the left border, the left
+    // scale's ends from the locator.
+    const auto area = locator.DataArea();  // left, top, right, bottom
+    const double aspect = Items(TheKit().Find(Graph() + "/axisyleftborder"), "line").at(0).at(1);
+    const double h_scale = 1 / (area[2] - area[0]);
+    const double v_scale = aspect / (area[3] - area[1]);
+    const double low = locator.LocateData(0.5, area[3]).VerticalValue;
+    const double high = locator.LocateData(0.5, area[1]).VerticalValue;
+    ASSERT_LT(low, high);
+    // Days from 1 January 2000 over the 4,383 days to the end of 2011.
+    const auto days = [](const GraDate& d) {
+        int n = 0;
+        for (int y = 2000; y < d.Year; ++y)
+            n += (y % 4 == 0) ? 366 : 365;
+        const int month_days[] = {31, (d.Year % 4 == 0) ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31};
+        for (int m = 1; m < d.Month; ++m)
+            n += month_days[m - 1];
+        return n + d.Day - 1;
+    };
+    // A point in data-area units; unset data coordinates stay empty.
+    const auto map =
+        [&](const Point& p) -> std::pair<std::optional<double>, std::optional<double>> {
+        switch (p.system) {
+            case 0:
+                return {(p.x - area[0]) * h_scale, (1 - p.y - (1 - area[3])) * v_scale};
+            case 1:
+                return {p.x, p.y * aspect};
+            default:
+                break;
+        }
+        std::optional<double> x, y;
+        if (p.date_set) x = days(p.date) / kDays;
+        if (p.value_set) y = (p.y - low) / (high - low) * aspect;
+        return {x, y};
+    };
+    const auto anchor = [&](const Point& p) {
+        const auto [x, y] = map(p);
+        if (x && y) return std::pair{*x, *y};
+        return std::pair{-area[0] * h_scale, (1 - (1 - area[3])) * v_scale};  // graph (0, 0)
+    };
+    const std::string frill = Graph() + "/frill";
+    double width = 0, height = 0;
+    for (int a = 0; a < 9; ++a) {
+        const std::string name = frill + "/frillmessage/frillmessage_" + std::to_string(a);
+        const auto box = Items(TheKit().Find(name), "polygon");
+        const auto arrow = Items(TheKit().Find(name), "line");
+        ASSERT_EQ(box.size(), 1u) << a;
+        ASSERT_EQ(arrow.size(), 1u) << a;
+        // Corners: top-left, bottom-left, bottom-right, top-right.
+        const double left = box[0][0], top = box[0][1], bottom = box[0][4], right = box[0][6];
+        if (a == 0) {
+            width = right - left;
+            height = top - bottom;
+            ASSERT_GT(width, 0);
+            ASSERT_GT(height, 0);
+        }
+        EXPECT_NEAR(right - left, width, 1e-5) << a;  // one text, one size
+        EXPECT_NEAR(top - bottom, height, 1e-5) << a;
+        const auto [ax, ay] = anchor(messages[a]);
+        EXPECT_NEAR(left + across[a] * width, ax, 1e-5) << a;
+        EXPECT_NEAR(bottom + up[a] * height, ay, 1e-5) << a;
+        const auto [tx, ty] = anchor(messages[(a + 4) % 9]);
+        const std::vector<double> expected = {
+            left + across[8 - a] * width, bottom + up[8 - a] * height, 0, tx, ty, 0};
+        for (std::size_t k = 0; k < 6; ++k)
+            EXPECT_NEAR(arrow[0][k], expected[k], 1e-5) << a << " " << k;
+    }
+    for (std::size_t i = 0; i < std::size(shapes); ++i) {
+        const auto [x1, y1] = map(shapes[i].first);
+        const auto [x2, y2] = map(shapes[i].second);
+        const double left = x1 ? *x1 : x2 ? *x2 : 0, right = x2 ? *x2 : x1 ? *x1 : 1;
+        const double first_y = y1 ? *y1 : y2 ? *y2 : 0, second_y = y2 ? *y2 : y1 ? *y1 : aspect;
+        const auto line =
+            Items(TheKit().Find(frill + "/frillline/frillline_" + std::to_string(i)), "line");
+        ASSERT_EQ(line.size(), 1u) << i;
+        const std::vector<double> ends = {left, first_y, 1.0, right, second_y, 1.0};
+        for (std::size_t k = 0; k < 6; ++k)
+            EXPECT_NEAR(line[0][k], ends[k], 1e-5) << "line " << i << " " << k;
+        const auto oval =
+            Items(TheKit().Find(frill + "/frilloval/frilloval_" + std::to_string(i)), "ellipse");
+        ASSERT_EQ(oval.size(), 1u) << i;
+        const double cx = (left + right) / 2, cy = (first_y + second_y) / 2;
+        const std::vector<double> ellipse = {cx, cy, 0,  cx + std::fabs(right - left) / 2,
+                                             cy, 0,  cx, cy + std::fabs(second_y - first_y) / 2,
+                                             0};
+        for (std::size_t k = 0; k < 9; ++k)
+            EXPECT_NEAR(oval[0][k], ellipse[k], 1e-5) << "oval " << i << " " << k;
+    }
 }
 
 TEST_F(RenderAreaTest, APageOfFourGraphsUnderItsHeadings) {
