@@ -507,6 +507,88 @@ TEST_F(AxisDrawingTest, ValueAndPeriodLabelsStandByTheirTicks) {
     EXPECT_GT(staggered[1].Y, staggered[0].Y + 0.01);
 }
 
+// Value labels in the drawn scene: each stands centred on the height of its own value, a gap
+// out from the axis (ticks hidden, so the gap is all there is), ending there on the left when
+// right-justified and starting there on the right; the label step and first index choose
+// the ticks, an own list its values (a value beyond the axis keeps its slot but is not
+// drawn), and a given width empties longer labels without moving the others.
+TEST_F(AxisDrawingTest, ValueLabelsStandAtTheirValuesByTheirSettings) {
+    AddSeries("A", 10, 5);
+    AddGroup("lines", {"A"});
+    spec_.Axes.Axis.Tick.Shown.First.On = 0;
+    // The right side, unused, shows labels of its own part; both sides take the settings of
+    // the Y level, the left one right-justified.
+    spec_.Axes.YRight.Mode.Set(2);
+    AxisLabelPart& label = spec_.Axes.Y.Label;
+    spec_.Axes.YLeft.Label.RightJustified.Set(1);
+    spec_.Axes.YRight.Label.RightJustified.Set(0);
+    const struct {
+        const char* what;
+        std::int32_t first, step, width;  // width -1: not given
+        const char* own;                  // an own list, or null
+        std::vector<std::string> texts;   // of every slot, "" for an emptied label
+        std::vector<bool> drawn;
+        std::vector<double> values;  // where they stand, when not their texts
+    } cases[] = {
+        // clang-format off
+        {"every tick", 1, 1, -1, nullptr,
+         {"4", "6", "8", "10", "12", "14", "16"}, {1, 1, 1, 1, 1, 1, 1}, {}},
+        {"every second from the second", 2, 2, -1, nullptr, {"6", "10", "14"}, {1, 1, 1}, {}},
+        {"every third", 1, 3, -1, nullptr, {"4", "10", "16"}, {1, 1, 1}, {}},
+        {"at most one character", 1, 1, 1, nullptr,
+         {"4", "6", "8", "", "", "", ""}, {1, 1, 1, 0, 0, 0, 0}, {}},
+        // Decimals chosen from the axis's range (none from 4 to 16): 7.5 shows as "8".
+        {"an own list", 1, 1, -1, "5\n7.5\nnone\n12\n40",
+         {"5", "8", "12", ""}, {1, 1, 1, 0}, {5, 7.5, 12, 40}},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        label.FirstLabel.Set(c.first);
+        label.Step.Set(c.step);
+        label.WidthGiven.Set(c.width >= 0 ? 1 : 0);
+        label.Width.Set(std::max(0, c.width));
+        // An own list is a side's own value: one inherited from the level is switched off.
+        for (AxisLevel* side : {&spec_.Axes.YLeft, &spec_.Axes.YRight}) {
+            if (c.own)
+                side->Label.CustomLabels.Set(c.own);
+            else
+                side->Label.CustomLabels.Inherit = 1;
+        }
+        GraLocator locator;
+        ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, &locator), 0) << c.what;
+        const auto area = locator.DataArea();
+        const double aspect =
+            Items(TheKit().Find(Graph() + "/axisyleftborder"), "line").at(0).at(1);
+        const double h_scale = 1 / (area[2] - area[0]);
+        const double low = locator.LocateData(0.5, area[3]).VerticalValue;
+        const double high = locator.LocateData(0.5, area[1]).VerticalValue;
+        EXPECT_NEAR(low, 4, 1e-5) << c.what;
+        EXPECT_NEAR(high, 16, 1e-5) << c.what;
+        for (const char* side : {"axisyleftlabel", "axisyrightlabel"}) {
+            const bool left = side[5] == 'l';
+            const std::vector<Label> labels = Labels(side);
+            ASSERT_EQ(labels.size(), c.texts.size()) << c.what << " " << side;
+            double half = -1;  // half a label's height, the same for every label
+            for (std::size_t k = 0; k < labels.size(); ++k) {
+                const Label& l = labels[k];
+                if (!c.drawn[k]) {
+                    EXPECT_EQ(l.Text, "") << c.what << " " << k;
+                    continue;
+                }
+                EXPECT_EQ(l.Text, c.texts[k]) << c.what << " " << side << " " << k;
+                const double value = c.values.empty() ? std::stod(c.texts[k]) : c.values[k];
+                const double y = (value - low) / (high - low) * aspect;
+                if (half < 0) half = l.Y - y;
+                EXPECT_GT(half, 0) << c.what;
+                EXPECT_NEAR(l.Y, y + half, 1e-5) << c.what << " " << side << " " << k;
+                // Right-justified labels end at the row on the left; right labels start there.
+                EXPECT_NEAR(l.X, left ? -kLabelGap * h_scale : 1 + kLabelGap * h_scale, 1e-5)
+                    << c.what << " " << side << " " << k;
+            }
+        }
+    }
+}
+
 TEST_F(AxisDrawingTest, AnUnusedRightAxisLabelsByItsMode) {
     AddSeries("A", 10, 5);
     AddGroup("lines", {"A"});
