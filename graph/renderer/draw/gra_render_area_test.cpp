@@ -617,6 +617,65 @@ TEST_F(AxisDrawingTest, AnUnusedRightAxisLabelsByItsMode) {
     }
 }
 
+// The border lines by each axis's use and Mode: an unused axis of Mode 0 has none; Mode 1 or 2
+// its own border, Mode 3 the other side's (its colour); each line along its edge of the data
+// area at the texts' depth.
+TEST_F(AxisDrawingTest, BordersByModeAlongTheirEdges) {
+    AddSeries("A", 10, 5);
+    AddGroup("lines", {"A"});  // the bottom and left axes in use
+    AxesSpec& a = spec_.Axes;
+    const std::pair<AxisLevel*, std::uint32_t> colours[] = {
+        {&a.XBottom, 0x0000C0}, {&a.XTop, 0x00C000}, {&a.YLeft, 0xC00000}, {&a.YRight, 0xC0C000}};
+    for (const auto& [level, colour] : colours)
+        level->Border.Line.Colour.Set(static_cast<std::int32_t>(colour));
+    // The colour a border segment was given, as its dump shows it.
+    const auto colour_of = [&](const std::string& element) {
+        std::istringstream in(TheKit().Dump(TheKit().Find(Graph() + "/" + element)));
+        std::string line;
+        while (std::getline(in, line))
+            if (line.find("color") != std::string::npos) return line;
+        return std::string();
+    };
+    const struct {
+        std::int32_t mode;
+        bool drawn;
+        bool partner;  // in the other side's colour
+    } cases[] = {{0, false, false}, {1, true, false}, {2, true, false}, {3, true, true}};
+    for (const auto& c : cases) {
+        a.XTop.Mode.Set(c.mode);
+        a.YRight.Mode.Set(c.mode);
+        ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+        const auto bottom = Items(TheKit().Find(Graph() + "/axisxbottomborder"), "line");
+        ASSERT_EQ(bottom.size(), 1u);
+        const auto left = Items(TheKit().Find(Graph() + "/axisyleftborder"), "line");
+        ASSERT_EQ(left.size(), 1u);
+        const double aspect = left[0][1];
+        EXPECT_EQ(bottom[0], (std::vector<double>{0, 0, 0, 1, 0, 0}));
+        EXPECT_NEAR(left[0][0], 0, 1e-9);
+        EXPECT_NEAR(left[0][4], 0, 1e-9);
+        const struct {
+            const char* element;
+            const char* partner;
+            std::vector<double> line;
+        } unused[] = {
+            {"axisxtopborder", "axisxbottomborder", {0, aspect, 0, 1, aspect, 0}},
+            {"axisyrightborder", "axisyleftborder", {1, aspect, 0, 1, 0, 0}},
+        };
+        for (const auto& u : unused) {
+            const Key key = TheKit().Find(Graph() + "/" + u.element);
+            ASSERT_EQ(key != kNoKey, c.drawn) << u.element << " " << c.mode;
+            if (!c.drawn) continue;
+            const auto line = Items(key, "line");
+            ASSERT_EQ(line.size(), 1u) << u.element << " " << c.mode;
+            for (std::size_t k = 0; k < 6; ++k)
+                EXPECT_NEAR(line[0][k], u.line[k], 1e-6) << u.element << " " << c.mode;
+            const std::string own = colour_of(u.element);
+            ASSERT_FALSE(own.empty()) << u.element;
+            EXPECT_EQ(own == colour_of(u.partner), c.partner) << u.element << " " << c.mode << own;
+        }
+    }
+}
+
 TEST_F(AxisDrawingTest, GridsAndBordersAcrossTheDataArea) {
     AddSeries("A", 10, 5);
     AddGroup("lines", {"A"});
