@@ -715,6 +715,92 @@ TEST_F(AxisDrawingTest, GridsAndBordersAcrossTheDataArea) {
     ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
     EXPECT_EQ(TheKit().Find(Graph() + "/grid"), kNoKey);
 }
+// Grid lines and bands in the drawn scene by the band phase: on the value axis (ticks 4 to
+// 16 by 2) a line at each tick but the first and a band every second stretch; on the time
+// axis (years 2000 to 2011) a line at each year after the first, bands alternating from a
+// little inside the axis's start, the last year's stretch banded up to a little inside its end.
+TEST_F(AxisDrawingTest, GridLinesAndBandsByPhase) {
+    AddSeries("A", 10, 5);
+    AddGroup("lines", {"A"});
+    spec_.Grid.YLeft.Face.Visible.Set(1);
+    spec_.Grid.XBottom.Face.Visible.Set(1);
+    // Start of each year from 2000 as a fraction of the 4,383 days to the end of 2011.
+    const auto year = [](int y) {
+        int n = 0;
+        for (int k = 2000; k < y; ++k)
+            n += k % 4 == 0 ? 366 : 365;
+        return n / kDays;
+    };
+    using Spans = std::vector<std::pair<double, double>>;
+    const struct {
+        std::int32_t phase;
+        Spans value_bands;  // fractions of the value axis
+        Spans time_bands;   // fractions of the time axis
+    } cases[] = {
+        {1,
+         {{1.0 / 6, 2.0 / 6}, {3.0 / 6, 4.0 / 6}, {5.0 / 6, 1}},
+         {{0.004, year(2001)},
+          {year(2002), year(2003)},
+          {year(2004), year(2005)},
+          {year(2006), year(2007)},
+          {year(2008), year(2009)},
+          {year(2010), year(2011)}}},
+        {0,
+         {{2.0 / 6, 3.0 / 6}, {4.0 / 6, 5.0 / 6}},
+         {{year(2001), year(2002)},
+          {year(2003), year(2004)},
+          {year(2005), year(2006)},
+          {year(2007), year(2008)},
+          {year(2009), year(2010)},
+          {year(2011), 0.998}}},
+    };
+    for (const auto& c : cases) {
+        spec_.Grid.YLeft.BandPhase.Set(c.phase);
+        spec_.Grid.XBottom.BandPhase.Set(c.phase);
+        ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+        const double aspect =
+            Items(TheKit().Find(Graph() + "/axisyleftborder"), "line").at(0).at(1);
+        const Key values = TheKit().Find(Graph() + "/grid/gridy/gridyleft");
+        const Key years = TheKit().Find(Graph() + "/grid/gridx/gridxbottom");
+        // Lines across at 1/6 ... 1 of the value axis, down at each year from 2001.
+        const auto across = Items(values, "line");
+        ASSERT_EQ(across.size(), 6u) << c.phase;
+        for (std::size_t k = 0; k < 6; ++k) {
+            const double y = (k + 1) / 6.0 * aspect;
+            const std::vector<double> expected = {0, y, across[k][2], 1, y, across[k][2]};
+            for (std::size_t n = 0; n < 6; ++n)
+                EXPECT_NEAR(across[k][n], expected[n], 1e-6) << c.phase << " " << k;
+        }
+        const auto down = Items(years, "line");
+        ASSERT_EQ(down.size(), 11u) << c.phase;
+        for (std::size_t k = 0; k < 11; ++k) {
+            const double x = year(2001 + static_cast<int>(k));
+            const std::vector<double> expected = {x, aspect, down[k][2], x, 0, down[k][2]};
+            for (std::size_t n = 0; n < 6; ++n)
+                EXPECT_NEAR(down[k][n], expected[n], 1e-6) << c.phase << " " << k;
+        }
+        // Bands: four corners spanning the data area between their two places.
+        const auto check = [&](Key segment, const Spans& spans, bool vertical) {
+            const auto bands = Items(segment, "polygon");
+            ASSERT_EQ(bands.size(), spans.size()) << c.phase << " " << vertical;
+            for (std::size_t k = 0; k < spans.size(); ++k) {
+                const auto [from, to] = spans[k];
+                const std::vector<double> expected =
+                    vertical ? std::vector<double>{0, from * aspect, 1, from * aspect,
+                                                   1, to * aspect,   0, to * aspect}
+                             : std::vector<double>{from, aspect, from, 0, to, 0, to, aspect};
+                for (std::size_t n = 0; n < 4; ++n) {
+                    EXPECT_NEAR(bands[k][3 * n], expected[2 * n], 1e-6) << c.phase << " " << k;
+                    EXPECT_NEAR(bands[k][3 * n + 1], expected[2 * n + 1], 1e-6)
+                        << c.phase << " " << k;
+                }
+            }
+        };
+        check(values, c.value_bands, true);
+        check(years, c.time_bands, false);
+    }
+}
+
 TEST_F(AxisDrawingTest, LegendEntriesBoxAndJustification) {
     AddSeries("A", 10, 5);
     AddSeries("B", 8, 3);
