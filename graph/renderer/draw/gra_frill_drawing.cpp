@@ -100,8 +100,10 @@ OvalShape OvalOf(const FrillCorners& c) {
     OvalShape o;
     o.HalfWidth = std::fabs(c.X2 - c.X1) / 2;
     o.HalfHeight = std::fabs(c.Y2 - c.Y1) / 2;
-    o.CX = c.X1 + o.HalfWidth;
-    o.CY = c.Y1 - o.HalfHeight;
+    // The middle of the two corners, whichever of them is the top-left one: a rectangle given
+    // from its bottom-right corner keeps its oval inside it.
+    o.CX = (c.X1 + c.X2) / 2;
+    o.CY = (c.Y1 + c.Y2) / 2;
     return o;
 }
 

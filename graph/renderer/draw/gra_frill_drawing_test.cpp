@@ -35,6 +35,15 @@ TEST(GraFrillGeometry, OvalsAndDepths) {
     EXPECT_NEAR(o.CY, 0.9, 1e-12);
     EXPECT_NEAR(o.HalfWidth, 0.2, 1e-12);
     EXPECT_NEAR(o.HalfHeight, 0.1, 1e-12);
+    // The same rectangle from its other corners: the same oval.
+    for (const FrillCorners& c : {FrillCorners{0.4, 0.8, 0, 1, 0}, FrillCorners{0, 0.8, 0.4, 1, 0},
+                                  FrillCorners{0.4, 1, 0, 0.8, 0}}) {
+        const OvalShape same = OvalOf(c);
+        EXPECT_NEAR(same.CX, 0.2, 1e-12);
+        EXPECT_NEAR(same.CY, 0.9, 1e-12);
+        EXPECT_NEAR(same.HalfWidth, 0.2, 1e-12);
+        EXPECT_NEAR(same.HalfHeight, 0.1, 1e-12);
+    }
     EXPECT_EQ(FrillDepth(-3), 0);
     EXPECT_EQ(FrillDepth(0), 0);
     EXPECT_EQ(FrillDepth(1), 1.0);

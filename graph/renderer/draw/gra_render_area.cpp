@@ -369,8 +369,15 @@ std::int32_t RenderDataArea(const DrawTarget& target, const GraSpec& spec, const
     const double graph_width = frame->GraphRight - frame->GraphLeft;
     const double graph_height = frame->GraphTop - frame->GraphBottom;
 
+    // Below the data area: the bottom axis's ticks and labels, a legend that takes room there,
+    // then the footnote.
+    const double below_axis =
+        in.Bottom.TickLength + (in.Bottom.LabelsShown ? in.Bottom.LabelHeight + kXLabelGap : 0);
+    const double legend_room =
+        legend.Shown() && !legend.OwnPlacement ? legend.Shape.Height + kTitleGap : 0;
+
     // Titles: the subtitle and the main title stacked above the data area, the footnote below
-    // the bottom axis's ticks; a measuring unit is the smaller side of the graph now.
+    // the bottom axis and the legend; a measuring unit is the smaller side of the graph now.
     bool ok = true;
     if (titles.Shown) {
         const double v = frame->VScale;
@@ -384,10 +391,9 @@ std::int32_t RenderDataArea(const DrawTarget& target, const GraSpec& spec, const
             titles.Titles[static_cast<std::size_t>(i)].Bottom = static_cast<float>(top);
             top += (title_height(i) + kTitleGap) * v;
         }
-        const double labels = in.Bottom.LabelsShown ? in.Bottom.LabelHeight + kXLabelGap : 0;
         if (title_shown(2))
-            titles.Titles[2].Bottom = static_cast<float>(
-                -(in.Bottom.TickLength + labels + kTitleGap + title_height(2)) * v);
+            titles.Titles[2].Bottom =
+                static_cast<float>(-(below_axis + kTitleGap + legend_room + title_height(2)) * v);
         const auto scale = static_cast<float>(std::min(graph_width, graph_height));
         ok = DrawTitles(titles, scale, scale, static_cast<float>(kDepthTexts),
                         static_cast<float>(frame->GraphLeft), static_cast<float>(graph_width));
@@ -657,11 +663,8 @@ std::int32_t RenderDataArea(const DrawTarget& target, const GraSpec& spec, const
     frill_axes.XScale = xy ? &x_scale.Scale : nullptr;
     frill_axes.YScale = left_used ? &left.Scale : &right.Scale;
     ok = PlaceFrills(frills, spec, frill_axes, unit, elements) && ok;
-    // The legend at the foot of the graph, or where it was placed.
-    ok = PlaceLegend(legend, spec, *frame,
-                     frame->GraphBottom + (kBoundingBoxInset + legend.Shape.Height) * v, unit,
-                     elements) &&
-         ok;
+    // The legend a gap under the bottom axis, or where it was placed.
+    ok = PlaceLegend(legend, spec, *frame, -(below_axis + kTitleGap) * v, unit, elements) && ok;
     if (bottom_labels.Shown())
         ok = PlaceHorizontalLabels(bottom_labels,
                                    -(in.Bottom.TickLength + kXLabelGap + in.Bottom.LabelHeight) * v,

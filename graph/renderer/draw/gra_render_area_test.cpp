@@ -9,15 +9,18 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "graph/renderer/device/gra_output.h"
 #include "graph/renderer/device/gra_session.h"
+#include "graph/renderer/device/gra_text.h"
 #include "graph/renderer/draw/gra_legend.h"
 #include "graph/renderer/draw/gra_line_plot.h"
 #include "graph/renderer/draw/gra_page_draw.h"
+#include "graph/renderer/layout/gra_locator.h"
 #include "platform/gfx/image.h"
 #include "platform/gfx/kit.h"
 #include "platform/gfx/kit_device.h"
@@ -504,6 +507,88 @@ TEST_F(AxisDrawingTest, ValueAndPeriodLabelsStandByTheirTicks) {
     EXPECT_GT(staggered[1].Y, staggered[0].Y + 0.01);
 }
 
+// Value labels in the drawn scene: each stands centred on the height of its own value, a gap
+// out from the axis (ticks hidden, so the gap is all there is), ending there on the left when
+// right-justified and starting there on the right; the label step and first index choose
+// the ticks, an own list its values (a value beyond the axis keeps its slot but is not
+// drawn), and a given width empties longer labels without moving the others.
+TEST_F(AxisDrawingTest, ValueLabelsStandAtTheirValuesByTheirSettings) {
+    AddSeries("A", 10, 5);
+    AddGroup("lines", {"A"});
+    spec_.Axes.Axis.Tick.Shown.First.On = 0;
+    // The right side, unused, shows labels of its own part; both sides take the settings of
+    // the Y level, the left one right-justified.
+    spec_.Axes.YRight.Mode.Set(2);
+    AxisLabelPart& label = spec_.Axes.Y.Label;
+    spec_.Axes.YLeft.Label.RightJustified.Set(1);
+    spec_.Axes.YRight.Label.RightJustified.Set(0);
+    const struct {
+        const char* what;
+        std::int32_t first, step, width;  // width -1: not given
+        const char* own;                  // an own list, or null
+        std::vector<std::string> texts;   // of every slot, "" for an emptied label
+        std::vector<bool> drawn;
+        std::vector<double> values;  // where they stand, when not their texts
+    } cases[] = {
+        // clang-format off
+        {"every tick", 1, 1, -1, nullptr,
+         {"4", "6", "8", "10", "12", "14", "16"}, {1, 1, 1, 1, 1, 1, 1}, {}},
+        {"every second from the second", 2, 2, -1, nullptr, {"6", "10", "14"}, {1, 1, 1}, {}},
+        {"every third", 1, 3, -1, nullptr, {"4", "10", "16"}, {1, 1, 1}, {}},
+        {"at most one character", 1, 1, 1, nullptr,
+         {"4", "6", "8", "", "", "", ""}, {1, 1, 1, 0, 0, 0, 0}, {}},
+        // Decimals chosen from the axis's range (none from 4 to 16): 7.5 shows as "8".
+        {"an own list", 1, 1, -1, "5\n7.5\nnone\n12\n40",
+         {"5", "8", "12", ""}, {1, 1, 1, 0}, {5, 7.5, 12, 40}},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        label.FirstLabel.Set(c.first);
+        label.Step.Set(c.step);
+        label.WidthGiven.Set(c.width >= 0 ? 1 : 0);
+        label.Width.Set(std::max(0, c.width));
+        // An own list is a side's own value: one inherited from the level is switched off.
+        for (AxisLevel* side : {&spec_.Axes.YLeft, &spec_.Axes.YRight}) {
+            if (c.own)
+                side->Label.CustomLabels.Set(c.own);
+            else
+                side->Label.CustomLabels.Inherit = 1;
+        }
+        GraLocator locator;
+        ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, &locator), 0) << c.what;
+        const auto area = locator.DataArea();
+        const double aspect =
+            Items(TheKit().Find(Graph() + "/axisyleftborder"), "line").at(0).at(1);
+        const double h_scale = 1 / (area[2] - area[0]);
+        const double low = locator.LocateData(0.5, area[3]).VerticalValue;
+        const double high = locator.LocateData(0.5, area[1]).VerticalValue;
+        EXPECT_NEAR(low, 4, 1e-5) << c.what;
+        EXPECT_NEAR(high, 16, 1e-5) << c.what;
+        for (const char* side : {"axisyleftlabel", "axisyrightlabel"}) {
+            const bool left = side[5] == 'l';
+            const std::vector<Label> labels = Labels(side);
+            ASSERT_EQ(labels.size(), c.texts.size()) << c.what << " " << side;
+            double half = -1;  // half a label's height, the same for every label
+            for (std::size_t k = 0; k < labels.size(); ++k) {
+                const Label& l = labels[k];
+                if (!c.drawn[k]) {
+                    EXPECT_EQ(l.Text, "") << c.what << " " << k;
+                    continue;
+                }
+                EXPECT_EQ(l.Text, c.texts[k]) << c.what << " " << side << " " << k;
+                const double value = c.values.empty() ? std::stod(c.texts[k]) : c.values[k];
+                const double y = (value - low) / (high - low) * aspect;
+                if (half < 0) half = l.Y - y;
+                EXPECT_GT(half, 0) << c.what;
+                EXPECT_NEAR(l.Y, y + half, 1e-5) << c.what << " " << side << " " << k;
+                // Right-justified labels end at the row on the left; right labels start there.
+                EXPECT_NEAR(l.X, left ? -kLabelGap * h_scale : 1 + kLabelGap * h_scale, 1e-5)
+                    << c.what << " " << side << " " << k;
+            }
+        }
+    }
+}
+
 TEST_F(AxisDrawingTest, AnUnusedRightAxisLabelsByItsMode) {
     AddSeries("A", 10, 5);
     AddGroup("lines", {"A"});
@@ -529,6 +614,65 @@ TEST_F(AxisDrawingTest, AnUnusedRightAxisLabelsByItsMode) {
         EXPECT_NE(TheKit().Find(Graph() + "/axisyleftborder"), kNoKey) << c.mode;
         EXPECT_NE(TheKit().Find(Graph() + "/axisxbottomborder"), kNoKey) << c.mode;
         EXPECT_EQ(TheKit().Find(Graph() + "/axisxtopborder"), kNoKey) << c.mode;
+    }
+}
+
+// The border lines by each axis's use and Mode: an unused axis of Mode 0 has none; Mode 1 or 2
+// its own border, Mode 3 the other side's (its colour); each line along its edge of the data
+// area at the texts' depth.
+TEST_F(AxisDrawingTest, BordersByModeAlongTheirEdges) {
+    AddSeries("A", 10, 5);
+    AddGroup("lines", {"A"});  // the bottom and left axes in use
+    AxesSpec& a = spec_.Axes;
+    const std::pair<AxisLevel*, std::uint32_t> colours[] = {
+        {&a.XBottom, 0x0000C0}, {&a.XTop, 0x00C000}, {&a.YLeft, 0xC00000}, {&a.YRight, 0xC0C000}};
+    for (const auto& [level, colour] : colours)
+        level->Border.Line.Colour.Set(static_cast<std::int32_t>(colour));
+    // The colour a border segment was given, as its dump shows it.
+    const auto colour_of = [&](const std::string& element) {
+        std::istringstream in(TheKit().Dump(TheKit().Find(Graph() + "/" + element)));
+        std::string line;
+        while (std::getline(in, line))
+            if (line.find("color") != std::string::npos) return line;
+        return std::string();
+    };
+    const struct {
+        std::int32_t mode;
+        bool drawn;
+        bool partner;  // in the other side's colour
+    } cases[] = {{0, false, false}, {1, true, false}, {2, true, false}, {3, true, true}};
+    for (const auto& c : cases) {
+        a.XTop.Mode.Set(c.mode);
+        a.YRight.Mode.Set(c.mode);
+        ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+        const auto bottom = Items(TheKit().Find(Graph() + "/axisxbottomborder"), "line");
+        ASSERT_EQ(bottom.size(), 1u);
+        const auto left = Items(TheKit().Find(Graph() + "/axisyleftborder"), "line");
+        ASSERT_EQ(left.size(), 1u);
+        const double aspect = left[0][1];
+        EXPECT_EQ(bottom[0], (std::vector<double>{0, 0, 0, 1, 0, 0}));
+        EXPECT_NEAR(left[0][0], 0, 1e-9);
+        EXPECT_NEAR(left[0][4], 0, 1e-9);
+        const struct {
+            const char* element;
+            const char* partner;
+            std::vector<double> line;
+        } unused[] = {
+            {"axisxtopborder", "axisxbottomborder", {0, aspect, 0, 1, aspect, 0}},
+            {"axisyrightborder", "axisyleftborder", {1, aspect, 0, 1, 0, 0}},
+        };
+        for (const auto& u : unused) {
+            const Key key = TheKit().Find(Graph() + "/" + u.element);
+            ASSERT_EQ(key != kNoKey, c.drawn) << u.element << " " << c.mode;
+            if (!c.drawn) continue;
+            const auto line = Items(key, "line");
+            ASSERT_EQ(line.size(), 1u) << u.element << " " << c.mode;
+            for (std::size_t k = 0; k < 6; ++k)
+                EXPECT_NEAR(line[0][k], u.line[k], 1e-6) << u.element << " " << c.mode;
+            const std::string own = colour_of(u.element);
+            ASSERT_FALSE(own.empty()) << u.element;
+            EXPECT_EQ(own == colour_of(u.partner), c.partner) << u.element << " " << c.mode << own;
+        }
     }
 }
 
@@ -571,6 +715,92 @@ TEST_F(AxisDrawingTest, GridsAndBordersAcrossTheDataArea) {
     ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
     EXPECT_EQ(TheKit().Find(Graph() + "/grid"), kNoKey);
 }
+// Grid lines and bands in the drawn scene by the band phase: on the value axis (ticks 4 to
+// 16 by 2) a line at each tick but the first and a band every second stretch; on the time
+// axis (years 2000 to 2011) a line at each year after the first, bands alternating from a
+// little inside the axis's start, the last year's stretch banded up to a little inside its end.
+TEST_F(AxisDrawingTest, GridLinesAndBandsByPhase) {
+    AddSeries("A", 10, 5);
+    AddGroup("lines", {"A"});
+    spec_.Grid.YLeft.Face.Visible.Set(1);
+    spec_.Grid.XBottom.Face.Visible.Set(1);
+    // Start of each year from 2000 as a fraction of the 4,383 days to the end of 2011.
+    const auto year = [](int y) {
+        int n = 0;
+        for (int k = 2000; k < y; ++k)
+            n += k % 4 == 0 ? 366 : 365;
+        return n / kDays;
+    };
+    using Spans = std::vector<std::pair<double, double>>;
+    const struct {
+        std::int32_t phase;
+        Spans value_bands;  // fractions of the value axis
+        Spans time_bands;   // fractions of the time axis
+    } cases[] = {
+        {1,
+         {{1.0 / 6, 2.0 / 6}, {3.0 / 6, 4.0 / 6}, {5.0 / 6, 1}},
+         {{0.004, year(2001)},
+          {year(2002), year(2003)},
+          {year(2004), year(2005)},
+          {year(2006), year(2007)},
+          {year(2008), year(2009)},
+          {year(2010), year(2011)}}},
+        {0,
+         {{2.0 / 6, 3.0 / 6}, {4.0 / 6, 5.0 / 6}},
+         {{year(2001), year(2002)},
+          {year(2003), year(2004)},
+          {year(2005), year(2006)},
+          {year(2007), year(2008)},
+          {year(2009), year(2010)},
+          {year(2011), 0.998}}},
+    };
+    for (const auto& c : cases) {
+        spec_.Grid.YLeft.BandPhase.Set(c.phase);
+        spec_.Grid.XBottom.BandPhase.Set(c.phase);
+        ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+        const double aspect =
+            Items(TheKit().Find(Graph() + "/axisyleftborder"), "line").at(0).at(1);
+        const Key values = TheKit().Find(Graph() + "/grid/gridy/gridyleft");
+        const Key years = TheKit().Find(Graph() + "/grid/gridx/gridxbottom");
+        // Lines across at 1/6 ... 1 of the value axis, down at each year from 2001.
+        const auto across = Items(values, "line");
+        ASSERT_EQ(across.size(), 6u) << c.phase;
+        for (std::size_t k = 0; k < 6; ++k) {
+            const double y = (k + 1) / 6.0 * aspect;
+            const std::vector<double> expected = {0, y, across[k][2], 1, y, across[k][2]};
+            for (std::size_t n = 0; n < 6; ++n)
+                EXPECT_NEAR(across[k][n], expected[n], 1e-6) << c.phase << " " << k;
+        }
+        const auto down = Items(years, "line");
+        ASSERT_EQ(down.size(), 11u) << c.phase;
+        for (std::size_t k = 0; k < 11; ++k) {
+            const double x = year(2001 + static_cast<int>(k));
+            const std::vector<double> expected = {x, aspect, down[k][2], x, 0, down[k][2]};
+            for (std::size_t n = 0; n < 6; ++n)
+                EXPECT_NEAR(down[k][n], expected[n], 1e-6) << c.phase << " " << k;
+        }
+        // Bands: four corners spanning the data area between their two places.
+        const auto check = [&](Key segment, const Spans& spans, bool vertical) {
+            const auto bands = Items(segment, "polygon");
+            ASSERT_EQ(bands.size(), spans.size()) << c.phase << " " << vertical;
+            for (std::size_t k = 0; k < spans.size(); ++k) {
+                const auto [from, to] = spans[k];
+                const std::vector<double> expected =
+                    vertical ? std::vector<double>{0, from * aspect, 1, from * aspect,
+                                                   1, to * aspect,   0, to * aspect}
+                             : std::vector<double>{from, aspect, from, 0, to, 0, to, aspect};
+                for (std::size_t n = 0; n < 4; ++n) {
+                    EXPECT_NEAR(bands[k][3 * n], expected[2 * n], 1e-6) << c.phase << " " << k;
+                    EXPECT_NEAR(bands[k][3 * n + 1], expected[2 * n + 1], 1e-6)
+                        << c.phase << " " << k;
+                }
+            }
+        };
+        check(values, c.value_bands, true);
+        check(years, c.time_bands, false);
+    }
+}
+
 TEST_F(AxisDrawingTest, LegendEntriesBoxAndJustification) {
     AddSeries("A", 10, 5);
     AddSeries("B", 8, 3);
@@ -636,6 +866,159 @@ TEST_F(AxisDrawingTest, LegendEntriesBoxAndJustification) {
     EXPECT_TRUE(Items(TheKit().Find(bars + "plot_2_1"), "polygon").empty());
 }
 
+// Where a legend below the data area puts its entries: the columns by the switch or the room,
+// rows filled across, the reverse order, each column as wide as its widest caption, and the
+// room the legend takes from the data area. The captions' sizes are read from legends of one
+// entry each; everything else is worked out here from the layout's rules.
+TEST_F(AxisDrawingTest, LegendColumnsRowsAndReverseOrderInTheScene) {
+    AddSeries("A", 10, 5);
+    const char* const captions[] = {"Alpha", "B", "Gamma ray", "D", "Epsilon"};
+    lines_->AddPlotStyle();
+    lines_->AddPlotStyle();
+    GroupSpec& group = AddGroup("lines", {"A", "A", "A", "A", "A"});
+    for (std::size_t i = 0; i < 5; ++i)
+        group.Plots[i]->Caption = captions[i];
+    const double icon = 0.04, gap = 0.01, row_gap = 0.015;
+    const std::string entries = Graph() + "/legend/dataarea/group_0/groupplot/plot_0_";
+
+    // The frame of one drawing, from its data area in graph fractions and its left border.
+    struct Frame {
+        double H = 0, V = 0, Aspect = 0, Bottom = 0;
+    };
+    const auto draw = [&] {
+        GraLocator locator;
+        EXPECT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, &locator), 0);
+        const auto area = locator.DataArea();  // left, top, right, bottom
+        Frame f;
+        f.Aspect = Items(TheKit().Find(Graph() + "/axisyleftborder"), "line").at(0).at(1);
+        f.H = 1 / (area[2] - area[0]);
+        f.V = f.Aspect / (area[3] - area[1]);
+        f.Bottom = 1 - area[3];
+        return f;
+    };
+    const auto box = [&] {
+        const auto polygons = Items(TheKit().Find(Graph() + "/legend/_box"), "polygon");
+        return polygons.size() == 1 ? polygons[0] : std::vector<double>(12, 0.0);
+    };
+    const auto show_only = [&](int shown) {
+        for (int i = 0; i < 5; ++i)
+            group.Plots[static_cast<std::size_t>(i)]->Shown.First.On = shown < 0 || i == shown;
+    };
+
+    // Without a legend the bottom margin is the axis's alone.
+    spec_.Legend.Shown.First.On = 0;
+    const Frame bare = draw();
+    EXPECT_EQ(TheKit().Find(Graph() + "/legend"), kNoKey);
+    spec_.Legend.Shown.First.On = 1;
+    // One entry at a time: a single column whatever is asked; its box is 0.01 + the caption +
+    // the icon + 0.02 wide and one caption + 0.03 high.
+    spec_.Legend.Columns.Set(1);
+    spec_.Legend.ColumnCount.Set(3);
+    double widths[5] = {}, height = 0;
+    for (int i = 0; i < 5; ++i) {
+        show_only(i);
+        const Frame f = draw();
+        const std::vector<double> b = box();
+        widths[i] = (b[3] - b[0]) / f.H - gap - icon - 2 * gap;
+        const double h = (b[7] - b[1]) / f.V - 2 * row_gap;
+        EXPECT_GT(widths[i], 0) << i;
+        if (i == 0) height = h;
+        EXPECT_NEAR(h, height, 1e-5) << i;  // one line of the same font
+        // The legend's room: its height and a gap more below the data area.
+        EXPECT_NEAR(f.Bottom, bare.Bottom + h + 2 * row_gap + row_gap, 1e-5) << i;
+    }
+    ASSERT_GT(height, 0);
+    EXPECT_LT(widths[1], widths[0]);  // "B" is narrower than "Alpha"
+    EXPECT_GT(widths[2], widths[4]);  // "Gamma ray" is the widest
+    show_only(-1);
+
+    // Two columns fit across the data area when the widest neighbouring pair does.
+    const double area_width = 1 / bare.H;
+    const double pair = std::max(widths[0] + widths[1], widths[2] + widths[3]);
+    ASSERT_GE(area_width, 2 * (icon + 2 * gap) + pair + gap);
+    using Rows = std::vector<std::vector<int>>;
+    const struct {
+        const char* what;
+        std::int32_t on, count, reverse;
+        Rows rows;  // the entry in each row and column
+    } cases[] = {
+        {"two asked", 1, 2, 0, {{0, 1}, {2, 3}, {4}}},
+        {"two asked, reversed", 1, 2, 1, {{4, 3}, {2, 1}, {0}}},
+        {"three asked", 1, 3, 0, {{0, 1, 2}, {3, 4}}},
+        {"three asked, reversed", 1, 3, 1, {{4, 3, 2}, {1, 0}}},
+        {"none asked counts as one", 1, 0, 0, {{0}, {1}, {2}, {3}, {4}}},
+        {"more than the entries", 1, 40, 0, {{0, 1, 2, 3, 4}}},
+        {"by the room", 0, 5, 0, {{0, 1}, {2, 3}, {4}}},
+    };
+    for (const auto& c : cases) {
+        spec_.Legend.Columns.Set(c.on);
+        spec_.Legend.ColumnCount.Set(c.count);
+        spec_.Legend.Reverse.Set(c.reverse);
+        const Frame f = draw();
+        const std::size_t rows = c.rows.size();
+        const std::size_t columns = c.rows[0].size();
+        std::vector<double> column_widths(columns, 0.0);
+        for (const auto& row : c.rows)
+            for (std::size_t k = 0; k < row.size(); ++k)
+                column_widths[k] = std::max(column_widths[k], widths[row[k]]);
+        double width = gap;
+        for (const double w : column_widths)
+            width += w + icon + 2 * gap;
+        const double legend_height = (rows - 1) * row_gap + rows * height + 2 * row_gap;
+        // The data area gives up the legend's height and a gap; the legend's top stands a gap
+        // below the axis's room, its box from the left edge of the data area.
+        EXPECT_NEAR(f.Bottom, bare.Bottom + legend_height + row_gap, 1e-5) << c.what;
+        const double top = -(bare.Bottom - kBoundingBoxInset + row_gap) * f.V;
+        const std::vector<double> b = box();
+        EXPECT_NEAR(b[0], 0, 1e-5) << c.what;
+        EXPECT_NEAR(b[3], width * f.H, 1e-5) << c.what;
+        EXPECT_NEAR(b[7], top, 1e-5) << c.what;
+        EXPECT_NEAR(b[1], top - legend_height * f.V, 1e-5) << c.what;
+        // Each entry: its icon a gap into its column, its caption a gap after the icon, the
+        // next column after the caption's column width; rows a caption and a gap apart.
+        const double pitch = (height + row_gap) * f.V;
+        const double icon_middle = spec_.Legend.Text.Size.Effective() * f.V * 0.01 / 2;
+        for (std::size_t r = 0; r < rows; ++r) {
+            const double row_bottom = top - static_cast<double>(r + 1) * pitch;
+            double column_left = 0;
+            for (std::size_t k = 0; k < c.rows[r].size(); ++k) {
+                const std::string entry = entries + std::to_string(c.rows[r][k]);
+                const double x0 = column_left + gap * f.H;
+                const double x1 = x0 + icon * f.H;
+                const double caption_left = x1 + gap * f.H;
+                const auto line = Items(TheKit().Find(entry), "line");
+                std::vector<std::string> texts;
+                const auto text = Items(TheKit().Find(entry + "/caption/0"), "text", &texts);
+                ASSERT_EQ(line.size(), 1u) << c.what << " " << entry;
+                ASSERT_EQ(text.size(), 1u) << c.what << " " << entry;
+                EXPECT_EQ(texts[0], captions[c.rows[r][k]]) << c.what;
+                const std::vector<double> icon_line = {x0, row_bottom + icon_middle, kLegendDepth,
+                                                       x1, row_bottom + icon_middle, kLegendDepth};
+                for (std::size_t n = 0; n < 6; ++n)
+                    EXPECT_NEAR(line[0][n], icon_line[n], 1e-5)
+                        << c.what << " " << entry << " " << n;
+                EXPECT_NEAR(text[0][0], caption_left, 1e-5) << c.what << " " << entry;
+                // The caption hangs from its top, a caption's height over the row's bottom.
+                EXPECT_NEAR(text[0][1], row_bottom + height * f.V, 1e-5) << c.what << " " << entry;
+                column_left = caption_left + column_widths[k] * f.H;
+            }
+        }
+    }
+    // With a footnote the legend keeps its place under the axis and the footnote follows it,
+    // a gap below the legend's box; the data area gives up the footnote's room as well.
+    spec_.Legend.Columns.Set(1);
+    spec_.Legend.ColumnCount.Set(2);
+    spec_.Legend.Reverse.Set(0);
+    spec_.Titles.Footnote.Text = "Source: survey";
+    const Frame f = draw();
+    const std::vector<double> b = box();
+    EXPECT_NEAR(b[7], -(bare.Bottom - kBoundingBoxInset + row_gap) * f.V, 1e-5);
+    const auto footnote = Items(TheKit().Find(Graph() + "/title/titlefootnote/0"), "text");
+    ASSERT_EQ(footnote.size(), 1u);
+    EXPECT_NEAR(footnote[0][1], b[1] - row_gap * f.V, 1e-5);
+    EXPECT_GT(f.Bottom, bare.Bottom + (b[7] - b[1]) / f.V + row_gap + row_gap);
+}
+
 TEST_F(AxisDrawingTest, FrillsByTheirListsAndIndexes) {
     AddSeries("A", 10, 5);
     AddGroup("lines", {"A"});
@@ -695,6 +1078,172 @@ TEST_F(AxisDrawingTest, FrillsByTheirListsAndIndexes) {
     f.Shown.On = 0;
     ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
     EXPECT_EQ(TheKit().Find(frill), kNoKey);
+}
+
+// Frills in the drawn scene, placed in the three coordinate systems: a boxed message by each
+// of the nine alignments to its anchor with an arrow from the opposite point of its box, and
+// ovals and lines whose corners are fractions of the graph, of the data area or data values
+// (an unset data coordinate taking the other corner's, or the whole span). The anchors and
+// corners are worked out here from the frame read off the drawing.
+TEST_F(AxisDrawingTest, FrillPlacesByAlignmentAndCoordinateSystem) {
+    AddSeries("A", 10, 5);
+    AddGroup("lines", {"A"});
+    FrillsBlock& f = spec_.Frills;
+    // A point in a system: graph fractions (y down), data-area fractions, or a date and a value.
+    struct Point {
+        std::int32_t system;
+        double x, y;
+        GraDate date;
+        bool date_set, value_set;
+    };
+    const auto record = [](const Point& p) {
+        FramePoint r;
+        r.X = static_cast<float>(p.x);
+        r.Y = static_cast<float>(p.y);
+        r.Date = p.date;
+        r.Flags[0] = p.date_set ? 1 : 0;
+        r.Flags[2] = p.value_set ? 1 : 0;
+        return r;
+    };
+    // Where each alignment lies on a box: across from its left, up from its bottom.
+    const double across[9] = {0, 0.5, 1, 0, 1, 0, 0.5, 1, 0.5};
+    const double up[9] = {1, 1, 1, 0.5, 0.5, 0, 0, 0, 0.5};
+    const Point messages[9] = {
+        {0, 0.3, 0.4, {}, false, false},
+        {1, 0.5, 0.5, {}, false, false},
+        {2, 0, 12, GraDate{2006, 1, 1}, true, true},
+        {0, 0.6, 0.2, {}, false, false},
+        {1, 0.2, 0.9, {}, false, false},
+        {2, 0, 8, GraDate{2003, 7, 1}, true, true},
+        {0, 0.1, 0.1, {}, false, false},
+        {1, 0.9, 0.1, {}, false, false},
+        {2, 0, 0, GraDate{}, false, false},  // unset: the graph's top-left corner
+    };
+    for (int a = 0; a < 9; ++a) {
+        FrillMessage m(f);
+        m.Content = "Note";
+        m.Edge.Visible.Set(1);
+        m.Position.Kind = messages[a].system;
+        m.Position.Point = record(messages[a]);
+        m.Alignment = a;
+        m.Arrow = 1;
+        m.ArrowAlignment = 8 - a;
+        const Point& target = messages[(a + 4) % 9];
+        m.ArrowTarget.Kind = target.system;
+        m.ArrowTarget.Point = record(target);
+        f.Messages.Append(m);
+    }
+    // Ovals and lines: corner 1, corner 2.
+    const std::pair<Point, Point> shapes[] = {
+        {{0, 0.2, 0.3, {}, false, false}, {0, 0.5, 0.6, {}, false, false}},
+        {{1, 0.1, 0.8, {}, false, false}, {1, 0.4, 0.2, {}, false, false}},
+        {{1, 0.7, 0.2, {}, false, false}, {1, 0.3, 0.6, {}, false, false}},  // from bottom-right
+        {{2, 0, 14, GraDate{2002, 1, 1}, true, true}, {2, 0, 6, GraDate{2004, 1, 1}, true, true}},
+        {{2, 0, 0, GraDate{2005, 1, 1}, true, false}, {2, 0, 9, {}, false, true}},
+        {{2, 0, 0, {}, false, false}, {2, 0, 0, {}, false, false}},  // the whole data area
+    };
+    for (const auto& [one, two] : shapes) {
+        FrillShape oval(f);
+        oval.Rectangle.Kind = one.system;
+        oval.Rectangle.Corner1 = record(one);
+        oval.Rectangle.Corner2 = record(two);
+        f.Ovals.Append(oval);
+        FrillLine line(f);
+        line.Ends = oval.Rectangle;
+        line.Layer = 1;
+        f.Lines.Append(line);
+    }
+    GraLocator locator;
+    ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, &locator), 0);
+
+    // The frame: the data area in graph fractions, the aspect off the left border, the left
+    // scale's ends from the locator.
+    const auto area = locator.DataArea();  // left, top, right, bottom
+    const double aspect = Items(TheKit().Find(Graph() + "/axisyleftborder"), "line").at(0).at(1);
+    const double h_scale = 1 / (area[2] - area[0]);
+    const double v_scale = aspect / (area[3] - area[1]);
+    const double low = locator.LocateData(0.5, area[3]).VerticalValue;
+    const double high = locator.LocateData(0.5, area[1]).VerticalValue;
+    ASSERT_LT(low, high);
+    // Days from 1 January 2000 over the 4,383 days to the end of 2011.
+    const auto days = [](const GraDate& d) {
+        int n = 0;
+        for (int y = 2000; y < d.Year; ++y)
+            n += (y % 4 == 0) ? 366 : 365;
+        const int month_days[] = {31, (d.Year % 4 == 0) ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31};
+        for (int m = 1; m < d.Month; ++m)
+            n += month_days[m - 1];
+        return n + d.Day - 1;
+    };
+    // A point in data-area units; unset data coordinates stay empty.
+    const auto map =
+        [&](const Point& p) -> std::pair<std::optional<double>, std::optional<double>> {
+        switch (p.system) {
+            case 0:
+                return {(p.x - area[0]) * h_scale, (1 - p.y - (1 - area[3])) * v_scale};
+            case 1:
+                return {p.x, p.y * aspect};
+            default:
+                break;
+        }
+        std::optional<double> x, y;
+        if (p.date_set) x = days(p.date) / kDays;
+        if (p.value_set) y = (p.y - low) / (high - low) * aspect;
+        return {x, y};
+    };
+    const auto anchor = [&](const Point& p) {
+        const auto [x, y] = map(p);
+        if (x && y) return std::pair{*x, *y};
+        return std::pair{-area[0] * h_scale, (1 - (1 - area[3])) * v_scale};  // graph (0, 0)
+    };
+    const std::string frill = Graph() + "/frill";
+    double width = 0, height = 0;
+    for (int a = 0; a < 9; ++a) {
+        const std::string name = frill + "/frillmessage/frillmessage_" + std::to_string(a);
+        const auto box = Items(TheKit().Find(name), "polygon");
+        const auto arrow = Items(TheKit().Find(name), "line");
+        ASSERT_EQ(box.size(), 1u) << a;
+        ASSERT_EQ(arrow.size(), 1u) << a;
+        // Corners: top-left, bottom-left, bottom-right, top-right.
+        const double left = box[0][0], top = box[0][1], bottom = box[0][4], right = box[0][6];
+        if (a == 0) {
+            width = right - left;
+            height = top - bottom;
+            ASSERT_GT(width, 0);
+            ASSERT_GT(height, 0);
+        }
+        EXPECT_NEAR(right - left, width, 1e-5) << a;  // one text, one size
+        EXPECT_NEAR(top - bottom, height, 1e-5) << a;
+        const auto [ax, ay] = anchor(messages[a]);
+        EXPECT_NEAR(left + across[a] * width, ax, 1e-5) << a;
+        EXPECT_NEAR(bottom + up[a] * height, ay, 1e-5) << a;
+        const auto [tx, ty] = anchor(messages[(a + 4) % 9]);
+        const std::vector<double> expected = {
+            left + across[8 - a] * width, bottom + up[8 - a] * height, 0, tx, ty, 0};
+        for (std::size_t k = 0; k < 6; ++k)
+            EXPECT_NEAR(arrow[0][k], expected[k], 1e-5) << a << " " << k;
+    }
+    for (std::size_t i = 0; i < std::size(shapes); ++i) {
+        const auto [x1, y1] = map(shapes[i].first);
+        const auto [x2, y2] = map(shapes[i].second);
+        const double left = x1 ? *x1 : x2 ? *x2 : 0, right = x2 ? *x2 : x1 ? *x1 : 1;
+        const double first_y = y1 ? *y1 : y2 ? *y2 : 0, second_y = y2 ? *y2 : y1 ? *y1 : aspect;
+        const auto line =
+            Items(TheKit().Find(frill + "/frillline/frillline_" + std::to_string(i)), "line");
+        ASSERT_EQ(line.size(), 1u) << i;
+        const std::vector<double> ends = {left, first_y, 1.0, right, second_y, 1.0};
+        for (std::size_t k = 0; k < 6; ++k)
+            EXPECT_NEAR(line[0][k], ends[k], 1e-5) << "line " << i << " " << k;
+        const auto oval =
+            Items(TheKit().Find(frill + "/frilloval/frilloval_" + std::to_string(i)), "ellipse");
+        ASSERT_EQ(oval.size(), 1u) << i;
+        const double cx = (left + right) / 2, cy = (first_y + second_y) / 2;
+        const std::vector<double> ellipse = {cx, cy, 0,  cx + std::fabs(right - left) / 2,
+                                             cy, 0,  cx, cy + std::fabs(second_y - first_y) / 2,
+                                             0};
+        for (std::size_t k = 0; k < 9; ++k)
+            EXPECT_NEAR(oval[0][k], ellipse[k], 1e-5) << "oval " << i << " " << k;
+    }
 }
 
 TEST_F(RenderAreaTest, APageOfFourGraphsUnderItsHeadings) {
@@ -769,6 +1318,159 @@ TEST_F(RenderAreaTest, APageOfFourGraphsUnderItsHeadings) {
     out->GetCanvas().DrawImage(*image,
                                {0, 0, static_cast<double>(width), static_cast<double>(height)});
     EXPECT_TRUE(out->WritePng(std::string(QUORIN_GRAPH_OUTPUT) + "/page.png"));
+}
+
+// A page's headings and graph windows in the drawn scene: the heading lines from the top, a
+// line's pieces in their three columns, the footnote's lines from the raised bottom, and each
+// graph's frame by its placement codes or its own rectangle in the area the headings leave.
+// Text heights are measured on the page; every position is worked out here from the rules.
+TEST_F(RenderAreaTest, PageHeadingsAndGraphWindowsInTheScene) {
+    ASSERT_TRUE(TheDevices().RegisterWindow(7630, 768, 576, [](const auto&, int, int) {}));
+    AddSeries("A", 10, 5);
+    GraPageSpec page_spec;
+    page_spec.Header.Text = "Left^Middle^Right^Far\\Second";
+    page_spec.Subheader.Text = "Sub";
+    page_spec.Footer.Text = "Foot\\Two";
+    GraPageData page_data;
+    const struct {
+        std::int32_t horizontal, vertical;
+        float left, top, right, bottom;  // an own rectangle when right > 0
+    } graphs[] = {
+        {0, 0, 0, 0, 0, 0},          {1, 1, 0, 0, 0, 0},  {2, 2, 0, 0, 0, 0},
+        {3, 3, 0, 0, 0, 0},          {4, 4, 0, 0, 0, 0},  {5, 5, 0, 0, 0, 0},
+        {2, 5, 0, 0, 0, 0},          {7, -2, 0, 0, 0, 0}, {0, 0, 0.25f, 0.5f, 0.75f, 1},
+        {0, 0, 0.1f, 0, 0.3f, 0.2f},
+    };
+    for (const auto& g : graphs) {
+        auto graph = std::make_unique<GraPageGraph>();
+        graph->Horizontal = g.horizontal;
+        graph->Vertical = g.vertical;
+        if (g.right > 0) {
+            graph->WindowGiven = 1;
+            graph->Left = g.left;
+            graph->Top = g.top;
+            graph->Right = g.right;
+            graph->Bottom = g.bottom;
+        }
+        GroupSpec& group = graph->Spec.DataArea.InsertNewGroup(0);
+        group.Definition = "lines";
+        group.InsertNewPlot(0).Expression = "A";
+        page_spec.Graphs.push_back(std::move(graph));
+        auto d = std::make_unique<GraData>();
+        d->Frequency = data_.Frequency;
+        d->StartPosition = data_.StartPosition;
+        d->EndPosition = data_.EndPosition;
+        auto copy = std::make_unique<GraRequirement>();
+        copy->Expression = "A";
+        copy->Series = data_.Requirements[0]->Series;
+        d->Requirements.push_back(std::move(copy));
+        page_data.Graphs.push_back(std::move(d));
+    }
+    GraView view(*session_, *page_, 7630, false);
+    ASSERT_TRUE(page_->Attach(view));
+    ASSERT_EQ(DrawPage(*page_, page_spec, page_data, nullptr), 0);
+
+    // A page 768 by 576: w 4/3, h 1, so H 2, the unit L 0.04 and the line gap G 0.02.
+    const double w = 4.0 / 3, h = 1, unit = 0.04, gap = 0.02;
+    const double xs[3] = {-w + unit, 0, w - unit};
+    const std::string head = GraSegment(page_->ContentKey).FullName() + "/pagehead/";
+    const auto height = [&](const std::string& segment, const char* text) {
+        const auto extent = TextExtent(GraSegment(TheKit().Find(head + segment)), text, false);
+        return extent ? extent->second : 0.0;
+    };
+    // Each text of a column: its text and where it was inserted.
+    const auto column = [&](const std::string& segment) {
+        std::vector<std::string> texts;
+        const auto items = Items(TheKit().Find(head + segment), "text", &texts);
+        std::vector<std::pair<std::string, std::vector<double>>> out;
+        for (std::size_t k = 0; k < items.size(); ++k)
+            out.emplace_back(texts[k], items[k]);
+        return out;
+    };
+    const auto at = [&](const std::string& segment, std::size_t k, const char* text, double x,
+                        double y) {
+        const auto items = column(segment);
+        ASSERT_GT(items.size(), k) << segment;
+        EXPECT_EQ(items[k].first, text) << segment;
+        EXPECT_NEAR(items[k].second[0], x, 1e-5) << segment << " " << text;
+        EXPECT_NEAR(items[k].second[1], y, 1e-5) << segment << " " << text;
+    };
+    // The main line: three columns on its first line (the third "^" passed over, so "Far"
+    // joins the right column), then its second line a line and a gap lower.
+    double y = h - unit;
+    at("pageheadmain/left", 0, "Left", xs[0], y);
+    at("pageheadmain/center", 0, "Middle", xs[1], y);
+    at("pageheadmain/right", 0, "RightFar", xs[2], y);
+    const double first =
+        std::max({height("pageheadmain/left", "Left"), height("pageheadmain/center", "Middle"),
+                  height("pageheadmain/right", "RightFar")});
+    ASSERT_GT(first, 0);
+    y -= first + gap;
+    at("pageheadmain/left", 1, "Second", xs[0], y);
+    y -= height("pageheadmain/left", "Second");
+    // The subheader a unit under the main line.
+    y -= unit;
+    at("pageheadsubheader/left", 0, "Sub", xs[0], y);
+    const double top = y - height("pageheadsubheader/left", "Sub");
+    // The footnote's two lines: the bottom raised by a gap, two "X" heights and a unit.
+    const double bottom = -h + gap + 2 * height("pageheadfootnote", "X") + unit;
+    at("pageheadfootnote/left", 0, "Foot", xs[0], bottom);
+    at("pageheadfootnote/left", 1, "Two", xs[0],
+       bottom - height("pageheadfootnote/left", "Foot") - gap);
+    EXPECT_EQ(column("pageheadfootnote/left").size(), 2u);
+
+    // The windows: margin f = 2% of H; halves and thirds keep a gap of f between them.
+    const double f = 0.02 * 2 * h;
+    const double x0 = -w + f, x1 = w - f, y0 = bottom + f, y1 = top - f;
+    const double across = x1 - x0, up = y1 - y0;
+    const double half_w = (across - f) / 2, third_w = (across - 2 * f) / 3;
+    const double half_v = (up - f) / 2, third_v = (up - 2 * f) / 3;
+    const auto span = [&](std::int32_t code, double start, double half, double third,
+                          double whole) -> std::pair<double, double> {
+        switch (code) {
+            case 1:
+                return {start, start + half};
+            case 2:
+                return {start + half + f, start + 2 * half + f};
+            case 3:
+                return {start, start + third};
+            case 4:
+                return {start + third + f, start + 2 * third + f};
+            case 5:
+                return {start + 2 * (third + f), start + 3 * third + 2 * f};
+            default:
+                return {start, start + whole};
+        }
+    };
+    const std::string content = GraSegment(page_->ContentKey).FullName();
+    for (std::size_t i = 0; i < std::size(graphs); ++i) {
+        const auto& g = graphs[i];
+        double expected[4];  // left, top, right, bottom
+        if (g.right > 0) {
+            expected[0] = x0 + across * g.left;
+            expected[1] = y1 - up * g.top;
+            expected[2] = x0 + across * g.right;
+            expected[3] = y1 - up * g.bottom;
+        } else {
+            const auto [left, right] = span(g.horizontal, x0, half_w, third_w, across);
+            // Down from the top: the span's start and end measured from y1.
+            const auto [down_from, down_to] = span(g.vertical, 0, half_v, third_v, up);
+            expected[0] = left;
+            expected[1] = y1 - down_from;
+            expected[2] = right;
+            expected[3] = y1 - down_to;
+        }
+        const auto frame =
+            GraFrame::Of(GraSegment(TheKit().Find(content + "/pagegraph_" + std::to_string(i))));
+        ASSERT_TRUE(frame) << i;
+        const auto rectangle = frame->Rectangle();
+        ASSERT_TRUE(rectangle) << i;
+        // The frame keeps its rectangle to six figures.
+        for (std::size_t k = 0; k < 4; ++k)
+            EXPECT_NEAR((*rectangle)[k], expected[k], 1e-5) << "graph " << i << " side " << k;
+    }
+    page_->Detach(view);
+    TheDevices().Unregister(7630);
 }
 
 }  // namespace

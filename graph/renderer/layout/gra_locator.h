@@ -4,6 +4,7 @@
 // under it. Points outside the data area extrapolate.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "graph/renderer/calendar/gra_calendar.h"
@@ -28,6 +29,8 @@ class GraLocator {
     GraDataLocation LocateData(double x, double y) const;
 
     std::int32_t AxisKind() const { return axis_kind_; }
+    // The data area as the last drawing set it: left, top, right, bottom in graph fractions.
+    std::array<float, 4> DataArea() const { return {left_, top_, right_, bottom_}; }
 
   private:
     std::int32_t axis_kind_ = 0;
