@@ -154,6 +154,7 @@ class flat_linear_form {
     // Empty (not usable) when a term names no symbol.
     static flat_linear_form Of(const solver_problem& p, const model_equation_type& eq) {
         flat_linear_form form;
+        form.terms_.reserve(eq.terms.size());
         for (const linear_term_type& term : eq.terms) {
             if (term.lag > OwnResidualLag) form.autoregressive_ = true;
             if (term.lag >= OwnResidualLag) continue;
@@ -238,6 +239,8 @@ class flat_expression {
     static flat_expression Of(const expr_node_type* code) {
         flat_expression flat;
         if (code == nullptr) return flat;
+        // Enough for most identities in one allocation.
+        flat.steps_.reserve(16);
         int depth = 0;
         for (const expr_node_type* node = code; node != nullptr; node = NextExprNode(node)) {
             step s{};
