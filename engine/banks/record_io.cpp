@@ -1405,8 +1405,16 @@ std::size_t ReadRecordReals(std::span<double> out) {
         }
         const std::size_t fit = std::min<std::size_t>(
             out.size() - done, static_cast<std::size_t>(BlockDataSize - BankIo.position) / 8);
-        for (std::size_t k = 0; k < fit; ++k)
-            out[done + k] = LoadReal(ReadSpan(), static_cast<std::size_t>(BankIo.position) + 8 * k);
+        const std::span<const std::uint8_t> bytes = ReadSpan();
+        const auto at = static_cast<std::size_t>(BankIo.position);
+        // The stored reals are little-endian doubles: on such a machine the run of them in the
+        // block is copied as it lies rather than assembled value by value, byte by byte.
+        if (std::endian::native == std::endian::little && at + 8 * fit <= bytes.size()) {
+            if (fit > 0) std::memcpy(out.data() + done, bytes.data() + at, 8 * fit);
+        } else {
+            for (std::size_t k = 0; k < fit; ++k)
+                out[done + k] = LoadReal(bytes, at + 8 * k);
+        }
         BankIo.position += static_cast<int>(8 * fit);
         done += fit;
     }

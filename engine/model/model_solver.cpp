@@ -5,6 +5,7 @@
 #include "model/model_solver.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -145,19 +146,284 @@ double LinearValue(const solver_problem& p, const model_value_store& store,
     return std::abs(sum) >= NA ? NA : sum;
 }
 
-}  // namespace
+// A linear form laid out once a solution for the loops that evaluate it over and over: its
+// ordinary terms by symbol number, lag and coefficient, its constant. Its value is
+// LinearValue's at the solution period, the same sums in the same order.
+class flat_linear_form {
+  public:
+    // Empty (not usable) when a term names no symbol.
+    static flat_linear_form Of(const solver_problem& p, const model_equation_type& eq) {
+        flat_linear_form form;
+        form.terms_.reserve(eq.terms.size());
+        for (const linear_term_type& term : eq.terms) {
+            if (term.lag > OwnResidualLag) form.autoregressive_ = true;
+            if (term.lag >= OwnResidualLag) continue;
+            const std::int32_t symbol = p.SymbolOf(term.variable);
+            if (symbol < 0 || symbol >= static_cast<std::int32_t>(p.symbols.size()))
+                return flat_linear_form{};
+            // A missing coefficient makes every value missing.
+            if (Missing(term.coefficient)) form.missing_ = true;
+            form.terms_.push_back({symbol, term.lag, term.coefficient});
+        }
+        if (eq.constant) {
+            if (eq.extra.empty() || Missing(eq.extra[0])) form.missing_ = true;
+            form.constant_ = !eq.extra.empty() ? eq.extra[0] : NA;
+        }
+        form.has_constant_ = eq.constant;
+        form.seasonal_ = eq.seasonal && p.periods_per_year > 1;
+        form.periods_per_year_ = p.periods_per_year;
+        form.equation_ = &eq;
+        form.usable_ = true;
+        return form;
+    }
+    bool usable() const { return usable_; }
+    // Whether the form has autoregressive terms, which read the linear value further back.
+    bool autoregressive() const { return autoregressive_; }
 
-double EvaluateModelEquation(const solver_problem& p, const model_value_store& store,
-                             std::span<const double> current, std::int32_t entry,
-                             const model_equation_type& eq, std::int32_t t, bool add,
-                             bool& normalizing) {
+    double Value(const model_value_store& store, std::span<const double> current,
+                 std::int32_t t) const {
+        double sum = 0.0;
+        for (const flat_term& term : terms_) {
+            const std::int32_t at = t - term.lag;
+            const double v = term.lag == 0     ? current[static_cast<std::size_t>(term.symbol)]
+                             : store.holds(at) ? store.at(term.symbol, at)
+                                               : NA;
+            if (Missing(v)) return NA;
+            sum += term.coefficient * v;
+        }
+        if (missing_) return NA;
+        std::size_t next = 0;
+        if (has_constant_) {
+            sum += constant_;
+            next = 1;
+        }
+        if (seasonal_) {
+            const std::vector<double>& extra = equation_->extra;
+            const std::int32_t season =
+                ((t % periods_per_year_) + periods_per_year_) % periods_per_year_;
+            if (season != 0) {
+                const std::size_t at = next + static_cast<std::size_t>(season - 1);
+                if (at >= extra.size() || Missing(extra[at])) return NA;
+                sum += extra[at];
+            }
+        }
+        return std::abs(sum) >= NA ? NA : sum;
+    }
+
+  private:
+    struct flat_term {
+        std::int32_t symbol;
+        std::int32_t lag;
+        double coefficient;
+    };
+    std::vector<flat_term> terms_;
+    bool usable_ = false;
+    bool autoregressive_ = false;
+    bool missing_ = false;
+    bool has_constant_ = false;
+    bool seasonal_ = false;
+    double constant_ = 0.0;
+    std::int32_t periods_per_year_ = 1;
+    const model_equation_type* equation_ = nullptr;
+};
+
+// An expression of the model that only reads model symbols and constants and adds,
+// subtracts, multiplies, divides and negates them (identities, most normalizing steps), laid
+// out once a solution as a list of steps. Its value is the evaluator's, the same operations in
+// the same order, while no operand is missing and no operation fails; otherwise it gives up
+// and the evaluator runs the expression, so that what that reports and counts stays its own.
+class flat_expression {
+  public:
+    // Not usable when the code holds anything else. The symbols' numbers are the solver's,
+    // set before and kept while it runs.
+    static flat_expression Of(const expr_node_type* code) {
+        flat_expression flat;
+        if (code == nullptr) return flat;
+        // Enough for most identities in one allocation.
+        flat.steps_.reserve(16);
+        int depth = 0;
+        for (const expr_node_type* node = code; node != nullptr; node = NextExprNode(node)) {
+            step s{};
+            switch (node->kind) {
+                case ExprSymbol:
+                case ExprSymbolLag: {
+                    const auto& symbol = NodeAs<expr_symbol_node>(node);
+                    if (symbol.symbol == nullptr || symbol.lag < 0) return flat_expression{};
+                    // As the evaluator reads a model symbol at a distance of lag periods.
+                    s.op = symbol.lag == 0 ? Op::Current : Op::Past;
+                    s.index =
+                        symbol.lag == 0
+                            ? symbol.symbol->current_index
+                            : static_cast<std::int64_t>(symbol.symbol->past_index) + symbol.lag - 1;
+                    ++depth;
+                    break;
+                }
+                case ExprInteger:
+                case ExprReal:
+                    s.op = Op::Constant;
+                    s.constant = NodeAs<expr_constant_node>(node).value;
+                    ++depth;
+                    break;
+                case ExprFolded:
+                    s.op = Op::Folded;
+                    s.constant = NodeAs<expr_folded_node>(node).value;
+                    ++depth;
+                    break;
+                case ExprResult:
+                    s.op = Op::Passed;
+                    ++depth;
+                    break;
+                case ExprAdd:
+                case ExprSubtract:
+                case ExprMultiply:
+                case ExprDivide:
+                    if (depth < 2) return flat_expression{};
+                    s.op = node->kind == ExprAdd        ? Op::Add
+                           : node->kind == ExprSubtract ? Op::Subtract
+                           : node->kind == ExprMultiply ? Op::Multiply
+                                                        : Op::Divide;
+                    --depth;
+                    break;
+                case ExprNegate:
+                    if (depth < 1) return flat_expression{};
+                    s.op = Op::Negate;
+                    break;
+                case ExprEnd:
+                    flat.usable_ = true;
+                    return flat;
+                default:
+                    return flat_expression{};
+            }
+            if (depth > MaxDepth) return flat_expression{};
+            flat.steps_.push_back(s);
+        }
+        return flat_expression{};
+    }
+    bool usable() const { return usable_; }
+
+    // The value at the solution period t with passed as the result passed in; false, with
+    // value untouched, when the evaluator must run the expression instead.
+    bool Value(std::int32_t t, double passed, double& value) const {
+        const model_values_type& m = ModelValues;
+        if (!usable_ || CommandStatus == 0 || t != m.solution_period || m.current == nullptr ||
+            m.past == nullptr)
+            return false;
+        std::array<double, MaxDepth + 1> stack;
+        std::size_t top = 0;
+        for (const step& s : steps_) {
+            double v = 0.0;
+            std::uint8_t code = MathOk;
+            switch (s.op) {
+                case Op::Current:
+                    if (s.index < 0 || s.index >= m.current_count) return false;
+                    v = m.current[s.index];
+                    if (v >= NA) return false;
+                    stack[++top] = v;
+                    break;
+                case Op::Past:
+                    if (s.index < 0 || s.index >= m.past_count) return false;
+                    v = m.past[s.index];
+                    if (v >= NA) return false;
+                    stack[++top] = v;
+                    break;
+                case Op::Constant:
+                    stack[++top] = s.constant;
+                    break;
+                case Op::Folded:
+                    if (s.constant >= NA) return false;
+                    stack[++top] = s.constant;
+                    break;
+                case Op::Passed:
+                    if (passed >= NA) return false;
+                    stack[++top] = passed;
+                    break;
+                case Op::Negate:
+                    stack[top] = -stack[top];
+                    break;
+                case Op::Add:
+                    code = SafeAdd(v, stack[top - 1], stack[top]);
+                    stack[--top] = v;
+                    break;
+                case Op::Subtract:
+                    code = SafeSubtract(v, stack[top - 1], stack[top]);
+                    stack[--top] = v;
+                    break;
+                case Op::Multiply:
+                    code = SafeMultiply(v, stack[top - 1], stack[top]);
+                    stack[--top] = v;
+                    break;
+                case Op::Divide:
+                    code = SafeDivide(v, stack[top - 1], stack[top]);
+                    stack[--top] = v;
+                    break;
+            }
+            if (code != MathOk) return false;
+        }
+        const double result = top >= 1 ? stack[1] : NA;
+        if (!(std::abs(result) <= NA)) return false;
+        value = result;
+        CommandStatus = 1;
+        return true;
+    }
+
+  private:
+    static constexpr int MaxDepth = 32;
+    enum class Op : std::uint8_t {
+        Current,
+        Past,
+        Constant,
+        Folded,
+        Passed,
+        Negate,
+        Add,
+        Subtract,
+        Multiply,
+        Divide
+    };
+    struct step {
+        Op op = Op::Constant;
+        std::int64_t index = 0;  // into the current values, or the past ones
+        double constant = 0.0;
+    };
+    std::vector<step> steps_;
+    bool usable_ = false;
+};
+
+// An equation's forms laid out for the loops: the linear form, or the code; the normalizing
+// step.
+struct equation_forms {
+    flat_linear_form linear;
+    flat_expression code;
+    flat_expression normalizing;
+};
+
+// The expression's value at t from the flat form when it gives one, else from the evaluator.
+void ExpressionValue(const flat_expression* flat, expr_node_type* code, double& value,
+                     std::int32_t t) {
+    if (flat != nullptr && flat->Value(t, value, value)) return;
+    std::int32_t missing = 0;
+    EvaluateAtPeriod(code, value, t, missing);
+}
+
+// EvaluateModelEquation with the equation's forms laid out when there are some.
+double EvaluateEquation(const solver_problem& p, const model_value_store& store,
+                        std::span<const double> current, std::int32_t entry,
+                        const model_equation_type& eq, std::int32_t t, bool add, bool& normalizing,
+                        const equation_forms* forms) {
     normalizing = false;
     double value = NA;
     if (eq.linear) {
-        value = LinearValue(p, store, current, eq, t, t);
+        value = forms != nullptr && forms->linear.usable()
+                    ? forms->linear.Value(store, current, t)
+                    : LinearValue(p, store, current, eq, t, t);
         if (Missing(value)) return NA;
+        const bool autoregressive =
+            forms == nullptr || !forms->linear.usable() || forms->linear.autoregressive();
         const std::int32_t own = p.SymbolOf(eq.explained);
-        for (const linear_term_type& term : eq.terms) {
+        const std::span<const linear_term_type> terms =
+            autoregressive ? std::span<const linear_term_type>(eq.terms)
+                           : std::span<const linear_term_type>();
+        for (const linear_term_type& term : terms) {
             if (term.lag <= OwnResidualLag) continue;
             const std::int32_t k = term.lag - OwnResidualLag;
             const double actual = store.value_or_na(own, t - k);
@@ -167,14 +433,13 @@ double EvaluateModelEquation(const solver_problem& p, const model_value_store& s
         }
         if (std::abs(value) >= NA) return NA;
     } else {
-        std::int32_t missing = 0;
-        EvaluateAtPeriod(eq.code, value, t, missing);
+        ExpressionValue(forms != nullptr ? &forms->code : nullptr, eq.code, value, t);
         if (Missing(value)) return NA;
     }
     if (eq.normalizing != nullptr) {
-        std::int32_t missing = 0;
         double result = value;
-        EvaluateAtPeriod(eq.normalizing, result, t, missing);
+        ExpressionValue(forms != nullptr ? &forms->normalizing : nullptr, eq.normalizing, result,
+                        t);
         if (Missing(result)) {
             normalizing = true;
             return NA;
@@ -187,6 +452,15 @@ double EvaluateModelEquation(const solver_problem& p, const model_value_store& s
         if (!Missing(a)) value += a;
     }
     return value;
+}
+
+}  // namespace
+
+double EvaluateModelEquation(const solver_problem& p, const model_value_store& store,
+                             std::span<const double> current, std::int32_t entry,
+                             const model_equation_type& eq, std::int32_t t, bool add,
+                             bool& normalizing) {
+    return EvaluateEquation(p, store, current, entry, eq, t, add, normalizing, nullptr);
 }
 
 namespace {
@@ -226,6 +500,11 @@ class period_solver {
         }
         for (std::size_t k = 0; k < p.symbols.size(); ++k)
             p.symbols[k]->past_index = static_cast<std::int32_t>(k) * store.span() + 1;
+        forms_.reserve(m_.equations.size());
+        for (const model_equation_type& eq : m_.equations)
+            forms_.push_back({eq.linear ? flat_linear_form::Of(p, eq) : flat_linear_form{},
+                              eq.linear ? flat_expression{} : flat_expression::Of(eq.code),
+                              flat_expression::Of(eq.normalizing)});
     }
 
     solver_outcome Run() {
@@ -254,8 +533,7 @@ class period_solver {
             Load(t);
             for (const std::int32_t e : generated) {
                 bool normalizing = false;
-                Current(e) = EvaluateModelEquation(p_, store_, current_, e, *InForce(e), t, false,
-                                                   normalizing);
+                Current(e) = EquationValue(e, *InForce(e), t, false, normalizing);
             }
             // Only the generated values changed.
             for (const std::int32_t e : generated)
@@ -264,6 +542,14 @@ class period_solver {
     }
 
   private:
+    // The value of an equation of the model at t, its forms laid out.
+    double EquationValue(std::int32_t entry, const model_equation_type& eq, std::int32_t t,
+                         bool add, bool& normalizing) const {
+        const auto k = static_cast<std::size_t>(&eq - m_.equations.data());
+        const equation_forms* forms = k < forms_.size() ? &forms_[k] : nullptr;
+        return EvaluateEquation(p_, store_, current_, entry, eq, t, add, normalizing, forms);
+    }
+
     static double Tolerance(std::int32_t digits) {
         double t = 1.0;
         for (std::int32_t i = 0; i < digits; ++i)
@@ -309,7 +595,7 @@ class period_solver {
         const model_equation_type* eq = InForce(entry);
         bool normalizing = false;
         ++outcome_.evaluations;
-        value = EvaluateModelEquation(p_, store_, current_, entry, *eq, t, s_.adjust, normalizing);
+        value = EquationValue(entry, *eq, t, s_.adjust, normalizing);
         if (!Missing(value)) return true;
         Fail("MODLMISS", entry, t);
         outcome_.normalizing = normalizing;
@@ -477,8 +763,7 @@ class period_solver {
                     v = before;
                 } else if (!(s_.type == SolveType::Static && !s_.compact)) {
                     bool normalizing = false;
-                    const double own = EvaluateModelEquation(p_, store_, current_, e, *InForce(e),
-                                                             t, false, normalizing);
+                    const double own = EquationValue(e, *InForce(e), t, false, normalizing);
                     v = Missing(own) ? before : own;
                 }
             } else if (forecast || Missing(v)) {
@@ -682,8 +967,7 @@ class period_solver {
             const auto number = entry.equations.front();
             const model_equation_type& eq = m_.equations[static_cast<std::size_t>(number - 1)];
             bool normalizing = false;
-            const double fitted =
-                EvaluateModelEquation(p_, store_, current_, e, eq, t, false, normalizing);
+            const double fitted = EquationValue(e, eq, t, false, normalizing);
             const double actual = Current(e);
             const std::int32_t s = p_.entry_symbol[static_cast<std::size_t>(e)];
             store_.addfactor(s, t) = Missing(fitted) || Missing(actual) ? NA : actual - fitted;
@@ -714,7 +998,8 @@ class period_solver {
         bool feedback = false;
     };
     std::vector<entry_plan> plans_;
-    std::vector<std::uint8_t> off_;  // switched off for the period (actual values kept)
+    std::vector<equation_forms> forms_;  // by equation
+    std::vector<std::uint8_t> off_;      // switched off for the period (actual values kept)
     bool any_off_ = false;
     std::vector<block_range> blocks_;
     // The feedback variables of the block being solved, and their start values.

@@ -16,8 +16,11 @@
 
 #include "estim/linear_algebra.h"
 #include "kernel/command_state.h"
+#include "kernel/expressions.h"
 #include "kernel/machine.h"
+#include "kernel/memory_pools.h"
 #include "kernel/missing_values.h"
+#include "model/model_code_test_util.h"
 
 namespace quorin {
 namespace {
@@ -171,6 +174,46 @@ TEST_F(SolverOnSmallModel, DampedSeidelMeetsTheExactSolution) {
     EXPECT_EQ(notices.lines.front().period, 100);
     EXPECT_FALSE(notices.lines.front().limit);
     EXPECT_EQ(out.blocks_solved, 4);
+}
+
+// The solver evaluates code that only adds, subtracts, multiplies, divides and negates
+// symbols and constants without the evaluator, and must reach the evaluator's values: Y as
+// code, (C + I) + G, gives the linear form's solution to the last bit; a missing operand fails
+// where the linear form fails; a division by zero is left to the evaluator, which fails it too.
+TEST_F(SolverOnSmallModel, AnIdentityAsCodeSolvesAsItsLinearForm) {
+    ASSERT_TRUE(Solve(Tight()).ok());
+    std::vector<double> linear;
+    for (std::int32_t t = 100; t <= 103; ++t)
+        linear.push_back(Y(t));
+    InitMemoryPools();
+    InitExpressions();
+    model_equation_type& y = h.m.equations[1];
+    const auto symbol = [&](const char* name) {
+        return model_code_node_spec{ExprSymbol, 0, 0, -1, h.Symbol(name)};
+    };
+    const model_code_node_spec add{ExprAdd};
+    y.linear = false;
+    y.terms.clear();
+    y.code = BuildModelCode({symbol("C"), symbol("I"), add, symbol("G"), add, {ExprEnd}});
+    ASSERT_TRUE(Solve(Tight()).ok());
+    for (std::int32_t t = 100; t <= 103; ++t)
+        EXPECT_EQ(Y(t), linear[static_cast<std::size_t>(t - 100)]) << t;
+
+    edits = {{"G", 101, NA}};
+    solver_outcome out = Solve(Tight());
+    EXPECT_EQ(out.key, MakeKey8("MODLMISS"));
+    EXPECT_EQ(out.period, 101);
+    EXPECT_EQ(out.entry, 1);
+    EXPECT_EQ(CommandStatus, 1);
+
+    // Y = C / I with I 0 at 102: C / I + G, the quotient's fault the evaluator's.
+    edits = {{"I", 102, 0.0}};
+    y.code = BuildModelCode({symbol("C"), symbol("I"), {ExprDivide}, symbol("G"), add, {ExprEnd}});
+    out = Solve(Tight());
+    EXPECT_EQ(out.key, MakeKey8("MODLMISS"));
+    EXPECT_EQ(out.period, 102);
+    EXPECT_EQ(out.entry, 1);
+    EXPECT_EQ(CommandStatus, 1);
 }
 
 // The sweeps each setting asks for, and how the block ends.
