@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -59,6 +60,7 @@
 #include "platform/ui/grid.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/list_controls.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt/qt_backend.h"
 #include "platform/ui/qt/qt_convert.h"
@@ -1650,6 +1652,100 @@ TEST_F(QtFormTest, TextExtentsAreMeasuredWithTheFont) {
     Font big = font;
     big.size = 20;
     EXPECT_GT(App().backend().TextHeight(big), App().backend().TextHeight(font));
+}
+
+// The pointer moving over a window reaches the MouseMove of the control under it (twips from
+// the control's top left, the buttons held), or the form's where no enabled control stands (twips
+// below its menu bar); a move is the innermost control's only. On the X server xdotool moves the
+// pointer; elsewhere the window system's move is sent to the widget under the point.
+TEST_F(QtFormTest, PointerMovesReachTheMouseMoveUnderThePointer) {
+    using qt::Pixels;
+    Form& frm = App().NewForm("frmMoves");
+    frm.caption = "Moves";
+    frm.Resize(6000, 4500);
+    AddMenu(frm, "mnuFile", "&File");
+    auto place = [&frm](ControlKind kind, const char* name, int left, int top) -> Control& {
+        Control& c = kind == ControlKind::ListBox
+                         ? static_cast<Control&>(frm.Add<ListBox>(kind, name))
+                         : static_cast<Control&>(frm.Add<CommandButton>(kind, name));
+        c.left = left, c.top = top, c.width = 1500, c.height = 1200;
+        return c;
+    };
+    Control& go = place(ControlKind::CommandButton, "cmdGo", 300, 300);
+    Control& off = place(ControlKind::CommandButton, "cmdOff", 2100, 300);
+    auto& list = static_cast<ListBox&>(place(ControlKind::ListBox, "lstItems", 300, 1800));
+    list.AddItem("one");
+    list.AddItem("two");
+    off.SetEnabled(false);
+    std::vector<std::string> moves;
+    auto record = [&moves](std::string who) {
+        return [&moves, who](int buttons, int shift, int x, int y) {
+            moves.push_back(who + ":" + std::to_string(buttons) + "," + std::to_string(shift) +
+                            "," + std::to_string(x) + "," + std::to_string(y));
+        };
+    };
+    for (Control* c : {&go, &off, static_cast<Control*>(&list)})
+        c->events.MouseMove = record(c->name());
+    frm.events.MouseMove = record("form");
+    frm.Show();
+    App().DoEvents();
+    qt_backend->Settle();
+    QWidget* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == "Moves") window = w;
+    ASSERT_NE(window, nullptr);
+    // The pointer to a point on the screen, with the buttons held (left only on the X server).
+    auto move_to = [&](int x, int y, Qt::MouseButtons buttons) {
+        if (on_x_server) {
+            std::vector<std::string> words{"mousemove", std::to_string(x), std::to_string(y)};
+            if (buttons != Qt::NoButton)
+                words.insert(words.end(),
+                             {"mousedown", "1", "mousemove_relative", "0", "2", "mouseup", "1"});
+            CheckX(Xdotool(words));
+            return;
+        }
+        const QPoint global(x, y);
+        QWidget* under = window->childAt(window->mapFromGlobal(global));
+        if (under == nullptr) under = window;
+        QMouseEvent move(QEvent::MouseMove, QPointF(under->mapFromGlobal(global)), QPointF(global),
+                         Qt::NoButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(under, &move);
+    };
+    // The middle of a control in twips from its top left, as the widget's centre pixel is.
+    auto middle = [](const Control& c) {
+        return std::to_string((Pixels(c.width) - 1) / 2 * TwipsPerPixel) + "," +
+               std::to_string((Pixels(c.height) - 1) / 2 * TwipsPerPixel);
+    };
+    int x = 0, y = 0;
+    ASSERT_TRUE(qt_backend->ScreenPoint(go, x, y));
+    move_to(x, y, Qt::NoButton);
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves.back(), "cmdGo:0,0," + middle(go));
+    // Over the disabled button the form has the move, at the button's place on the form.
+    moves.clear();
+    ASSERT_TRUE(qt_backend->ScreenPoint(go, x, y));
+    const int go_x = x, go_y = y;
+    // The disabled button's centre: as far right of cmdGo's as it stands.
+    move_to(go_x + Pixels(off.left - go.left), go_y, Qt::NoButton);
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves.back(),
+              "form:0,0," + std::to_string(off.left + (Pixels(off.width) - 1) / 2 * TwipsPerPixel) +
+                  "," + std::to_string(off.top + (Pixels(off.height) - 1) / 2 * TwipsPerPixel));
+    EXPECT_EQ(std::count_if(moves.begin(), moves.end(),
+                            [](const std::string& m) { return m.starts_with("cmdOff"); }),
+              0);
+    // Held down over the list, the left button is in the move's buttons; only the list has it.
+    moves.clear();
+    ASSERT_TRUE(qt_backend->ScreenPoint(list, x, y, 0));
+    move_to(x, y, Qt::LeftButton);
+    ASSERT_FALSE(moves.empty());
+    EXPECT_TRUE(std::any_of(moves.begin(), moves.end(), [](const std::string& m) {
+        return m.starts_with("lstItems:1,0,");
+    })) << moves.back();
+    EXPECT_TRUE(std::all_of(moves.begin(), moves.end(), [](const std::string& m) {
+        return m.starts_with("lstItems:");
+    })) << moves.front();
+    App().Unload(frm);
 }
 
 TEST_F(QtFormTest, ScreenshotHasTheFormsSizeAndIsNotBlank) {
