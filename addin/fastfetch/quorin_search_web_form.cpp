@@ -774,6 +774,8 @@ std::string ShowQuorinSearchWebForm(const com::DispatchPtr& quorin, int& frequen
     auto& grid = Place<ui::Grid>(form, K::Grid, "gridBanks", 240, 480, 8220, kGridHeight, "page0");
     grid.visible = false;
     grid.grid_lines = false;
+    grid.focus_rect = ui::Grid::FocusLight;
+    grid.SetSelectionMode(ui::Grid::SelectionByRow);
     struct Row {
         const char *label, *caption, *field;
         int width;

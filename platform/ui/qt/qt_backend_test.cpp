@@ -744,6 +744,65 @@ TEST_F(QtFormTest, GridsShowTheModelsCellsAndReportClicksOnThem) {
     EXPECT_TRUE(qt_backend->Screenshot(form(), path));
 }
 
+// A grid chosen by whole rows shows its current row chosen across every column and follows the
+// model's row; the focused grid's current cell carries the frame its FocusRect asks for, or none.
+TEST_F(QtFormTest, AGridShowsWholeRowsChosenAndItsFocusRectangle) {
+    auto& grid = form().Add<Grid>(ControlKind::Grid, "grdRows");
+    grid.left = 3000, grid.top = 3000, grid.width = 2700, grid.height = 1050;
+    grid.SetRows(4);
+    grid.SetCols(3);
+    grid.SetFixedRows(0);
+    grid.SetFixedCols(0);
+    grid.SetSelectionMode(Grid::SelectionByRow);
+    grid.SetRow(2);
+    grid.SetCol(1);
+    App().DoEvents();
+    QTableView* view = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        for (QTableView* v : w->findChildren<QTableView*>())
+            if (v->isVisible() && v->size() == QSize(180, 70)) view = v;
+    ASSERT_NE(view, nullptr);
+    auto chosen_rows = [view] {
+        std::vector<int> rows;
+        for (int r = 0; r < view->model()->rowCount(); ++r) {
+            bool whole = true;
+            for (int c = 0; c < view->model()->columnCount(); ++c)
+                whole = whole && view->selectionModel()->isSelected(view->model()->index(r, c));
+            if (whole) rows.push_back(r);
+        }
+        return rows;
+    };
+    EXPECT_EQ(chosen_rows(), std::vector<int>{2});
+    grid.SetRow(1);
+    App().DoEvents();
+    EXPECT_EQ(chosen_rows(), std::vector<int>{1});
+    grid.SetSelectionMode(Grid::SelectionFree);
+    App().DoEvents();
+    EXPECT_TRUE(view->selectionModel()->selectedIndexes().isEmpty());
+    form().SetFocus(grid);
+    App().DoEvents();
+    qt_backend->Settle();
+    if (!view->hasFocus()) GTEST_SKIP() << "no window has the focus here";
+    auto picture = [&](int focus_rect) {
+        grid.focus_rect = focus_rect;
+        App().DoEvents();
+        return view->viewport()->grab().toImage();
+    };
+    const QImage none = picture(Grid::FocusNone), light = picture(Grid::FocusLight),
+                 heavy = picture(Grid::FocusHeavy);
+    const QRect current = view->visualRect(view->model()->index(1, 1));
+    for (const QImage* framed : {&light, &heavy}) {
+        int inside = 0, outside = 0;
+        for (int y = 0; y < none.height(); ++y)
+            for (int x = 0; x < none.width(); ++x)
+                if (none.pixel(x, y) != framed->pixel(x, y))
+                    ++(current.contains(x, y) ? inside : outside);
+        EXPECT_GT(inside, 0);
+        EXPECT_EQ(outside, 0);
+    }
+    EXPECT_NE(light, heavy);
+}
+
 // Files dragged from the desktop reach the form's DropFiles as local paths; a form without a
 // handler, or a drag holding no local file, is left to Qt.
 TEST_F(QtFormTest, FilesDroppedOnAWindowReachItsHandler) {
