@@ -598,7 +598,7 @@ void WebSearchForm::HoverGrid(int button, int x, int y) {
     }
     int row = -1;
     const int line = ui::TextHeight(grid.font) + 2 * ui::TwipsPerPixel;
-    for (int r = 0, sum = 0; r < grid.rows(); ++r) {
+    for (int r = std::clamp(grid.top_row, 0, grid.rows() - 1), sum = 0; r < grid.rows(); ++r) {
         const int h = grid.RowHeight(r);
         sum += h > 0 ? h : line;
         if (sum > y) {

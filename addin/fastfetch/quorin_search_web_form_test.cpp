@@ -332,6 +332,11 @@ TEST_F(WebSearchTest, BankTipBelowTheGridAndOverflowTipsOverLongItems) {
         EXPECT_EQ(grid.row(), 2);
         hover_row(3);  // a category row
         EXPECT_TRUE(ShownTips().empty());
+        grid.top_row = 2;  // scrolled: the rows count from the first one shown
+        driver_.MoveMouse(grid, 0, 0, 1000, 10);
+        EXPECT_EQ(grid.row(), 2);
+        EXPECT_EQ(ShownTips(), (std::vector<std::string>{"(i) aa label|aa tip"}));
+        grid.top_row = 0;
 
         driver_.ClickCell(grid, 1, 1);
         driver_.Click(form.Get("btnSearch"));

@@ -90,6 +90,8 @@ class Grid : public Control {
     // Cells the user may type into: the first character typed in a cell replaces its text,
     // the next ones follow it, Backspace takes the last one back.
     bool editable = false;
+    // The first row a window shows at its top, as the user last scrolled it there.
+    int top_row = 0;
     // Lines between the cells.
     bool grid_lines = true;
     // The current cell's focus rectangle while the grid has the focus: none, light (a dotted

@@ -35,6 +35,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -801,6 +802,36 @@ TEST_F(QtFormTest, AGridShowsWholeRowsChosenAndItsFocusRectangle) {
         EXPECT_EQ(outside, 0);
     }
     EXPECT_NE(light, heavy);
+}
+
+// A list or grid scrolled in its window tells the model which item or row it shows first, so
+// that the item under the pointer is counted from there.
+TEST_F(QtFormTest, AScrolledListOrGridTellsTheModelItsFirstItemShown) {
+    auto& list = form().Add<ListBox>(ControlKind::ListBox, "lstLong");
+    list.left = 120, list.top = 3000, list.width = 1500, list.height = 900;
+    auto& grid = form().Add<Grid>(ControlKind::Grid, "grdLong");
+    grid.left = 1800, grid.top = 3000, grid.width = 1500, grid.height = 900;
+    grid.SetRows(60);
+    for (int i = 0; i < 60; ++i)
+        list.AddItem("item " + std::to_string(i));
+    list.SetListIndex(45);
+    grid.SetRow(45);
+    App().DoEvents();
+    qt_backend->Settle();
+    EXPECT_GT(list.top_index, 30);
+    EXPECT_LE(list.top_index, 45);
+    EXPECT_GT(grid.top_row, 30);
+    EXPECT_LE(grid.top_row, 45);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        for (QListWidget* l : w->findChildren<QListWidget*>())
+            if (l->isVisible() && l->count() == 60) {
+                EXPECT_EQ(l->indexAt(QPoint(2, 2)).row(), list.top_index);
+            }
+        for (QTableView* v : w->findChildren<QTableView*>())
+            if (v->isVisible() && v->model()->rowCount() == 60) {
+                EXPECT_EQ(v->indexAt(QPoint(2, 2)).row(), grid.top_row);
+            }
+    }
 }
 
 // Files dragged from the desktop reach the form's DropFiles as local paths; a form without a

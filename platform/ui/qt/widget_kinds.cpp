@@ -406,6 +406,9 @@ QWidget* MakeGrid(Control& control, QWidget* parent, WidgetHost& host) {
     view->setShowGrid(grid.grid_lines);
     SizeGrid(grid, *view);
     PrepareTable(*view, control, host);
+    // Rows scroll whole: the bar's value is the first row shown.
+    QObject::connect(view->verticalScrollBar(), &QScrollBar::valueChanged, view,
+                     [&grid](int first) { grid.top_row = first; });
     return view;
 }
 void MirrorGrid(Control& control, QWidget& widget, WidgetHost&) {
@@ -577,6 +580,10 @@ QWidget* MakeList(Control& control, QWidget* parent, WidgetHost& host) {
     list->setFocusPolicy(Qt::StrongFocus);
     // Clicks land on the list's viewport.
     host.Register(list->viewport(), control);
+    // The list scrolls by whole items: the bar's value is the first item shown, which the
+    // model's item-under-the-pointer counts from.
+    QObject::connect(list->verticalScrollBar(), &QScrollBar::valueChanged, list,
+                     [&control](int first) { static_cast<ListBox&>(control).top_index = first; });
     return list;
 }
 void MirrorList(Control& control, QWidget& widget, WidgetHost&) {
