@@ -98,6 +98,7 @@ class FastFetchDialogs final : public Dispatch {
 };
 
 const Param kIn{VarType::Variant, false};
+const Param kOptionalIn{VarType::Variant, true};
 
 std::string TextOf(const Variant& value) {
     Variant text;
@@ -148,6 +149,28 @@ CallResult QuorinDataWeb(Dispatch&, Args a) {
     return Bool(true);
 }
 
+// Quorin, and FrequencyIndex (optional, in and out): the frequency list starts at the position
+// given (0, any frequency, when none or no number) and, on OK, the position chosen goes back
+// (0 for weekly and daily); Cancel leaves it as it came. The answer is the names chosen.
+CallResult QuorinSearchWeb(Dispatch&, Args a) {
+    int frequency = 0;
+    Variant given;
+    if (a.size() > 1 && ChangeType(a[1].Target(), VarType::I4, given) == hr::Ok)
+        frequency = given.int_value();
+    const std::string names = addin::ShowQuorinSearchWebForm(ObjectOf(Arg(a, 0)), frequency);
+    if (a.size() > 1 && !names.empty() && a[1].Target().type() != VarType::Missing) {
+        // The caller's variable keeps its own type where the number fits it.
+        Variant& target = a[1].Target();
+        Variant chosen = Variant::I4(frequency), typed;
+        const VarType kind = target.type();
+        if (kind != VarType::Empty && kind != VarType::I4 &&
+            ChangeType(chosen, kind, typed) == hr::Ok)
+            chosen = typed;
+        target = chosen;
+    }
+    return CallResult::Value(Variant::Str(names));
+}
+
 // User, Password, Billing (in and out): on OK the form's texts, trimmed.
 CallResult QuorinLink(Dispatch&, Args a) {
     std::string user = TextOf(Arg(a, 0)), password = TextOf(Arg(a, 1)), billing = TextOf(Arg(a, 2));
@@ -173,15 +196,7 @@ const MemberTable& FastFetchDialogs::Members() const {
                  return CallResult::Value(
                      Variant::Str(addin::ShowQuorinSearchForm(ObjectOf(Arg(a, 0)))));
              }},
-            {5,
-             "QuorinSearchWeb",
-             Method,
-             {kIn},
-             [](Dispatch&, Args a) {
-                 int frequency = 0;
-                 return CallResult::Value(
-                     Variant::Str(addin::ShowQuorinSearchWebForm(ObjectOf(Arg(a, 0)), frequency)));
-             }},
+            {5, "QuorinSearchWeb", Method, {kIn, kOptionalIn}, &QuorinSearchWeb},
             {6,
              "About",
              Method,

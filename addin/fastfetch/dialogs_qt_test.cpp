@@ -4,8 +4,13 @@
 // light automation object; each window is saved as a PNG.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QTimer>
+#include <QWidget>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -146,8 +151,9 @@ TEST_F(DialogsQt, WebSearchForm) {
                                 "Personal consumption,CPI" + m + "Consumer price index,M2");
         return Variant::I4(0);
     };
+    pid_t pointer = 0;
     ui::testing::StepScript steps({
-        [] {
+        [&] {
             ui::Form* form = ui::testing::ShownForm(*qt_backend, kQuorinSearchWebFormName);
             if (form == nullptr || !qt_backend->WidgetShown(form->Get("gridBanks"))) return false;
             auto& grid = form->Get<ui::Grid>("gridBanks");
@@ -157,6 +163,42 @@ TEST_F(DialogsQt, WebSearchForm) {
             form->Get<ui::TextBox>("txtKeywords").SetText("gross product");
             ui::testing::PumpAndSettle(*qt_backend);
             EXPECT_TRUE(qt_backend->Screenshot(*form, Picture("frmQuorinSearchWeb.png")));
+            // Descriptions on, the user's pointer goes to the third row (USCPI, once sorted):
+            // the grid's current row follows it and the bank's tip shows below the grid.
+            form->Get<ui::Menu>("cmdShowTips").events.Click();
+            ui::testing::PumpAndSettle(*qt_backend);
+            int x = 0, y = 0;
+            EXPECT_TRUE(qt_backend->ScreenPoint(form->Get("gridBanks"), x, y));
+            const int top = y - (grid.height / ui::TwipsPerPixel - 1) / 2;
+            const int row_middle =
+                (grid.RowHeight(2) * 2 + grid.RowHeight(2) / 2) / ui::TwipsPerPixel;
+            pointer = ui::testing::StartXdotool(
+                {"mousemove", std::to_string(x), std::to_string(top + 2 + row_middle)});
+            EXPECT_GT(pointer, 0) << "xdotool failed";
+            return true;
+        },
+        [&] {
+            ui::Form* form = ui::App().FindForm(kQuorinSearchWebFormName);
+            int status = 0;
+            if (pointer > 0 && ::waitpid(pointer, &status, WNOHANG) == 0) return false;
+            pointer = 0;
+            ui::testing::PumpAndSettle(*qt_backend);
+            ui::Form* tip = nullptr;
+            for (ui::Form* f : ui::App().Forms())
+                if (f->name().starts_with("frmTip") && f->visible()) tip = f;
+            EXPECT_EQ(form->Get<ui::Grid>("gridBanks").row(), 2);
+            EXPECT_NE(tip, nullptr) << "no bank tip under the grid";
+            if (tip != nullptr) {
+                // The form and its tip, as the screen shows them.
+                QWidget* window = QWidget::find(static_cast<WId>(qt_backend->WindowId(*form)));
+                const QRect area = window != nullptr
+                                       ? window->frameGeometry().adjusted(0, 0, 0, 120)
+                                       : QRect(0, 0, 1024, 768);
+                const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(
+                    0, area.x(), area.y(), area.width(), area.height());
+                EXPECT_TRUE(
+                    screen.save(QString::fromStdString(Picture("frmQuorinSearchWeb_tip.png"))));
+            }
             QTimer::singleShot(0, [form] { qt_backend->SendClick(form->Get("btnSearch")); });
             return true;
         },

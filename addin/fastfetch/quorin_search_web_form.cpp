@@ -598,7 +598,7 @@ void WebSearchForm::HoverGrid(int button, int x, int y) {
     }
     int row = -1;
     const int line = ui::TextHeight(grid.font) + 2 * ui::TwipsPerPixel;
-    for (int r = 0, sum = 0; r < grid.rows(); ++r) {
+    for (int r = std::clamp(grid.top_row, 0, grid.rows() - 1), sum = 0; r < grid.rows(); ++r) {
         const int h = grid.RowHeight(r);
         sum += h > 0 ? h : line;
         if (sum > y) {
@@ -774,6 +774,8 @@ std::string ShowQuorinSearchWebForm(const com::DispatchPtr& quorin, int& frequen
     auto& grid = Place<ui::Grid>(form, K::Grid, "gridBanks", 240, 480, 8220, kGridHeight, "page0");
     grid.visible = false;
     grid.grid_lines = false;
+    grid.focus_rect = ui::Grid::FocusLight;
+    grid.SetSelectionMode(ui::Grid::SelectionByRow);
     struct Row {
         const char *label, *caption, *field;
         int width;

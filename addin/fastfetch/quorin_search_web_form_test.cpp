@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "addin/common/general.h"
+#include "addin/fastfetch/dialogs.h"
 #include "addin/fastfetch/library.h"
 #include "addin/fastfetch/lite_double_test_util.h"
 #include "platform/ui/control.h"
@@ -130,6 +131,9 @@ TEST_F(WebSearchTest, GridByCategoryChoosingSortingAndSearch) {
         EXPECT_EQ(grid.CellBackColor(0, 2), ui::Rgb(245, 245, 220));
         EXPECT_EQ(grid.CellForeColor(1, 1), ui::Grid::NoCellColor);  // own source
         EXPECT_EQ(grid.CellForeColor(2, 1), ui::Rgb(0, 0, 128));     // another source
+        EXPECT_EQ(grid.selection_mode(), ui::Grid::SelectionByRow);
+        EXPECT_EQ(grid.focus_rect, ui::Grid::FocusLight);
+        EXPECT_FALSE(grid.grid_lines);
         EXPECT_EQ(form.Get<ui::ComboBox>("cmbFrequency").text(), "BiMonthly February");
 
         driver_.AnswerBox(1, "Select a databank");
@@ -190,6 +194,61 @@ TEST_F(WebSearchTest, GridByCategoryChoosingSortingAndSearch) {
     EXPECT_EQ(ReadIniString(kSearchWebSection, "Labels", "", file), "True");
     EXPECT_EQ(ReadIniString(kSearchWebSection, "Sort", "", file), "False");
     EXPECT_EQ(ReadIniString(kSearchWebSection, "Search1", "", file), "gross product");
+}
+
+// The dialogs' member starts the frequency list where its second argument says and, on OK,
+// hands the position chosen back through it in the caller's own type; Cancel leaves it as it
+// came, and a caller that gives only the object gets the names alone.
+TEST_F(WebSearchTest, TheDialogsMemberHandsTheFrequencyBack) {
+    const quorin::com::DispatchPtr dialogs = NewFastFetchDialogs();
+    const struct {
+        Variant given;
+        const char* shown;  // the frequency entry the form opens on
+        int choose;         // -1: Cancel
+        Variant expected;
+        const char* names;
+    } cases[] = {
+        {Variant::I2(5), "BiMonthly February", 3, Variant::I2(3), "GDP"},
+        {Variant::I4(3), "Quarterly", 8, Variant::I4(0), "GDP"},  // weekly: 0
+        {Variant::Str("6"), "Monthly", 6, Variant::Str("6"), "GDP"},
+        {Variant::I4(7), "Tenday", -1, Variant::I4(7), ""},
+        {Variant::Str("none"), "*", 1, Variant::Str("1"), "GDP"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        driver_.OnModal(kQuorinSearchWebFormName, [&](ui::Form& form) {
+            auto& frequencies = form.Get<ui::ComboBox>("cmbFrequency");
+            EXPECT_EQ(frequencies.text(), c.shown);
+            if (c.choose < 0) {
+                driver_.Click(form.Get("btnCancel"));
+                return;
+            }
+            frequencies.SetListIndex(c.choose);
+            driver_.ClickCell(Grid(form), 1, 1);
+            driver_.Click(form.Get("btnSearch"));
+            List(form, "lstSeries").SetSelected(0, true);
+            driver_.Click(form.Get("btnOK"));
+        });
+        Variant frequency = c.given;
+        const quorin::com::CallResult r =
+            dialogs->Call("QuorinSearchWeb", {Variant::Object(lite_), Variant::Ref(frequency)});
+        ASSERT_TRUE(r.ok()) << r.description;
+        EXPECT_EQ(r.value.Target().text(), c.names);
+        EXPECT_EQ(frequency.type(), c.expected.type());
+        EXPECT_EQ(frequency.int_value(), c.expected.int_value());
+        EXPECT_EQ(frequency.text(), c.expected.text());
+    }
+    driver_.OnModal(kQuorinSearchWebFormName, [&](ui::Form& form) {
+        EXPECT_EQ(form.Get<ui::ComboBox>("cmbFrequency").text(), "*");
+        driver_.ClickCell(Grid(form), 1, 1);
+        driver_.Click(form.Get("btnSearch"));
+        List(form, "lstSeries").SetSelected(1, true);
+        driver_.Click(form.Get("btnOK"));
+    });
+    const quorin::com::CallResult alone =
+        dialogs->Call("QuorinSearchWeb", {Variant::Object(lite_)});
+    ASSERT_TRUE(alone.ok()) << alone.description;
+    EXPECT_EQ(alone.value.Target().text(), "CPI");
 }
 
 TEST_F(WebSearchTest, DailyCacheAndNoBanks) {
@@ -273,6 +332,11 @@ TEST_F(WebSearchTest, BankTipBelowTheGridAndOverflowTipsOverLongItems) {
         EXPECT_EQ(grid.row(), 2);
         hover_row(3);  // a category row
         EXPECT_TRUE(ShownTips().empty());
+        grid.top_row = 2;  // scrolled: the rows count from the first one shown
+        driver_.MoveMouse(grid, 0, 0, 1000, 10);
+        EXPECT_EQ(grid.row(), 2);
+        EXPECT_EQ(ShownTips(), (std::vector<std::string>{"(i) aa label|aa tip"}));
+        grid.top_row = 0;
 
         driver_.ClickCell(grid, 1, 1);
         driver_.Click(form.Get("btnSearch"));

@@ -420,6 +420,10 @@ void Control::UserMouseUp(int button, int shift, int x, int y) {
     if (events.MouseUp) events.MouseUp(button, shift, x, y);
 }
 
+void Control::UserMouseMove(int buttons, int shift, int x, int y) {
+    if (events.MouseMove) events.MouseMove(buttons, shift, x, y);
+}
+
 bool Control::TakesKey(int, int) const {
     return false;
 }

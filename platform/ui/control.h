@@ -130,6 +130,10 @@ class Control {
     // A mouse button pressed on the control (which takes the focus if it can), and released.
     void UserMouseDown(int button, int shift, int x, int y);
     void UserMouseUp(int button, int shift, int x, int y);
+    // The pointer moved over the control: `buttons` holds the buttons down (Left 1, Right 2,
+    // Middle 4), x and y are twips from the control's top left. Not traced: a pointer crossing
+    // a window moves many times.
+    void UserMouseMove(int buttons, int shift, int x, int y);
     // A key press that reached this control after the form's preview; `ascii` 0 for none.
     // True when the control used the key itself.
     virtual bool TakesKey(int key_code, int shift) const;

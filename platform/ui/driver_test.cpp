@@ -273,9 +273,12 @@ TEST_F(DriverTest, AltAndAMenusLetterOpensThatMenu) {
         Trace events;
     };
     const Case cases[] = {
-        {"%f", {"mnuFile:Click"}},   {"%o", {"txtNote:KeyDown"}},  // an item's letter only counts
-                                                                   // in its open menu
-        {"%e", {"txtNote:KeyDown"}}, {"%v", {"txtNote:KeyDown"}}, {"%t", {"cmdTest:Click"}},
+        {"%f", {"mnuFile:Click"}},
+        {"%o", {"txtNote:KeyDown"}},  // an item's letter only counts
+                                      // in its open menu
+        {"%e", {"txtNote:KeyDown"}},
+        {"%v", {"txtNote:KeyDown"}},
+        {"%t", {"cmdTest:Click"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -301,6 +304,36 @@ TEST_F(DriverTest, ADoubleClickEndsWithTheSecondRelease) {
     std::erase_if(t, [](const std::string& e) { return e.find("Focus") != std::string::npos; });
     EXPECT_EQ(t, (Trace{"lstItems:MouseDown", "lstItems:MouseUp", "lstItems:Click",
                         "lstItems:DblClick", "lstItems:MouseUp"}));
+}
+
+// A pointer's moves reach the MouseMove of the control or form with the buttons held, and go
+// into no trace; moving over a disabled control or a hidden form fails as clicking there does.
+TEST_F(DriverTest, PointerMovesReachTheMouseMoveUntraced) {
+    expect_failures_ = true;
+    Form& form = App().NewForm("frmMoves");
+    auto& list = form.Add<ListBox>(ControlKind::ListBox, "lstItems");
+    auto& off = form.Add<CommandButton>(ControlKind::CommandButton, "cmdOff");
+    std::vector<std::string> moves;
+    auto record = [&moves](const char* who) {
+        return [&moves, who](int buttons, int shift, int x, int y) {
+            moves.push_back(std::string(who) + ":" + std::to_string(buttons) + "," +
+                            std::to_string(shift) + "," + std::to_string(x) + "," +
+                            std::to_string(y));
+        };
+    };
+    list.events.MouseMove = record("list");
+    off.events.MouseMove = record("off");
+    form.events.MouseMove = record("form");
+    EXPECT_THROW(driver().MoveMouse(form, 0, 0, 15, 30), UiError);
+    form.Show();
+    off.SetEnabled(false);
+    Take();
+    driver().MoveMouse(list, LeftButton | RightButton, ShiftKey, 150, 45);
+    driver().MoveMouse(form, 0, 0, 15, 30);
+    EXPECT_THROW(driver().MoveMouse(off, 0, 0, 1, 1), UiError);
+    EXPECT_EQ(moves, (std::vector<std::string>{"list:3,1,150,45", "form:0,0,15,30"}));
+    EXPECT_TRUE(Take().empty());
+    EXPECT_EQ(driver().failures().size(), 2u);
 }
 
 TEST_F(DriverTest, APopupMenuWithRunTimeItemsRunsTheChosenOne) {

@@ -317,6 +317,10 @@ void Form::ResetForUnload() {
     cancel_ = nullptr;
 }
 
+void Form::UserMouseMove(int buttons, int shift, int x, int y) {
+    if (visible_ && enabled_ && events.MouseMove) events.MouseMove(buttons, shift, x, y);
+}
+
 void Form::SendKey(int key_code, int shift, int ascii) {
     if (!visible_ || !enabled_) return;
     Control* target = active_;

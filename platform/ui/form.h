@@ -118,6 +118,9 @@ class Form {
     // KeyPress with `ascii` (0: none), KeyUp. Enter and Esc press the default and cancel
     // buttons unless the focused control takes the key; Tab moves the focus.
     void SendKey(int key_code, int shift, int ascii);
+    // The pointer moved over the form's client area where no control stands, as
+    // Control::UserMouseMove; nothing while the form is hidden or disabled.
+    void UserMouseMove(int buttons, int shift, int x, int y);
 
     // A command sent to the form as a link source: LinkExecute runs; true unless it refused.
     bool LinkExecute(const std::string& command);

@@ -110,6 +110,12 @@ void Grid::MoveTo(int row, int col, int row_sel, int col_sel) {
     if (selection) Raise("SelChange", events.SelChange);
 }
 
+void Grid::SetSelectionMode(int mode) {
+    if (mode < SelectionFree || mode > SelectionByColumn)
+        Refuse(ErrorInvalidValue, "SelectionMode", "invalid value " + std::to_string(mode));
+    selection_mode_ = mode;
+}
+
 void Grid::SetRow(int row) {
     CheckRow(row, "Row");
     MoveTo(row, col_, row, col_);
@@ -320,6 +326,21 @@ bool Grid::Property(const std::string& n, const std::string* set, std::string* g
         }
         return true;
     }
+    if (n == "SELECTIONMODE" || n == "FOCUSRECT") {
+        const bool mode = n == "SELECTIONMODE";
+        if (set) {
+            long long v = 0;
+            if (!ParseInt(*set, v) || v < 0 || v > 2)
+                Refuse(ErrorInvalidValue, n, "invalid property value \"" + *set + "\"");
+            if (mode)
+                SetSelectionMode(static_cast<int>(v));
+            else
+                focus_rect = static_cast<int>(v);
+        } else {
+            *get = std::to_string(mode ? selection_mode_ : focus_rect);
+        }
+        return true;
+    }
     if (n == "TEXT") {
         if (set)
             SetText(*set);
@@ -340,7 +361,7 @@ bool Grid::Property(const std::string& n, const std::string* set, std::string* g
 void Grid::ListProperties(std::vector<std::string>& names) const {
     Control::ListProperties(names);
     names.insert(names.end(), {"Rows", "Cols", "FixedRows", "FixedCols", "Row", "Col", "RowSel",
-                               "ColSel", "Text", "Clip"});
+                               "ColSel", "SelectionMode", "FocusRect", "Text", "Clip"});
 }
 
 }  // namespace quorin::ui

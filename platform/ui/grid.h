@@ -37,11 +37,25 @@ class Grid : public Control {
     void SetCol(int col);
     void SetRowSel(int row);
     void SetColSel(int col);
+    // How far the selection reaches: from the current cell to (RowSel, ColSel), or across
+    // every column (whole rows) or down every row (whole columns) that this span touches; the
+    // fixed cells stay out of it. Choosing a mode leaves the cells and current cell as they are.
+    enum SelectionModeValue : int { SelectionFree = 0, SelectionByRow = 1, SelectionByColumn = 2 };
+    int selection_mode() const { return selection_mode_; }
+    void SetSelectionMode(int mode);
     // The selection as ordered bounds.
-    int sel_start_row() const { return std::min(row_, row_sel_); }
-    int sel_end_row() const { return std::max(row_, row_sel_); }
-    int sel_start_col() const { return std::min(col_, col_sel_); }
-    int sel_end_col() const { return std::max(col_, col_sel_); }
+    int sel_start_row() const {
+        return selection_mode_ == SelectionByColumn ? fixed_rows_ : std::min(row_, row_sel_);
+    }
+    int sel_end_row() const {
+        return selection_mode_ == SelectionByColumn ? rows_ - 1 : std::max(row_, row_sel_);
+    }
+    int sel_start_col() const {
+        return selection_mode_ == SelectionByRow ? fixed_cols_ : std::min(col_, col_sel_);
+    }
+    int sel_end_col() const {
+        return selection_mode_ == SelectionByRow ? cols_ - 1 : std::max(col_, col_sel_);
+    }
 
     const std::string& TextMatrix(int row, int col) const;
     void SetTextMatrix(int row, int col, const std::string& text);
@@ -76,8 +90,14 @@ class Grid : public Control {
     // Cells the user may type into: the first character typed in a cell replaces its text,
     // the next ones follow it, Backspace takes the last one back.
     bool editable = false;
+    // The first row a window shows at its top, as the user last scrolled it there.
+    int top_row = 0;
     // Lines between the cells.
     bool grid_lines = true;
+    // The current cell's focus rectangle while the grid has the focus: none, light (a dotted
+    // line) or heavy (a solid line two pixels wide).
+    enum FocusRectValue : int { FocusNone = 0, FocusLight = 1, FocusHeavy = 2 };
+    int focus_rect = FocusLight;
     void HandleKey(int key_code, int shift) override;
     void HandleChar(int ascii) override;
 
@@ -93,6 +113,7 @@ class Grid : public Control {
 
     int rows_ = 2, cols_ = 2, fixed_rows_ = 1, fixed_cols_ = 1;
     int row_ = 1, col_ = 1, row_sel_ = 1, col_sel_ = 1;
+    int selection_mode_ = SelectionFree;
     bool typing_in_cell_ = false;     // a character was typed since the current cell moved
     std::vector<std::string> cells_;  // row by row
     std::vector<int> col_widths_, row_heights_, col_alignments_;

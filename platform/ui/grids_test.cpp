@@ -55,6 +55,45 @@ TEST_F(GridsTest, ThePlainGridsBlockTextIsItsSelection) {
     EXPECT_EQ(grid.TextMatrix(3, 1), "31");
 }
 
+// Whole rows or whole columns: the selection reaches across every cell outside the fixed ones
+// in that direction, wherever the current cell stands in it; the current cell stays.
+TEST_F(GridsTest, TheSelectionModeWidensTheSelectionToWholeRowsOrColumns) {
+    Grid& grid = NewGrid(4, 4);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            grid.SetTextMatrix(r, c, std::to_string(r) + std::to_string(c));
+    grid.SetRow(2);
+    grid.SetCol(2);
+    grid.SetRowSel(3);
+    struct Case {
+        const char* mode;
+        int start_row, end_row, start_col, end_col;
+        const char* clip;
+    } cases[] = {{"0", 2, 3, 2, 2, "22\r\n32"},
+                 {"1", 2, 3, 1, 3, "21\t22\t23\r\n31\t32\t33"},
+                 {"2", 1, 3, 2, 2, "12\r\n22\r\n32"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        grid.Set("SelectionMode", c.mode);
+        EXPECT_EQ(grid.Get("SelectionMode"), c.mode);
+        EXPECT_EQ(grid.sel_start_row(), c.start_row);
+        EXPECT_EQ(grid.sel_end_row(), c.end_row);
+        EXPECT_EQ(grid.sel_start_col(), c.start_col);
+        EXPECT_EQ(grid.sel_end_col(), c.end_col);
+        EXPECT_EQ(grid.Clip(), c.clip);
+        EXPECT_EQ(grid.row(), 2);
+        EXPECT_EQ(grid.col(), 2);
+    }
+    EXPECT_EQ(grid.Get("FocusRect"), "1");
+    grid.Set("FocusRect", "2");
+    EXPECT_EQ(grid.focus_rect, Grid::FocusHeavy);
+    for (const char* property : {"SelectionMode", "FocusRect"})
+        for (const char* bad : {"3", "-1", "row"})
+            EXPECT_THROW(grid.Set(property, bad), UiError) << property << "=" << bad;
+    EXPECT_EQ(grid.Get("SelectionMode"), "2");
+    EXPECT_EQ(grid.Get("FocusRect"), "2");
+}
+
 TEST_F(GridsTest, ThePlainGridKeepsItsCellsWhenResizedAndRefusesCellsOutside) {
     Grid& grid = NewGrid(3, 3);
     grid.SetTextMatrix(2, 2, "corner");

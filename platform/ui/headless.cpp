@@ -183,6 +183,19 @@ void UiDriver::Mouse(Control& control, int button, int shift, int x, int y) {
     control.UserMouseUp(button, shift, x, y);
 }
 
+void UiDriver::MoveMouse(Control& control, int buttons, int shift, int x, int y) {
+    CheckActive(control, "move over");
+    control.UserMouseMove(buttons, shift, x, y);
+}
+
+void UiDriver::MoveMouse(Form& form, int buttons, int shift, int x, int y) {
+    if (!form.loaded() || !form.visible()) {
+        Fail("cannot move over " + form.name() + ": it is not shown");
+        throw UiError(ErrorInvalidCall, form.name() + ": form not shown");
+    }
+    form.UserMouseMove(buttons, shift, x, y);
+}
+
 void UiDriver::Click(Control& control) {
     CheckActive(control, "click");
     if (control.kind() == ControlKind::Menu) {

@@ -69,6 +69,10 @@ class UiDriver {
     void Click(Control& control);
     void DoubleClick(Control& control);
     void Mouse(Control& control, int button, int shift, int x, int y);
+    // The pointer moves over the control, or over the form where no control stands, with
+    // `buttons` down (x and y in twips from its top left).
+    void MoveMouse(Control& control, int buttons, int shift, int x, int y);
+    void MoveMouse(Form& form, int buttons, int shift, int x, int y);
     void Focus(Control& control);
     // Keys in the send-keys notation ("abc", "{ENTER}", "{ESC}", "{TAB}", "{BS}", "{DEL}",
     // "{UP}", "{F1}", "+" Shift, "^" Ctrl, "%" Alt for the next key) to the active control of

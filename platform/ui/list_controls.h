@@ -38,6 +38,7 @@ class ListBox : public Control {
 
     bool sorted = false;
     int multi_select = SelectSingle;
+    // The first item shown; a window's list sets it as the user scrolls.
     int top_index = 0;
 
     // The user picks item i with the shift state of the click (extended: Shift extends the

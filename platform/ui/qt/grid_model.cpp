@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QBrush>
 #include <QFont>
+#include <QPainter>
 #include <QPalette>
+#include <QPen>
 
 #include "platform/ui/grid.h"
 #include "platform/ui/qt/qt_convert.h"
@@ -44,6 +46,33 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
         default:
             return {};
     }
+}
+
+GridDelegate::GridDelegate(const Grid& grid, QObject* parent)
+    : QStyledItemDelegate(parent), grid_(grid) {}
+
+void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const {
+    QStyleOptionViewItem cell(option);
+    cell.state &= ~QStyle::State_HasFocus;
+    QStyledItemDelegate::paint(painter, cell, index);
+    if (!option.state.testFlag(QStyle::State_HasFocus) || grid_.focus_rect == Grid::FocusNone)
+        return;
+    painter->save();
+    QPen pen(option.palette.color(option.state.testFlag(QStyle::State_Selected)
+                                      ? QPalette::HighlightedText
+                                      : QPalette::Text));
+    QRect frame = option.rect.adjusted(0, 0, -1, -1);
+    if (grid_.focus_rect == Grid::FocusHeavy) {
+        pen.setWidth(2);
+        frame = option.rect.adjusted(1, 1, -1, -1);
+    } else {
+        pen.setStyle(Qt::DotLine);
+    }
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(frame);
+    painter->restore();
 }
 
 int GridModel::SourceRows() const {

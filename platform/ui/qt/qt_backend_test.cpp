@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -34,6 +35,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -59,6 +61,7 @@
 #include "platform/ui/grid.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/list_controls.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt/qt_backend.h"
 #include "platform/ui/qt/qt_convert.h"
@@ -740,6 +743,95 @@ TEST_F(QtFormTest, GridsShowTheModelsCellsAndReportClicksOnThem) {
     EXPECT_NE(std::find(trace.begin(), trace.end(), "grd:RowColChange"), trace.end());
     std::string path = std::string(QUORIN_UI_QT_OUTPUT) + "/grids.png";
     EXPECT_TRUE(qt_backend->Screenshot(form(), path));
+}
+
+// A grid chosen by whole rows shows its current row chosen across every column and follows the
+// model's row; the focused grid's current cell carries the frame its FocusRect asks for, or none.
+TEST_F(QtFormTest, AGridShowsWholeRowsChosenAndItsFocusRectangle) {
+    auto& grid = form().Add<Grid>(ControlKind::Grid, "grdRows");
+    grid.left = 3000, grid.top = 3000, grid.width = 2700, grid.height = 1050;
+    grid.SetRows(4);
+    grid.SetCols(3);
+    grid.SetFixedRows(0);
+    grid.SetFixedCols(0);
+    grid.SetSelectionMode(Grid::SelectionByRow);
+    grid.SetRow(2);
+    grid.SetCol(1);
+    App().DoEvents();
+    QTableView* view = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        for (QTableView* v : w->findChildren<QTableView*>())
+            if (v->isVisible() && v->size() == QSize(180, 70)) view = v;
+    ASSERT_NE(view, nullptr);
+    auto chosen_rows = [view] {
+        std::vector<int> rows;
+        for (int r = 0; r < view->model()->rowCount(); ++r) {
+            bool whole = true;
+            for (int c = 0; c < view->model()->columnCount(); ++c)
+                whole = whole && view->selectionModel()->isSelected(view->model()->index(r, c));
+            if (whole) rows.push_back(r);
+        }
+        return rows;
+    };
+    EXPECT_EQ(chosen_rows(), std::vector<int>{2});
+    grid.SetRow(1);
+    App().DoEvents();
+    EXPECT_EQ(chosen_rows(), std::vector<int>{1});
+    grid.SetSelectionMode(Grid::SelectionFree);
+    App().DoEvents();
+    EXPECT_TRUE(view->selectionModel()->selectedIndexes().isEmpty());
+    form().SetFocus(grid);
+    App().DoEvents();
+    qt_backend->Settle();
+    if (!view->hasFocus()) GTEST_SKIP() << "no window has the focus here";
+    auto picture = [&](int focus_rect) {
+        grid.focus_rect = focus_rect;
+        App().DoEvents();
+        return view->viewport()->grab().toImage();
+    };
+    const QImage none = picture(Grid::FocusNone), light = picture(Grid::FocusLight),
+                 heavy = picture(Grid::FocusHeavy);
+    const QRect current = view->visualRect(view->model()->index(1, 1));
+    for (const QImage* framed : {&light, &heavy}) {
+        int inside = 0, outside = 0;
+        for (int y = 0; y < none.height(); ++y)
+            for (int x = 0; x < none.width(); ++x)
+                if (none.pixel(x, y) != framed->pixel(x, y))
+                    ++(current.contains(x, y) ? inside : outside);
+        EXPECT_GT(inside, 0);
+        EXPECT_EQ(outside, 0);
+    }
+    EXPECT_NE(light, heavy);
+}
+
+// A list or grid scrolled in its window tells the model which item or row it shows first, so
+// that the item under the pointer is counted from there.
+TEST_F(QtFormTest, AScrolledListOrGridTellsTheModelItsFirstItemShown) {
+    auto& list = form().Add<ListBox>(ControlKind::ListBox, "lstLong");
+    list.left = 120, list.top = 3000, list.width = 1500, list.height = 900;
+    auto& grid = form().Add<Grid>(ControlKind::Grid, "grdLong");
+    grid.left = 1800, grid.top = 3000, grid.width = 1500, grid.height = 900;
+    grid.SetRows(60);
+    for (int i = 0; i < 60; ++i)
+        list.AddItem("item " + std::to_string(i));
+    list.SetListIndex(45);
+    grid.SetRow(45);
+    App().DoEvents();
+    qt_backend->Settle();
+    EXPECT_GT(list.top_index, 30);
+    EXPECT_LE(list.top_index, 45);
+    EXPECT_GT(grid.top_row, 30);
+    EXPECT_LE(grid.top_row, 45);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        for (QListWidget* l : w->findChildren<QListWidget*>())
+            if (l->isVisible() && l->count() == 60) {
+                EXPECT_EQ(l->indexAt(QPoint(2, 2)).row(), list.top_index);
+            }
+        for (QTableView* v : w->findChildren<QTableView*>())
+            if (v->isVisible() && v->model()->rowCount() == 60) {
+                EXPECT_EQ(v->indexAt(QPoint(2, 2)).row(), grid.top_row);
+            }
+    }
 }
 
 // Files dragged from the desktop reach the form's DropFiles as local paths; a form without a
@@ -1650,6 +1742,100 @@ TEST_F(QtFormTest, TextExtentsAreMeasuredWithTheFont) {
     Font big = font;
     big.size = 20;
     EXPECT_GT(App().backend().TextHeight(big), App().backend().TextHeight(font));
+}
+
+// The pointer moving over a window reaches the MouseMove of the control under it (twips from
+// the control's top left, the buttons held), or the form's where no enabled control stands (twips
+// below its menu bar); a move is the innermost control's only. On the X server xdotool moves the
+// pointer; elsewhere the window system's move is sent to the widget under the point.
+TEST_F(QtFormTest, PointerMovesReachTheMouseMoveUnderThePointer) {
+    using qt::Pixels;
+    Form& frm = App().NewForm("frmMoves");
+    frm.caption = "Moves";
+    frm.Resize(6000, 4500);
+    AddMenu(frm, "mnuFile", "&File");
+    auto place = [&frm](ControlKind kind, const char* name, int left, int top) -> Control& {
+        Control& c = kind == ControlKind::ListBox
+                         ? static_cast<Control&>(frm.Add<ListBox>(kind, name))
+                         : static_cast<Control&>(frm.Add<CommandButton>(kind, name));
+        c.left = left, c.top = top, c.width = 1500, c.height = 1200;
+        return c;
+    };
+    Control& go = place(ControlKind::CommandButton, "cmdGo", 300, 300);
+    Control& off = place(ControlKind::CommandButton, "cmdOff", 2100, 300);
+    auto& list = static_cast<ListBox&>(place(ControlKind::ListBox, "lstItems", 300, 1800));
+    list.AddItem("one");
+    list.AddItem("two");
+    off.SetEnabled(false);
+    std::vector<std::string> moves;
+    auto record = [&moves](std::string who) {
+        return [&moves, who](int buttons, int shift, int x, int y) {
+            moves.push_back(who + ":" + std::to_string(buttons) + "," + std::to_string(shift) +
+                            "," + std::to_string(x) + "," + std::to_string(y));
+        };
+    };
+    for (Control* c : {&go, &off, static_cast<Control*>(&list)})
+        c->events.MouseMove = record(c->name());
+    frm.events.MouseMove = record("form");
+    frm.Show();
+    App().DoEvents();
+    qt_backend->Settle();
+    QWidget* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == "Moves") window = w;
+    ASSERT_NE(window, nullptr);
+    // The pointer to a point on the screen, with the buttons held (left only on the X server).
+    auto move_to = [&](int x, int y, Qt::MouseButtons buttons) {
+        if (on_x_server) {
+            std::vector<std::string> words{"mousemove", std::to_string(x), std::to_string(y)};
+            if (buttons != Qt::NoButton)
+                words.insert(words.end(),
+                             {"mousedown", "1", "mousemove_relative", "0", "2", "mouseup", "1"});
+            CheckX(Xdotool(words));
+            return;
+        }
+        const QPoint global(x, y);
+        QWidget* under = window->childAt(window->mapFromGlobal(global));
+        if (under == nullptr) under = window;
+        QMouseEvent move(QEvent::MouseMove, QPointF(under->mapFromGlobal(global)), QPointF(global),
+                         Qt::NoButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(under, &move);
+    };
+    // The middle of a control in twips from its top left, as the widget's centre pixel is.
+    auto middle = [](const Control& c) {
+        return std::to_string((Pixels(c.width) - 1) / 2 * TwipsPerPixel) + "," +
+               std::to_string((Pixels(c.height) - 1) / 2 * TwipsPerPixel);
+    };
+    int x = 0, y = 0;
+    ASSERT_TRUE(qt_backend->ScreenPoint(go, x, y));
+    move_to(x, y, Qt::NoButton);
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves.back(), "cmdGo:0,0," + middle(go));
+    // Over the disabled button the form has the move, at the button's place on the form.
+    moves.clear();
+    ASSERT_TRUE(qt_backend->ScreenPoint(go, x, y));
+    const int go_x = x, go_y = y;
+    // The disabled button's centre: as far right of cmdGo's as it stands.
+    move_to(go_x + Pixels(off.left - go.left), go_y, Qt::NoButton);
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves.back(),
+              "form:0,0," + std::to_string(off.left + (Pixels(off.width) - 1) / 2 * TwipsPerPixel) +
+                  "," + std::to_string(off.top + (Pixels(off.height) - 1) / 2 * TwipsPerPixel));
+    EXPECT_EQ(std::count_if(moves.begin(), moves.end(),
+                            [](const std::string& m) { return m.starts_with("cmdOff"); }),
+              0);
+    // Held down over the list, the left button is in the move's buttons; only the list has it.
+    moves.clear();
+    ASSERT_TRUE(qt_backend->ScreenPoint(list, x, y, 0));
+    move_to(x, y, Qt::LeftButton);
+    ASSERT_FALSE(moves.empty());
+    EXPECT_TRUE(std::any_of(moves.begin(), moves.end(), [](const std::string& m) {
+        return m.starts_with("lstItems:1,0,");
+    })) << moves.back();
+    EXPECT_TRUE(std::all_of(moves.begin(), moves.end(), [](const std::string& m) {
+        return m.starts_with("lstItems:");
+    })) << moves.front();
+    App().Unload(frm);
 }
 
 TEST_F(QtFormTest, ScreenshotHasTheFormsSizeAndIsNotBlank) {

@@ -96,6 +96,13 @@ int ButtonOf(Qt::MouseButton button) {
     }
 }
 
+int ButtonsOf(Qt::MouseButtons buttons) {
+    int bits = 0;
+    for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+        if (buttons.testFlag(b)) bits |= ButtonOf(b);
+    return bits;
+}
+
 QColor ToQColor(Color color) {
     // The chosen-row colours are drawn as cell colours, so they need the palette's values.
     if (color == SystemHighlight) return QGuiApplication::palette().color(QPalette::Highlight);

@@ -29,6 +29,8 @@ QFont ToQFont(const Font& font);
 int ShiftOf(Qt::KeyboardModifiers modifiers);
 Qt::KeyboardModifiers ModifiersOf(int shift);
 int ButtonOf(Qt::MouseButton button);
+// The buttons held down, as one set of the button bits.
+int ButtonsOf(Qt::MouseButtons buttons);
 // An RGB colour; none (invalid) for a system colour (the high bit set): the palette's.
 QColor ToQColor(Color color);
 Qt::Alignment ToQtAlignment(int h_align, int v_align);

@@ -398,6 +398,7 @@ QWidget* MakeGrid(Control& control, QWidget* parent, WidgetHost& host) {
     auto& grid = static_cast<Grid&>(control);
     auto* view = new QTableView(parent);
     view->setModel(new GridModel(grid, view));
+    view->setItemDelegate(new GridDelegate(grid, view));
     view->horizontalHeader()->hide();
     view->verticalHeader()->hide();
     // Columns as narrow as the program sets them: a few twips keep a column's text out of sight.
@@ -405,6 +406,9 @@ QWidget* MakeGrid(Control& control, QWidget* parent, WidgetHost& host) {
     view->setShowGrid(grid.grid_lines);
     SizeGrid(grid, *view);
     PrepareTable(*view, control, host);
+    // Rows scroll whole: the bar's value is the first row shown.
+    QObject::connect(view->verticalScrollBar(), &QScrollBar::valueChanged, view,
+                     [&grid](int first) { grid.top_row = first; });
     return view;
 }
 void MirrorGrid(Control& control, QWidget& widget, WidgetHost&) {
@@ -412,6 +416,14 @@ void MirrorGrid(Control& control, QWidget& widget, WidgetHost&) {
     auto& view = static_cast<QTableView&>(widget);
     if (static_cast<CellTable*>(view.model())->Refresh()) SizeGrid(grid, view);
     MirrorCurrent(view, grid.row(), grid.col());
+    // Whole rows or columns chosen show as chosen; a free selection shows only its current
+    // cell, as before.
+    QItemSelection chosen;
+    if (grid.selection_mode() != Grid::SelectionFree)
+        chosen.select(view.model()->index(grid.sel_start_row(), grid.sel_start_col()),
+                      view.model()->index(grid.sel_end_row(), grid.sel_end_col()));
+    if (view.selectionModel()->selection() != chosen)
+        view.selectionModel()->select(chosen, QItemSelectionModel::ClearAndSelect);
 }
 
 // The tabs along the top of a page area that holds the tab strip's controls.
@@ -568,6 +580,10 @@ QWidget* MakeList(Control& control, QWidget* parent, WidgetHost& host) {
     list->setFocusPolicy(Qt::StrongFocus);
     // Clicks land on the list's viewport.
     host.Register(list->viewport(), control);
+    // The list scrolls by whole items: the bar's value is the first item shown, which the
+    // model's item-under-the-pointer counts from.
+    QObject::connect(list->verticalScrollBar(), &QScrollBar::valueChanged, list,
+                     [&control](int first) { static_cast<ListBox&>(control).top_index = first; });
     return list;
 }
 void MirrorList(Control& control, QWidget& widget, WidgetHost&) {

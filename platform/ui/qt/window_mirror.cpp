@@ -92,6 +92,7 @@ WindowMirror::window_type& WindowMirror::Ensure(Form& form) {
         made->window->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint |
                                      Qt::WindowDoesNotAcceptFocus);
     made->window->installEventFilter(this);
+    made->window->setMouseTracking(true);
     made->window->setFocusPolicy(Qt::StrongFocus);
     if (form.events.DropFiles) made->window->setAcceptDrops(true);
     made->window->move(Pixels(form.left), Pixels(form.top));
@@ -150,6 +151,8 @@ void WindowMirror::FreeGraveyard() {
 
 void WindowMirror::Register(QObject* object, Control& control) {
     object->installEventFilter(this);
+    // The pointer's moves reach the control with no button held as well.
+    if (auto* widget = qobject_cast<QWidget*>(object)) widget->setMouseTracking(true);
     targets_[object] = {&control.form(), &control};
 }
 
@@ -393,6 +396,11 @@ bool WindowMirror::eventFilter(QObject* object, QEvent* event) {
     // An MDI frame's own buttons and borders are Qt's; only its close is the form's.
     if (qobject_cast<QMdiSubWindow*>(object) != nullptr && event->type() != QEvent::Close)
         return false;
+    if (event->type() == QEvent::MouseMove) {
+        Move(it->second, static_cast<QMouseEvent&>(*event));
+        // Qt's widget goes on with the move too: a text box selects while the button is held.
+        return false;
+    }
     switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -527,6 +535,51 @@ void WindowMirror::Dispatch(QObject* object, const target_type& target, QEvent* 
             KindOf(*control).click(*control, *object, at, shift, still_there);
         }
     }
+}
+
+void WindowMirror::Move(const target_type& target, const QMouseEvent& mouse) {
+    // A move the widget under the pointer leaves alone travels on to its parents as the same
+    // move (same time, same place): only the innermost control under the pointer has it.
+    const QPointF global = mouse.globalPosition();
+    if (mouse.timestamp() == last_move_time_ && global == last_move_at_) return;
+    last_move_time_ = mouse.timestamp();
+    last_move_at_ = global;
+    Form& form = *target.form;
+    window_type* w = Find(form);
+    if (w == nullptr || !form.loaded() || !form.visible() || !form.enabled()) return;
+    // A disabled control takes no pointer input: the control or form it stands on has the move,
+    // as the window system does it.
+    Control* control = target.control;
+    while (control != nullptr && !control->EffectivelyEnabled())
+        control = control->container();
+    QPoint at = mouse.position().toPoint();
+    if (control != target.control) {
+        const bound_type* bound = control != nullptr ? FindBound(*control) : nullptr;
+        const QWidget* under = bound != nullptr ? bound->widget : w->window.get();
+        at = under->mapFromGlobal(global).toPoint();
+    }
+    if (control == nullptr) {
+        // The form's own twips start below its menu bar, which is no part of its client area.
+        if (w->bar != nullptr && !w->bar->isHidden()) at.ry() -= w->bar->height();
+        if (at.y() < 0) return;
+    }
+    if (!(control != nullptr ? control->events.MouseMove : form.events.MouseMove)) return;
+    const int buttons = ButtonsOf(mouse.buttons());
+    const int shift = ShiftOf(mouse.modifiers());
+    const int x = at.x() * TwipsPerPixel, y = at.y() * TwipsPerPixel;
+    ++dispatching_;
+    try {
+        if (control != nullptr)
+            control->UserMouseMove(buttons, shift, x, y);
+        else
+            form.UserMouseMove(buttons, shift, x, y);
+    } catch (...) {
+        --dispatching_;
+        throw;
+    }
+    --dispatching_;
+    SyncAll();
+    FreeGraveyard();
 }
 
 void WindowMirror::Key(Form& form, const QKeyEvent& key) {

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointF>
 #include <QTimer>
 #include <cstdint>
 #include <functional>
@@ -29,6 +30,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QMenuBar;
+class QMouseEvent;
 class QPlainTextEdit;
 class QWidget;
 
@@ -122,6 +124,8 @@ class WindowMirror : public QObject, public WidgetHost {
     // What the user did, reported into the model; the window is set again afterwards.
     void Dispatch(QObject* object, const target_type& target, QEvent* event);
     void Key(Form& form, const QKeyEvent& key);
+    // The pointer moved over a form or a control: its MouseMove, in twips from its top left.
+    void Move(const target_type& target, const QMouseEvent& mouse);
     // Files dragged from the desktop onto a form that takes them: accepted while dragged, handed
     // to the form's DropFiles when dropped. False for anything else.
     bool DropFiles(Form& form, QDropEvent& event);
@@ -132,6 +136,9 @@ class WindowMirror : public QObject, public WidgetHost {
     std::map<QObject*, target_type> targets_;
     std::vector<std::unique_ptr<QWidget>> graveyard_;
     QObject* swallow_release_ = nullptr;
+    // The last move handed to a control or form, to know it again when it travels on.
+    quint64 last_move_time_ = 0;
+    QPointF last_move_at_;
     bool opening_from_model_ = false;
     int dispatching_ = 0;
     QElapsedTimer clock_;
