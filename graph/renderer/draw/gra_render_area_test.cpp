@@ -571,6 +571,41 @@ TEST_F(AxisDrawingTest, GridsAndBordersAcrossTheDataArea) {
     ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
     EXPECT_EQ(TheKit().Find(Graph() + "/grid"), kNoKey);
 }
+TEST_F(AxisDrawingTest, OwnTickValuesCarryTheTicksLabelsAndGrid) {
+    AddSeries("A", 10, 5);
+    AddGroup("lines", {"A"});
+    AxisLevel& left = spec_.Axes.YLeft;
+    left.LowExplicit.Set(1);
+    left.Low.Set(0);
+    left.HighExplicit.Set(1);
+    left.High.Set(20);
+    left.Tick.OwnValues.Set(1);
+    left.Tick.OwnTickValues = {5, 15, 40};  // 40 lies above the axis
+    ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+    const double aspect = Items(TheKit().Find(Graph() + "/axisyleftborder"), "line")[0][1];
+    // Ticks inside the left axis line (from the right to x 0) at a quarter and at three
+    // quarters of its height.
+    std::vector<double> ticks;
+    for (const auto& line : Items(TheKit().Find(Graph() + "/axis"), "line"))
+        if (line[3] == 0 && line[1] == line[4] && line[0] > 0) ticks.push_back(line[1] / aspect);
+    ASSERT_EQ(ticks.size(), 2u);
+    EXPECT_NEAR(ticks[0], 0.25, 1e-6);
+    EXPECT_NEAR(ticks[1], 0.75, 1e-6);
+    // The labels are the own values, in order up the axis.
+    const std::vector<Label> labels = Labels("axisyleftlabel");
+    ASSERT_EQ(labels.size(), 3u);
+    EXPECT_EQ(labels[0].Text, "5");
+    EXPECT_EQ(labels[1].Text, "15");
+    EXPECT_GT(labels[1].Y, labels[0].Y);
+    // The grid's lines stand there too.
+    std::vector<double> grid;
+    for (const auto& line : Items(TheKit().Find(Graph() + "/grid/gridy/gridyleft"), "line"))
+        grid.push_back(line[1] / aspect);
+    ASSERT_EQ(grid.size(), 2u);
+    EXPECT_NEAR(grid[0], 0.25, 1e-6);
+    EXPECT_NEAR(grid[1], 0.75, 1e-6);
+}
+
 TEST_F(AxisDrawingTest, LegendEntriesBoxAndJustification) {
     AddSeries("A", 10, 5);
     AddSeries("B", 8, 3);
