@@ -8,25 +8,7 @@
 namespace quorin::chart {
 namespace {
 
-class DriverPlayer : public scenarios::Player {
-  public:
-    explicit DriverPlayer(ui::UiDriver& driver) : driver_(driver) {}
-    void OnModal(const std::string& form, std::function<void(ui::Form&)> act) override {
-        driver_.OnModal(form, std::move(act));
-    }
-    void Click(ui::Control& control) override { driver_.Click(control); }
-    void ChooseMenu(ui::Form& form, const std::string& menu) override {
-        driver_.ChooseMenu(form, menu);
-    }
-    void ChooseTab(ui::Control& tabs, int index) override { driver_.Choose(tabs, index); }
-    void AnswerBox(int answer, const std::string& expect) override {
-        driver_.AnswerBox(answer, expect);
-    }
-    int boxes_shown() const override { return static_cast<int>(driver_.boxes().size()); }
-
-  private:
-    ui::UiDriver& driver_;
-};
+using scenarios::DriverPlayer;
 
 class ScenarioTest : public testing::ChartSessionTest {
   protected:
