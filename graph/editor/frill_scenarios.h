@@ -24,6 +24,8 @@ inline void FrillDialogsRedrawTheGraph(Player& p) {
     if (::testing::Test::HasFatalFailure()) return;
     screen.OpenGraph("FRILLS.gra");
     if (::testing::Test::HasFatalFailure()) return;
+    // A window that holds the whole picture beside its scroll bars.
+    screen.Window().Resize(9000, 6300);
     OpenGraphs& graphs = *screen.graphs;
     OpenGraphType& graph = screen.Graph();
     ui::Form& window = screen.Window();
@@ -183,6 +185,15 @@ inline void FrillDialogsRedrawTheGraph(Player& p) {
     });
     open_part(35, -1);
     EXPECT_EQ(graph.Spec.data.allGrids.drawn, 1);
+    // The settings of all grids show on the grids that are drawn: the X grid switched on.
+    auto all_grids = pixels();
+    p.OnModal(GridXYFormName, [&](ui::Form& dialog) {
+        p.Click(dialog.Get("chkDraw"));
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(GraphOnScreen::PartNamed("X Grid"), -1);
+    EXPECT_NE(graph.Spec.data.xGrid.drawn, 0);
+    EXPECT_NE(pixels(), all_grids) << "the dotted X grid drawn";
     p.OnModal(CrossLineFormName, [&](ui::Form& dialog) {
         p.Type(dialog.Get("txtLeftYValue"), "50");
         static_cast<ui::CheckBox&>(dialog.Get("chkDraw")).SetValue(1);

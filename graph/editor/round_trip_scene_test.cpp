@@ -254,6 +254,28 @@ TEST_F(RoundTripSceneTest, EachDialogsResultIsDrawnWhereItWasPut) {
                  EXPECT_EQ(lines[k][3], 1);
              }
          }},
+        {"the X grid, dashed as all grids are", "X Grid", GridXYFormName,
+         [](ui::UiDriver& d, ui::Form& dialog) {
+             d.Click(dialog.Get("chkDraw"));
+             d.Click(dialog.Get("btnOK"));
+         },
+         [](const GraphSpecType& spec) {
+             EXPECT_NE(spec.data.xGrid.drawn, 0);
+             EXPECT_EQ(spec.data.xGrid.pattern.present, False);
+         },
+         [](const Scene& scene) {
+             const Key grid = scene.Find("gridxbottom");
+             ASSERT_NE(grid, kNoKey);
+             EXPECT_NE(Scene::Net(grid, "line pattern").find("- -"), std::string::npos)
+                 << Scene::Net(grid, "line pattern");
+             // A line at the start of each year after the first, from the top to the bottom.
+             const auto lines = Scene::Items(grid, "line");
+             ASSERT_EQ(lines.size(), 15u);
+             EXPECT_NEAR(lines[0][0], 366.0 / 5844, kNear);
+             EXPECT_NEAR(lines[3][0], 0.25, kNear);
+             EXPECT_NEAR(lines[1][1], scene.Aspect(), kNear);
+             EXPECT_NEAR(lines[1][4], 0, kNear);
+         }},
         {"bottom X labels as four-digit years", "Bottom X Tick Labels", XBLabelTimeFormName,
          [](ui::UiDriver& d, ui::Form& dialog) {
              static_cast<ui::ComboBox&>(dialog.Get("cboDateFormat")).SetText("y:4");
@@ -279,6 +301,7 @@ TEST_F(RoundTripSceneTest, EachDialogsResultIsDrawnWhereItWasPut) {
         screen.OpenGraph(file, [](GraphSpecType& spec) {
             spec.axes.yAxes.left.start = {True, 0};
             spec.axes.yAxes.left.end = {True, 100};
+            spec.data.allGrids.pattern = 1;  // dashed
         });
         ASSERT_EQ(screen.graphs->windows.size(), 1u);
         const int part = GraphOnScreen::PartNamed(c.part);
