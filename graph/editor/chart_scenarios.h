@@ -98,6 +98,17 @@ struct Program {
         ui::App().CollectUnloaded();
     }
     ui::Form& Main() { return *main->form(); }
+    // Loads and shows the main window (sized first when `width` is given), connects from the
+    // Session menu and runs `commands` in the engine. Check HasFatalFailure() after it.
+    void StartConnected(Player& p, const std::string& commands, int width = 0, int height = 0) {
+        ASSERT_TRUE(main->Load());
+        if (width > 0) Main().Resize(width, height);
+        Main().Show();
+        p.ChooseMenu(Main(), "mnuSessionConnect");
+        ASSERT_TRUE(connection.IsConnected());
+        std::string result;
+        ASSERT_TRUE(connection.Execute(commands, result, false)) << result;
+    }
     std::string Spooled() { return state.spooler->form().Get<ui::TextBox>("txtResult").text(); }
 
     ChartexState state;
@@ -120,14 +131,8 @@ class GraphOnScreen {
 
     // `width` and `height` (twips), when given, size the main window before it shows.
     void Start(Player& p, const std::string& commands, int width = 0, int height = 0) {
-        ASSERT_TRUE(program.main->Load());
-        ui::Form& main = program.Main();
-        if (width > 0) main.Resize(width, height);
-        main.Show();
-        p.ChooseMenu(main, "mnuSessionConnect");
-        ASSERT_TRUE(program.connection.IsConnected());
-        std::string result;
-        ASSERT_TRUE(program.connection.Execute(commands, result, false)) << result;
+        program.StartConnected(p, commands, width, height);
+        if (::testing::Test::HasFatalFailure()) return;
         graphs = std::make_unique<OpenGraphs>(program.state);
         program.state.graphs = graphs.get();
     }
@@ -311,16 +316,8 @@ inline void PromptBoxAnswersTheEngine(Player& p) {
 // window with the data fetched from the engine.
 inline void TwoGraphWindowsDrawnFromTheEngine(Player& p) {
     Program program;
-    ASSERT_TRUE(program.main->Load());
-    ui::Form& main = program.Main();
-    main.Show();
-    p.ChooseMenu(main, "mnuSessionConnect");
-    ASSERT_TRUE(program.connection.IsConnected());
-    std::string result;
-    ASSERT_TRUE(program.connection.Execute(
-        "SET FREQ ANNUAL; SET PERIOD 1980 1995; SERIES GDP = 10, 20, 30, 25, 40, 50, 45, 60, 70, "
-        "65, 80, 90, 85, 100, 110, 105; SERIES CPI = GDP * 0.5 + 20;",
-        result, false));
+    program.StartConnected(p, std::string(GdpSeries) + " SERIES CPI = GDP * 0.5 + 20;");
+    if (::testing::Test::HasFatalFailure()) return;
     OpenGraphs graphs(program.state);
     const std::string folder = std::filesystem::current_path().string();
     const char* series[] = {"GDP", "CPI"};
@@ -424,16 +421,12 @@ inline void FormatBarsZoomAndMove(Player& p) {
 // window on each of its tabs, and the graph options dialog.
 inline void SessionWindows(Player& p) {
     Program program;
-    ASSERT_TRUE(program.main->Load());
+    program.StartConnected(p,
+                           "SET FREQ ANNUAL; SET PERIOD 1980 1995; SERIES GDP 'gross domestic "
+                           "product' = 1, 2, 3; SERIES CPI 'consumer prices' = 1, 1, 1;");
+    if (::testing::Test::HasFatalFailure()) return;
     ui::Form& main = program.Main();
-    main.Show();
-    p.ChooseMenu(main, "mnuSessionConnect");
-    ASSERT_TRUE(program.connection.IsConnected());
     std::string result;
-    ASSERT_TRUE(program.connection.Execute(
-        "SET FREQ ANNUAL; SET PERIOD 1980 1995; SERIES GDP 'gross domestic product' = 1, 2, 3; "
-        "SERIES CPI 'consumer prices' = 1, 1, 1;",
-        result, false));
     EXPECT_TRUE(main.Get("mnuSessionSettings").enabled());
     p.OnModal(SettingsFormName, [&](ui::Form& settings) {
         EXPECT_EQ(settings.Get<ui::ComboBox>("cboFreq").text(), "Annual");

@@ -10,16 +10,7 @@ namespace {
 
 using scenarios::DriverPlayer;
 
-class ScenarioTest : public testing::ChartSessionTest {
-  protected:
-    void SetUp() override {
-        ChartSessionTest::SetUp();
-        if (HasFatalFailure()) return;
-        // Each script makes the program's own objects.
-        connection_.reset();
-        spooler_.reset();
-    }
-};
+using ScenarioTest = testing::ProgramTest;
 
 TEST_F(ScenarioTest, FirstStartCommandWindowAndExit) {
     DriverPlayer player(*driver_);

@@ -17,6 +17,7 @@
 #include "graph/editor/chart_test_util.h"
 #include "graph/editor/frill_scenarios.h"
 #include "graph/renderer/device/gra_page.h"
+#include "graph/renderer/draw/gra_scene_test_util.h"
 #include "graph/renderer/frame/gra_handles.h"
 #include "platform/gfx/kit.h"
 
@@ -39,47 +40,14 @@ class Scene {
     // The first segment below the page (depth first) whose own name is `name`.
     Key Find(const std::string& name) const { return FindBelow(root_, name); }
     Key Find(Key under, const std::string& name) const { return FindBelow(under, name); }
-    // Every item of that kind in the segment (not below it), each as its numbers; text items
-    // give their text in `texts`.
-    static std::vector<std::vector<double>> Items(Key segment, const std::string& kind,
-                                                  std::vector<std::string>* texts = nullptr) {
-        std::vector<std::vector<double>> out;
-        if (segment == kNoKey) return out;
-        std::istringstream in(TheKit().Dump(segment));
-        std::string line;
-        bool own = true;
-        while (std::getline(in, line)) {
-            if (line.rfind("segment ", 0) == 0) {
-                own = out.empty() && line == "segment " + TheKit().FullName(segment);
-                continue;
-            }
-            const std::string head = "  " + kind + ": ";
-            if (!own || line.rfind(head, 0) != 0) continue;
-            std::string rest = line.substr(head.size());
-            if (const auto quote = rest.find('"'); quote != std::string::npos) {
-                if (texts) texts->push_back(rest.substr(quote + 1, rest.rfind('"') - quote - 1));
-                rest = rest.substr(0, quote);
-            }
-            std::istringstream numbers(rest);
-            std::vector<double> v;
-            for (double d; numbers >> d;)
-                v.push_back(d);
-            out.push_back(v);
-        }
-        return out;
+    // Every item of that kind in the segment and below it, each as its numbers.
+    static std::vector<std::vector<double>> Items(Key segment, const std::string& kind) {
+        return graph::SceneItems(segment, kind);
     }
     // The texts of every text item at or below the segment, in scene order.
     static std::vector<std::string> Texts(Key segment) {
         std::vector<std::string> texts;
-        if (segment == kNoKey) return texts;
-        std::istringstream in(TheKit().Dump(segment));
-        std::string line;
-        while (std::getline(in, line))
-            if (line.rfind("  text: ", 0) == 0) {
-                const auto quote = line.find('"');
-                if (quote != std::string::npos)
-                    texts.push_back(line.substr(quote + 1, line.rfind('"') - quote - 1));
-            }
+        graph::SceneItems(segment, "text", &texts);
         return texts;
     }
     // An attribute's value as the segment draws with it (inherited ones included).
@@ -140,16 +108,7 @@ struct RoundTripCase {
 
 constexpr double kNear = 1e-4;
 
-class RoundTripSceneTest : public testing::ChartSessionTest {
-  protected:
-    void SetUp() override {
-        ChartSessionTest::SetUp();
-        if (HasFatalFailure()) return;
-        // The script makes the program's own objects.
-        connection_.reset();
-        spooler_.reset();
-    }
-};
+using RoundTripSceneTest = testing::ProgramTest;
 
 TEST_F(RoundTripSceneTest, EachDialogsResultIsDrawnWhereItWasPut) {
     const auto choose = [](ui::Control& list, int index) {
