@@ -2,12 +2,11 @@
 // editor and by the renderer's graRead and drawn: the renderer's scene shows the frills at
 // their places and the axes with their ticks, labels and grids. Positions are checked in
 // data-area units, worked out by hand from the graph: sixteen years from 1980 on the bottom X
-// axis (a day of 1984 lies a quarter of the way along it, since 4 of its 16 years hold as
-// many leap days as the rest), the left Y axis fixed from 0 to 100, and heights in units of
+// axis, 5844 days in four blocks of four years with one leap day each (so 1984 starts a
+// quarter of the way along it), the left Y axis fixed from 0 to 100, and heights in units of
 // the data area's aspect (the height of its left border).
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
 #include <sstream>
 #include <string>
