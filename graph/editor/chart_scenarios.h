@@ -12,6 +12,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "frontend/session/profile_store.h"
 #include "graph/editor/chartex_state.h"
@@ -33,6 +35,7 @@
 #include "graph/editor/template_dialog.h"
 #include "graph/editor/zoom_move_dialogs.h"
 #include "platform/ui/form.h"
+#include "platform/ui/headless.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_app.h"
@@ -61,6 +64,27 @@ class Player {
     }
 };
 
+// The headless player: the forms driver.
+class DriverPlayer : public Player {
+  public:
+    explicit DriverPlayer(ui::UiDriver& driver) : driver_(driver) {}
+    void OnModal(const std::string& form, std::function<void(ui::Form&)> act) override {
+        driver_.OnModal(form, std::move(act));
+    }
+    void Click(ui::Control& control) override { driver_.Click(control); }
+    void ChooseMenu(ui::Form& form, const std::string& menu) override {
+        driver_.ChooseMenu(form, menu);
+    }
+    void ChooseTab(ui::Control& tabs, int index) override { driver_.Choose(tabs, index); }
+    void AnswerBox(int answer, const std::string& expect) override {
+        driver_.AnswerBox(answer, expect);
+    }
+    int boxes_shown() const override { return static_cast<int>(driver_.boxes().size()); }
+
+  private:
+    ui::UiDriver& driver_;
+};
+
 // The program's objects as chartapp makes them.
 struct Program {
     Program() {
@@ -74,11 +98,85 @@ struct Program {
         ui::App().CollectUnloaded();
     }
     ui::Form& Main() { return *main->form(); }
+    // Loads and shows the main window (sized first when `width` is given), connects from the
+    // Session menu and runs `commands` in the engine. Check HasFatalFailure() after it.
+    void StartConnected(Player& p, const std::string& commands, int width = 0, int height = 0) {
+        ASSERT_TRUE(main->Load());
+        if (width > 0) Main().Resize(width, height);
+        Main().Show();
+        p.ChooseMenu(Main(), "mnuSessionConnect");
+        ASSERT_TRUE(connection.IsConnected());
+        std::string result;
+        ASSERT_TRUE(connection.Execute(commands, result, false)) << result;
+    }
     std::string Spooled() { return state.spooler->form().Get<ui::TextBox>("txtResult").text(); }
 
     ChartexState state;
     QuorinConnection connection;
     std::unique_ptr<MainWindow> main;
+};
+
+// The series every graph script draws: sixteen years of GDP.
+inline constexpr const char* GdpSeries =
+    "SET FREQ ANNUAL; SET PERIOD 1980 1995; SERIES GDP = 10, 20, 30, 25, 40, 50, 45, 60, 70, "
+    "65, 80, 90, 85, 100, 110, 105;";
+
+// The program started and connected through the Session menu, with `commands` run in the
+// engine, and one graph opened from its file in the test's folder and drawn in its window; the
+// open graphs are known to the program while it lives. Check HasFatalFailure() after Start and
+// OpenGraph.
+class GraphOnScreen {
+  public:
+    ~GraphOnScreen() { program.state.graphs = nullptr; }
+
+    // `width` and `height` (twips), when given, size the main window before it shows.
+    void Start(Player& p, const std::string& commands, int width = 0, int height = 0) {
+        program.StartConnected(p, commands, width, height);
+        if (::testing::Test::HasFatalFailure()) return;
+        graphs = std::make_unique<OpenGraphs>(program.state);
+        program.state.graphs = graphs.get();
+    }
+    // A graph of the default layout drawing GDP, titled "Graph of GDP", changed by `shape`,
+    // written as `file` and opened.
+    void OpenGraph(const std::string& file,
+                   const std::function<void(GraphSpecType&)>& shape = nullptr) {
+        GraphSpecType spec;
+        setGraphSpecDefaults(spec, graphs->defaultsSource());
+        spec.data.series[0].expression = "GDP";
+        spec.titles.title.text = "Graph of GDP";
+        if (shape) shape(spec);
+        path = std::filesystem::current_path().string() + "/" + file;
+        ASSERT_TRUE(writeGraphFile(path, spec).ok());
+        graphs->openGraphFile(path);
+        ASSERT_EQ(graphs->windows.size(), 1u);
+    }
+    OpenGraphType& Graph() { return *graphs->currentGraph(); }
+    ui::Form& Window() { return *graphs->windows[0].Window; }
+    std::vector<std::uint32_t> Pixels() {
+        return Window().Get<ui::PictureBox>("picGraph").picture.pixels;
+    }
+    // Selects a part (with its group, series or frill) and shows its dialog as a double click
+    // would.
+    void OpenPart(int part, int group = -1, int series = -1, int frill = -1) {
+        ChartexState& state = program.state;
+        state.selectedPart = part;
+        state.selectedGroup = group;
+        state.selectedSeries = series;
+        state.selectedFrill = frill;
+        computePartStates(Graph().Spec, state.selectedGroup, state.partStates);
+        showPartDialog(*graphs);
+    }
+
+    // The index of the part of that name in the part table, -1 for none.
+    static int PartNamed(std::string_view name) {
+        for (int i = 0; i < PartCount; ++i)
+            if (PartTable()[static_cast<std::size_t>(i)].Name == name) return i;
+        return -1;
+    }
+
+    Program program;
+    std::unique_ptr<OpenGraphs> graphs;
+    std::string path;
 };
 
 // A first start, a connect from the Session menu, a command typed in the command window, and
@@ -218,16 +316,8 @@ inline void PromptBoxAnswersTheEngine(Player& p) {
 // window with the data fetched from the engine.
 inline void TwoGraphWindowsDrawnFromTheEngine(Player& p) {
     Program program;
-    ASSERT_TRUE(program.main->Load());
-    ui::Form& main = program.Main();
-    main.Show();
-    p.ChooseMenu(main, "mnuSessionConnect");
-    ASSERT_TRUE(program.connection.IsConnected());
-    std::string result;
-    ASSERT_TRUE(program.connection.Execute(
-        "SET FREQ ANNUAL; SET PERIOD 1980 1995; SERIES GDP = 10, 20, 30, 25, 40, 50, 45, 60, 70, "
-        "65, 80, 90, 85, 100, 110, 105; SERIES CPI = GDP * 0.5 + 20;",
-        result, false));
+    program.StartConnected(p, std::string(GdpSeries) + " SERIES CPI = GDP * 0.5 + 20;");
+    if (::testing::Test::HasFatalFailure()) return;
     OpenGraphs graphs(program.state);
     const std::string folder = std::filesystem::current_path().string();
     const char* series[] = {"GDP", "CPI"};
@@ -273,32 +363,15 @@ inline void TemplateDialogStoresThePath(Player& p) {
 // its button, and the graph window draws it again; the zoom dialog at 150% enlarges the
 // picture; the move dialog gives the first group when OK is pressed at once.
 inline void FormatBarsZoomAndMove(Player& p) {
-    Program program;
-    ASSERT_TRUE(program.main->Load());
+    GraphOnScreen screen;
+    screen.Start(p, GdpSeries);
+    if (::testing::Test::HasFatalFailure()) return;
+    screen.OpenGraph("BARS.gra");
+    if (::testing::Test::HasFatalFailure()) return;
+    Program& program = screen.program;
     ui::Form& main = program.Main();
-    main.Show();
-    p.ChooseMenu(main, "mnuSessionConnect");
-    ASSERT_TRUE(program.connection.IsConnected());
-    std::string result;
-    ASSERT_TRUE(program.connection.Execute(
-        "SET FREQ ANNUAL; SET PERIOD 1980 1995; SERIES GDP = 10, 20, 30, 25, 40, 50, 45, 60, 70, "
-        "65, 80, 90, 85, 100, 110, 105;",
-        result, false));
-    OpenGraphs graphs(program.state);
-    program.state.graphs = &graphs;
-    struct Forget {
-        ChartexState& state;
-        ~Forget() { state.graphs = nullptr; }
-    } forget{program.state};
-    GraphSpecType spec;
-    setGraphSpecDefaults(spec, graphs.defaultsSource());
-    spec.data.series[0].expression = "GDP";
-    spec.titles.title.text = "Graph of GDP";
-    const std::string path = std::filesystem::current_path().string() + "/BARS.gra";
-    ASSERT_TRUE(writeGraphFile(path, spec).ok());
-    graphs.openGraphFile(path);
-    ASSERT_EQ(graphs.windows.size(), 1u);
-    OpenGraphType& graph = *graphs.currentGraph();
+    OpenGraphs& graphs = *screen.graphs;
+    OpenGraphType& graph = screen.Graph();
 
     ChartexState& state = program.state;
     state.selectedPart = 23;
@@ -348,16 +421,12 @@ inline void FormatBarsZoomAndMove(Player& p) {
 // window on each of its tabs, and the graph options dialog.
 inline void SessionWindows(Player& p) {
     Program program;
-    ASSERT_TRUE(program.main->Load());
+    program.StartConnected(p,
+                           "SET FREQ ANNUAL; SET PERIOD 1980 1995; SERIES GDP 'gross domestic "
+                           "product' = 1, 2, 3; SERIES CPI 'consumer prices' = 1, 1, 1;");
+    if (::testing::Test::HasFatalFailure()) return;
     ui::Form& main = program.Main();
-    main.Show();
-    p.ChooseMenu(main, "mnuSessionConnect");
-    ASSERT_TRUE(program.connection.IsConnected());
     std::string result;
-    ASSERT_TRUE(program.connection.Execute(
-        "SET FREQ ANNUAL; SET PERIOD 1980 1995; SERIES GDP 'gross domestic product' = 1, 2, 3; "
-        "SERIES CPI 'consumer prices' = 1, 1, 1;",
-        result, false));
     EXPECT_TRUE(main.Get("mnuSessionSettings").enabled());
     p.OnModal(SettingsFormName, [&](ui::Form& settings) {
         EXPECT_EQ(settings.Get<ui::ComboBox>("cboFreq").text(), "Annual");
@@ -425,40 +494,15 @@ inline void SessionWindows(Player& p) {
 // The title, axis title and graph properties dialogs over a graph drawn from the engine: one
 // edit in each, after which the graph window shows another picture.
 inline void PropertyDialogsRedrawTheGraph(Player& p) {
-    Program program;
-    ASSERT_TRUE(program.main->Load());
-    ui::Form& main = program.Main();
-    main.Show();
-    p.ChooseMenu(main, "mnuSessionConnect");
-    ASSERT_TRUE(program.connection.IsConnected());
-    std::string result;
-    ASSERT_TRUE(program.connection.Execute(
-        "SET FREQ ANNUAL; SET PERIOD 1980 1995; SERIES GDP = 10, 20, 30, 25, 40, 50, 45, 60, 70, "
-        "65, 80, 90, 85, 100, 110, 105;",
-        result, false));
-    OpenGraphs graphs(program.state);
-    program.state.graphs = &graphs;
-    struct Forget {
-        ChartexState& state;
-        ~Forget() { state.graphs = nullptr; }
-    } forget{program.state};
-    GraphSpecType spec;
-    setGraphSpecDefaults(spec, graphs.defaultsSource());
-    spec.data.series[0].expression = "GDP";
-    spec.titles.title.text = "Graph of GDP";
-    const std::string path = std::filesystem::current_path().string() + "/PARTS.gra";
-    ASSERT_TRUE(writeGraphFile(path, spec).ok());
-    graphs.openGraphFile(path);
-    ASSERT_EQ(graphs.windows.size(), 1u);
-    OpenGraphType& graph = *graphs.currentGraph();
-    ui::Form& window = *graphs.windows[0].Window;
-    const auto pixels = [&] { return window.Get<ui::PictureBox>("picGraph").picture.pixels; };
-    ChartexState& state = program.state;
-    auto open_part = [&](int part) {
-        state.selectedPart = part;
-        computePartStates(graph.Spec, state.selectedGroup, state.partStates);
-        showPartDialog(graphs);
-    };
+    GraphOnScreen screen;
+    screen.Start(p, GdpSeries);
+    if (::testing::Test::HasFatalFailure()) return;
+    screen.OpenGraph("PARTS.gra");
+    if (::testing::Test::HasFatalFailure()) return;
+    OpenGraphType& graph = screen.Graph();
+    ui::Form& window = screen.Window();
+    const auto pixels = [&] { return screen.Pixels(); };
+    auto open_part = [&](int part) { screen.OpenPart(part); };
 
     auto before = pixels();
     p.OnModal(TitleFormName, [&](ui::Form& dialog) {
@@ -501,58 +545,35 @@ inline void PropertyDialogsRedrawTheGraph(Player& p) {
 // to another group, a function wrapped around an expression, and the graph drawn again after
 // OK; then the shading, legend and data background dialogs, each redrawing the graph.
 inline void DataDialogsRedrawTheGraph(Player& p) {
-    Program program;
-    ASSERT_TRUE(program.main->Load());
-    ui::Form& main = program.Main();
-    main.Show();
-    p.ChooseMenu(main, "mnuSessionConnect");
-    ASSERT_TRUE(program.connection.IsConnected());
-    std::string result;
-    ASSERT_TRUE(program.connection.Execute(
-        "SET FREQ ANNUAL; SET PERIOD 1980 1995; SERIES GDP = 10, 20, 30, 25, 40, 50, 45, 60, 70, "
-        "65, 80, 90, 85, 100, 110, 105; SERIES CPI = 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, "
-        "17, 18, 19, 20; SERIES INV = 3, 4, 3, 5, 4, 6, 5, 7, 6, 8, 7, 9, 8, 10, 9, 11;",
-        result, false));
-    OpenGraphs graphs(program.state);
-    program.state.graphs = &graphs;
-    struct Forget {
-        ChartexState& state;
-        ~Forget() { state.graphs = nullptr; }
-    } forget{program.state};
-    GraphSpecType spec;
-    setGraphSpecDefaults(spec, graphs.defaultsSource());
-    DataSpecType& d = spec.data;
-    d.plotGroupCount = d.seriesGroupCount = 3;
-    d.plotGroups[0] = {0, 3, 0, 0, 0, 0, 0, 2};
-    d.plotGroups[1] = {3, 0, 0, 0, 0, 1, 2, 1};
-    d.plotGroups[2] = {0, 0, 1, 0, 0, 0, 3, 0};
-    d.seriesGroups[1] = {"", 0, 2};
-    d.seriesGroups[2] = {"", 2, 1};
-    d.seriesGroups[3] = {"", 3, 0};
-    d.series[0] = {True, "GDP", "Output"};
-    d.series[1] = {True, "CPI", "Prices"};
-    d.series[2] = {True, "INV", "Investment"};
-    d.seriesCount = 3;
-    d.styleCount = 3;
-    d.styles[1] = d.styles[2] = d.styles[0];
-    d.styles[1].lineColor = 0x0000FF;
-    spec.legend.drawn = True;
-    spec.titles.title.text = "Three groups";
-    const std::string path = std::filesystem::current_path().string() + "/DATA.gra";
-    ASSERT_TRUE(writeGraphFile(path, spec).ok());
-    graphs.openGraphFile(path);
-    ASSERT_EQ(graphs.windows.size(), 1u);
-    OpenGraphType& graph = *graphs.currentGraph();
-    ui::Form& window = *graphs.windows[0].Window;
-    const auto pixels = [&] { return window.Get<ui::PictureBox>("picGraph").picture.pixels; };
-    ChartexState& state = program.state;
-    auto open_part = [&](int part, int group, int series) {
-        state.selectedPart = part;
-        state.selectedGroup = group;
-        state.selectedSeries = series;
-        computePartStates(graph.Spec, state.selectedGroup, state.partStates);
-        showPartDialog(graphs);
-    };
+    GraphOnScreen screen;
+    screen.Start(p, std::string(GdpSeries) +
+                        " SERIES CPI = 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20;"
+                        " SERIES INV = 3, 4, 3, 5, 4, 6, 5, 7, 6, 8, 7, 9, 8, 10, 9, 11;");
+    if (::testing::Test::HasFatalFailure()) return;
+    screen.OpenGraph("DATA.gra", [](GraphSpecType& spec) {
+        DataSpecType& d = spec.data;
+        d.plotGroupCount = d.seriesGroupCount = 3;
+        d.plotGroups[0] = {0, 3, 0, 0, 0, 0, 0, 2};
+        d.plotGroups[1] = {3, 0, 0, 0, 0, 1, 2, 1};
+        d.plotGroups[2] = {0, 0, 1, 0, 0, 0, 3, 0};
+        d.seriesGroups[1] = {"", 0, 2};
+        d.seriesGroups[2] = {"", 2, 1};
+        d.seriesGroups[3] = {"", 3, 0};
+        d.series[0] = {True, "GDP", "Output"};
+        d.series[1] = {True, "CPI", "Prices"};
+        d.series[2] = {True, "INV", "Investment"};
+        d.seriesCount = 3;
+        d.styleCount = 3;
+        d.styles[1] = d.styles[2] = d.styles[0];
+        d.styles[1].lineColor = 0x0000FF;
+        spec.legend.drawn = True;
+        spec.titles.title.text = "Three groups";
+    });
+    if (::testing::Test::HasFatalFailure()) return;
+    OpenGraphType& graph = screen.Graph();
+    ui::Form& window = screen.Window();
+    const auto pixels = [&] { return screen.Pixels(); };
+    auto open_part = [&](int part, int group, int series) { screen.OpenPart(part, group, series); };
     p.Picture(window, "frmGraphWindow_three_groups");
 
     auto before = pixels();

@@ -8,36 +8,9 @@
 namespace quorin::chart {
 namespace {
 
-class DriverPlayer : public scenarios::Player {
-  public:
-    explicit DriverPlayer(ui::UiDriver& driver) : driver_(driver) {}
-    void OnModal(const std::string& form, std::function<void(ui::Form&)> act) override {
-        driver_.OnModal(form, std::move(act));
-    }
-    void Click(ui::Control& control) override { driver_.Click(control); }
-    void ChooseMenu(ui::Form& form, const std::string& menu) override {
-        driver_.ChooseMenu(form, menu);
-    }
-    void ChooseTab(ui::Control& tabs, int index) override { driver_.Choose(tabs, index); }
-    void AnswerBox(int answer, const std::string& expect) override {
-        driver_.AnswerBox(answer, expect);
-    }
-    int boxes_shown() const override { return static_cast<int>(driver_.boxes().size()); }
+using scenarios::DriverPlayer;
 
-  private:
-    ui::UiDriver& driver_;
-};
-
-class ScenarioTest : public testing::ChartSessionTest {
-  protected:
-    void SetUp() override {
-        ChartSessionTest::SetUp();
-        if (HasFatalFailure()) return;
-        // Each script makes the program's own objects.
-        connection_.reset();
-        spooler_.reset();
-    }
-};
+using ScenarioTest = testing::ProgramTest;
 
 TEST_F(ScenarioTest, FirstStartCommandWindowAndExit) {
     DriverPlayer player(*driver_);

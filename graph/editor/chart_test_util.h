@@ -107,4 +107,16 @@ class ChartSessionTest : public fixture::SrvLinkTest {
     bool ok_ = false;
 };
 
+// For scripts that make the program's own objects, its engine session among them: the
+// fixture's folder, profile and forms driver without its connection.
+class ProgramTest : public ChartSessionTest {
+  protected:
+    void SetUp() override {
+        ChartSessionTest::SetUp();
+        if (HasFatalFailure()) return;
+        connection_.reset();
+        spooler_.reset();
+    }
+};
+
 }  // namespace quorin::chart::testing

@@ -41,7 +41,12 @@ int FrillWorkList::allocateWorkItem() {
     if (place < 0) {
         place = handedOut_++;
         if (place >= capacity()) {
-            places_.resize(places_.size() + Growth);
+            // A new place holds the edge the dialog shows, solid, thinnest and black: in the
+            // graph file an edge pattern of 0 draws no edge, and a new circle filled with the
+            // background colour would not show at all.
+            CircleFrillType fresh;
+            fresh.edgePattern = 1;
+            places_.resize(places_.size() + Growth, fresh);
             inUse_.resize(inUse_.size() + Growth, 0);
         }
     }

@@ -109,6 +109,9 @@ TEST_F(CircleDialogTest, AnEmptyGraphShowsTheEndMarkerAndKeepsAnUneditedNewCircl
     EXPECT_EQ(c.order, True);
     EXPECT_EQ(c.facePattern, 0);
     EXPECT_EQ(c.faceColor, 0xEEEEEE);
+    EXPECT_EQ(c.edgePattern, 1) << "the solid edge the dialog shows; 0 would draw none";
+    EXPECT_EQ(c.edgeWeight, 0);
+    EXPECT_EQ(c.edgeColor, 0);
     EXPECT_EQ(state_.dialogFrill, 0);
     EXPECT_EQ(dirty_, True);
 }

@@ -18,43 +18,21 @@
 namespace quorin::chart::scenarios {
 
 inline void FrillDialogsRedrawTheGraph(Player& p) {
-    Program program;
-    ASSERT_TRUE(program.main->Load());
-    ui::Form& main = program.Main();
+    GraphOnScreen screen;
     // Room for the whole graph in the pictures.
-    main.Resize(15000, 12000);
-    main.Show();
-    p.ChooseMenu(main, "mnuSessionConnect");
-    ASSERT_TRUE(program.connection.IsConnected());
-    std::string result;
-    ASSERT_TRUE(program.connection.Execute(
-        "SET FREQ ANNUAL; SET PERIOD 1980 1995; SERIES GDP = 10, 20, 30, 25, 40, 50, 45, 60, 70, "
-        "65, 80, 90, 85, 100, 110, 105;",
-        result, false));
-    OpenGraphs graphs(program.state);
-    program.state.graphs = &graphs;
-    struct Forget {
-        ChartexState& state;
-        ~Forget() { state.graphs = nullptr; }
-    } forget{program.state};
-    GraphSpecType spec;
-    setGraphSpecDefaults(spec, graphs.defaultsSource());
-    spec.data.series[0].expression = "GDP";
-    spec.titles.title.text = "Graph of GDP";
-    const std::string path = std::filesystem::current_path().string() + "/FRILLS.gra";
-    ASSERT_TRUE(writeGraphFile(path, spec).ok());
-    graphs.openGraphFile(path);
-    ASSERT_EQ(graphs.windows.size(), 1u);
-    OpenGraphType& graph = *graphs.currentGraph();
-    ui::Form& window = *graphs.windows[0].Window;
-    const auto pixels = [&] { return window.Get<ui::PictureBox>("picGraph").picture.pixels; };
-    ChartexState& state = program.state;
-    auto open_part = [&](int part, int frill) {
-        state.selectedPart = part;
-        state.selectedFrill = frill;
-        computePartStates(graph.Spec, state.selectedGroup, state.partStates);
-        showPartDialog(graphs);
-    };
+    screen.Start(p, GdpSeries, 15000, 12000);
+    if (::testing::Test::HasFatalFailure()) return;
+    screen.OpenGraph("FRILLS.gra");
+    if (::testing::Test::HasFatalFailure()) return;
+    // A window that holds the whole picture beside its scroll bars.
+    screen.Window().Resize(9000, 6300);
+    OpenGraphs& graphs = *screen.graphs;
+    OpenGraphType& graph = screen.Graph();
+    ui::Form& window = screen.Window();
+    const std::string& path = screen.path;
+    const auto pixels = [&] { return screen.Pixels(); };
+    ChartexState& state = screen.program.state;
+    auto open_part = [&](int part, int frill) { screen.OpenPart(part, -1, -1, frill); };
     auto choose = [](ui::Control& list, int index) {
         static_cast<ui::ListBox&>(list).SetListIndex(index);
     };
@@ -166,7 +144,8 @@ inline void FrillDialogsRedrawTheGraph(Player& p) {
     EXPECT_NE(pixels(), before) << "the labels drawn again";
     p.Picture(window, "frmGraphWindow_frills_and_labels");
 
-    // The left Y tick marks at three customised values.
+    // The left Y tick marks, and their labels, at three customised values.
+    before = pixels();
     p.OnModal(YTickFormName, [&](ui::Form& dialog) {
         p.Picture(dialog, "frmYTick");
         p.ChooseTab(dialog.Get("tabProperties"), 1);
@@ -182,6 +161,8 @@ inline void FrillDialogsRedrawTheGraph(Player& p) {
     open_part(15, -1);
     EXPECT_EQ(graph.Spec.axes.yAxes.left.userTickCount, 3);
     EXPECT_EQ(graph.Spec.axes.yAxes.left.regularTicks, 0);
+    EXPECT_NE(pixels(), before) << "the ticks drawn at their values";
+    p.Picture(window, "frmGraphWindow_customised_ticks");
 
     // The bottom X tick marks: minor ticks every quarter.
     p.OnModal(XBTickTimeFormName, [&](ui::Form& dialog) {
@@ -204,6 +185,15 @@ inline void FrillDialogsRedrawTheGraph(Player& p) {
     });
     open_part(35, -1);
     EXPECT_EQ(graph.Spec.data.allGrids.drawn, 1);
+    // The settings of all grids show on the grids that are drawn: the X grid switched on.
+    auto all_grids = pixels();
+    p.OnModal(GridXYFormName, [&](ui::Form& dialog) {
+        p.Click(dialog.Get("chkDraw"));
+        p.Click(dialog.Get("btnOK"));
+    });
+    open_part(GraphOnScreen::PartNamed("X Grid"), -1);
+    EXPECT_NE(graph.Spec.data.xGrid.drawn, 0);
+    EXPECT_NE(pixels(), all_grids) << "the dotted X grid drawn";
     p.OnModal(CrossLineFormName, [&](ui::Form& dialog) {
         p.Type(dialog.Get("txtLeftYValue"), "50");
         static_cast<ui::CheckBox&>(dialog.Get("chkDraw")).SetValue(1);
@@ -216,11 +206,7 @@ inline void FrillDialogsRedrawTheGraph(Player& p) {
     p.Picture(window, "frmGraphWindow_grids");
 
     // All axes drawn thick, tick marks inside, and the left Y axis from 0 to 150.
-    const auto part_named = [](std::string_view name) {
-        for (int i = 0; i < PartCount; ++i)
-            if (PartTable()[static_cast<std::size_t>(i)].Name == name) return i;
-        return -1;
-    };
+    const auto part_named = &GraphOnScreen::PartNamed;
     before = pixels();
     p.OnModal(AxesFormName, [&](ui::Form& dialog) {
         choose(dialog.Get("cboEdgeWeight"), 2);

@@ -1,6 +1,7 @@
 // The graph window's own behaviour: its selection and activation, the mouse over its picture
 // (hits into parts, drags of the movable ones, the double click that opens a part's dialog),
 // its scroll bars, and the undo steps that restore a graph with its selection.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -223,6 +224,7 @@ void OpenGraphs::layOutWindow(int window) {
     auto& vertical = form->Get("vscVert");
     auto& horizontal = form->Get("hscHoriz");
     auto& corner = form->Get("picCorner");
+    auto& area = form->Get(GraphAreaName);
     const bool minimised =
         form->window_state() == ui::WindowMinimized ||
         (state_.main != nullptr && state_.main->window_state() == ui::WindowMinimized);
@@ -231,7 +233,12 @@ void OpenGraphs::layOutWindow(int window) {
     const bool fits = width > 5160 - 4920 && height > 4920 - 4680;
     for (ui::Control* bar : {&vertical, &horizontal, &corner})
         bar->visible = !minimised && fits;
+    area.width = std::max(0, width);
+    area.height = std::max(0, height);
     if (minimised || !fits) return;
+    // The picture's area ends where the bars begin.
+    area.width = width - (5160 - 4920);
+    area.height = height - (4920 - 4680);
     vertical.left = width - (5160 - 4920);
     vertical.height = height - (4920 - 4705);
     horizontal.top = height - (4920 - 4680);

@@ -720,6 +720,11 @@ TEST_F(GraphWindowTest, ScrollBarsMoveThePictureByItsSize) {
     EXPECT_EQ(window.Get("vscVert").left, 9000 - 240);
     EXPECT_EQ(window.Get("hscHoriz").top, 7000 - 240);
     EXPECT_EQ(window.Get("picCorner").left, 9000 - 230);
+    // The picture scrolls inside an area that ends where the bars begin.
+    const ui::Control& area = window.Get(GraphAreaName);
+    EXPECT_EQ(picture.container(), &area);
+    EXPECT_EQ(area.left + area.width, window.Get("vscVert").left);
+    EXPECT_EQ(area.top + area.height, window.Get("hscHoriz").top);
 }
 
 TEST_F(GraphWindowTest, EachWindowKeepsItsOwnSelection) {

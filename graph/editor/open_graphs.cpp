@@ -238,17 +238,19 @@ ui::Form& OpenGraphs::makeWindowForm(int window) {
     form.help_context_id = 72;
     form.tag = std::to_string(window);
     form.Resize(5160, 4920);
-    auto& picture = form.Add<ui::PictureBox>(ui::ControlKind::PictureBox, "picGraph");
-    picture.left = 0;
-    picture.top = 0;
-    picture.width = 4000;
-    picture.height = 4000;
     auto place = [](ui::Control& c, int left, int top, int width, int height) {
         c.left = left;
         c.top = top;
         c.width = width;
         c.height = height;
     };
+    // The picture scrolls inside an area that ends where the scroll bars begin, so that the
+    // bars never stand over it.
+    auto& area = form.Add<ui::PictureBox>(ui::ControlKind::PictureBox, GraphAreaName);
+    place(area, 0, 0, 4920, 4680);
+    auto& picture = form.Add<ui::PictureBox>(ui::ControlKind::PictureBox, "picGraph");
+    picture.SetContainer(&area);
+    place(picture, 0, 0, 4000, 4000);
     auto& horizontal = form.Add<ui::ScrollBar>(ui::ControlKind::HScrollBar, "hscHoriz");
     place(horizontal, -10, 4680, 4945, 255);
     auto& vertical = form.Add<ui::ScrollBar>(ui::ControlKind::VScrollBar, "vscVert");

@@ -25,6 +25,8 @@ namespace quorin::chart {
 inline constexpr int MaxOpenGraphs = 10;
 inline constexpr int MaxGraphWindows = 10;
 inline constexpr const char* GraphWindowFormName = "frmGraphWindow";
+// The container the picture scrolls in, beside the scroll bars.
+inline constexpr const char* GraphAreaName = "picGraphArea";
 inline constexpr const char* GraphFileFilter = "Graphs (*.gra)|*.gra|All Files (*.*)|*.*";
 
 struct OpenGraphType {

@@ -94,11 +94,12 @@ double AxisLabelRow::BandHeight(double gap_units) const {
     return Overlap == LabelOverlap::Stagger ? 2 * LargestHeight + gap_units : LargestHeight;
 }
 
-bool BuildValueAxisLabels(const GraSegment& graph, int element, const AxisLabelPart* part,
+bool BuildValueAxisLabels(const GraSegment& graph, int element, const AxisLevel* level,
                           const AxisScale& scale, bool measurable, AxisLabelRow& row) {
     row = AxisLabelRow{};
-    if (!part || !part->Shown.First.Shown()) return true;
-    const ValueLabelSettings settings = ValueLabelSettingsOf(*part);
+    if (!level || !level->Label.Shown.First.Shown()) return true;
+    const AxisLabelPart* part = &level->Label;
+    const ValueLabelSettings settings = ValueLabelSettingsOf(*part, &level->Tick);
     const std::vector<AxisLabel> labels = MakeValueLabels(scale, settings);
     std::vector<std::string> texts;
     for (const AxisLabel& l : labels) {
@@ -175,6 +176,7 @@ bool DrawGrids(const GraSegment& graph, const GraSpec& spec, std::int32_t axes,
                             node.Layer.Effective() > 0);
     };
     const auto bands = [](const GridNode& node) { return node.Face.Visible.Effective() != 0; };
+    const auto own = [](const AxisLevel& level) { return level.Tick.OwnValues.Effective() != 0; };
     if (g.X.Shown.First.Shown()) {
         const GraSegment x = OpenGridNode(grid, kElementGridX, g.X);
         if (g.XBottom.Shown.First.Shown() && (axes & kBottomX) != 0) {
@@ -182,20 +184,21 @@ bool DrawGrids(const GraSegment& graph, const GraSpec& spec, std::int32_t axes,
             const GridDepths d = depths(g.XBottom, g.XFurther, spec.Axes.X);
             const std::int32_t phase = g.XBottom.BandPhase.Effective();
             const GridMarks marks =
-                x_values ? ValueGridMarks(*x_values, false, bands(g.XBottom), phase)
-                         : TimeGridMarks(time, tick_frequency, bands(g.XBottom), phase);
+                x_values
+                    ? ValueGridMarks(*x_values, own(spec.Axes.XBottom), bands(g.XBottom), phase)
+                    : TimeGridMarks(time, tick_frequency, bands(g.XBottom), phase);
             ok = InsertGrid(s, marks, true, aspect, d) && ok;
         }
     }
     if (g.Y.Shown.First.Shown()) {
         const GraSegment y = OpenGridNode(grid, kElementGridY, g.Y);
-        for (const auto& [node, element, bit, fractions] :
-             {std::tuple{&g.YLeft, kElementGridYLeft, kLeftY, left},
-              std::tuple{&g.YRight, kElementGridYRight, kRightY, right}}) {
+        for (const auto& [node, element, bit, fractions, level] :
+             {std::tuple{&g.YLeft, kElementGridYLeft, kLeftY, left, &spec.Axes.YLeft},
+              std::tuple{&g.YRight, kElementGridYRight, kRightY, right, &spec.Axes.YRight}}) {
             if (!node->Shown.First.Shown() || (axes & bit) == 0) continue;
             const GraSegment s = OpenGridNode(y, element, *node);
             const GridMarks marks =
-                ValueGridMarks(fractions, false, bands(*node), node->BandPhase.Effective());
+                ValueGridMarks(fractions, own(*level), bands(*node), node->BandPhase.Effective());
             ok = InsertGrid(s, marks, false, aspect, depths(*node, g.YFurther, spec.Axes.Y)) && ok;
         }
     }

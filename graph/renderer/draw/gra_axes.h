@@ -40,11 +40,12 @@ struct AxisLabelRow {
     double BandHeight(double gap_units) const;
 };
 
-// The first pass of a value axis's labels: `part` is the label part the axis shows (its own,
-// or the other side's for an unused axis of Mode 3), null for none. `measurable`: the page
-// is shown somewhere (else texts keep the size of 0); false when a label could not be
-// measured on a measurable page.
-bool BuildValueAxisLabels(const GraSegment& graph, int element, const AxisLabelPart* part,
+// The first pass of a value axis's labels: `level` is the axis whose label part the axis shows
+// (its own, or the other side's for an unused axis of Mode 3), null for none; its tick part
+// tells whether the labels stand at its own tick values. `measurable`: the page is shown
+// somewhere (else texts keep the size of 0); false when a label could not be measured on a
+// measurable page.
+bool BuildValueAxisLabels(const GraSegment& graph, int element, const AxisLevel* level,
                           const AxisScale& scale, bool measurable, AxisLabelRow& row);
 
 // The first pass of a time axis's labels.
@@ -61,7 +62,8 @@ bool PlaceVerticalLabels(AxisLabelRow& row, double row_x, bool left, double aspe
 bool PlaceHorizontalLabels(AxisLabelRow& row, double row_y, double unit, double gap);
 
 // The grids of the axes in use (`axes` as AxesInUse): `left` and `right` are the Y axes'
-// major tick fractions, `x_values` the X axis's for an XY graph, else `time` is the X axis.
+// major tick fractions, `x_values` the X axis's for an XY graph, else `time` is the X axis. An
+// axis whose tick part stands at its own values has its grid there.
 bool DrawGrids(const GraSegment& graph, const GraSpec& spec, std::int32_t axes,
                std::span<const double> left, std::span<const double> right,
                const std::vector<double>* x_values, const TimeAxis& time,

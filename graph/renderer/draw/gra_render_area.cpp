@@ -44,15 +44,15 @@ ScaleOutcome SideScale(const AxisLevel& level, const AxisDataRange& range, bool 
     return CopyAxisScale(settings, *other, level.Mode.Effective() == 3);
 }
 
-// The label part an axis shows: its own when a group uses it; an unused axis shows its own
-// with Mode 2, the other side's with Mode 3, and none otherwise.
-const AxisLabelPart* ShownLabelPart(const AxisLevel& own, const AxisLevel& other, bool used) {
-    if (used) return &own.Label;
+// The axis whose label part an axis shows: its own when a group uses it; an unused axis shows
+// its own with Mode 2, the other side's with Mode 3, and none otherwise.
+const AxisLevel* ShownLabelLevel(const AxisLevel& own, const AxisLevel& other, bool used) {
+    if (used) return &own;
     switch (own.Mode.Effective()) {
         case 2:
-            return &own.Label;
+            return &own;
         case 3:
-            return &other.Label;
+            return &other;
         default:
             return nullptr;
     }
@@ -289,17 +289,17 @@ std::int32_t RenderDataArea(const DrawTarget& target, const GraSpec& spec, const
     AxisLabelRow left_labels, right_labels, bottom_labels;
     bool labels_ok = BuildValueAxisLabels(
         graph, kElementAxisYLeftLabel,
-        left_drawn ? ShownLabelPart(spec.Axes.YLeft, spec.Axes.YRight, left_used) : nullptr,
+        left_drawn ? ShownLabelLevel(spec.Axes.YLeft, spec.Axes.YRight, left_used) : nullptr,
         left.Scale, measurable, left_labels);
     labels_ok = BuildValueAxisLabels(graph, kElementAxisYRightLabel,
-                                     ShownLabelPart(spec.Axes.YRight, spec.Axes.YLeft, right_used),
+                                     ShownLabelLevel(spec.Axes.YRight, spec.Axes.YLeft, right_used),
                                      right.Scale, measurable, right_labels) &&
                 labels_ok;
     const std::int32_t time_placement =
         std::clamp(spec.Axes.XBottom.Time.Placement.Effective(), 0, 2);
     if ((axes & 1) != 0) {
         labels_ok =
-            (xy ? BuildValueAxisLabels(graph, kElementAxisXBottomLabel, &spec.Axes.XBottom.Label,
+            (xy ? BuildValueAxisLabels(graph, kElementAxisXBottomLabel, &spec.Axes.XBottom,
                                        x_scale.Scale, measurable, bottom_labels)
                 : BuildPeriodAxisLabels(graph, spec.Axes.XBottom.Label, *time,
                                         spec.Axes.XBottom.Tick.MajorFrequency, data.Frequency,
@@ -625,14 +625,18 @@ std::int32_t RenderDataArea(const DrawTarget& target, const GraSpec& spec, const
     }
 
     // The grids at the major ticks, the border lines and the ticks of the axes in use.
-    const auto fractions = [](const AxisScale& scale) {
-        return MakeValueTicks(scale, TickSettings{}, 0, 0).Fractions;
+    const auto fractions = [](const AxisScale& scale, const AxisLevel& level) {
+        TickSettings at;
+        at.Customised = level.Tick.OwnValues.Effective() != 0;
+        at.CustomValues = level.Tick.OwnTickValues;
+        return MakeValueTicks(scale, at, 0, 0).Fractions;
     };
     const std::vector<double> left_grid =
-        left_drawn ? fractions(left.Scale) : std::vector<double>{};
+        left_drawn ? fractions(left.Scale, spec.Axes.YLeft) : std::vector<double>{};
     const std::vector<double> right_grid =
-        right_used ? fractions(right.Scale) : std::vector<double>{};
-    const std::vector<double> x_grid = xy ? fractions(x_scale.Scale) : std::vector<double>{};
+        right_used ? fractions(right.Scale, spec.Axes.YRight) : std::vector<double>{};
+    const std::vector<double> x_grid =
+        xy ? fractions(x_scale.Scale, spec.Axes.XBottom) : std::vector<double>{};
     ok = DrawGrids(graph, spec, axes, left_grid, right_grid, xy ? &x_grid : nullptr, *time,
                    spec.Axes.XBottom.Tick.MajorFrequency, aspect) &&
          ok;

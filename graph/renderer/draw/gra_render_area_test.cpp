@@ -20,6 +20,7 @@
 #include "graph/renderer/draw/gra_legend.h"
 #include "graph/renderer/draw/gra_line_plot.h"
 #include "graph/renderer/draw/gra_page_draw.h"
+#include "graph/renderer/draw/gra_scene_test_util.h"
 #include "graph/renderer/layout/gra_locator.h"
 #include "platform/gfx/image.h"
 #include "platform/gfx/kit.h"
@@ -31,31 +32,6 @@ namespace {
 
 using gfx::kit::TheDevices;
 using gfx::kit::TheKit;
-
-// The items of one kind in a segment's dump ("polygon", "text", ...), each as its numbers; a
-// text item keeps its quoted text in `texts`.
-std::vector<std::vector<double>> Items(Key segment, const std::string& kind,
-                                       std::vector<std::string>* texts = nullptr) {
-    std::vector<std::vector<double>> out;
-    std::istringstream in(TheKit().Dump(segment));
-    std::string line;
-    while (std::getline(in, line)) {
-        const std::string head = "  " + kind + ": ";
-        if (line.rfind(head, 0) != 0) continue;
-        std::string rest = line.substr(head.size());
-        const auto quote = rest.find('"');
-        if (quote != std::string::npos) {
-            if (texts) texts->push_back(rest.substr(quote + 1, rest.rfind('"') - quote - 1));
-            rest = rest.substr(0, quote);
-        }
-        std::istringstream numbers(rest);
-        std::vector<double> v;
-        for (double d; numbers >> d;)
-            v.push_back(d);
-        out.push_back(v);
-    }
-    return out;
-}
 
 // Every segment below `root` (itself included) whose name starts with `prefix`.
 std::vector<Key> Below(Key root, const std::string& prefix) {
@@ -216,7 +192,7 @@ TEST_F(RenderAreaTest, BarGroupsShareOneClusterOfThePeriod) {
                  {"/group_1/groupplot/plot_1_0", 2 * bar},
                  {"/group_1/groupplot/plot_1_1", 3 * bar}};
     for (const auto& c : cases) {
-        const auto bars = Items(TheKit().Find(area + c.plot), "polygon");
+        const auto bars = SceneItems(TheKit().Find(area + c.plot), "polygon");
         ASSERT_EQ(bars.size(), 12u) << c.plot;
         ASSERT_GE(bars[0].size(), 12u);
         EXPECT_NEAR(bars[0][0], c.left, 1e-6) << c.plot;
@@ -226,7 +202,7 @@ TEST_F(RenderAreaTest, BarGroupsShareOneClusterOfThePeriod) {
     spec_.Axes.XBottom.Time.Placement.Set(2);
     ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
     for (const auto& c : cases) {
-        const auto bars = Items(TheKit().Find(area + c.plot), "polygon");
+        const auto bars = SceneItems(TheKit().Find(area + c.plot), "polygon");
         ASSERT_EQ(bars.size(), 12u) << c.plot;
         EXPECT_NEAR(bars[0][0], c.left + 366 / kDays * 0.2 / 2, 1e-6) << c.plot;
     }
@@ -252,15 +228,15 @@ TEST_F(RenderAreaTest, ValueNotesStandAtTheirPointsWithTheirAffixes) {
         std::vector<std::string> texts;
         std::vector<std::vector<double>> at;
         for (const Key note : Below(notes, "note"))
-            for (const auto& item : Items(Below(note, "0").front(), "text", &texts))
+            for (const auto& item : SceneItems(Below(note, "0").front(), "text", &texts))
                 at.push_back(item);
         ASSERT_EQ(texts.size(), 12u);
         EXPECT_EQ(texts[0], "$10.0");  // only the first note carries the affixes
         EXPECT_EQ(texts[1], std::to_string(10 + 5 * std::sin(0.7)).substr(0, 4));
         // Each note is centred on its point, above it (its text's top above the note's gap).
-        const auto points = Items(TheKit().Find(GraSegment(page_->ContentKey).FullName() +
-                                                "/graph/dataarea/group_0/groupplot/plot_0_0"),
-                                  "polyline");
+        const auto points = SceneItems(TheKit().Find(GraSegment(page_->ContentKey).FullName() +
+                                                     "/graph/dataarea/group_0/groupplot/plot_0_0"),
+                                       "polyline");
         ASSERT_EQ(points.size(), 1u);
         for (std::size_t k = 0; k < 12; ++k) {
             EXPECT_NEAR(at[k][0], points[0][3 * k], 1e-6) << k;
@@ -294,15 +270,15 @@ TEST_F(RenderAreaTest, ShadingModesFillToTheirBoundaries) {
         const Key shading = TheKit().Find(GraSegment(page_->ContentKey).FullName() +
                                           "/graph/dataarea/group_0/groupplot/plot_0_0/shading");
         ASSERT_NE(shading, kNoKey);
-        const auto polygons = Items(shading, "polygon");
+        const auto polygons = SceneItems(shading, "polygon");
         ASSERT_EQ(polygons.size(), c.polygons) << static_cast<int>(c.mode) << "\n"
                                                << TheKit().Dump(shading);
         if (c.mode != ShadingMode::ToCrossing && c.mode != ShadingMode::ToPlot) continue;
         // The first piece ends where the curves (and A and the crossing line) meet: between the
         // fifth and sixth points, where 5 sin(0.7 i) passes 0.
-        const auto line = Items(TheKit().Find(GraSegment(page_->ContentKey).FullName() +
-                                              "/graph/dataarea/group_0/groupplot/plot_0_0"),
-                                "polyline");
+        const auto line = SceneItems(TheKit().Find(GraSegment(page_->ContentKey).FullName() +
+                                                   "/graph/dataarea/group_0/groupplot/plot_0_0"),
+                                     "polyline");
         ASSERT_EQ(line.size(), 1u);
         const double x4 = line[0][12], x5 = line[0][15];
         const double s4 = std::sin(2.8), s5 = std::sin(3.5);
@@ -325,7 +301,7 @@ TEST_F(RenderAreaTest, TitlesTakeTheirRoomAndStandByTheirJustification) {
         spec_.Axes.Axis.Label.Shown.First.On = 0;
         const std::string graph = GraSegment(page_->ContentKey).FullName() + "/graph";
         const auto top = [&] {
-            const auto back = Items(TheKit().Find(graph + "/dataarea/background"), "polygon");
+            const auto back = SceneItems(TheKit().Find(graph + "/dataarea/background"), "polygon");
             return back.empty() ? 0.0 : back[0][7];
         };
         ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
@@ -336,8 +312,8 @@ TEST_F(RenderAreaTest, TitlesTakeTheirRoomAndStandByTheirJustification) {
         ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
         const double titled = top();
         EXPECT_LT(titled, untitled);  // the data area gave room to the two titles
-        const auto main = Items(TheKit().Find(graph + "/title/titlemain/0"), "text");
-        const auto foot = Items(TheKit().Find(graph + "/title/titlefootnote/0"), "text");
+        const auto main = SceneItems(TheKit().Find(graph + "/title/titlemain/0"), "text");
+        const auto foot = SceneItems(TheKit().Find(graph + "/title/titlefootnote/0"), "text");
         ASSERT_EQ(main.size(), 1u);
         ASSERT_EQ(foot.size(), 1u);
         EXPECT_NEAR(main[0][0], 0.5, 1e-6);  // centred on the graph, which the data area centres
@@ -447,8 +423,8 @@ class AxisDrawingTest : public RenderAreaTest {
             Label l;
             const Key line = TheKit().Find(TheKit().FullName(label) + "/0");
             std::vector<std::string> texts;
-            const auto items =
-                line == kNoKey ? std::vector<std::vector<double>>{} : Items(line, "text", &texts);
+            const auto items = line == kNoKey ? std::vector<std::vector<double>>{}
+                                              : SceneItems(line, "text", &texts);
             if (!items.empty()) {
                 l.Text = texts[0];
                 l.X = items[0][0];
@@ -682,23 +658,23 @@ TEST_F(AxisDrawingTest, GridsAndBordersAcrossTheDataArea) {
     spec_.Grid.YLeft.Face.Visible.Set(1);
     spec_.Grid.YLeft.BandPhase.Set(1);
     ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
-    const auto border = Items(TheKit().Find(Graph() + "/axisxbottomborder"), "line");
+    const auto border = SceneItems(TheKit().Find(Graph() + "/axisxbottomborder"), "line");
     ASSERT_EQ(border.size(), 1u);
     EXPECT_EQ(border[0], (std::vector<double>{0, 0, 0, 1, 0, 0}));
-    const auto left_border = Items(TheKit().Find(Graph() + "/axisyleftborder"), "line");
+    const auto left_border = SceneItems(TheKit().Find(Graph() + "/axisyleftborder"), "line");
     ASSERT_EQ(left_border.size(), 1u);
     const double aspect = left_border[0][1];
     EXPECT_GT(aspect, 0);
     // Year lines from 2001 on, top to bottom, behind the curves.
-    const auto years = Items(TheKit().Find(Graph() + "/grid/gridx/gridxbottom"), "line");
+    const auto years = SceneItems(TheKit().Find(Graph() + "/grid/gridx/gridxbottom"), "line");
     ASSERT_EQ(years.size(), 11u);
     EXPECT_NEAR(years[0][0], 366 / kDays, 1e-6);
     EXPECT_NEAR(years[0][1], aspect, 1e-6);
     EXPECT_NEAR(years[0][2], 0.3, 1e-6);
     EXPECT_NEAR(years[0][4], 0, 1e-6);
     // Value lines at the left axis's ticks but the first, each band every second stretch.
-    const auto values = Items(TheKit().Find(Graph() + "/grid/gridy/gridyleft"), "line");
-    const auto bands = Items(TheKit().Find(Graph() + "/grid/gridy/gridyleft"), "polygon");
+    const auto values = SceneItems(TheKit().Find(Graph() + "/grid/gridy/gridyleft"), "line");
+    const auto bands = SceneItems(TheKit().Find(Graph() + "/grid/gridy/gridyleft"), "polygon");
     ASSERT_GE(values.size(), 3u);
     EXPECT_EQ(bands.size(), values.size() / 2);
     for (const auto& line : values) {
@@ -801,6 +777,41 @@ TEST_F(AxisDrawingTest, GridLinesAndBandsByPhase) {
     }
 }
 
+TEST_F(AxisDrawingTest, OwnTickValuesCarryTheTicksLabelsAndGrid) {
+    AddSeries("A", 10, 5);
+    AddGroup("lines", {"A"});
+    AxisLevel& left = spec_.Axes.YLeft;
+    left.LowExplicit.Set(1);
+    left.Low.Set(0);
+    left.HighExplicit.Set(1);
+    left.High.Set(20);
+    left.Tick.OwnValues.Set(1);
+    left.Tick.OwnTickValues = {5, 15, 40};  // 40 lies above the axis
+    ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
+    const double aspect = SceneItems(TheKit().Find(Graph() + "/axisyleftborder"), "line")[0][1];
+    // Ticks inside the left axis line (from the right to x 0) at a quarter and at three
+    // quarters of its height.
+    std::vector<double> ticks;
+    for (const auto& line : SceneItems(TheKit().Find(Graph() + "/axis"), "line"))
+        if (line[3] == 0 && line[1] == line[4] && line[0] > 0) ticks.push_back(line[1] / aspect);
+    ASSERT_EQ(ticks.size(), 2u);
+    EXPECT_NEAR(ticks[0], 0.25, 1e-6);
+    EXPECT_NEAR(ticks[1], 0.75, 1e-6);
+    // The labels are the own values, in order up the axis.
+    const std::vector<Label> labels = Labels("axisyleftlabel");
+    ASSERT_EQ(labels.size(), 3u);
+    EXPECT_EQ(labels[0].Text, "5");
+    EXPECT_EQ(labels[1].Text, "15");
+    EXPECT_GT(labels[1].Y, labels[0].Y);
+    // The grid's lines stand there too.
+    std::vector<double> grid;
+    for (const auto& line : SceneItems(TheKit().Find(Graph() + "/grid/gridy/gridyleft"), "line"))
+        grid.push_back(line[1] / aspect);
+    ASSERT_EQ(grid.size(), 2u);
+    EXPECT_NEAR(grid[0], 0.25, 1e-6);
+    EXPECT_NEAR(grid[1], 0.75, 1e-6);
+}
+
 TEST_F(AxisDrawingTest, LegendEntriesBoxAndJustification) {
     AddSeries("A", 10, 5);
     AddSeries("B", 8, 3);
@@ -819,7 +830,7 @@ TEST_F(AxisDrawingTest, LegendEntriesBoxAndJustification) {
         plot->Shown.First.On = 1;
 
     const auto box = [&] {
-        const auto polygons = Items(TheKit().Find(Graph() + "/legend/_box"), "polygon");
+        const auto polygons = SceneItems(TheKit().Find(Graph() + "/legend/_box"), "polygon");
         return polygons.size() == 1 ? polygons[0] : std::vector<double>{};
     };
     const struct {
@@ -850,9 +861,9 @@ TEST_F(AxisDrawingTest, LegendEntriesBoxAndJustification) {
     for (const char* plot : {"plot_0_0", "plot_0_1"}) {
         const Key entry = TheKit().Find(plots + plot);
         ASSERT_NE(entry, kNoKey) << plot;
-        EXPECT_EQ(Items(entry, "marker").size(), 1u) << plot;
-        EXPECT_EQ(Items(entry, "line").size(), 2u) << plot;
-        Items(TheKit().Find(plots + plot + "/caption/0"), "text", &captions);
+        EXPECT_EQ(SceneItems(entry, "marker").size(), 1u) << plot;
+        EXPECT_EQ(SceneItems(entry, "line").size(), 2u) << plot;
+        SceneItems(TheKit().Find(plots + plot + "/caption/0"), "text", &captions);
     }
     EXPECT_EQ(captions, (std::vector<std::string>{"Sales", "B"}));
     EXPECT_NE(TheKit().Dump(TheKit().Find(plots + "plot_0_1")).find("marker size"),
@@ -862,8 +873,8 @@ TEST_F(AxisDrawingTest, LegendEntriesBoxAndJustification) {
     AddGroup("bars", {"A", "B", "C"});
     ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
     const std::string bars = Graph() + "/legend/dataarea/group_2/groupplot/";
-    EXPECT_EQ(Items(TheKit().Find(bars + "plot_2_0"), "polygon").size(), 1u);
-    EXPECT_TRUE(Items(TheKit().Find(bars + "plot_2_1"), "polygon").empty());
+    EXPECT_EQ(SceneItems(TheKit().Find(bars + "plot_2_0"), "polygon").size(), 1u);
+    EXPECT_TRUE(SceneItems(TheKit().Find(bars + "plot_2_1"), "polygon").empty());
 }
 
 // Where a legend below the data area puts its entries: the columns by the switch or the room,
@@ -1055,22 +1066,23 @@ TEST_F(AxisDrawingTest, FrillsByTheirListsAndIndexes) {
     // Centred on the anchor; its arrow from the box's bottom-right corner to (0, 0).
     std::vector<std::string> texts;
     const auto text =
-        Items(TheKit().Find(frill + "/frillmessage/frillmessage_2/0"), "text", &texts);
+        SceneItems(TheKit().Find(frill + "/frillmessage/frillmessage_2/0"), "text", &texts);
     ASSERT_EQ(texts, std::vector<std::string>{"three"});
-    const auto arrow = Items(third, "line");
+    const auto arrow = SceneItems(third, "line");
     ASSERT_EQ(arrow.size(), 1u);
     EXPECT_GT(arrow[0][0], 0.5);
     EXPECT_NEAR(arrow[0][3], 0, 1e-6);
     EXPECT_NEAR(arrow[0][4], 0, 1e-6);
     // The oval by its centre and axis ends, the line corner to corner.
-    const double aspect = Items(TheKit().Find(Graph() + "/axisyleftborder"), "line").at(0).at(1);
-    const auto ellipse = Items(TheKit().Find(frill + "/frilloval/frilloval_0"), "ellipse");
+    const double aspect =
+        SceneItems(TheKit().Find(Graph() + "/axisyleftborder"), "line").at(0).at(1);
+    const auto ellipse = SceneItems(TheKit().Find(frill + "/frilloval/frilloval_0"), "ellipse");
     ASSERT_EQ(ellipse.size(), 1u);
     EXPECT_NEAR(ellipse[0][0], 0.2, 1e-6);
     EXPECT_NEAR(ellipse[0][1], 0.9 * aspect, 1e-6);
     EXPECT_NEAR(ellipse[0][3], 0.4, 1e-6);
     EXPECT_NEAR(ellipse[0][7], aspect, 1e-6);
-    const auto stroke = Items(TheKit().Find(frill + "/frillline/frillline_0"), "line");
+    const auto stroke = SceneItems(TheKit().Find(frill + "/frillline/frillline_0"), "line");
     ASSERT_EQ(stroke.size(), 1u);
     EXPECT_NEAR(stroke[0][3], 1, 1e-6);
     EXPECT_NEAR(stroke[0][4], aspect, 1e-6);

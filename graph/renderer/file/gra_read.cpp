@@ -1271,11 +1271,16 @@ void SpecReader::Frill() {
     const RectangleRecord rectangle = Rectangle(a, b);
     switch (kind) {
         case 1:
+            break;
         case 13:
         case 14:
-        case 15:
-            // Own tick values have no list in the graph record to land in.
+        case 15: {
+            AxisLevel& level = kind == 13   ? s_.Axes.YLeft
+                               : kind == 14 ? s_.Axes.YRight
+                                            : s_.Axes.XBottom;
+            if (a.Y) level.Tick.OwnTickValues.push_back(*a.Y);
             break;
+        }
         case 2:
         case 17:
             line.Shown.First.On = shown ? 1 : 0;

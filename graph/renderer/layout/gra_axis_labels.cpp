@@ -34,12 +34,12 @@ std::string_view Trimmed(std::string_view s) {
 
 }  // namespace
 
-ValueLabelSettings ValueLabelSettingsOf(const AxisLabelPart& part) {
+ValueLabelSettings ValueLabelSettingsOf(const AxisLabelPart& part, const AxisTickPart* tick) {
     ValueLabelSettings s;
     s.Shown = part.Shown.First.Shown();
     // A custom list is switched on by holding a value of its own.
     s.OwnList = part.CustomLabels.Inherit == 0;
-    if (s.OwnList)
+    if (s.OwnList) {
         for (std::string_view line : ListLines(part.CustomLabels.Effective().View())) {
             line = Trimmed(line);
             double v = 0;
@@ -47,6 +47,11 @@ ValueLabelSettings ValueLabelSettingsOf(const AxisLabelPart& part) {
             if (error == std::errc() && end == line.data() + line.size() && !line.empty())
                 s.OwnValues.push_back(v);
         }
+    } else if (tick && tick->OwnValues.Effective() != 0) {
+        // Ticks at their own values carry the labels with them.
+        s.OwnList = true;
+        s.OwnValues = tick->OwnTickValues;
+    }
     if (part.DecimalsGiven.Effective() != 0) s.Decimals = std::max(0, part.Decimals.Effective());
     if (part.WidthGiven.Effective() != 0) s.Width = std::max(0, part.Width.Effective());
     s.RightJustified = part.RightJustified.Effective() != 0;

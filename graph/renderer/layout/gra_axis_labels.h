@@ -35,8 +35,10 @@ struct ValueLabelSettings {
 };
 
 // The label part's settings; the custom list holds one value a line (lines that hold no
-// number are passed over).
-ValueLabelSettings ValueLabelSettingsOf(const AxisLabelPart& part);
+// number are passed over). Without a custom list, labels stand at the tick part's own values
+// when `tick` stands there.
+ValueLabelSettings ValueLabelSettingsOf(const AxisLabelPart& part,
+                                        const AxisTickPart* tick = nullptr);
 
 struct AxisLabel {
     std::string Text;

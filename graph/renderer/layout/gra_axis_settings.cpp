@@ -33,6 +33,8 @@ TickSettings TickSettingsOf(const AxisLevel& level) {
     const std::int32_t placement = tick.Placement.Effective();
     t.Placement = placement >= 0 && placement <= 2 ? static_cast<TickPlacement>(placement)
                                                    : TickPlacement::Inside;
+    t.Customised = tick.OwnValues.Effective() != 0;
+    if (t.Customised) t.CustomValues = tick.OwnTickValues;
     return t;
 }
 

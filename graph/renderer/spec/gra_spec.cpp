@@ -413,6 +413,12 @@ void GraSpec::CopyFrom(const GraSpec& other) {
     Frills.Ovals.Assign(other.Frills.Ovals);
     Frills.Lines.Assign(other.Frills.Lines);
     GroupDefinitions.Assign(other.GroupDefinitions);
+    for (auto [to_level, from_level] :
+         {std::pair{&Axes.Axis, &other.Axes.Axis}, std::pair{&Axes.X, &other.Axes.X},
+          std::pair{&Axes.XBottom, &other.Axes.XBottom}, std::pair{&Axes.XTop, &other.Axes.XTop},
+          std::pair{&Axes.Y, &other.Axes.Y}, std::pair{&Axes.YLeft, &other.Axes.YLeft},
+          std::pair{&Axes.YRight, &other.Axes.YRight}})
+        to_level->Tick.OwnTickValues = from_level->Tick.OwnTickValues;
 }
 
 std::int32_t GraSpec::AxesInUse() const {

@@ -117,6 +117,8 @@ struct AxisTickPart {
     // the periods of these frequencies; read on the bottom X axis.
     GraFrequency MajorFrequency = GraFrequency::FromLetter('A');
     GraFrequency MinorFrequency = GraFrequency::FromLetter('A');
+    // The part's own tick values, in the order the file gives them; used when OwnValues is on.
+    std::vector<double> OwnTickValues;
 };
 
 struct AxisLabelPart {
