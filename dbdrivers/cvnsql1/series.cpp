@@ -176,9 +176,12 @@ long long BigEndian(const char* bytes, int size) {
 constexpr long long kAheadObservations = 100000;
 constexpr std::size_t kAheadSeries = 1000;
 
+// The bounds are the list's least and greatest numbers: they say nothing the list does not,
+// but without statistics of the table (freshly loaded, not analysed yet) the server reads
+// only the index's range instead of the whole table, which it takes the list alone to need.
 constexpr const char* kAheadSql =
-    "SELECT SeriesNumber, ObsTimestamp, ObsValue FROM SeriesObs WHERE SeriesNumber = "
-    "ANY(?::integer[])";
+    "SELECT SeriesNumber, ObsTimestamp, ObsValue FROM SeriesObs WHERE SeriesNumber BETWEEN ? "
+    "AND ? AND SeriesNumber = ANY(?::integer[])";
 
 // The listed series from position at on whose values were not fetched yet, up to the first
 // fetched already and the limits, marked fetched.
@@ -196,14 +199,16 @@ std::vector<int32_t> TakeListed(Slot& slot, std::size_t at) {
     return numbers;
 }
 
-std::string NumberArray(const std::vector<int32_t>& numbers) {
+// The values of kAheadSql for numbers.
+std::vector<db::Param> AheadParams(const std::vector<int32_t>& numbers) {
     std::string list = "{";
     for (int32_t n : numbers) {
         if (list.size() > 1) list += ',';
         list += std::to_string(n);
     }
     list += '}';
-    return list;
+    const auto [least, greatest] = std::minmax_element(numbers.begin(), numbers.end());
+    return {static_cast<long long>(*least), static_cast<long long>(*greatest), std::move(list)};
 }
 
 // Where each of numbers' rows lie in slot.ahead, just filled: the rows come unordered (the
@@ -250,7 +255,7 @@ void SendComing(Slot& slot, int32_t number) {
     if (at == slot.listed_at.end()) return;
     std::vector<int32_t> numbers = TakeListed(slot, at->second + 1);
     const Messages kept = slot.messages;
-    if (numbers.size() < 2 || !slot.conn->SendBinary(kAheadSql, {NumberArray(numbers)})) {
+    if (numbers.size() < 2 || !slot.conn->SendBinary(kAheadSql, AheadParams(numbers))) {
         // One series alone is read as any other; a statement that could not be sent is
         // dropped, and its series fetched when read.
         slot.messages = kept;
@@ -296,7 +301,7 @@ bool FetchAhead(Slot& slot, int32_t number) {
         slot.ahead = db::Result{};
         slot.ahead_rows.clear();
         slot.ahead_order.clear();
-        if (!Run(slot, kAheadSql, {NumberArray(numbers)}, &slot.ahead, true)) return false;
+        if (!Run(slot, kAheadSql, AheadParams(numbers), &slot.ahead, true)) return false;
     }
     OrderAhead(slot, numbers);
     SendComing(slot, numbers.back());
