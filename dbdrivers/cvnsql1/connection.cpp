@@ -89,8 +89,24 @@ Slot* Enter(int32_t connection, char* err, int32_t size, int& rc) {
 Slot* EnterHolding(int32_t connection, char* err, int32_t size, int& rc, bool reads) {
     Slot* slot = Enter(connection, err, size, rc);
     if (slot) slot->DropRows();
-    if (slot && !reads) slot->DropListed();
+    if (slot && !reads) {
+        DropComing(*slot);
+        slot->DropListed();
+    }
     return slot;
+}
+
+void DropComing(Slot& slot) {
+    if (slot.conn && slot.conn->Outstanding()) {
+        const Messages kept = slot.messages;
+        db::Result dropped;
+        slot.conn->Receive(dropped);
+        slot.messages = kept;
+    }
+    for (int32_t number : slot.coming)
+        if (const auto at = slot.listed_at.find(number); at != slot.listed_at.end())
+            slot.listed[at->second].fetched = false;
+    slot.coming.clear();
 }
 
 Slot* EnterFresh(int32_t connection, char* err, int32_t size, int& rc, bool reads) {
@@ -106,6 +122,7 @@ bool SendHeldObservations(Slot& slot) {
     if (slot.held_observations.empty()) return true;
     const std::string rows = std::move(slot.held_observations);
     slot.held_observations.clear();
+    DropComing(slot);
     db::Result r;
     if (slot.conn->CopyIn("COPY SeriesObs (SeriesNumber, ObsTimestamp, ObsValue) FROM STDIN", rows,
                           r))
@@ -130,6 +147,7 @@ bool Run(Slot& slot, std::string_view sql, const std::vector<db::Param>& params,
          bool binary) {
     db::Result scratch;
     db::Result& rows = out ? *out : scratch;
+    DropComing(slot);
     const bool ok = binary ? slot.conn->ExecuteBinary(sql, params, rows)
                            : slot.conn->Execute(sql, params, rows);
     if (!ok && slot.in_transaction) slot.transaction_failed = true;
@@ -365,6 +383,7 @@ CVN_EXPORT int32_t CvnResetConnection(int32_t connection, char* errBuff, int32_t
     int rc = 0;
     Slot* slot = Enter(connection, errBuff, errBuffSize, rc);
     if (!slot) return rc;
+    DropComing(*slot);
     slot->DropRows();
     slot->DropListed();
     return slot->messages.CopyOut(errBuff, errBuffSize);

@@ -1107,6 +1107,45 @@ TEST_P(Driver, ReadsOfListedSeriesGiveWhatEachReadAloneGives) {
     EXPECT_EQ(bank.rc, 0) << bank.Err();
 }
 
+TEST_P(Driver, ListedSeriesReadInTurnWhileTheNextAreFetchedGiveWhatEachReadAloneGives) {
+    // Eight series of 40,000 months, two to a fetch on PostgreSQL: while the engine reads
+    // some, the values of those after them are asked for. Another read or a write meanwhile
+    // must give what it would give alone, and the new values a write stored.
+    constexpr int kMonths = 40000;
+    auto values_of = [](int series, double shift = 0) {
+        std::vector<double> v(kMonths);
+        for (int i = 0; i < kMonths; ++i)
+            v[i] = series * 100000.0 + i + shift;
+        return v;
+    };
+    for (int k = 1; k <= 8; ++k)
+        ASSERT_EQ(Put("S" + std::to_string(k), "V1", T(1000, 1, 1), values_of(k)), 0) << bank.Err();
+    const auto headers = Find("S*", "V1");
+    ASSERT_EQ(headers.size(), 8u);
+    auto read = [&](int k) { return Read(headers[k - 1].number, T(1000, 1, 1), kMonths); };
+    struct Step {
+        int series;
+        const char* what;
+    };
+    const Step steps[] = {
+        {1, "the first of a fetch"},
+        {3, "the first of the fetch asked for ahead"},
+        {2, "a series read before, while the next are asked for"},
+        {5, "the first of a fetch asked for ahead and dropped"},
+        {4, "the second of a fetch read before"},
+    };
+    for (const Step& step : steps) {
+        EXPECT_EQ(read(step.series), values_of(step.series)) << step.what;
+        EXPECT_EQ(bank.rc, 0) << step.what << ": " << bank.Err();
+    }
+    // S7 and S8 were asked for when S5 was read: a write first takes their rows in.
+    ASSERT_EQ(Modify("S7", T(1000, 1, 1), values_of(7, 0.5), 2), 0) << bank.Err();
+    EXPECT_EQ(read(7), values_of(7, 0.5));
+    EXPECT_EQ(read(8), values_of(8));
+    EXPECT_EQ(read(6), values_of(6));
+    EXPECT_EQ(bank.rc, 0) << bank.Err();
+}
+
 TEST_P(Driver, ObservationsHeldBackAreSentBeforeAReadAndAtTheCommit) {
     if (!Postgres()) GTEST_SKIP() << "SQLite writes each call's rows at once";
     ASSERT_EQ(CvnBeginTransaction(bank.handle, bank.err, sizeof bank.err), 0) << bank.Err();

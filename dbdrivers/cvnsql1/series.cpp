@@ -176,18 +176,19 @@ long long BigEndian(const char* bytes, int size) {
 constexpr long long kAheadObservations = 100000;
 constexpr std::size_t kAheadSeries = 1000;
 
-// On PostgreSQL, a read of a listed series whose values were not fetched yet fetches them with
-// those of the listed series after it, up to the first fetched already, by one statement whose
-// rows come in binary (the server writes no text and the driver reads none). True when there
-// was nothing to fetch or it was fetched; false after the server's lines.
-bool FetchAhead(Slot& slot, int32_t number) {
-    if (slot.conn->dialect() != db::Dialect::postgres || slot.ahead_rows.count(number) != 0)
-        return true;
-    const auto at = slot.listed_at.find(number);
-    if (at == slot.listed_at.end()) return true;
+// The bounds are the list's least and greatest numbers: they say nothing the list does not,
+// but without statistics of the table (freshly loaded, not analysed yet) the server reads
+// only the index's range instead of the whole table, which it takes the list alone to need.
+constexpr const char* kAheadSql =
+    "SELECT SeriesNumber, ObsTimestamp, ObsValue FROM SeriesObs WHERE SeriesNumber BETWEEN ? "
+    "AND ? AND SeriesNumber = ANY(?::integer[])";
+
+// The listed series from position at on whose values were not fetched yet, up to the first
+// fetched already and the limits, marked fetched.
+std::vector<int32_t> TakeListed(Slot& slot, std::size_t at) {
     std::vector<int32_t> numbers;
     long long observations = 0;
-    for (std::size_t i = at->second; i < slot.listed.size() && numbers.size() < kAheadSeries; ++i) {
+    for (std::size_t i = at; i < slot.listed.size() && numbers.size() < kAheadSeries; ++i) {
         ListedSeries& listed = slot.listed[i];
         if (listed.fetched) break;
         if (!numbers.empty() && observations + listed.periods > kAheadObservations) break;
@@ -195,23 +196,26 @@ bool FetchAhead(Slot& slot, int32_t number) {
         numbers.push_back(listed.number);
         observations += listed.periods;
     }
-    // One series alone is read as any other.
-    if (numbers.size() < 2) return true;
+    return numbers;
+}
+
+// The values of kAheadSql for numbers.
+std::vector<db::Param> AheadParams(const std::vector<int32_t>& numbers) {
     std::string list = "{";
     for (int32_t n : numbers) {
         if (list.size() > 1) list += ',';
         list += std::to_string(n);
     }
     list += '}';
-    slot.ahead = db::Result{};
+    const auto [least, greatest] = std::minmax_element(numbers.begin(), numbers.end());
+    return {static_cast<long long>(*least), static_cast<long long>(*greatest), std::move(list)};
+}
+
+// Where each of numbers' rows lie in slot.ahead, just filled: the rows come unordered (the
+// server would sort them on disk), the driver orders their indexes by series and time.
+void OrderAhead(Slot& slot, const std::vector<int32_t>& numbers) {
     slot.ahead_rows.clear();
     slot.ahead_order.clear();
-    // Unordered: the server would sort them on disk, the driver orders their indexes.
-    if (!Run(slot,
-             "SELECT SeriesNumber, ObsTimestamp, ObsValue FROM SeriesObs WHERE SeriesNumber = "
-             "ANY(?::integer[])",
-             {list}, &slot.ahead, true))
-        return false;
     for (int32_t n : numbers)
         slot.ahead_rows.emplace(n, std::pair<std::size_t, std::size_t>{0, 0});
     const auto& rows = slot.ahead.rows;
@@ -239,6 +243,68 @@ bool FetchAhead(Slot& slot, int32_t number) {
             it->second = {i, end};
         i = end;
     }
+}
+
+// Outside the caller's transaction, the values of the listed series after number are asked
+// for at once, so that the server works on them while the engine takes in those fetched.
+// Inside it nothing is sent ahead: a statement that failed there would doom what the
+// command wrote, for values it might never read.
+void SendComing(Slot& slot, int32_t number) {
+    if (slot.in_transaction) return;
+    const auto at = slot.listed_at.find(number);
+    if (at == slot.listed_at.end()) return;
+    std::vector<int32_t> numbers = TakeListed(slot, at->second + 1);
+    const Messages kept = slot.messages;
+    if (numbers.size() < 2 || !slot.conn->SendBinary(kAheadSql, AheadParams(numbers))) {
+        // One series alone is read as any other; a statement that could not be sent is
+        // dropped, and its series fetched when read.
+        slot.messages = kept;
+        for (int32_t n : numbers)
+            slot.listed[slot.listed_at.at(n)].fetched = false;
+        return;
+    }
+    slot.coming = std::move(numbers);
+}
+
+// On PostgreSQL, a read of a listed series whose values were not fetched yet fetches them with
+// those of the listed series after it, up to the first fetched already, by one statement whose
+// rows come in binary (the server writes no text and the driver reads none); when they were
+// asked for ahead, their rows are taken in. Either way the values of the series after them
+// are asked for ahead. True when there was nothing to fetch or it was fetched; false after
+// the server's lines.
+bool FetchAhead(Slot& slot, int32_t number) {
+    if (slot.conn->dialect() != db::Dialect::postgres) return true;
+    // What has come of the values asked for ahead is taken in while the engine reads.
+    slot.conn->Consume();
+    if (slot.ahead_rows.count(number) != 0) return true;
+    const auto at = slot.listed_at.find(number);
+    if (at == slot.listed_at.end()) return true;
+    std::vector<int32_t> numbers;
+    if (std::find(slot.coming.begin(), slot.coming.end(), number) != slot.coming.end()) {
+        numbers = std::move(slot.coming);
+        slot.coming.clear();
+        const Messages kept = slot.messages;
+        slot.ahead = db::Result{};
+        if (!slot.conn->Receive(slot.ahead)) {
+            // The series are read one by one, each select telling what fails.
+            slot.messages = kept;
+            slot.ahead = db::Result{};
+            slot.ahead_rows.clear();
+            slot.ahead_order.clear();
+            return true;
+        }
+    } else {
+        DropComing(slot);
+        numbers = TakeListed(slot, at->second);
+        // One series alone is read as any other.
+        if (numbers.size() < 2) return true;
+        slot.ahead = db::Result{};
+        slot.ahead_rows.clear();
+        slot.ahead_order.clear();
+        if (!Run(slot, kAheadSql, AheadParams(numbers), &slot.ahead, true)) return false;
+    }
+    OrderAhead(slot, numbers);
+    SendComing(slot, numbers.back());
     return true;
 }
 

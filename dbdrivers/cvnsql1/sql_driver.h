@@ -81,6 +81,10 @@ struct Slot {
     db::Result ahead;
     std::vector<std::size_t> ahead_order;  // ahead's rows by series, then time
     std::unordered_map<int32_t, std::pair<std::size_t, std::size_t>> ahead_rows;  // in order
+    // Outside the caller's transaction, the listed series whose values were asked for by a
+    // statement sent when the values before them came, and not received yet: the server
+    // works on them while the engine takes in those before.
+    std::vector<int32_t> coming;
 
     void DropRows() {
         kind = RowsKind::none;
@@ -93,6 +97,7 @@ struct Slot {
         ahead = db::Result{};
         ahead_order.clear();
         ahead_rows.clear();
+        coming.clear();
     }
 };
 
@@ -109,6 +114,11 @@ Slot* Enter(int32_t connection, char* err, int32_t size, int& rc);
 Slot* EnterFresh(int32_t connection, char* err, int32_t size, int& rc, bool reads = false);
 // EnterFresh for the routines that touch no stored observation: what is held back stays.
 Slot* EnterHolding(int32_t connection, char* err, int32_t size, int& rc, bool reads = false);
+// Takes the rows of the statement sent for the coming series and drops them, so that the
+// connection runs another; those series are fetched again when read. A failure among them
+// is not told: the statement was sent outside any transaction, so it changed nothing, and
+// a read of one of them runs its own select, which tells what failed.
+void DropComing(Slot& slot);
 // Sends the observations held back by one COPY; false after the server's lines (the caller's
 // transaction is then doomed).
 bool SendHeldObservations(Slot& slot);

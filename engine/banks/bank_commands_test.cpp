@@ -210,6 +210,15 @@ TEST_F(CopyAtTheLimit, ACopyCutByTheLimitFailsNamingTheFirstObjectLeftOut) {
     }
 }
 
+TEST_F(CopyAtTheLimit, ASourceThatACopyWroteOverIsNotCopiedAgain) {
+    // S01 goes over XS01, which the same command names later: XS01 is not copied on to XXS01.
+    const std::string out =
+        Run(ManySeries(2) + "COPY S02 AS XS01;\nCOPY S01, XS01 AS X*;\nSTOP;\n");
+    EXPECT_EQ(Names(Contents(fixture::Bank::Load("WORK.BNK")), "A"),
+              (std::set<std::string>{"S01", "S02", "XS01"}))
+        << out;
+}
+
 // A series read before a COPY replaces it is read again afterwards: the copy, not the values
 // the session held from the earlier read.
 TEST_F(CopyAtTheLimit, ACopyOverASeriesReadBeforeIsWhatIsReadAfter) {

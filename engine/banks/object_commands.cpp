@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "banks/bank_commands.h"
@@ -342,6 +343,17 @@ void CopyCommand() {
         }
     }
 
+    // The sources by key, so that finding those a copy wrote over takes no pass over all.
+    std::vector<std::pair<target_key, target_node*>> by_key;
+    by_key.reserve(sources.size());
+    for (target_node* source : sources)
+        by_key.emplace_back(source->key, source);
+    const auto key_less = [](const std::pair<target_key, target_node*>& a,
+                             const std::pair<target_key, target_node*>& b) {
+        return a.first < b.first;
+    };
+    std::sort(by_key.begin(), by_key.end(), key_less);
+
     std::int64_t objects = 0;
     std::int64_t documents = 0;
     int written_slot = 0;
@@ -373,8 +385,12 @@ void CopyCommand() {
         if (CommandStatus != 1) break;
         written_slot = to->bank_slot;
         // A source that is the destination of this copy is not copied again.
-        for (target_node* other : sources) {
-            if (other != source && other->bank_slot == to->bank_slot && other->key == to->key &&
+        const auto same_key =
+            std::equal_range(by_key.begin(), by_key.end(),
+                             std::pair<target_key, target_node*>{to->key, nullptr}, key_less);
+        for (auto it = same_key.first; it != same_key.second; ++it) {
+            target_node* other = it->second;
+            if (other != source && other->bank_slot == to->bank_slot &&
                 VersionOf(*other) == VersionOf(*to))
                 other->found = 0;
         }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace quorin::db {
@@ -78,17 +79,61 @@ class PgConnection final : public Connection {
     std::string Prepare(std::string_view sql) const override { return NumberPlaceholders(sql); }
 
     bool Execute(std::string_view sql, const std::vector<Param>& params, Result& out) override {
+        Settle();
         return Run(sql, params, out, 0);
     }
 
     bool ExecuteBinary(std::string_view sql, const std::vector<Param>& params,
                        Result& out) override {
+        Settle();
         return Run(sql, params, out, 1);
     }
 
-    bool ExecuteText(std::string_view sql, Result& out) override { return RunText(sql, out); }
+    bool ExecuteText(std::string_view sql, Result& out) override {
+        Settle();
+        return RunText(sql, out);
+    }
+
+    bool SendBinary(std::string_view sql, const std::vector<Param>& params) override {
+        Settle();
+        Result scratch;
+        const Texts texts(params);
+        const std::optional<std::string> name = PreparedName(sql, texts.count(), scratch);
+        if (!name) return false;
+        const int sent = name->empty()
+                             ? PQsendQueryParams(conn_, Prepare(sql).c_str(), texts.count(),
+                                                 nullptr, texts.values(), nullptr, nullptr, 1)
+                             : PQsendQueryPrepared(conn_, name->c_str(), texts.count(),
+                                                   texts.values(), nullptr, nullptr, 1);
+        if (!sent) return Take(nullptr, scratch);  // the connection is told as lost
+        outstanding_ = true;
+        return true;
+    }
+
+    bool Receive(Result& out) override {
+        out = Result{};
+        if (!outstanding_) return false;
+        outstanding_ = false;
+        bool ok = false;
+        bool first = true;
+        while (PGresult* r = PQgetResult(conn_)) {
+            if (first) ok = Take(r, out);
+            first = false;
+            PQclear(r);
+        }
+        if (first) Take(nullptr, out);
+        return ok;
+    }
+
+    bool Outstanding() const override { return outstanding_; }
+
+    void Consume() override {
+        // Rows read are parsed at once, so that the input buffer stays small.
+        if (outstanding_ && PQconsumeInput(conn_)) PQisBusy(conn_);
+    }
 
     bool CopyIn(std::string_view copy_sql, std::string_view data, Result& out) override {
+        Settle();
         out = Result{};
         PGresult* start = PQexec(conn_, std::string(copy_sql).c_str());
         if (PQresultStatus(start) != PGRES_COPY_IN) {
@@ -116,41 +161,63 @@ class PgConnection final : public Connection {
         return ok && sent;
     }
 
-    // One statement, its rows in the result format given (0 text, 1 binary).
-    bool Run(std::string_view sql, const std::vector<Param>& params, Result& out, int format) {
-        std::vector<std::string> texts;
-        std::vector<const char*> values;
-        texts.reserve(params.size());
-        for (const Param& p : params)
-            texts.push_back(ParamText(p));
-        for (std::size_t i = 0; i < params.size(); ++i)
-            values.push_back(std::holds_alternative<std::monostate>(params[i]) ? nullptr
-                                                                               : texts[i].c_str());
-        const int n = static_cast<int>(values.size());
-        PGresult* r = nullptr;
+    // The bound values of a statement as libpq takes them: text, or null for NULL.
+    class Texts {
+      public:
+        explicit Texts(const std::vector<Param>& params) {
+            texts_.reserve(params.size());
+            for (const Param& p : params)
+                texts_.push_back(ParamText(p));
+            for (std::size_t i = 0; i < params.size(); ++i)
+                values_.push_back(std::holds_alternative<std::monostate>(params[i])
+                                      ? nullptr
+                                      : texts_[i].c_str());
+        }
+        int count() const { return static_cast<int>(values_.size()); }
+        const char* const* values() const { return values_.data(); }
+
+      private:
+        std::vector<std::string> texts_;
+        std::vector<const char*> values_;
+    };
+
+    // The name a statement's text is prepared under, or empty while it runs unprepared: it is
+    // prepared on its second run, so that one-off texts cost nothing extra. None when the
+    // server refused to prepare it (told into out).
+    std::optional<std::string> PreparedName(std::string_view sql, int n, Result& out) {
         std::string key(sql);
         auto it = prepared_.find(key);
         if (it == prepared_.end()) {
-            // Prepared on its second run, so that one-off texts cost nothing extra.
             if (prepared_.size() >= 256) {
                 PQclear(PQexec(conn_, "DEALLOCATE ALL"));
                 prepared_.clear();
             }
             prepared_.emplace(std::move(key), std::string());
-        } else if (it->second.empty()) {
+            return std::string();
+        }
+        if (it->second.empty()) {
             const std::string name = "q" + std::to_string(++statements_);
             PGresult* p = PQprepare(conn_, name.c_str(), Prepare(sql).c_str(), n, nullptr);
             if (PQresultStatus(p) != PGRES_COMMAND_OK) {
                 Take(p, out);  // the text cannot run: tell why
                 PQclear(p);
-                return false;
+                return std::nullopt;
             }
             PQclear(p);
             it->second = name;
         }
-        if (it != prepared_.end() && !it->second.empty()) {
-            r = PQexecPrepared(conn_, it->second.c_str(), n, values.data(), nullptr, nullptr,
-                               format);
+        return it->second;
+    }
+
+    // One statement, its rows in the result format given (0 text, 1 binary).
+    bool Run(std::string_view sql, const std::vector<Param>& params, Result& out, int format) {
+        const Texts texts(params);
+        const int n = texts.count();
+        PGresult* r = nullptr;
+        const std::optional<std::string> name = PreparedName(sql, n, out);
+        if (!name) return false;
+        if (!name->empty()) {
+            r = PQexecPrepared(conn_, name->c_str(), n, texts.values(), nullptr, nullptr, format);
             const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
             if (state && std::strcmp(state, "26000") == 0) {
                 // A user's own text discarded the prepared statements.
@@ -160,11 +227,19 @@ class PgConnection final : public Connection {
             }
         }
         if (!r)
-            r = PQexecParams(conn_, Prepare(sql).c_str(), n, nullptr, values.data(), nullptr,
+            r = PQexecParams(conn_, Prepare(sql).c_str(), n, nullptr, texts.values(), nullptr,
                              nullptr, format);
         const bool ok = Take(r, out);
         PQclear(r);
         return ok;
+    }
+
+    // The rows of a statement sent and not received yet are taken and dropped, so that the
+    // connection takes another.
+    void Settle() {
+        if (!outstanding_) return;
+        Result dropped;
+        Receive(dropped);
     }
 
     // ExecuteText's work.
@@ -255,6 +330,7 @@ class PgConnection final : public Connection {
     Handlers handlers_;
     std::map<std::string, std::string> prepared_;
     long long statements_ = 0;
+    bool outstanding_ = false;  // a statement sent whose rows were not received yet
 };
 
 // SQLite: one database file; prepared statements are kept for reuse.
@@ -298,6 +374,10 @@ class SqliteConnection final : public Connection {
         return false;
     }
     bool CopyIn(std::string_view, std::string_view, Result&) override { return false; }
+    bool SendBinary(std::string_view, const std::vector<Param>&) override { return false; }
+    bool Receive(Result&) override { return false; }
+    bool Outstanding() const override { return false; }
+    void Consume() override {}
 
     bool ExecuteText(std::string_view sql, Result& out) override {
         out = Result{};
