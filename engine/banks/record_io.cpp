@@ -1116,6 +1116,11 @@ void DropCachedIndexNode(int slot, std::int32_t block) {
     BankIo.cache_dropped.insert(at);
 }
 
+void ForgetBlocksKeptOf(int slot) {
+    WritePendingBlocks();
+    ForgetCachedBlocksOf(slot);
+}
+
 void DropChainList() {
     ForgetChain();
     BankIo.chain_slot = 0;

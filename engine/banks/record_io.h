@@ -279,6 +279,9 @@ void ForgetSpareBlocks(bank_type& bank);
 void ClearIndexCache();
 // Drops the cached copy of one index node (a block given back may be reused for anything).
 void DropCachedIndexNode(int slot, std::int32_t block);
+// Forgets the data blocks kept of the bank in slot, read or written: a check of the bank
+// reads what its file holds.
+void ForgetBlocksKeptOf(int slot);
 // Forgets the chain list, so that no later write can reuse its blocks (a bank file was
 // opened or closed).
 void DropChainList();
