@@ -5,6 +5,7 @@
 #include "banks/index.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -60,13 +61,29 @@ int ScanNode(const index_node& node, const BankKey& key) {
     return i;
 }
 
-// A descent that meets a block twice is going round a cycle of a damaged index.
+// Blocks met are looked through while they are few; the set is built only once they are
+// many, so that the short paths of every store allocate nothing.
+constexpr std::size_t ScannedBlocks = 32;
+
+// A block list that tells whether a block was met before: a descent or a chain that meets a
+// block twice is going round a cycle of a damaged bank.
 class DescentGuard {
   public:
-    bool Enter(std::int32_t block) { return seen_.insert(block).second; }
+    bool Enter(std::int32_t block) {
+        if (count_ < ScannedBlocks) {
+            if (std::find(few_.begin(), few_.begin() + count_, block) != few_.begin() + count_)
+                return false;
+            few_[count_++] = block;
+            return true;
+        }
+        if (many_.empty()) many_.insert(few_.begin(), few_.end());
+        return many_.insert(block).second;
+    }
 
   private:
-    std::unordered_set<std::int32_t> seen_;
+    std::array<std::int32_t, ScannedBlocks> few_{};
+    std::size_t count_ = 0;
+    std::unordered_set<std::int32_t> many_;
 };
 
 // The slot a target is written to: its own, or the primary bank's.
@@ -651,12 +668,12 @@ bool CollectChain(int slot, std::int32_t first, std::vector<std::int32_t>& block
         ReportDamagedBank(slot);
         return false;
     }
-    std::unordered_set<std::int32_t> seen{first};
+    DescentGuard seen;
+    seen.Enter(first);
     blocks.push_back(first);
     while (buffer.link > 0) {
         const std::int32_t next = buffer.link;
-        if (blocks.size() >= static_cast<std::size_t>(MaxChainBlocks) ||
-            !seen.insert(next).second) {
+        if (blocks.size() >= static_cast<std::size_t>(MaxChainBlocks) || !seen.Enter(next)) {
             ReportDamagedBank(slot);
             return false;
         }
@@ -1054,11 +1071,21 @@ void ForgetPoolCopiesOf(int slot, std::int32_t record) {
 
 void MoveFinishedLinks(int slot) {
     if (BankIo.finished_rewrites.empty() || BankIo.moving_links) return;
-    std::vector<pending_rewrite> finished;
-    std::vector<pending_rewrite> waiting;
-    for (pending_rewrite& done : BankIo.finished_rewrites)
-        (slot == 0 || done.slot == slot ? finished : waiting).push_back(std::move(done));
-    BankIo.finished_rewrites = std::move(waiting);
+    // The rewrites to move are taken out and the others close up in their order; both lists
+    // keep their room, so that a command's rewrite allocates no list of its own.
+    std::vector<pending_rewrite>& finished = BankIo.moving_rewrites;
+    finished.clear();
+    std::vector<pending_rewrite>& all = BankIo.finished_rewrites;
+    std::size_t waiting = 0;
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        if (slot == 0 || all[k].slot == slot) {
+            finished.push_back(std::move(all[k]));
+        } else {
+            if (waiting != k) all[waiting] = std::move(all[k]);
+            ++waiting;
+        }
+    }
+    all.erase(all.begin() + static_cast<std::ptrdiff_t>(waiting), all.end());
     if (finished.empty()) return;
     // From here the index is read as it is on file, and the links are set one by one.
     for (const pending_rewrite& done : finished) {
@@ -1116,6 +1143,7 @@ void MoveFinishedLinks(int slot) {
         }
         if (BankIo.chain_slot == bank_slot) DropChainList();
     }
+    finished.clear();
     BankIo.write_slot = write_slot;
     if (status == 0) CommandStatus = 0;
     BankIo.moving_links = false;

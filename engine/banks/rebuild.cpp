@@ -870,6 +870,9 @@ void RebuildBank(int source, int destination, bool check_or_copy, bool print) {
     JournalPause source_in_place(source);
     JournalPause destination_in_place(destination);
     if (CommandStatus == 0) return;
+    // The walks judge the files as they are, not the copies kept of what was read or written.
+    ForgetBlocksKeptOf(source);
+    ForgetBlocksKeptOf(destination);
     ResetHeap();
     SlotKeeper slots;
     BankIo.read_slot = static_cast<std::uint8_t>(source);

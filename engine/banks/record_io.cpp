@@ -542,13 +542,14 @@ void HoldNodeApart(int slot, std::int32_t block, const index_node& node) {
 // neither grows the cache nor leaves a dropped entry behind. Only a node that had no entry
 // takes a new one, and only while there is room: the other dropped entries stay for the
 // nodes read, which would otherwise each walk the whole cache to choose one to give up. A
-// node that would read back as bad is left for the read to report.
-void CacheWrittenNode(int slot, std::int32_t block, const BlockBytes& bytes, int entry,
+// node that would read back as bad is left for the read to report. A node is encoded field
+// for field, so the node as written is what the read would decode.
+void CacheWrittenNode(int slot, std::int32_t block, const index_node& node, int entry,
                       std::int32_t hits, std::int32_t block_count) {
     if (slot == BankTable.cache_excluded) return;
     const bool had_entry = entry >= 0 && BankIo.cache_dropped.count(entry) != 0;
     if (!had_entry && BankIo.cache_used >= IndexCacheSize) return;
-    index_node written = DecodeIndexNode(bytes);
+    index_node written = node;
     if (!CheckIndexNode(written, block_count)) return;
     if (!had_entry) {
         StoreInCache(slot, block, written);
@@ -858,6 +859,7 @@ void WriteDataBlock(int slot, std::int32_t block, const data_block& buffer, bool
         FailWrite(slot, report);
         return;
     }
+    CacheBlock(slot, block, buffer);
     error = false;
 }
 
@@ -934,7 +936,7 @@ void WriteIndexBlock(int slot, std::int32_t block, index_node& node, bool report
         FailWrite(slot, report);
         return;
     }
-    CacheWrittenNode(slot, block, bytes, was.entry, was.hits, bank->block_count);
+    CacheWrittenNode(slot, block, node, was.entry, was.hits, bank->block_count);
     error = false;
 }
 
@@ -994,13 +996,9 @@ void WriteIndexNodes(std::vector<std::pair<std::int32_t, index_node>>& nodes) {
         }
         written = PutBlocks(*bank, nodes[i].first, bytes);
         if (written) {
-            for (std::size_t k = i; k < end; ++k) {
-                std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(k - i) * BankBlockSize,
-                          bytes.begin() + static_cast<std::ptrdiff_t>(k - i + 1) * BankBlockSize,
-                          one.begin());
-                CacheWrittenNode(slot, nodes[k].first, one, entries[k].entry, entries[k].hits,
-                                 bank->block_count);
-            }
+            for (std::size_t k = i; k < end; ++k)
+                CacheWrittenNode(slot, nodes[k].first, nodes[k].second, entries[k].entry,
+                                 entries[k].hits, bank->block_count);
         }
         i = end;
     }
@@ -1118,6 +1116,11 @@ void DropCachedIndexNode(int slot, std::int32_t block) {
     BankIo.cache_dropped.insert(at);
 }
 
+void ForgetBlocksKeptOf(int slot) {
+    WritePendingBlocks();
+    ForgetCachedBlocksOf(slot);
+}
+
 void DropChainList() {
     ForgetChain();
     BankIo.chain_slot = 0;
@@ -1165,6 +1168,10 @@ void WritePendingBlocks() {
         }
         ++BankIo.data_writes;
         written = PutBlocks(*bank, blocks[i].first, bytes);
+        // Kept as a read of the file would give them back: the next command reads the
+        // record it replaces, and that read then costs no system call.
+        for (std::size_t k = i; k < end && written; ++k)
+            CacheBlock(slot, blocks[k].first, blocks[k].second);
         i = end;
     }
     // Emptied before any report, which may itself write.
@@ -1189,6 +1196,8 @@ namespace {
 
 // A journal failure is reported whatever the command's status; the status stays failed.
 void ReportJournalFailure(int slot) {
+    // Blocks kept as written may not be what the file holds after a failed write.
+    ForgetCachedBlocksOf(slot);
     const std::uint8_t status = CommandStatus;
     CommandStatus = 1;
     ReportWriteError(slot);

@@ -155,8 +155,9 @@ struct record_io_type {
 
     // Data blocks read, by slot, so that a record read again (a rewrite reads its old record
     // to merge it and then again for its blocks) or a block read ahead costs no system call.
-    // A block written drops its copy; whenever a bank file opens or closes all
-    // are dropped, and at the end of every command those of banks held read only.
+    // A block written replaces its copy with what it wrote (a failed write drops it);
+    // whenever a bank file opens or closes all are dropped, and at the end of every command
+    // those of banks held read only.
     // Each slot's table gives the place of a block in cached_store; the storage is kept from
     // command to command, so that the main road allocates nothing.
     std::vector<block_places> cached_blocks;
@@ -202,6 +203,7 @@ struct record_io_type {
     bool command_open = false;
     bool moving_links = false;
     std::vector<pending_rewrite> finished_rewrites;
+    std::vector<pending_rewrite> moving_rewrites;  // those MoveFinishedLinks is moving now
     struct finished_link {
         BankKey key{};
         std::int32_t new_first = 0;
@@ -277,6 +279,9 @@ void ForgetSpareBlocks(bank_type& bank);
 void ClearIndexCache();
 // Drops the cached copy of one index node (a block given back may be reused for anything).
 void DropCachedIndexNode(int slot, std::int32_t block);
+// Forgets the data blocks kept of the bank in slot, read or written: a check of the bank
+// reads what its file holds.
+void ForgetBlocksKeptOf(int slot);
 // Forgets the chain list, so that no later write can reuse its blocks (a bank file was
 // opened or closed).
 void DropChainList();

@@ -193,6 +193,9 @@ int FindBankSlot(const Name16& bank) {
     for (int slot = 1; slot <= MaxOpenBanks; ++slot) {
         const bank_type* open = BankAt(slot);
         if (open == nullptr) continue;
+        // Names given as the bank holds them (the usual case) need no case folding.
+        if (std::equal(bank.begin(), bank.begin() + (BankKeySize - 1), open->bank_name.begin()))
+            return slot;
         bool same = true;
         for (int i = 0; i < BankKeySize - 1 && same; ++i)
             same = UpperCase(open->bank_name[i]) == UpperCase(bank[i]);
