@@ -534,7 +534,7 @@ TEST_F(AxisDrawingTest, ValueLabelsStandAtTheirValuesByTheirSettings) {
         ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, &locator), 0) << c.what;
         const auto area = locator.DataArea();
         const double aspect =
-            Items(TheKit().Find(Graph() + "/axisyleftborder"), "line").at(0).at(1);
+            SceneItems(TheKit().Find(Graph() + "/axisyleftborder"), "line").at(0).at(1);
         const double h_scale = 1 / (area[2] - area[0]);
         const double low = locator.LocateData(0.5, area[3]).VerticalValue;
         const double high = locator.LocateData(0.5, area[1]).VerticalValue;
@@ -621,9 +621,9 @@ TEST_F(AxisDrawingTest, BordersByModeAlongTheirEdges) {
         a.XTop.Mode.Set(c.mode);
         a.YRight.Mode.Set(c.mode);
         ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
-        const auto bottom = Items(TheKit().Find(Graph() + "/axisxbottomborder"), "line");
+        const auto bottom = SceneItems(TheKit().Find(Graph() + "/axisxbottomborder"), "line");
         ASSERT_EQ(bottom.size(), 1u);
-        const auto left = Items(TheKit().Find(Graph() + "/axisyleftborder"), "line");
+        const auto left = SceneItems(TheKit().Find(Graph() + "/axisyleftborder"), "line");
         ASSERT_EQ(left.size(), 1u);
         const double aspect = left[0][1];
         EXPECT_EQ(bottom[0], (std::vector<double>{0, 0, 0, 1, 0, 0}));
@@ -641,7 +641,7 @@ TEST_F(AxisDrawingTest, BordersByModeAlongTheirEdges) {
             const Key key = TheKit().Find(Graph() + "/" + u.element);
             ASSERT_EQ(key != kNoKey, c.drawn) << u.element << " " << c.mode;
             if (!c.drawn) continue;
-            const auto line = Items(key, "line");
+            const auto line = SceneItems(key, "line");
             ASSERT_EQ(line.size(), 1u) << u.element << " " << c.mode;
             for (std::size_t k = 0; k < 6; ++k)
                 EXPECT_NEAR(line[0][k], u.line[k], 1e-6) << u.element << " " << c.mode;
@@ -735,11 +735,11 @@ TEST_F(AxisDrawingTest, GridLinesAndBandsByPhase) {
         spec_.Grid.XBottom.BandPhase.Set(c.phase);
         ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0);
         const double aspect =
-            Items(TheKit().Find(Graph() + "/axisyleftborder"), "line").at(0).at(1);
+            SceneItems(TheKit().Find(Graph() + "/axisyleftborder"), "line").at(0).at(1);
         const Key values = TheKit().Find(Graph() + "/grid/gridy/gridyleft");
         const Key years = TheKit().Find(Graph() + "/grid/gridx/gridxbottom");
         // Lines across at 1/6 ... 1 of the value axis, down at each year from 2001.
-        const auto across = Items(values, "line");
+        const auto across = SceneItems(values, "line");
         ASSERT_EQ(across.size(), 6u) << c.phase;
         for (std::size_t k = 0; k < 6; ++k) {
             const double y = (k + 1) / 6.0 * aspect;
@@ -747,7 +747,7 @@ TEST_F(AxisDrawingTest, GridLinesAndBandsByPhase) {
             for (std::size_t n = 0; n < 6; ++n)
                 EXPECT_NEAR(across[k][n], expected[n], 1e-6) << c.phase << " " << k;
         }
-        const auto down = Items(years, "line");
+        const auto down = SceneItems(years, "line");
         ASSERT_EQ(down.size(), 11u) << c.phase;
         for (std::size_t k = 0; k < 11; ++k) {
             const double x = year(2001 + static_cast<int>(k));
@@ -757,7 +757,7 @@ TEST_F(AxisDrawingTest, GridLinesAndBandsByPhase) {
         }
         // Bands: four corners spanning the data area between their two places.
         const auto check = [&](Key segment, const Spans& spans, bool vertical) {
-            const auto bands = Items(segment, "polygon");
+            const auto bands = SceneItems(segment, "polygon");
             ASSERT_EQ(bands.size(), spans.size()) << c.phase << " " << vertical;
             for (std::size_t k = 0; k < spans.size(); ++k) {
                 const auto [from, to] = spans[k];
@@ -901,14 +901,14 @@ TEST_F(AxisDrawingTest, LegendColumnsRowsAndReverseOrderInTheScene) {
         EXPECT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, &locator), 0);
         const auto area = locator.DataArea();  // left, top, right, bottom
         Frame f;
-        f.Aspect = Items(TheKit().Find(Graph() + "/axisyleftborder"), "line").at(0).at(1);
+        f.Aspect = SceneItems(TheKit().Find(Graph() + "/axisyleftborder"), "line").at(0).at(1);
         f.H = 1 / (area[2] - area[0]);
         f.V = f.Aspect / (area[3] - area[1]);
         f.Bottom = 1 - area[3];
         return f;
     };
     const auto box = [&] {
-        const auto polygons = Items(TheKit().Find(Graph() + "/legend/_box"), "polygon");
+        const auto polygons = SceneItems(TheKit().Find(Graph() + "/legend/_box"), "polygon");
         return polygons.size() == 1 ? polygons[0] : std::vector<double>(12, 0.0);
     };
     const auto show_only = [&](int shown) {
@@ -997,9 +997,9 @@ TEST_F(AxisDrawingTest, LegendColumnsRowsAndReverseOrderInTheScene) {
                 const double x0 = column_left + gap * f.H;
                 const double x1 = x0 + icon * f.H;
                 const double caption_left = x1 + gap * f.H;
-                const auto line = Items(TheKit().Find(entry), "line");
+                const auto line = SceneItems(TheKit().Find(entry), "line");
                 std::vector<std::string> texts;
-                const auto text = Items(TheKit().Find(entry + "/caption/0"), "text", &texts);
+                const auto text = SceneItems(TheKit().Find(entry + "/caption/0"), "text", &texts);
                 ASSERT_EQ(line.size(), 1u) << c.what << " " << entry;
                 ASSERT_EQ(text.size(), 1u) << c.what << " " << entry;
                 EXPECT_EQ(texts[0], captions[c.rows[r][k]]) << c.what;
@@ -1024,7 +1024,7 @@ TEST_F(AxisDrawingTest, LegendColumnsRowsAndReverseOrderInTheScene) {
     const Frame f = draw();
     const std::vector<double> b = box();
     EXPECT_NEAR(b[7], -(bare.Bottom - kBoundingBoxInset + row_gap) * f.V, 1e-5);
-    const auto footnote = Items(TheKit().Find(Graph() + "/title/titlefootnote/0"), "text");
+    const auto footnote = SceneItems(TheKit().Find(Graph() + "/title/titlefootnote/0"), "text");
     ASSERT_EQ(footnote.size(), 1u);
     EXPECT_NEAR(footnote[0][1], b[1] - row_gap * f.V, 1e-5);
     EXPECT_GT(f.Bottom, bare.Bottom + (b[7] - b[1]) / f.V + row_gap + row_gap);
@@ -1171,7 +1171,7 @@ TEST_F(AxisDrawingTest, FrillPlacesByAlignmentAndCoordinateSystem) {
     // The frame: the data area in graph fractions, the aspect off the left border, the left
     // scale's ends from the locator.
     const auto area = locator.DataArea();  // left, top, right, bottom
-    const double aspect = Items(TheKit().Find(Graph() + "/axisyleftborder"), "line").at(0).at(1);
+    const double aspect = SceneItems(TheKit().Find(Graph() + "/axisyleftborder"), "line").at(0).at(1);
     const double h_scale = 1 / (area[2] - area[0]);
     const double v_scale = aspect / (area[3] - area[1]);
     const double low = locator.LocateData(0.5, area[3]).VerticalValue;
@@ -1212,8 +1212,8 @@ TEST_F(AxisDrawingTest, FrillPlacesByAlignmentAndCoordinateSystem) {
     double width = 0, height = 0;
     for (int a = 0; a < 9; ++a) {
         const std::string name = frill + "/frillmessage/frillmessage_" + std::to_string(a);
-        const auto box = Items(TheKit().Find(name), "polygon");
-        const auto arrow = Items(TheKit().Find(name), "line");
+        const auto box = SceneItems(TheKit().Find(name), "polygon");
+        const auto arrow = SceneItems(TheKit().Find(name), "line");
         ASSERT_EQ(box.size(), 1u) << a;
         ASSERT_EQ(arrow.size(), 1u) << a;
         // Corners: top-left, bottom-left, bottom-right, top-right.
@@ -1241,13 +1241,13 @@ TEST_F(AxisDrawingTest, FrillPlacesByAlignmentAndCoordinateSystem) {
         const double left = x1 ? *x1 : x2 ? *x2 : 0, right = x2 ? *x2 : x1 ? *x1 : 1;
         const double first_y = y1 ? *y1 : y2 ? *y2 : 0, second_y = y2 ? *y2 : y1 ? *y1 : aspect;
         const auto line =
-            Items(TheKit().Find(frill + "/frillline/frillline_" + std::to_string(i)), "line");
+            SceneItems(TheKit().Find(frill + "/frillline/frillline_" + std::to_string(i)), "line");
         ASSERT_EQ(line.size(), 1u) << i;
         const std::vector<double> ends = {left, first_y, 1.0, right, second_y, 1.0};
         for (std::size_t k = 0; k < 6; ++k)
             EXPECT_NEAR(line[0][k], ends[k], 1e-5) << "line " << i << " " << k;
         const auto oval =
-            Items(TheKit().Find(frill + "/frilloval/frilloval_" + std::to_string(i)), "ellipse");
+            SceneItems(TheKit().Find(frill + "/frilloval/frilloval_" + std::to_string(i)), "ellipse");
         ASSERT_EQ(oval.size(), 1u) << i;
         const double cx = (left + right) / 2, cy = (first_y + second_y) / 2;
         const std::vector<double> ellipse = {cx, cy, 0,  cx + std::fabs(right - left) / 2,
@@ -1393,7 +1393,7 @@ TEST_F(RenderAreaTest, PageHeadingsAndGraphWindowsInTheScene) {
     // Each text of a column: its text and where it was inserted.
     const auto column = [&](const std::string& segment) {
         std::vector<std::string> texts;
-        const auto items = Items(TheKit().Find(head + segment), "text", &texts);
+        const auto items = SceneItems(TheKit().Find(head + segment), "text", &texts);
         std::vector<std::pair<std::string, std::vector<double>>> out;
         for (std::size_t k = 0; k < items.size(); ++k)
             out.emplace_back(texts[k], items[k]);
