@@ -114,15 +114,7 @@ class PgConnection final : public Connection {
         out = Result{};
         if (!outstanding_) return false;
         outstanding_ = false;
-        bool ok = false;
-        bool first = true;
-        while (PGresult* r = PQgetResult(conn_)) {
-            if (first) ok = Take(r, out);
-            first = false;
-            PQclear(r);
-        }
-        if (first) Take(nullptr, out);
-        return ok;
+        return TakeFirstResult(out);
     }
 
     bool Outstanding() const override { return outstanding_; }
@@ -150,14 +142,7 @@ class PgConnection final : public Connection {
         }
         // Without every row sent the server is told to fail the COPY, which the result says.
         PQputCopyEnd(conn_, sent ? nullptr : "the rows could not all be sent");
-        bool ok = false;
-        bool first = true;
-        while (PGresult* r = PQgetResult(conn_)) {
-            if (first) ok = Take(r, out);
-            first = false;
-            PQclear(r);
-        }
-        if (first) Take(nullptr, out);
+        const bool ok = TakeFirstResult(out);
         return ok && sent;
     }
 
@@ -280,6 +265,20 @@ class PgConnection final : public Connection {
     std::string Server() const {
         const char* host = PQhost(conn_);
         return host ? host : "";
+    }
+
+    // The first result of what was sent is the answer; the rest are read and dropped so the
+    // connection is free again. No result at all is told as a lost connection.
+    bool TakeFirstResult(Result& out) {
+        bool ok = false;
+        bool first = true;
+        while (PGresult* r = PQgetResult(conn_)) {
+            if (first) ok = Take(r, out);
+            first = false;
+            PQclear(r);
+        }
+        if (first) Take(nullptr, out);
+        return ok;
     }
 
     bool Take(PGresult* r, Result& out) {

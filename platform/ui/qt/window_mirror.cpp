@@ -158,9 +158,14 @@ void WindowMirror::Register(QObject* object, Control& control) {
 
 void WindowMirror::Act(Form& form, const std::function<void()>& act) {
     if (!form.loaded() || !form.enabled()) return;
+    RunHandlers(act);
+}
+
+void WindowMirror::RunHandlers(const std::function<void()>& handlers) {
+    // The graveyard keeps widgets a handler dropped until no handler runs any more.
     ++dispatching_;
     try {
-        act();
+        handlers();
     } catch (...) {
         --dispatching_;
         throw;
@@ -433,16 +438,7 @@ bool WindowMirror::eventFilter(QObject* object, QEvent* event) {
          qobject_cast<QScrollBar*>(object) != nullptr || line != nullptr || lines != nullptr) &&
         (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
          event->type() == QEvent::MouseButtonDblClick);
-    ++dispatching_;
-    try {
-        Dispatch(object, target, event);
-    } catch (...) {
-        --dispatching_;
-        throw;
-    }
-    --dispatching_;
-    SyncAll();
-    FreeGraveyard();
+    RunHandlers([&] { Dispatch(object, target, event); });
     return !qt_too;
 }
 
@@ -567,19 +563,12 @@ void WindowMirror::Move(const target_type& target, const QMouseEvent& mouse) {
     const int buttons = ButtonsOf(mouse.buttons());
     const int shift = ShiftOf(mouse.modifiers());
     const int x = at.x() * TwipsPerPixel, y = at.y() * TwipsPerPixel;
-    ++dispatching_;
-    try {
+    RunHandlers([&] {
         if (control != nullptr)
             control->UserMouseMove(buttons, shift, x, y);
         else
             form.UserMouseMove(buttons, shift, x, y);
-    } catch (...) {
-        --dispatching_;
-        throw;
-    }
-    --dispatching_;
-    SyncAll();
-    FreeGraveyard();
+    });
 }
 
 void WindowMirror::Key(Form& form, const QKeyEvent& key) {

@@ -102,6 +102,9 @@ class WindowMirror : public QObject, public WidgetHost {
     bool eventFilter(QObject* object, QEvent* event) override;
 
   private:
+    // Runs the model's handlers, then brings every window in line with what they changed.
+    void RunHandlers(const std::function<void()>& handlers);
+
     struct target_type {
         Form* form = nullptr;
         Control* control = nullptr;  // null: the form's window
