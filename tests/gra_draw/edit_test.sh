@@ -48,7 +48,8 @@ for d in $drags; do args="$args --drag $d"; done
 answers() { grep -E '^(hit|release) ' "$1"; }
 
 # The answers every run must give: the title hit (element 4) and released unchanged, hit by
-# its edge and moved by 30 and 40 pixels of the 576 x 384 view, then nothing hit.
+# its edge and moved by 30 and 40 pixels of the 576 x 384 view, then the graph's empty corner,
+# which is its bounding box (element 1), named but not taken.
 check() {
     a="$1.answers"
     answers "$1" >"$a"
@@ -57,7 +58,7 @@ check() {
     set -- $(sed -n 4p "$a")
     [ "$4" = 1 ] || { echo "FAIL the move released unchanged"; return 1; }
     set -- $(sed -n 1p "$a") $(sed -n 3p "$a") $(sed -n 5p "$a")
-    [ "$4 ${12} ${20}" = "4 4 57" ] || { echo "FAIL elements $4 ${12} ${20}"; return 1; }
+    [ "$4 ${12} ${20} ${24}" = "4 4 1 0" ] || { echo "FAIL elements $4 ${12} ${20} ${24}"; return 1; }
     # The data background twice (clicked, then by its handle) and the legend, each taken.
     set -- $(sed -n 7p "$a") $(sed -n 9p "$a") $(sed -n 11p "$a")
     [ "$4 $8 ${12} ${16} ${20} ${24}" = "7 1 7 1 2 1" ] ||

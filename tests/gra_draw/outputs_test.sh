@@ -21,9 +21,13 @@ export APATH="$support" XDG_CONFIG_HOME="$out/config"
 failed=0
 name=line_kinds
 
-# within LIMIT A B WHAT: fails unless the two pictures, blurred, agree within LIMIT.
+# within LIMIT A B WHAT: fails unless the two pictures, blurred, agree within LIMIT. The
+# graph's outline runs along the picture's edge, half of it outside, and each reader clips that
+# half its own way (libwmf loses the right and bottom lines at its 100 units an inch), so the
+# outermost two pixels are left out of the comparison.
 within() {
-    convert "$2" -blur 0x2 "$out/a.png" && convert "$3" -blur 0x2 "$out/b.png" || {
+    convert "$2" -shave 2x2 -blur 0x2 "$out/a.png" &&
+        convert "$3" -shave 2x2 -blur 0x2 "$out/b.png" || {
         echo "FAIL $4: cannot blur"; failed=1; return; }
     e=$(compare -metric RMSE "$out/a.png" "$out/b.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/')
     echo "$4: RMSE $e"

@@ -236,6 +236,10 @@ bool GraSegment::SetVisibility(std::string_view kind, bool on) const {
     return SetValue(Attribute::visibility, std::string(kind) + " = " + (on ? "on" : "off"));
 }
 
+bool GraSegment::SetSelectability(std::string_view kind, bool on) const {
+    return SetValue(Attribute::selectability, std::string(kind) + " = " + (on ? "on" : "off"));
+}
+
 bool GraSegment::SetColor(std::string_view kind, std::uint32_t value) const {
     const auto rgb = ColorToRgb(value, false);
     const OpenSegment open(key_);

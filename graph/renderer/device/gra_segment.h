@@ -73,6 +73,8 @@ class GraSegment {
     std::optional<std::pair<double, double>> WindowSize() const;
 
     bool SetVisibility(std::string_view kind, bool on) const;
+    // Whether clicks take items of `kind` ("faces", "edges", ...) here and below.
+    bool SetSelectability(std::string_view kind, bool on) const;
     bool SetColor(std::string_view kind, std::uint32_t value) const;
     bool SetLinePattern(int index) const;
     bool SetEdgePattern(int index) const;

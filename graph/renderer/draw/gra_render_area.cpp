@@ -205,6 +205,17 @@ std::int32_t RenderDataArea(const DrawTarget& target, const GraSpec& spec, const
     ApplyEdgeStyle(graph, spec.Graph.Edge);
     ApplyFaceStyle(graph, spec.Graph.Face);
     ApplyTextStyle(graph, spec.Graph.Text);
+    // The graph's outline, first of the graph's parts; its rectangle follows once the margins
+    // are known.
+    GraSegment bounding_box{kNoKey};
+    if (spec.BoundingBox.Shown.First.Shown()) {
+        bounding_box = GraSegment::OpenChild(graph, ElementName(kElementBoundingBox, -1, -1));
+        ApplyEdgeStyle(bounding_box, spec.BoundingBox.Edge);
+        ApplyFaceStyle(bounding_box, spec.BoundingBox.Face);
+        // Taken by its outline only: a face under the whole graph would be among the nearest
+        // hits everywhere and crowd the parts drawn on it out of a click's few related hits.
+        bounding_box.SetSelectability("faces", false);
+    }
     const std::int32_t axes = spec.AxesInUse();
 
     // Scales of the two Y axes; the left first when a group uses it.
@@ -403,6 +414,18 @@ std::int32_t RenderDataArea(const DrawTarget& target, const GraSpec& spec, const
                 elements->RegisterElement(title.Segment.key(),
                                           static_cast<std::int32_t>(ElementShape::Box), 1,
                                           title.Rect, true);
+    }
+
+    // The outline of the whole graph, behind everything else of it.
+    if (bounding_box.key() != kNoKey) {
+        const auto left = static_cast<float>(frame->GraphLeft);
+        const auto right = static_cast<float>(frame->GraphRight);
+        const auto bottom = static_cast<float>(frame->GraphBottom);
+        const auto top = static_cast<float>(frame->GraphTop);
+        const auto z = static_cast<float>(kDepthBoundingBox);
+        const Point3 outline[] = {
+            {left, bottom, z}, {right, bottom, z}, {right, top, z}, {left, top, z}};
+        ok = bounding_box.InsertPolygon(outline).key() != kNoKey && ok;
     }
 
     // The data area, its groups and the crossing.

@@ -652,6 +652,86 @@ TEST_F(AxisDrawingTest, BordersByModeAlongTheirEdges) {
     }
 }
 
+TEST_F(AxisDrawingTest, TheBoundingBoxOutlinesTheWholeGraphBehindItsParts) {
+    AddSeries("A", 10, 5);
+    AddGroup("lines", {"A"});
+    // Placed edges fix the margins of the 6 by 4 graph (left 0.2, right 1 - 0.8, top 0.1,
+    // bottom 1 - 0.75), so its outline in data-area units is known by hand.
+    BackgroundSpec& back = spec_.Background;
+    for (auto [edge, value] : {std::pair{&back.Left, 0.2f}, std::pair{&back.Top, 0.1f},
+                               std::pair{&back.Right, 0.8f}, std::pair{&back.Bottom, 0.75f}}) {
+        edge->Explicit = 1;
+        edge->Value = value;
+    }
+    const double h = 1 / (1 - 0.2 - 0.2);
+    const double aspect = (4.0 / 6.0) * (1 - 0.1 - 0.25) / (1 - 0.2 - 0.2);
+    const double v = aspect / (1 - 0.1 - 0.25);
+    const double left = -0.2 * h, right = 1 + 0.2 * h;
+    const double bottom = -0.25 * v, top = aspect + 0.1 * v;
+    const std::vector<double> outline = {left,  bottom, 2, right, bottom, 2,
+                                         right, top,    2, left,  top,    2};
+    // The net value of one attribute of the box's segment, as the dump shows it.
+    const auto net = [&](const std::string& attribute) {
+        std::istringstream in(TheKit().Dump(TheKit().Find(Graph() + "/boundingbox"), true));
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("  " + attribute + ": ", 0) == 0) return line;
+        return std::string();
+    };
+    BoundingBoxSpec& box = spec_.BoundingBox;
+    const struct {
+        const char* what;
+        std::int32_t shown;   // the box's own shown flag
+        std::int32_t edge;    // its edge's Visible; -1 inherits the graph's (on)
+        std::int32_t face;    // its face's Visible; -1 inherits the graph's (off)
+        std::int32_t colour;  // its edge colour; -1 inherits the graph's (black)
+        const char* visibility;
+        const char* color;  // a piece of the net colours
+    } cases[] = {
+        {"the defaults: the graph's edge, no face", 1, -1, -1, -1, "edges = on, faces = off",
+         "edges = (0,0,0)"},
+        {"its own edge colour (blue)", 1, -1, -1, 0xFF0000, "edges = on, faces = off",
+         "edges = (0,0,1)"},
+        {"its face without an edge", 1, 0, 1, -1, "edges = off, faces = on", "edges = (0,0,0)"},
+        {"hidden", 0, 1, 1, -1, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        box.Shown.First.On = c.shown;
+        for (auto [attribute, value] :
+             {std::pair{&box.Edge.Visible, c.edge}, std::pair{&box.Face.Visible, c.face},
+              std::pair{&box.Edge.Colour, c.colour}}) {
+            if (value >= 0) attribute->Set(value);
+            attribute->Inherit = value >= 0 ? 0 : 1;
+        }
+        ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, nullptr), 0) << c.what;
+        const Key key = TheKit().Find(Graph() + "/boundingbox");
+        if (!c.visibility) {
+            EXPECT_EQ(key, kNoKey) << c.what;
+            continue;
+        }
+        ASSERT_NE(key, kNoKey) << c.what;
+        // The first part of the graph, one rectangle along the outline behind every other part.
+        EXPECT_EQ(TheKit().FindSegment(TheKit().Find(Graph()))->children.front(), key) << c.what;
+        const auto polygons = Items(key, "polygon");
+        ASSERT_EQ(polygons.size(), 1u) << c.what;
+        ASSERT_EQ(polygons[0].size(), outline.size()) << c.what;
+        for (std::size_t k = 0; k < outline.size(); ++k)
+            EXPECT_NEAR(polygons[0][k], outline[k], 1e-5) << c.what << " " << k;
+        EXPECT_NE(net("visibility").find(c.visibility), std::string::npos)
+            << c.what << ": " << net("visibility");
+        EXPECT_NE(net("color").find(c.color), std::string::npos) << c.what << ": " << net("color");
+    }
+    // Its corners are the corners of the graph in graph fractions.
+    GraLocator locator;
+    box.Shown.First.On = 1;
+    ASSERT_EQ(RenderDataArea(*page_, spec_, data_, 6, 4, &locator), 0);
+    const auto area = locator.DataArea();  // left, top, right, bottom
+    EXPECT_NEAR(area[0], 0.2, 1e-5);
+    EXPECT_NEAR(area[1], 0.1, 1e-5);
+    EXPECT_NEAR(area[2], 0.8, 1e-5);
+    EXPECT_NEAR(area[3], 0.75, 1e-5);
+}
+
 TEST_F(AxisDrawingTest, GridsAndBordersAcrossTheDataArea) {
     AddSeries("A", 10, 5);
     AddGroup("lines", {"A"});

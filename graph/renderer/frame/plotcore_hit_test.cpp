@@ -171,12 +171,18 @@ TEST_F(GraHitTest, AClickOnTheTitleShowsItsHandlesAndADragMovesIt) {
 }
 
 TEST_F(GraHitTest, NothingIsHitOrChangedWithoutAnElement) {
-    // Outside the view, and on the empty page corner: nothing hit.
-    for (const auto& [x, y] : {std::pair{-40, 10}, std::pair{5000, 5000}, std::pair{2, 2}}) {
-        const Hit h = HitAt(static_cast<short>(x), static_cast<short>(y));
+    // Outside the view nothing is hit; the empty corner of the graph is its bounding box,
+    // which is named but not dragged.
+    const struct {
+        int x, y;
+        std::int32_t element;
+    } points[] = {
+        {-40, 10, kElementCount}, {5000, 5000, kElementCount}, {2, 2, kElementBoundingBox}};
+    for (const auto& p : points) {
+        const Hit h = HitAt(static_cast<short>(p.x), static_cast<short>(p.y));
         EXPECT_EQ(h.result, 0);
-        EXPECT_EQ(h.element, kElementCount) << x;
-        EXPECT_EQ(h.hit, 0) << x;
+        EXPECT_EQ(h.element, p.element) << p.x;
+        EXPECT_EQ(h.hit, 0) << p.x;
         EXPECT_EQ(Page().CurrentDrag(), nullptr);
     }
     // Drag and release with no hit in progress change nothing.

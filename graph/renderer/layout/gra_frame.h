@@ -142,6 +142,7 @@ Box AnchoredBox(const GraphFrame& frame, double w, double h, double x, double y,
 GraphFraction PlacementPoint(const GraphFrame& frame, FrillCoordinates kind, double a, double b);
 
 // The depths of the layers, front (smaller) to back.
+inline constexpr double kDepthBoundingBox = 2.0;
 inline constexpr double kDepthBackground = 1.5;
 inline constexpr double kDepthShading = 0.1;
 inline constexpr double kDepthShadingStep = 0.015;
