@@ -712,7 +712,7 @@ TEST_F(AxisDrawingTest, TheBoundingBoxOutlinesTheWholeGraphBehindItsParts) {
         ASSERT_NE(key, kNoKey) << c.what;
         // The first part of the graph, one rectangle along the outline behind every other part.
         EXPECT_EQ(TheKit().FindSegment(TheKit().Find(Graph()))->children.front(), key) << c.what;
-        const auto polygons = Items(key, "polygon");
+        const auto polygons = SceneItems(key, "polygon");
         ASSERT_EQ(polygons.size(), 1u) << c.what;
         ASSERT_EQ(polygons[0].size(), outline.size()) << c.what;
         for (std::size_t k = 0; k < outline.size(); ++k)
