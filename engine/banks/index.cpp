@@ -862,21 +862,33 @@ void SetIndexLink(const target_node& target, std::int32_t data) {
     SetIndexLinkOf(WriteSlotOf(target), VersionKeyOf(target), target.key, data);
 }
 
+namespace {
+
+// The index node that holds the object key's data link, and the link's place in it; false
+// (CANTFIND with the name) when the version or the object is not there.
+bool FindIndexLink(int slot, const BankKey& version, const BankKey& key, index_node& node,
+                   index_path& path) {
+    bank_type* bank = IndexBank(slot);
+    if (bank == nullptr) return false;
+    std::int32_t version_root = SearchIndexTree(slot, version, bank->index_root, node, path);
+    if (CommandStatus == 0) return false;
+    if (version_root > 0) SearchIndexTree(slot, key, version_root, node, path);
+    if (CommandStatus == 0) return false;
+    if (version_root <= 0 || path.data <= 0) {
+        ReportErrorName(MakeKey8("CANTFIND"), TargetKeyName(key));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void SetIndexLinkOf(int slot, const BankKey& version, const BankKey& key, std::int32_t data) {
     // A link set over one that a finished rewrite will move must not be moved afterwards.
     MoveFinishedLinks(slot);
-    bank_type* bank = IndexBank(slot);
-    if (bank == nullptr) return;
     index_node node;
     index_path path;
-    std::int32_t version_root = SearchIndexTree(slot, version, bank->index_root, node, path);
-    if (CommandStatus == 0) return;
-    if (version_root > 0) SearchIndexTree(slot, key, version_root, node, path);
-    if (CommandStatus == 0) return;
-    if (version_root <= 0 || path.data <= 0) {
-        ReportErrorName(MakeKey8("CANTFIND"), TargetKeyName(key));
-        return;
-    }
+    if (!FindIndexLink(slot, version, key, node, path)) return;
     node.data[path.position - 1] = data;
     WriteIndexNode(path.block, node);
 }
@@ -1125,11 +1137,11 @@ void MoveFinishedLinks(int slot) {
         }
         bank->released.clear();
         SpareBlocksSynced(*bank);
-        for (std::size_t j = i; j < finished.size(); ++j) {
-            pending_rewrite& done = finished[j];
-            if (done.slot != bank_slot) continue;
-            if (!failed) SetIndexLinkOf(bank_slot, done.version, done.key, done.new_first);
-            if (CommandStatus == 0) failed = true;
+        // Links that share an index node (a command's series of one version, most often) are
+        // set in one write of it. A rewrite's old blocks are given up only once the node that
+        // holds its new link is written; when a write fails, the rewrites whose links it held
+        // fail with it, as each would have alone.
+        const auto settle = [&](pending_rewrite& done) {
             if (failed) {
                 ForgetPoolCopiesOf(bank_slot, done.new_first);
             } else if (journaled) {
@@ -1139,8 +1151,49 @@ void MoveFinishedLinks(int slot) {
                 bank->released.insert(bank->released.end(), done.old_blocks.begin(),
                                       done.old_blocks.end());
             }
+        };
+        std::vector<std::size_t>& held = BankIo.moving_held;
+        held.clear();
+        std::int32_t held_block = 0;
+        index_node held_node;
+        const auto write_held = [&] {
+            if (held.empty()) return;
+            if (!failed) {
+                WriteIndexNode(held_block, held_node);
+                if (CommandStatus == 0) failed = true;
+            }
+            for (const std::size_t k : held)
+                settle(finished[k]);
+            held.clear();
+        };
+        for (std::size_t j = i; j < finished.size(); ++j) {
+            pending_rewrite& done = finished[j];
+            if (done.slot != bank_slot) continue;
+            index_node node;
+            index_path path;
+            if (!failed && !FindIndexLink(bank_slot, done.version, done.key, node, path)) {
+                // The links found before are set as they would have been.
+                const std::uint8_t cause = CommandStatus;
+                CommandStatus = 1;
+                write_held();
+                CommandStatus = cause;
+                failed = true;
+            }
+            if (failed) {
+                settle(done);
+            } else {
+                if (!held.empty() && path.block != held_block) write_held();
+                if (held.empty()) {
+                    held_block = path.block;
+                    held_node = node;
+                }
+                held_node.data[path.position - 1] = done.new_first;
+                held.push_back(j);
+            }
+            if (CommandStatus == 0) failed = true;
             if (j > i) done.slot = 0;
         }
+        write_held();
         if (BankIo.chain_slot == bank_slot) DropChainList();
     }
     finished.clear();

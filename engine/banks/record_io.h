@@ -204,6 +204,7 @@ struct record_io_type {
     bool moving_links = false;
     std::vector<pending_rewrite> finished_rewrites;
     std::vector<pending_rewrite> moving_rewrites;  // those MoveFinishedLinks is moving now
+    std::vector<std::size_t> moving_held;          // of those, the ones whose index node waits
     struct finished_link {
         BankKey key{};
         std::int32_t new_first = 0;
