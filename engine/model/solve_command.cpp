@@ -125,9 +125,60 @@ std::vector<std::optional<std::vector<Name16>>> ReadModelLists(const Name16& mod
     return lists;
 }
 
-// The names of a model list, when the list exists.
-std::optional<std::vector<Name16>> ReadModelListNames(const Name16& model, const Name16& keyword) {
-    return std::move(ReadModelLists(model, std::span<const Name16>(&keyword, 1)).front());
+// Names compare on their 15 characters.
+bool SameName(const Name16& a, const Name16& b) {
+    return std::equal(a.begin(), a.begin() + 15, b.begin());
+}
+
+// Writes the model's lists in writes (each into the primary bank, as WriteModelList does, its
+// refusal shown) and then reads those named by reads, as ReadModelLists does; the lists of
+// both are looked for in one search of the banks. A list both written and read is read after
+// its write, by a search of its own.
+std::vector<std::optional<std::vector<Name16>>> WriteAndReadModelLists(
+    const Name16& model, std::span<const std::pair<Name16, std::vector<Name16>>> writes,
+    std::span<const Name16> reads) {
+    const bool apart = std::any_of(writes.begin(), writes.end(), [&](const auto& w) {
+        return std::any_of(reads.begin(), reads.end(),
+                           [&](const Name16& r) { return SameName(w.first, r); });
+    });
+    if (apart) {
+        for (const auto& [keyword, names] : writes) {
+            if (CommandStatus != 1) break;
+            const std::string_view refusal = WriteModelList(model, keyword, names);
+            if (!refusal.empty()) OutputLine(refusal);
+        }
+        if (CommandStatus != 1)
+            return std::vector<std::optional<std::vector<Name16>>>(reads.size());
+        return ReadModelLists(model, reads);
+    }
+    std::vector<std::optional<std::vector<Name16>>> lists(reads.size());
+    if (CommandStatus != 1) return lists;
+    target_save saved;
+    SaveTargets(saved);
+    const object_search_port& banks = ObjectSearch();
+    const Name16 primary = banks.bank_name(banks.primary_bank());
+    std::vector<target_node*> written(writes.size(), nullptr);
+    for (std::size_t k = 0; k < writes.size() && CommandStatus == 1; ++k)
+        AddTarget(primary, model, writes[k].first, written[k], true, false, TypeList);
+    std::vector<target_node*> nodes(reads.size(), nullptr);
+    for (std::size_t k = 0; k < reads.size() && CommandStatus == 1; ++k)
+        AddTarget(BlankName16, model, reads[k], nodes[k], true, false, TypeList);
+    if (CommandStatus == 1) LocateAllTargets();
+    for (std::size_t k = 0; k < writes.size() && CommandStatus == 1; ++k) {
+        if (written[k] == nullptr || RefuseIfExternal(*written[k], MakeKey8("EXTLIST"))) break;
+        const std::string_view refusal =
+            WriteList(*written[k], "", ModelListText(writes[k].second));
+        if (!refusal.empty()) OutputLine(refusal);
+    }
+    for (std::size_t k = 0; k < reads.size() && CommandStatus == 1; ++k) {
+        if (nodes[k] == nullptr || nodes[k]->found == 0) continue;
+        text_type text = nullptr;
+        ReadList(*nodes[k], text, false);
+        if (CommandStatus == 1)
+            lists[k] = ListNames(text != nullptr ? TextToString(text) : std::string());
+    }
+    RestoreTargets(saved);
+    return lists;
 }
 
 // Names compare on their 15 characters.
@@ -312,6 +363,19 @@ class solve_lines final : public solver_notices {
     }
 };
 
+// The convergence lists: the keyword table's word for each, its name when the table has none,
+// and the mode it gives its entries.
+struct convergence_list {
+    int word;
+    const char* fallback;
+    ConvergenceMode mode;
+};
+constexpr convergence_list ConvergenceLists[] = {{7, "NONE", ConvergeNone},
+                                                 {8, "RELATIVE", ConvergeRelative},
+                                                 {9, "ABSOLUTE", ConvergeAbsolute},
+                                                 {10, "WEAKRELATIVE", ConvergeWeakRelative},
+                                                 {11, "WEAKABSOLUTE", ConvergeWeakAbsolute}};
+
 // What one SOLVE gathers about the model's variables.
 struct variable_data {
     bool found = false;        // data read
@@ -327,7 +391,7 @@ class solve_run {
 
     void Run() {
         if (!CheckEquations()) return;
-        WriteVariableLists();
+        WriteAndReadLists();
         if (!Ok()) return;
         problem_.periods_per_year =
             std::max<std::int32_t>(1, PeriodsPerYearOf(Settings.session.frequency_code));
@@ -549,8 +613,9 @@ class solve_run {
     }
 
     // The model's own lists are rewritten whatever OVERWRITE says: they describe the model
-    // as solved, and a refusal would stop the SOLVE before its own checks.
-    void WriteVariableLists() {
+    // as solved, and a refusal would stop the SOLVE before its own checks. The lists the
+    // SOLVE reads (the convergence lists, the monitored list and SAVE) are read with them.
+    void WriteAndReadLists() {
         struct overwrite_type {
             bool kept = Settings.write_modes.OVERWRIT;
             overwrite_type() { Settings.write_modes.OVERWRIT = true; }
@@ -559,41 +624,36 @@ class solve_run {
         std::vector<Name16> endogenous, exogenous;
         for (std::size_t s = 0; s < problem_.symbols.size(); ++s) {
             if (Generated(static_cast<std::int32_t>(s))) continue;
-            const Name16 name = SymbolName(*problem_.symbols[s]);
-            (Exogenous(static_cast<std::int32_t>(s)) ? exogenous : endogenous).push_back(name);
+            if (Exogenous(static_cast<std::int32_t>(s)))
+                exogenous.push_back(SymbolName(*problem_.symbols[s]));
         }
         // ENDOGENOUS in solution order, as COMPILE writes it.
-        endogenous.clear();
         for (const model_entry_type& entry : m_.entries)
             if (!IsGeneratedSymbol(*entry.variable) && entry.equation != 0)
                 endogenous.push_back(SymbolName(*entry.variable));
-        for (const auto& [keyword, names] : {std::pair{ModelWord(0, "ENDOGENOUS"), endogenous},
-                                             std::pair{ModelWord(1, "EXOGENOUS"), exogenous}}) {
-            if (!Ok()) return;
-            const std::string_view refusal = WriteModelList(m_.model.name, keyword, names);
-            if (!refusal.empty()) OutputLine(refusal);
-        }
+        const std::pair<Name16, std::vector<Name16>> writes[] = {
+            {ModelWord(0, "ENDOGENOUS"), std::move(endogenous)},
+            {ModelWord(1, "EXOGENOUS"), std::move(exogenous)}};
+        std::vector<Name16> keywords;
+        for (std::size_t k = 0; k < std::size(ConvergenceLists); ++k)
+            keywords.push_back(ModelWord(ConvergenceLists[k].word, ConvergenceLists[k].fallback));
+        std::string text;
+        ReadTextObject(MakeKey8("MONITOR"), 16, false, text);
+        if (!Ok()) return;
+        keywords.push_back(MakeName16(text.empty() ? std::string("MONITOR") : text.substr(0, 16)));
+        keywords.push_back(MakeName16("SAVE"));
+        lists_ = WriteAndReadModelLists(m_.model.name, writes, keywords);
     }
 
-    // The convergence lists and the monitored list, read together.
+    // The modes the convergence lists give their entries, and the monitored entries.
     void SetConvergenceModes() {
         for (std::size_t e = 0; e < m_.entries.size(); ++e)
             problem_.modes[e] =
                 IsGeneratedSymbol(*m_.entries[e].variable) ? ConvergeNone : ConvergeCombined;
-        const std::pair<int, ConvergenceMode> modes[] = {{7, ConvergeNone},
-                                                         {8, ConvergeRelative},
-                                                         {9, ConvergeAbsolute},
-                                                         {10, ConvergeWeakRelative},
-                                                         {11, ConvergeWeakAbsolute}};
-        const char* fallbacks[] = {"NONE", "RELATIVE", "ABSOLUTE", "WEAKRELATIVE", "WEAKABSOLUTE"};
-        std::vector<Name16> keywords;
-        for (std::size_t k = 0; k < std::size(modes); ++k)
-            keywords.push_back(ModelWord(modes[k].first, fallbacks[k]));
-        std::string text;
-        ReadTextObject(MakeKey8("MONITOR"), 16, false, text);
-        keywords.push_back(MakeName16(text.empty() ? std::string("MONITOR") : text.substr(0, 16)));
-        const auto lists = ReadModelLists(m_.model.name, keywords);
-        if (std::none_of(lists.begin(), lists.end(), [](const auto& l) { return l.has_value(); }))
+        constexpr std::size_t Monitored = std::size(ConvergenceLists);
+        if (lists_.size() <= Monitored ||
+            std::none_of(lists_.begin(), lists_.begin() + Monitored + 1,
+                         [](const auto& l) { return l.has_value(); }))
             return;
         // Each listed name found by halving rather than by a walk over the entries.
         std::vector<std::pair<Name16, std::int32_t>> entries;
@@ -607,9 +667,9 @@ class solve_run {
                 [](const auto& a, const Name16& n) { return NameBefore(a.first, n); });
             return at != entries.end() && !NameBefore(name, at->first) ? at->second : -1;
         };
-        for (std::size_t k = 0; k < std::size(modes); ++k) {
-            if (!lists[k]) continue;
-            for (const Name16& name : *lists[k]) {
+        for (std::size_t k = 0; k < Monitored; ++k) {
+            if (!lists_[k]) continue;
+            for (const Name16& name : *lists_[k]) {
                 const std::int32_t e = entry_named(name);
                 if (e < 0 || m_.entries[static_cast<std::size_t>(e)].equation == 0) {
                     ReportMessage("NOENDO");
@@ -617,11 +677,11 @@ class solve_run {
                     EndOutputLine();
                     continue;
                 }
-                problem_.modes[static_cast<std::size_t>(e)] = modes[k].second;
+                problem_.modes[static_cast<std::size_t>(e)] = ConvergenceLists[k].mode;
             }
         }
-        if (!lists.back()) return;
-        for (const Name16& name : *lists.back()) {
+        if (!lists_[Monitored]) return;
+        for (const Name16& name : *lists_[Monitored]) {
             const std::int32_t e = entry_named(name);
             if (e >= 0) problem_.monitored[static_cast<std::size_t>(e)] = true;
         }
@@ -1103,8 +1163,7 @@ class solve_run {
     }
 
     void WriteSolution() {
-        const auto save = SortedNames(ReadModelListNames(m_.model.name, MakeName16("SAVE")));
-        if (!Ok()) return;
+        const auto save = SortedNames(lists_.empty() ? std::nullopt : std::move(lists_.back()));
         struct stored {
             std::int32_t symbol;
             bool addfactor;
@@ -1252,6 +1311,8 @@ class solve_run {
     std::int32_t base_ = 0;
     std::int32_t longest_ = 0;
     bool addfactors_ = false;
+    // The convergence lists, the monitored list and SAVE, as WriteAndReadLists read them.
+    std::vector<std::optional<std::vector<Name16>>> lists_;
     Name16 write_bank_ = BlankName16;
     sim_file solution_file_;
     sim_file addfactor_file_;
