@@ -21,6 +21,7 @@
 
 #include "banks/bank_format.h"
 #include "banks/object_bodies.h"
+#include "banks/open_banks.h"
 #include "banks/series_store.h"
 #include "banks/targets.h"
 #include "datacmd/simulation_files.h"
@@ -1220,6 +1221,8 @@ class solve_run {
         for (stored& w : writes) {
             if (!Ok()) return;
             if (w.from > w.to || w.target == nullptr) continue;
+            if (WriteToNativeBank(*w.target, w.symbol, w.addfactor, w.from, w.to, modes)) continue;
+            if (!Ok()) return;
             ReserveSeriesRange(*w.target, w.from, w.to);
             const target_slot_lease lease(*w.target);
             series_type* record = SeriesRecord(w.target->pool_slot);
@@ -1231,6 +1234,38 @@ class solve_run {
                 StorePoolSeries(*w.target, w.from, w.to, std::nullopt, std::nullopt, modes, false);
             if (!result.failure.empty()) OutputLine(result.failure);
         }
+    }
+
+    // A solution for a native bank goes from the store straight to its record: the record
+    // StorePoolSeries would write from a pool record held only for the write (a native
+    // bank's write keeps no pool copy). False, without an error, for a target that a pool
+    // record already holds or that goes to a database bank: StorePoolSeries writes it.
+    bool WriteToNativeBank(target_node& target, std::int32_t symbol, bool addfactor,
+                           std::int32_t from, std::int32_t to, const write_modes_type& modes) {
+        const bank_type* bank =
+            BankAt(target.bank_slot != 0 ? target.bank_slot : BankTable.order[1]);
+        if (target.pool_slot != 0 || bank == nullptr || bank->external) return false;
+        // The version takes its place in the pool's table as a pool record's would.
+        std::int32_t version_index = 0;
+        VersionIndex(target.version != nullptr ? TargetKeyName(target.version->key)
+                                               : DefaultVersion(ObjectTypeSeries),
+                     version_index);
+        if (!Ok()) return true;
+        std::vector<double>& values = write_values_;
+        values.clear();
+        for (std::int32_t t = from; t <= to; ++t)
+            values.push_back(addfactor ? store_.addfactor(symbol, t) : store_.at(symbol, t));
+        series_write series;
+        series.first = from;
+        series.last = to;
+        series.held_first = from;
+        series.values = values;
+        series.frequency = Settings.session.frequency_code;
+        series.bank_slot = target.bank_slot;
+        series.record_block = target.record;
+        const put_series_result result = put_series(target, series, modes);
+        if (!result.failure.empty()) OutputLine(result.failure);
+        return true;
     }
 
     // The records of the range written into a copy of the file, the name records widened to
@@ -1306,6 +1341,7 @@ class solve_run {
     model_value_store store_;
     std::vector<variable_data> data_;
     std::vector<double> read_values_;
+    std::vector<double> write_values_;
     std::int32_t first_ = 0;
     std::int32_t last_ = -1;
     std::int32_t base_ = 0;
