@@ -393,8 +393,10 @@ bool stored_series_reader::Read(const target_node& target, std::int32_t first, s
     }
     target_node& node = const_cast<target_node&>(target);
     series_type& record = *SeriesRecord(slot_);
-    record.key = node.key;
-    record.use_stamp = SeriesPool.use_stamp;
+    // The record is the reader's own, its key left blank so that no search of the pool takes
+    // it for a copy of the series it holds for the moment; its stamp keeps it for the command.
+    // Both are watched by the pool's indexes, so they are written only when they change.
+    if (record.use_stamp != SeriesPool.use_stamp) record.use_stamp = SeriesPool.use_stamp;
     record.bank_slot = node.bank_slot;
     record.record_block = node.record;
     record.frequency = frequency;
