@@ -750,6 +750,9 @@ class solve_run {
         }
         if (Ok()) LocateAllTargets();
         if (!Ok()) return false;
+        solution_nodes_.assign(problem_.symbols.size(), nullptr);
+        for (const wanted& w : targets)
+            solution_nodes_[static_cast<std::size_t>(w.symbol)] = w.solution;
         // One pool record and one buffer carry every series read.
         stored_series_reader reader;
         for (const wanted& w : targets) {
@@ -1209,13 +1212,34 @@ class solve_run {
         names.reserve(writes.size());
         for (const stored& w : writes)
             names.push_back(SymbolName(*problem_.symbols[static_cast<std::size_t>(w.symbol)]));
+        // A solution that the reading found in the native bank it goes to is written through
+        // the target that found it: a target of its own would find the same record again.
+        const object_search_port& search = ObjectSearch();
+        const int write_slot = IsBlankTargetName(write_bank_) || search.find_bank_slot == nullptr
+                                   ? 0
+                                   : search.find_bank_slot(write_bank_);
+        const bank_type* write_to = BankAt(write_slot);
+        const bool found_serve = write_to != nullptr && !write_to->external &&
+                                 search.bank_protected != nullptr &&
+                                 !search.bank_protected(write_slot);
+        bool added = false;
         for (const std::size_t k : KeyOrder(names)) {
             stored& w = writes[k];
+            const std::size_t s = static_cast<std::size_t>(w.symbol);
+            target_node* found = found_serve && !w.addfactor && s < solution_nodes_.size()
+                                     ? solution_nodes_[s]
+                                     : nullptr;
+            if (found != nullptr && found->found != 0 && found->bank_slot == write_slot &&
+                found->pool_slot == 0) {
+                w.target = found;
+                continue;
+            }
             AddTarget(write_bank_, names[k], w.addfactor ? o_.ADDFACTO : o_.SOLUTION, w.target,
                       false, false, ObjectTypeSeries);
             if (!Ok()) return;
+            added = true;
         }
-        if (!writes.empty()) LocateAllTargets();
+        if (added) LocateAllTargets();
         write_modes_type modes = Settings.write_modes;
         modes.OVERWRIT = true;
         for (stored& w : writes) {
@@ -1342,6 +1366,8 @@ class solve_run {
     std::vector<variable_data> data_;
     std::vector<double> read_values_;
     std::vector<double> write_values_;
+    // By symbol: the target its solution was looked for by, nullptr when none.
+    std::vector<target_node*> solution_nodes_;
     std::int32_t first_ = 0;
     std::int32_t last_ = -1;
     std::int32_t base_ = 0;
