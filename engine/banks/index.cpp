@@ -865,13 +865,25 @@ void SetIndexLink(const target_node& target, std::int32_t data) {
 namespace {
 
 // The index node that holds the object key's data link, and the link's place in it; false
-// (CANTFIND with the name) when the version or the object is not there.
+// (CANTFIND with the name) when the version or the object is not there. A caller setting
+// several links passes the version it looked up last and the root found for it, which are
+// kept up to date.
 bool FindIndexLink(int slot, const BankKey& version, const BankKey& key, index_node& node,
-                   index_path& path) {
+                   index_path& path, BankKey* last_version = nullptr,
+                   std::int32_t* last_root = nullptr) {
     bank_type* bank = IndexBank(slot);
     if (bank == nullptr) return false;
-    std::int32_t version_root = SearchIndexTree(slot, version, bank->index_root, node, path);
-    if (CommandStatus == 0) return false;
+    std::int32_t version_root = 0;
+    if (last_version != nullptr && *last_root > 0 && *last_version == version) {
+        version_root = *last_root;
+    } else {
+        version_root = SearchIndexTree(slot, version, bank->index_root, node, path);
+        if (CommandStatus == 0) return false;
+        if (last_version != nullptr) {
+            *last_version = version;
+            *last_root = version_root;
+        }
+    }
     if (version_root > 0) SearchIndexTree(slot, key, version_root, node, path);
     if (CommandStatus == 0) return false;
     if (version_root <= 0 || path.data <= 0) {
@@ -1156,6 +1168,8 @@ void MoveFinishedLinks(int slot) {
         held.clear();
         std::int32_t held_block = 0;
         index_node held_node;
+        BankKey last_version{};
+        std::int32_t last_root = 0;
         const auto write_held = [&] {
             if (held.empty()) return;
             if (!failed) {
@@ -1171,7 +1185,8 @@ void MoveFinishedLinks(int slot) {
             if (done.slot != bank_slot) continue;
             index_node node;
             index_path path;
-            if (!failed && !FindIndexLink(bank_slot, done.version, done.key, node, path)) {
+            if (!failed && !FindIndexLink(bank_slot, done.version, done.key, node, path,
+                                          &last_version, &last_root)) {
                 // The links found before are set as they would have been.
                 const std::uint8_t cause = CommandStatus;
                 CommandStatus = 1;
