@@ -174,7 +174,7 @@ struct solver_outcome {
     // try's solution.
     std::int32_t goals_missed = 0;
     std::int32_t first_goal_missed = 0;
-    bool ok() const { return IsBlankName(key); }
+    bool ok() const { return key == BlankKey8; }  // asked at every step: one comparison
 };
 
 // Sets the equation in force of every entry: a generated variable its first equation, any

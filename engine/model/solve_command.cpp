@@ -636,6 +636,7 @@ class solve_run {
             {ModelWord(0, "ENDOGENOUS"), std::move(endogenous)},
             {ModelWord(1, "EXOGENOUS"), std::move(exogenous)}};
         std::vector<Name16> keywords;
+        keywords.reserve(std::size(ConvergenceLists) + 2);
         for (std::size_t k = 0; k < std::size(ConvergenceLists); ++k)
             keywords.push_back(ModelWord(ConvergenceLists[k].word, ConvergenceLists[k].fallback));
         std::string text;
