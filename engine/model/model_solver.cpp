@@ -474,8 +474,10 @@ struct block_range {
 
 class period_solver {
   public:
+    // With generated_only the forms of only the generated variables' equations are laid out,
+    // for a solver that evaluates nothing else (FillGenerated).
     period_solver(solver_problem& p, model_value_store& store, const solver_settings& s,
-                  solver_notices& notices)
+                  solver_notices& notices, bool generated_only = false)
         : p_(p), m_(p.model), store_(store), s_(s), notices_(notices) {
         relative_ = Tolerance(s.accuracy);
         weak_relative_ = Tolerance(s.weak_accuracy);
@@ -500,11 +502,21 @@ class period_solver {
         }
         for (std::size_t k = 0; k < p.symbols.size(); ++k)
             p.symbols[k]->past_index = static_cast<std::int32_t>(k) * store.span() + 1;
+        std::vector<bool> laid_out(m_.equations.size(), !generated_only);
+        for (std::size_t e = 0; e < m_.entries.size() && generated_only; ++e)
+            if (plans_[e].equation != nullptr && IsGeneratedSymbol(*m_.entries[e].variable))
+                laid_out[static_cast<std::size_t>(plans_[e].equation - m_.equations.data())] = true;
         forms_.reserve(m_.equations.size());
-        for (const model_equation_type& eq : m_.equations)
+        for (std::size_t k = 0; k < m_.equations.size(); ++k) {
+            const model_equation_type& eq = m_.equations[k];
+            if (!laid_out[k]) {
+                forms_.emplace_back();
+                continue;
+            }
             forms_.push_back({eq.linear ? flat_linear_form::Of(p, eq) : flat_linear_form{},
                               eq.linear ? flat_expression{} : flat_expression::Of(eq.code),
                               flat_expression::Of(eq.normalizing)});
+        }
     }
 
     solver_outcome Run() {
@@ -1029,7 +1041,7 @@ void FillGeneratedValues(solver_problem& problem, model_value_store& store, std:
         void Monitor(std::int32_t, std::int32_t, std::int32_t, double) override {}
         void ActualUsed(std::int32_t, std::int32_t, bool) override {}
     } notices;
-    period_solver solver(problem, store, settings, notices);
+    period_solver solver(problem, store, settings, notices, true);
     solver.FillGenerated(from, to);
 }
 
