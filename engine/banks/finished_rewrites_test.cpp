@@ -99,6 +99,33 @@ TEST_F(FinishedRewrites, TwoRewritesInACommandMoveTheirLinksTogetherAtItsEnd) {
     EXPECT_NE(std::find(bank.free_stack.begin(), now_free_end, old_y_), now_free_end);
 }
 
+// Links that share an index node go to the file in one write of it: when that write fails,
+// every rewrite whose link it carried fails, and none gives its old record up.
+TEST_F(FinishedRewrites, LinksThatShareANodeFailTogetherAndKeepTheirOldRecords) {
+    BeginCommandBlocks();
+    const std::int32_t new_x = Store("X", {10, 20, 30});
+    const std::int32_t new_y = Store("Y", {40, 50, 60});
+    ASSERT_EQ(BankIo.finished_rewrites.size(), 2u);
+    bank_type& bank = *BankAt(1);
+    // From here the index nodes of the bank are refused.
+    bank.is_protected = true;
+    EndCommandBlocks();
+    EXPECT_EQ(CommandStatus, 0);
+    bank.is_protected = false;
+    CommandStatus = 1;
+    EXPECT_TRUE(BankIo.finished_rewrites.empty());
+    EXPECT_EQ(LinkOnDisk("X"), old_x_);
+    EXPECT_EQ(LinkOnDisk("Y"), old_y_);
+    EXPECT_TRUE(bank.released.empty());
+    const auto free_end = bank.free_stack.begin() + bank.free_top;
+    EXPECT_EQ(std::find(bank.free_stack.begin(), free_end, old_x_), free_end);
+    EXPECT_EQ(std::find(bank.free_stack.begin(), free_end, old_y_), free_end);
+    EXPECT_EQ(ValuesOnDisk(old_x_), (Values{1, 2, 3}));
+    EXPECT_EQ(ValuesOnDisk(old_y_), (Values{4, 5, 6}));
+    EXPECT_NE(new_x, new_y);
+    NextCommand();
+}
+
 TEST_F(FinishedRewrites, AnIndexReadInTheCommandFindsTheNewRecordsWhileTheLinksWait) {
     BeginCommandBlocks();
     const std::int32_t fresh = Store("X", {10, 20, 30});
