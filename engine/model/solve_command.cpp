@@ -1177,6 +1177,7 @@ class solve_run {
             std::int32_t to = 0;
         };
         std::vector<stored> writes;
+        writes.reserve(problem_.symbols.size() + 1);
         for (std::size_t e = 0; e < m_.entries.size(); ++e) {
             const model_entry_type& entry = m_.entries[e];
             const std::int32_t s = problem_.entry_symbol[e];
