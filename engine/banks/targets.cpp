@@ -254,9 +254,9 @@ void LocateTargetsInIndex(target_node* list, std::int32_t root, int slot, bool l
         int i = 0;
         for (target_node* n = first; n != at.end; n = n->next) {
             if (!Pending(*n, slot, listed) || n->record != at.block) continue;
-            while (i < node.count - 1 && node.keys[i] < n->key)
+            while (i < node.count - 1 && KeyBefore(node.keys[i], n->key))
                 ++i;
-            if (n->key == node.keys[i]) {
+            if (SameKey(n->key, node.keys[i])) {
                 n->record = node.data[i];
                 // A dead key holds no object.
                 if (node.data[i] <= 0) continue;
@@ -270,7 +270,7 @@ void LocateTargetsInIndex(target_node* list, std::int32_t root, int slot, bool l
                 continue;
             }
             const std::int32_t child =
-                n->key < node.keys[i] ? node.child[i] : node.child[node.count];
+                KeyBefore(n->key, node.keys[i]) ? node.child[i] : node.child[node.count];
             n->record = child;
             if (child <= 0) continue;
             if (!children.empty() && children.back().block == child) continue;
@@ -346,18 +346,18 @@ std::int32_t SearchIndexTree(int slot, const BankKey& key, std::int32_t root, in
         ReadIndexNode(link, slot, node);
         if (CommandStatus == 0) return 0;
         int i = 0;
-        while (i < node.count - 1 && node.keys[i] < key)
+        while (i < node.count - 1 && KeyBefore(node.keys[i], key))
             ++i;
         path.previous_block = parent;
         path.previous_position = parent_child;
         path.block = link;
         path.position = i + 1;
-        if (node.keys[i] == key) {
+        if (SameKey(node.keys[i], key)) {
             path.data = std::max(node.data[i], 0);
             return path.data;
         }
         parent = link;
-        parent_child = key < node.keys[i] ? i : node.count;
+        parent_child = KeyBefore(key, node.keys[i]) ? i : node.count;
         link = node.child[parent_child];
     }
     return 0;
