@@ -708,7 +708,10 @@ void InsertIndexKey(const BankKey& key, int slot, std::int32_t& root, bool& foun
 
     // No tree of the bank holds more keys than it has blocks.
     const int bound = std::max(ShallowIndexLevels, DenseIndexLevels(bank->block_count) + 1);
-    std::vector<std::int32_t> path;
+    // The blocks from the root down, kept from insert to insert (nothing inserts again while
+    // one runs) so that the descent of every new object allocates nothing.
+    static std::vector<std::int32_t> path;
+    path.clear();
     search_window window;
     int level = 1;
     bool right_edge = true;
