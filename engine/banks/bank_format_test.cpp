@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "banks/bank_fixture_test_util.h"
+#include "banks/key_order.h"
 #include "kernel/engine_base.h"
 
 namespace quorin {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "banks/bank_journal.h"
+#include "banks/key_order.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"

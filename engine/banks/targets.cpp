@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "banks/index.h"
+#include "banks/key_order.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "kernel/command_state.h"
