@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "banks/bank_fixture_test_util.h"
+#include "banks/key_order.h"
 #include "kernel/engine_base.h"
 
 namespace quorin {
@@ -108,6 +109,27 @@ TEST(BankFormatKeys, OrderIsUnsignedBytesNameFirstThenType) {
     EXPECT_EQ(keys[2], MakeBankKey("GDP", TypeSeries + 1));  // documentation right after
     EXPECT_EQ(keys[3], MakeBankKey("ZZ", TypeSeries));
     EXPECT_EQ(keys[4], MakeBankKey("\xE9T\xC9", TypeSeries));  // 0xE9 above every ASCII
+}
+
+// The descents' comparison must order keys exactly as the keys' own ordering: a pair that
+// differs at any one byte, in either half, with bytes above 127, and equal keys.
+TEST(BankFormatKeys, TheDescentsComparisonKeepsTheKeysOrder) {
+    std::vector<BankKey> keys = {MakeBankKey("GDP", TypeSeries), MakeBankKey("", 0)};
+    for (int at = 0; at < BankKeySize; ++at) {
+        for (const std::uint8_t byte : {0x00, 0x01, 0x20, 0x7F, 0x80, 0xE9, 0xFF}) {
+            BankKey key = MakeBankKey("S0000123ABCDEFG", TypeSeries);
+            key[static_cast<std::size_t>(at)] = byte;
+            keys.push_back(key);
+        }
+    }
+    for (const BankKey& a : keys) {
+        for (const BankKey& b : keys) {
+            const int expected = a < b ? -1 : (b < a ? 1 : 0);
+            EXPECT_EQ(CompareKeys(a, b), expected);
+            EXPECT_EQ(KeyBefore(a, b), a < b);
+            EXPECT_EQ(SameKey(a, b), a == b);
+        }
+    }
 }
 
 TEST(BankFormatStamps, OwnerStampsArePositiveAndWrapToOne) {

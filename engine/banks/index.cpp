@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "banks/bank_journal.h"
+#include "banks/key_order.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
@@ -56,7 +57,7 @@ void ClearUnusedEntries(index_node& node) {
 // The first key not below key, or the last key (0-based).
 int ScanNode(const index_node& node, const BankKey& key) {
     int i = 0;
-    while (i < node.count - 1 && node.keys[i] < key)
+    while (i < node.count - 1 && KeyBefore(node.keys[i], key))
         ++i;
     return i;
 }
@@ -708,7 +709,10 @@ void InsertIndexKey(const BankKey& key, int slot, std::int32_t& root, bool& foun
 
     // No tree of the bank holds more keys than it has blocks.
     const int bound = std::max(ShallowIndexLevels, DenseIndexLevels(bank->block_count) + 1);
-    std::vector<std::int32_t> path;
+    // The blocks from the root down, kept from insert to insert (nothing inserts again while
+    // one runs) so that the descent of every new object allocates nothing.
+    static std::vector<std::int32_t> path;
+    path.clear();
     search_window window;
     int level = 1;
     bool right_edge = true;
@@ -732,7 +736,7 @@ void InsertIndexKey(const BankKey& key, int slot, std::int32_t& root, bool& foun
         if (CommandStatus == 0) return;
         current = &node;
         i = ScanNode(node, key);
-        if (node.keys[i] == key) {
+        if (SameKey(node.keys[i], key)) {
             if (node.data[i] > 0) {
                 found = true;
                 data = node.data[i];
@@ -746,7 +750,7 @@ void InsertIndexKey(const BankKey& key, int slot, std::int32_t& root, bool& foun
             if (CommandStatus == 0) data = 0;
             return;
         }
-        greater = node.keys[i] < key;
+        greater = KeyBefore(node.keys[i], key);
         if (node.count == IndexNodeKeys) {
             right_edge = right_edge && greater && i == LastKey;
             left_edge = left_edge && !greater && i == 0;
@@ -823,11 +827,11 @@ void FindIndexKey(const BankKey& key, int slot, std::int32_t& root, int& positio
         node_block = link;
         int i = ScanNode(node, key);
         position = i + 1;
-        if (node.keys[i] == key) {
+        if (SameKey(node.keys[i], key)) {
             root = node.data[i];
             return;
         }
-        link = node.keys[i] < key ? node.child[i + 1] : node.child[i];
+        link = KeyBefore(node.keys[i], key) ? node.child[i + 1] : node.child[i];
     }
 }
 
@@ -838,9 +842,9 @@ void InsertKeyAt(const BankKey& key, int slot, std::int32_t data, int position, 
     const int i = position - 1;
     const bool valid = node_block > 0 && node.count >= 1 && node.count <= IndexNodeKeys && i >= 0 &&
                        i < node.count;
-    const bool smaller = valid && key < node.keys[i];
+    const bool smaller = valid && KeyBefore(key, node.keys[i]);
     const int p = smaller ? i : i + 1;
-    if (!valid || node.keys[i] == key || node.child[p] != 0) {
+    if (!valid || SameKey(node.keys[i], key) || node.child[p] != 0) {
         ReportWriteError(slot);
         return;
     }

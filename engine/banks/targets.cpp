@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "banks/index.h"
+#include "banks/key_order.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "kernel/command_state.h"
@@ -141,6 +142,43 @@ class DescentLease {
     descent_scratch* scratch_ = nullptr;
 };
 
+// LocateTargetsInIndex for a list of one target that the descent still looks for (a command
+// naming one object): the same descent, one node a level, without the runs and their scratch.
+// A block met twice on the one path is a cycle of a damaged index.
+void LocateOneTarget(target_node& target, std::int32_t root, int slot, bool listed) {
+    searched_nodes seen;
+    seen.Note(root);
+    index_node node;
+    for (std::int32_t block = root;;) {
+        ReadIndexNode(block, slot, node);
+        if (CommandStatus == 0) return;
+        int i = 0;
+        while (i < node.count - 1 && KeyBefore(node.keys[i], target.key))
+            ++i;
+        if (SameKey(target.key, node.keys[i])) {
+            target.record = node.data[i];
+            // A dead key holds no object.
+            if (node.data[i] <= 0) return;
+            target.found = 1;
+            if (target.type == ObjectTypeVersion) {
+                LocateTargetsInIndex(target.child, node.data[i], slot, listed);
+            } else {
+                target.bank_slot = static_cast<std::uint8_t>(slot);
+            }
+            return;
+        }
+        const std::int32_t child =
+            KeyBefore(target.key, node.keys[i]) ? node.child[i] : node.child[node.count];
+        target.record = child;
+        if (child <= 0) return;
+        if (!seen.Note(child)) {
+            ReportDamagedBank(slot);
+            return;
+        }
+        block = child;
+    }
+}
+
 database_lookup_port DatabaseLookup;
 
 void LocateDatabaseTargets(int slot, bool listed) {
@@ -230,6 +268,10 @@ void LocateTargetsInIndex(target_node* list, std::int32_t root, int slot, bool l
     if (CommandStatus == 0 || root <= 0) return;
     for (target_node* n = list; n != nullptr; n = n->next)
         if (Matches(*n, slot, listed) && n->found == 0) n->record = root;
+    if (list != nullptr && list->next == nullptr) {
+        if (Pending(*list, slot, listed)) LocateOneTarget(*list, root, slot, listed);
+        return;
+    }
     // A node met again at another level shows a cycle in a damaged index.
     // The sorted list is cut into runs that go down to the same child, so each run is walked
     // once per level: a command naming many objects costs a pass per level, not a pass over
@@ -254,9 +296,9 @@ void LocateTargetsInIndex(target_node* list, std::int32_t root, int slot, bool l
         int i = 0;
         for (target_node* n = first; n != at.end; n = n->next) {
             if (!Pending(*n, slot, listed) || n->record != at.block) continue;
-            while (i < node.count - 1 && node.keys[i] < n->key)
+            while (i < node.count - 1 && KeyBefore(node.keys[i], n->key))
                 ++i;
-            if (n->key == node.keys[i]) {
+            if (SameKey(n->key, node.keys[i])) {
                 n->record = node.data[i];
                 // A dead key holds no object.
                 if (node.data[i] <= 0) continue;
@@ -270,7 +312,7 @@ void LocateTargetsInIndex(target_node* list, std::int32_t root, int slot, bool l
                 continue;
             }
             const std::int32_t child =
-                n->key < node.keys[i] ? node.child[i] : node.child[node.count];
+                KeyBefore(n->key, node.keys[i]) ? node.child[i] : node.child[node.count];
             n->record = child;
             if (child <= 0) continue;
             if (!children.empty() && children.back().block == child) continue;
@@ -346,18 +388,18 @@ std::int32_t SearchIndexTree(int slot, const BankKey& key, std::int32_t root, in
         ReadIndexNode(link, slot, node);
         if (CommandStatus == 0) return 0;
         int i = 0;
-        while (i < node.count - 1 && node.keys[i] < key)
+        while (i < node.count - 1 && KeyBefore(node.keys[i], key))
             ++i;
         path.previous_block = parent;
         path.previous_position = parent_child;
         path.block = link;
         path.position = i + 1;
-        if (node.keys[i] == key) {
+        if (SameKey(node.keys[i], key)) {
             path.data = std::max(node.data[i], 0);
             return path.data;
         }
         parent = link;
-        parent_child = key < node.keys[i] ? i : node.count;
+        parent_child = KeyBefore(key, node.keys[i]) ? i : node.count;
         link = node.child[parent_child];
     }
     return 0;

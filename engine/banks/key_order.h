@@ -1,0 +1,42 @@
+// The order of index keys as the descents test it, without a library call: the index descents
+// compare keys a few hundred times an object.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "banks/bank_format.h"
+
+namespace quorin {
+
+// The keys' order (unsigned bytes, the first byte first, as std::array orders them) taken as
+// two 8-byte numbers: std::array's ordering calls memcmp for each comparison. -1, 0 or 1.
+inline int CompareKeys(const BankKey& a, const BankKey& b) {
+    std::uint64_t a_high = 0;
+    std::uint64_t b_high = 0;
+    std::memcpy(&a_high, a.data(), 8);
+    std::memcpy(&b_high, b.data(), 8);
+    if (a_high == b_high) {
+        std::uint64_t a_low = 0;
+        std::uint64_t b_low = 0;
+        std::memcpy(&a_low, a.data() + 8, 8);
+        std::memcpy(&b_low, b.data() + 8, 8);
+        if (a_low == b_low) return 0;
+        a_high = a_low;
+        b_high = b_low;
+    }
+    if constexpr (std::endian::native == std::endian::little) {
+        a_high = __builtin_bswap64(a_high);
+        b_high = __builtin_bswap64(b_high);
+    }
+    return a_high < b_high ? -1 : 1;
+}
+inline bool KeyBefore(const BankKey& a, const BankKey& b) {
+    return CompareKeys(a, b) < 0;
+}
+inline bool SameKey(const BankKey& a, const BankKey& b) {
+    return CompareKeys(a, b) == 0;
+}
+
+}  // namespace quorin
