@@ -1049,8 +1049,17 @@ void FinishRewrite() {
     if (IndexBank(done.slot) == nullptr) return;
     // A chain list read earlier may hold the old blocks: it must not be reused over them.
     if (BankIo.chain_slot == done.slot) DropChainList();
-    BankIo.finished_links[FinishedLinkKey(done.slot, done.old_first)] = {done.key, done.new_first};
-    BankIo.finished_targets.insert(FinishedLinkKey(done.slot, done.new_first));
+    const std::uint64_t old_link = FinishedLinkKey(done.slot, done.old_first);
+    const record_io_type::finished_link link{done.key, done.new_first};
+    if (BankIo.spare_finished_link.empty() || BankIo.finished_links.contains(old_link)) {
+        BankIo.finished_links[old_link] = link;
+    } else {
+        BankIo.spare_finished_link.key() = old_link;
+        BankIo.spare_finished_link.mapped() = link;
+        BankIo.finished_links.insert(std::move(BankIo.spare_finished_link));
+    }
+    bool added = false;
+    BankIo.finished_targets.emplace(FinishedLinkKey(done.slot, done.new_first), added) = 1;
     BankIo.finished_rewrites.push_back(std::move(done));
     if (!BankIo.command_open) MoveFinishedLinks();
 }
@@ -1089,7 +1098,9 @@ void MoveFinishedLinks(int slot) {
     if (finished.empty()) return;
     // From here the index is read as it is on file, and the links are set one by one.
     for (const pending_rewrite& done : finished) {
-        BankIo.finished_links.erase(FinishedLinkKey(done.slot, done.old_first));
+        if (auto node = BankIo.finished_links.extract(FinishedLinkKey(done.slot, done.old_first));
+            !node.empty())
+            BankIo.spare_finished_link = std::move(node);
         BankIo.finished_targets.erase(FinishedLinkKey(done.slot, done.new_first));
     }
     BankIo.moving_links = true;
