@@ -270,8 +270,15 @@ struct pool_indexes {
 };
 pool_indexes Indexes;
 
+// Read as two words: this runs on every slot change and every search by key.
 bool IndexedKey(const pool_key& key) {
-    return key != BlankKey && key != pool_key{};
+    static_assert(sizeof(pool_key) == 16);
+    std::uint64_t a = 0;
+    std::uint64_t b = 0;
+    std::memcpy(&a, key.data(), 8);
+    std::memcpy(&b, key.data() + 8, 8);
+    constexpr std::uint64_t Blanks = 0x2020202020202020ULL;
+    return !(a == Blanks && b == Blanks) && (a | b) != 0;
 }
 
 void ResetIndexes() {
