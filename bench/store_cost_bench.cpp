@@ -126,8 +126,8 @@ std::string ProgramOnPath(const std::string& name) {
 // engine's session reads each of its commands (a gretl `loop` compiles its body once), written
 // beside the data file; empty when it could not be written.
 std::string GretlSetScript(int count, const std::string& data) {
-    const std::string path = std::filesystem::path(data).replace_filename(
-                                 "set_" + std::to_string(count) + ".inp")
+    const std::string path = std::filesystem::path(data)
+                                 .replace_filename("set_" + std::to_string(count) + ".inp")
                                  .string();
     std::ofstream out(path);
     out << "set messages off\nset echo off\nnulldata 400 --preserve\n";

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -395,8 +395,7 @@ bool HoldsTerminalControl(std::string_view text) {
     for (; i + 8 <= text.size(); i += 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, text.data() + i, 8);
-        if (!has_zero_byte(word & (0x60 * Ones)) && !has_zero_byte(word ^ (0x7F * Ones)))
-            continue;
+        if (!has_zero_byte(word & (0x60 * Ones)) && !has_zero_byte(word ^ (0x7F * Ones))) continue;
         for (std::size_t k = i; k < i + 8; ++k)
             if (IsTerminalControl(text[k])) return true;
     }
