@@ -26,6 +26,10 @@ index_upkeep_counts IndexUpkeepCounts;
 
 namespace {
 
+// The old chain list of the last rewrite whose links moved, taken by the next rewrite: a
+// command that rewrites one record then lists its old blocks without allocating.
+std::vector<std::int32_t> SpareChainList;
+
 constexpr int WindowLevels = 4;
 constexpr int LastKey = IndexNodeKeys - 1;
 
@@ -1026,6 +1030,8 @@ void PrepareRewrite(target_node& target, std::int32_t& block) {
     // the new one. The new record goes to other blocks (above the lock limit of a MULTIPLE
     // bank, whose readers keep the old one), and the old one is given up only afterwards.
     pending_rewrite rewrite;
+    rewrite.old_blocks = std::move(SpareChainList);
+    rewrite.old_blocks.clear();
     // The old record was mostly just read whole (a series rewrite merges its values): its
     // chain list then needs no second walk.
     if (!TakeReadChain(slot, block, rewrite.old_blocks) &&
@@ -1154,6 +1160,7 @@ void MoveFinishedLinks(int slot) {
         }
         if (BankIo.chain_slot == bank_slot) DropChainList();
     }
+    SpareChainList = std::move(finished.back().old_blocks);
     finished.clear();
     BankIo.write_slot = write_slot;
     if (status == 0) CommandStatus = 0;
