@@ -5,8 +5,9 @@
 // - FIT of one equation (400 quarters, nine regressors and the constant), ESTIMATE of Klein's
 //   model I by three-stage least squares, and `SERIES X = 1;` rewritten 100,000 times: a whole
 //   session of the commands less one without them, per command, in memory (/dev/shm) and on
-//   the disk of the build tree, beside gretl's `ols`, `estimate method=3sls` and `series x = 1`
-//   (tools/peers/store_bench_reference.inp, a run of N commands less a run of none). ratio is
+//   the disk of the build tree, beside gretl's `ols` and `estimate method=3sls` in a loop
+//   (tools/peers/store_bench_reference.inp) and a script of N separate `series x = 1` lines,
+//   each a run of N commands less a run of none. ratio is
 //   the engine's processor time in memory over gretl's (goal 1.0); disk_ratio the engine's wall
 //   time on the disk over its wall time in memory (goal 1.2).
 // - New objects of 10 values, one SERIES command each, beside SQLite inserting the same rows
@@ -121,17 +122,35 @@ std::string ProgramOnPath(const std::string& name) {
     return {};
 }
 
-// One gretl run of the peer script doing work count times.
+// gretl's script of count separate `series x = 1` lines, each read and run on its own as the
+// engine's session reads each of its commands (a gretl `loop` compiles its body once), written
+// beside the data file; empty when it could not be written.
+std::string GretlSetScript(int count, const std::string& data) {
+    const std::string path = std::filesystem::path(data)
+                                 .replace_filename("set_" + std::to_string(count) + ".inp")
+                                 .string();
+    std::ofstream out(path);
+    out << "set messages off\nset echo off\nnulldata 400 --preserve\n";
+    for (int i = 0; i < count; ++i)
+        out << "series x = 1\n";
+    return out ? path : std::string();
+}
+
+// One gretl run doing work count times: the peer script for "ols" and "3sls", a script of
+// count lines for "set".
 cost GretlRun(const std::string& work, int count, const std::string& data, bool& ran) {
     program_run run;
-    run.arguments = {ProgramOnPath("gretlcli"), "-b",
-                     QUORIN_TOOLS_DIR "/peers/store_bench_reference.inp"};
+    const std::string script = work == "set" ? GretlSetScript(count, data)
+                                             : QUORIN_TOOLS_DIR "/peers/store_bench_reference.inp";
+    if (script.empty()) ran = false;
+    run.arguments = {ProgramOnPath("gretlcli"), "-b", script};
     run.environment = {"QUORIN_WORK=" + work, "QUORIN_COUNT=" + std::to_string(count),
                        "QUORIN_DATA=" + data};
     int status = 1;
     const double wall = WallSeconds();
     const double cpu_ms = run.arguments[0].empty() ? -1 : RunProgramCpuMs(run, status);
     const double spent = WallSeconds() - wall;
+    if (work == "set") std::remove(script.c_str());
     if (cpu_ms < 0 || status != 0) ran = false;
     return {cpu_ms / 1e3, spent};
 }

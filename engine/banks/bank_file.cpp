@@ -419,7 +419,7 @@ bool BankFile::FlushStaged() const {
     if (!std::is_sorted(writes.begin(), writes.end(), by_offset))
         std::stable_sort(writes.begin(), writes.end(), by_offset);
     bool ok = true;
-    std::vector<iovec> pieces;
+    std::vector<iovec>& pieces = flushing_pieces_;
     for (std::size_t i = 0; i < writes.size() && ok;) {
         pieces.clear();
         const std::int64_t start = writes[i].offset;

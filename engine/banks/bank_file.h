@@ -3,6 +3,8 @@
 // bank format. Kept thin so that it can later stand on the kernel's file search.
 #pragma once
 
+#include <sys/uio.h>
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -107,6 +109,7 @@ class BankFile {
     mutable std::vector<std::uint8_t> staged_bytes_;
     mutable std::vector<staged_write> flushing_;
     mutable std::vector<std::uint8_t> flushing_bytes_;
+    mutable std::vector<iovec> flushing_pieces_;  // one run's pieces, room kept across flushes
     mutable std::int64_t staged_low_ = 0;
     mutable std::int64_t staged_high_ = 0;
     // Where the room the file system holds for this file ends; -1 when not yet asked.

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -61,17 +63,69 @@ inline std::uint8_t KeyTypeByte(const BankKey& key) {
 // The only place where stored integers and reals are encoded. Each call requires the field
 // to lie inside the span; a field that does not is read as 0 and never written.
 
-std::uint8_t LoadByte(std::span<const std::uint8_t> bytes, std::size_t offset);
-std::int16_t LoadInt16(std::span<const std::uint8_t> bytes, std::size_t offset);
-std::int32_t LoadInt32(std::span<const std::uint8_t> bytes, std::size_t offset);
-std::uint32_t LoadWord32(std::span<const std::uint8_t> bytes, std::size_t offset);
-double LoadReal(std::span<const std::uint8_t> bytes, std::size_t offset);
+// Defined here so that the callers' loops over a block's fields compile to plain loads and
+// stores.
 
-void StoreByte(std::span<std::uint8_t> bytes, std::size_t offset, std::uint8_t value);
-void StoreInt16(std::span<std::uint8_t> bytes, std::size_t offset, std::int16_t value);
-void StoreInt32(std::span<std::uint8_t> bytes, std::size_t offset, std::int32_t value);
-void StoreWord32(std::span<std::uint8_t> bytes, std::size_t offset, std::uint32_t value);
-void StoreReal(std::span<std::uint8_t> bytes, std::size_t offset, double value);
+namespace bank_fields {
+
+inline bool FieldInside(std::size_t size, std::size_t offset, std::size_t width) {
+    bool inside = offset <= size && width <= size - offset;
+    assert(inside);
+    return inside;
+}
+
+inline std::uint64_t LoadLittle(std::span<const std::uint8_t> bytes, std::size_t offset,
+                                int width) {
+    if (!FieldInside(bytes.size(), offset, static_cast<std::size_t>(width))) return 0;
+    std::uint64_t value = 0;
+    for (int i = width - 1; i >= 0; --i)
+        value = (value << 8) | bytes[offset + static_cast<std::size_t>(i)];
+    return value;
+}
+
+inline void StoreLittle(std::span<std::uint8_t> bytes, std::size_t offset, int width,
+                        std::uint64_t value) {
+    if (!FieldInside(bytes.size(), offset, static_cast<std::size_t>(width))) return;
+    for (int i = 0; i < width; ++i) {
+        bytes[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value & 0xFF);
+        value >>= 8;
+    }
+}
+
+}  // namespace bank_fields
+
+inline std::uint8_t LoadByte(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    return static_cast<std::uint8_t>(bank_fields::LoadLittle(bytes, offset, 1));
+}
+inline std::int16_t LoadInt16(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    return static_cast<std::int16_t>(
+        static_cast<std::uint16_t>(bank_fields::LoadLittle(bytes, offset, 2)));
+}
+inline std::uint32_t LoadWord32(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    return static_cast<std::uint32_t>(bank_fields::LoadLittle(bytes, offset, 4));
+}
+inline std::int32_t LoadInt32(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    return static_cast<std::int32_t>(LoadWord32(bytes, offset));
+}
+inline double LoadReal(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    return std::bit_cast<double>(bank_fields::LoadLittle(bytes, offset, 8));
+}
+
+inline void StoreByte(std::span<std::uint8_t> bytes, std::size_t offset, std::uint8_t value) {
+    bank_fields::StoreLittle(bytes, offset, 1, value);
+}
+inline void StoreInt16(std::span<std::uint8_t> bytes, std::size_t offset, std::int16_t value) {
+    bank_fields::StoreLittle(bytes, offset, 2, static_cast<std::uint16_t>(value));
+}
+inline void StoreWord32(std::span<std::uint8_t> bytes, std::size_t offset, std::uint32_t value) {
+    bank_fields::StoreLittle(bytes, offset, 4, value);
+}
+inline void StoreInt32(std::span<std::uint8_t> bytes, std::size_t offset, std::int32_t value) {
+    StoreWord32(bytes, offset, static_cast<std::uint32_t>(value));
+}
+inline void StoreReal(std::span<std::uint8_t> bytes, std::size_t offset, double value) {
+    bank_fields::StoreLittle(bytes, offset, 8, std::bit_cast<std::uint64_t>(value));
+}
 
 // ---- Blocks ------------------------------------------------------------------------------
 

@@ -27,6 +27,10 @@ index_upkeep_counts IndexUpkeepCounts;
 
 namespace {
 
+// The old chain list of the last rewrite whose links moved, taken by the next rewrite: a
+// command that rewrites one record then lists its old blocks without allocating.
+std::vector<std::int32_t> SpareChainList;
+
 constexpr int WindowLevels = 4;
 constexpr int LastKey = IndexNodeKeys - 1;
 
@@ -1054,6 +1058,8 @@ void PrepareRewrite(target_node& target, std::int32_t& block) {
     // the new one. The new record goes to other blocks (above the lock limit of a MULTIPLE
     // bank, whose readers keep the old one), and the old one is given up only afterwards.
     pending_rewrite rewrite;
+    rewrite.old_blocks = std::move(SpareChainList);
+    rewrite.old_blocks.clear();
     // The old record was mostly just read whole (a series rewrite merges its values): its
     // chain list then needs no second walk.
     if (!TakeReadChain(slot, block, rewrite.old_blocks) &&
@@ -1077,8 +1083,17 @@ void FinishRewrite() {
     if (IndexBank(done.slot) == nullptr) return;
     // A chain list read earlier may hold the old blocks: it must not be reused over them.
     if (BankIo.chain_slot == done.slot) DropChainList();
-    BankIo.finished_links[FinishedLinkKey(done.slot, done.old_first)] = {done.key, done.new_first};
-    BankIo.finished_targets.insert(FinishedLinkKey(done.slot, done.new_first));
+    const std::uint64_t old_link = FinishedLinkKey(done.slot, done.old_first);
+    const record_io_type::finished_link link{done.key, done.new_first};
+    if (BankIo.spare_finished_link.empty() || BankIo.finished_links.contains(old_link)) {
+        BankIo.finished_links[old_link] = link;
+    } else {
+        BankIo.spare_finished_link.key() = old_link;
+        BankIo.spare_finished_link.mapped() = link;
+        BankIo.finished_links.insert(std::move(BankIo.spare_finished_link));
+    }
+    bool added = false;
+    BankIo.finished_targets.emplace(FinishedLinkKey(done.slot, done.new_first), added) = 1;
     BankIo.finished_rewrites.push_back(std::move(done));
     if (!BankIo.command_open) MoveFinishedLinks();
 }
@@ -1117,7 +1132,9 @@ void MoveFinishedLinks(int slot) {
     if (finished.empty()) return;
     // From here the index is read as it is on file, and the links are set one by one.
     for (const pending_rewrite& done : finished) {
-        BankIo.finished_links.erase(FinishedLinkKey(done.slot, done.old_first));
+        if (auto node = BankIo.finished_links.extract(FinishedLinkKey(done.slot, done.old_first));
+            !node.empty())
+            BankIo.spare_finished_link = std::move(node);
         BankIo.finished_targets.erase(FinishedLinkKey(done.slot, done.new_first));
     }
     BankIo.moving_links = true;
@@ -1215,6 +1232,7 @@ void MoveFinishedLinks(int slot) {
         write_held();
         if (BankIo.chain_slot == bank_slot) DropChainList();
     }
+    SpareChainList = std::move(finished.back().old_blocks);
     finished.clear();
     BankIo.write_slot = write_slot;
     if (status == 0) CommandStatus = 0;

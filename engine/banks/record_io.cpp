@@ -781,7 +781,7 @@ void ShowFinishedLinks(int slot, index_node& node) {
 bool MoveLinksBefore(int slot, const index_node& node) {
     if (BankIo.finished_targets.empty() || BankIo.moving_links) return true;
     for (int i = 0; i < node.count; ++i) {
-        if (BankIo.finished_targets.contains(FinishedLinkKey(slot, node.data[i]))) {
+        if (BankIo.finished_targets.find(FinishedLinkKey(slot, node.data[i])) != nullptr) {
             MoveFinishedLinks(slot);
             return CommandStatus != 0;
         }

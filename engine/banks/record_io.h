@@ -210,7 +210,10 @@ struct record_io_type {
         std::int32_t new_first = 0;
     };
     std::unordered_map<std::uint64_t, finished_link> finished_links;
-    std::unordered_set<std::uint64_t> finished_targets;
+    // The node finished_links gave up last, taken by its next entry: a command's rewrite then
+    // allocates none.
+    std::unordered_map<std::uint64_t, finished_link>::node_type spare_finished_link;
+    node_places finished_targets;  // each key's place is 1
     // The series pool's stamp of the command the kept blocks and the chain list were read in.
     std::int32_t cache_stamp = 0;
     std::int32_t chain_stamp = 0;

@@ -263,11 +263,22 @@ struct pool_indexes {
     // How many slots 1..slots_in_use hold a record of each version (entries stay at 0).
     std::unordered_map<std::int32_t, std::int32_t> by_version;
     stamp_tree stamps;
+    // The last node each map gave up, taken again by its next entry: a command that frees one
+    // slot and loads its series into another allocates no node.
+    std::unordered_map<const series_type*, int>::node_type spare_slot_of;
+    std::unordered_map<index_key, int, index_key_hash>::node_type spare_by_key;
 };
 pool_indexes Indexes;
 
+// Read as two words: this runs on every slot change and every search by key.
 bool IndexedKey(const pool_key& key) {
-    return key != BlankKey && key != pool_key{};
+    static_assert(sizeof(pool_key) == 16);
+    std::uint64_t a = 0;
+    std::uint64_t b = 0;
+    std::memcpy(&a, key.data(), 8);
+    std::memcpy(&b, key.data() + 8, 8);
+    constexpr std::uint64_t Blanks = 0x2020202020202020ULL;
+    return !(a == Blanks && b == Blanks) && (a | b) != 0;
 }
 
 void ResetIndexes() {
@@ -304,7 +315,7 @@ void DropKeyEntry(int slot, slot_entry& entry) {
         link = &EntryOf(*link).next;
     if (*link == slot) *link = entry.next;
     entry.next = 0;
-    if (found->second == 0) Indexes.by_key.erase(found);
+    if (found->second == 0) Indexes.spare_by_key = Indexes.by_key.extract(found);
 }
 
 // Brings the key and version entries of an occupied slot in line with its record.
@@ -324,7 +335,16 @@ void IndexSlotKey(int slot) {
     entry.key = key;
     if (!IndexedKey(key)) return;
     // The list runs from the highest slot down.
-    int* link = &Indexes.by_key.try_emplace(index_key{key, version}, 0).first->second;
+    const index_key wanted{key, version};
+    auto list = Indexes.by_key.find(wanted);
+    if (list == Indexes.by_key.end() && !Indexes.spare_by_key.empty()) {
+        Indexes.spare_by_key.key() = wanted;
+        Indexes.spare_by_key.mapped() = 0;
+        list = Indexes.by_key.insert(std::move(Indexes.spare_by_key)).position;
+    } else if (list == Indexes.by_key.end()) {
+        list = Indexes.by_key.try_emplace(wanted, 0).first;
+    }
+    int* link = &list->second;
     while (*link > slot)
         link = &EntryOf(*link).next;
     entry.next = *link;
@@ -338,7 +358,13 @@ void RegisterSlot(int slot, const series_type& record) {
     entry.record = &record;
     entry.version = record.version_index;
     CountVersion(slot, entry.version, 1);
-    Indexes.slot_of[&record] = slot;
+    if (Indexes.spare_slot_of.empty() || Indexes.slot_of.contains(&record)) {
+        Indexes.slot_of[&record] = slot;
+    } else {
+        Indexes.spare_slot_of.key() = &record;
+        Indexes.spare_slot_of.mapped() = slot;
+        Indexes.slot_of.insert(std::move(Indexes.spare_slot_of));
+    }
     IndexSlotKey(slot);
     Indexes.stamps.Set(slot, record.use_stamp);
 }
@@ -348,7 +374,8 @@ void UnregisterSlot(int slot) {
     if (entry.record == nullptr) return;
     DropKeyEntry(slot, entry);
     CountVersion(slot, entry.version, -1);
-    Indexes.slot_of.erase(entry.record);
+    if (auto node = Indexes.slot_of.extract(entry.record); !node.empty())
+        Indexes.spare_slot_of = std::move(node);
     entry = slot_entry{};
     Indexes.stamps.Set(slot, EmptyMark);
 }

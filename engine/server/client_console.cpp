@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "kernel/client_port.h"
 #include "kernel/command_state.h"
@@ -382,15 +384,33 @@ void AppendClientText(std::string_view text) {
     AppendLink(text);
 }
 
+// Every character written passes here, so eight at a time are first sifted: a word with no
+// byte of 0x00-0x1F or 0x80-0x9F (bits 5 and 6 clear) and no 0x7F holds none; a word that may
+// hold one is read a character at a time.
+bool HoldsTerminalControl(std::string_view text) {
+    constexpr std::uint64_t Ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t Highs = 0x8080808080808080ULL;
+    const auto has_zero_byte = [](std::uint64_t v) { return ((v - Ones) & ~v & Highs) != 0; };
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, 8);
+        if (!has_zero_byte(word & (0x60 * Ones)) && !has_zero_byte(word ^ (0x7F * Ones))) continue;
+        for (std::size_t k = i; k < i + 8; ++k)
+            if (IsTerminalControl(text[k])) return true;
+    }
+    for (; i < text.size(); ++i)
+        if (IsTerminalControl(text[i])) return true;
+    return false;
+}
+
 void WriteClientText(std::string_view text) {
     if (!ClientConsole.active) return;
     if (OverLink()) {
         AppendLink(text);
         return;
     }
-    // Every character written passes here: the test is taken inline, not through a pointer.
-    if (std::any_of(text.begin(), text.end(), [](char c) { return IsTerminalControl(c); }) &&
-        OutputIsTerminal()) {
+    if (HoldsTerminalControl(text) && OutputIsTerminal()) {
         const std::string shown = TerminalSafeText(text);
         std::fwrite(shown.data(), 1, shown.size(), ClientConsole.output);
     } else {

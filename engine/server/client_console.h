@@ -45,6 +45,8 @@ class HiddenClientInput {
     termios saved_{};
 };
 
+// Whether text holds a character that a terminal would take as control (IsTerminalControl).
+bool HoldsTerminalControl(std::string_view text);
 void WriteClientText(std::string_view text);
 void SetClientOutputMode(char c);
 // Ends an output line; over the link a nearly full output area is handed over (mode 6).

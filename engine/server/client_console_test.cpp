@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kernel/command_state.h"
+#include "kernel/output.h"
 #include "server/client_console.h"
 #include "server/server.h"
 
@@ -200,6 +201,24 @@ TEST(HiddenInput, LeavesAloneWhatIsNoTerminalOrNotItsOwn) {
     }
     ClientConsole = saved;
     std::fclose(file);
+}
+
+// Output is sifted eight characters at a time: each byte value, at each place of a text that
+// ends inside a word or on its edge, is found exactly when it is a control character.
+TEST(TerminalControl, EveryControlCharacterIsFoundWhereverItLies) {
+    for (std::size_t length : {1U, 7U, 8U, 9U, 16U, 21U}) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (int byte = 0; byte < 256; ++byte) {
+                std::string text(length, 'x');
+                text[at] = static_cast<char>(byte);
+                ASSERT_EQ(HoldsTerminalControl(text), IsTerminalControl(text[at]))
+                    << "byte " << byte << " at " << at << " of " << length;
+            }
+        }
+    }
+    EXPECT_FALSE(HoldsTerminalControl(""));
+    EXPECT_FALSE(HoldsTerminalControl("Sample\tANNUAL over 1 periods\n"));
+    EXPECT_FALSE(HoldsTerminalControl("\x7E\xA0\xFF\x20\x60\x40 plain text"));
 }
 
 }  // namespace
