@@ -296,6 +296,24 @@ void SendComing(Slot& slot, int32_t number) {
     slot.coming = std::move(numbers);
 }
 
+// Once the rows of the coming series have all come, and none that came before wait to be
+// read, they are taken in and the series after them asked for at once. Rows that failed are
+// dropped: those series are read one by one, each select telling what fails.
+void TakeArrived(Slot& slot) {
+    if (!slot.conn->Consume() || slot.coming.empty() || !slot.arrived_numbers.empty()) return;
+    const Messages kept = slot.messages;
+    db::Result rows;
+    std::vector<int32_t> numbers = std::move(slot.coming);
+    slot.coming.clear();
+    if (!slot.conn->Receive(rows)) {
+        slot.messages = kept;
+        return;
+    }
+    slot.arrived = std::move(rows);
+    slot.arrived_numbers = std::move(numbers);
+    SendComing(slot, slot.arrived_numbers.back());
+}
+
 // On PostgreSQL, a read of a listed series whose values were not fetched yet fetches them with
 // those of the listed series after it, up to the first fetched already, by one statement whose
 // rows come in binary (the server writes no text and the driver reads none); when they were
@@ -305,12 +323,18 @@ void SendComing(Slot& slot, int32_t number) {
 bool FetchAhead(Slot& slot, int32_t number) {
     if (slot.conn->dialect() != db::Dialect::postgres) return true;
     // What has come of the values asked for ahead is taken in while the engine reads.
-    slot.conn->Consume();
+    TakeArrived(slot);
     if (slot.ahead_rows.count(number) != 0) return true;
     const auto at = slot.listed_at.find(number);
     if (at == slot.listed_at.end()) return true;
     std::vector<int32_t> numbers;
-    if (std::find(slot.coming.begin(), slot.coming.end(), number) != slot.coming.end()) {
+    if (std::find(slot.arrived_numbers.begin(), slot.arrived_numbers.end(), number) !=
+        slot.arrived_numbers.end()) {
+        numbers = std::move(slot.arrived_numbers);
+        slot.arrived_numbers.clear();
+        slot.ahead = std::move(slot.arrived);
+        slot.arrived = db::Result{};
+    } else if (std::find(slot.coming.begin(), slot.coming.end(), number) != slot.coming.end()) {
         numbers = std::move(slot.coming);
         slot.coming.clear();
         const Messages kept = slot.messages;
@@ -335,7 +359,8 @@ bool FetchAhead(Slot& slot, int32_t number) {
         if (!Run(slot, ahead.sql, ahead.params, &slot.ahead, true)) return false;
     }
     OrderAhead(slot, numbers);
-    SendComing(slot, numbers.back());
+    // The series after them are asked for unless a statement for some is on its way.
+    if (!slot.conn->Outstanding()) SendComing(slot, numbers.back());
     return true;
 }
 

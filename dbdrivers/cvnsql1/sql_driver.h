@@ -97,6 +97,11 @@ struct Slot {
     // statement sent when the values before them came, and not received yet: the server
     // works on them while the engine takes in those before.
     std::vector<int32_t> coming;
+    // The rows of the coming series once they have all come, taken in while the engine still
+    // reads those before them so that the series after them are asked for at once: the
+    // server works on the next while the engine reads.
+    db::Result arrived;
+    std::vector<int32_t> arrived_numbers;
     // The binary timestamps of values fetched ahead converted lately, by their microseconds
     // (as many as fit, each in its place): the series a command reads mostly share their
     // periods, and a conversion costs a dozen divisions.
@@ -116,6 +121,8 @@ struct Slot {
         ahead_order.clear();
         ahead_rows.clear();
         coming.clear();
+        arrived = db::Result{};
+        arrived_numbers.clear();
     }
 };
 

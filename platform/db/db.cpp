@@ -119,9 +119,12 @@ class PgConnection final : public Connection {
 
     bool Outstanding() const override { return outstanding_; }
 
-    void Consume() override {
-        // Rows read are parsed at once, so that the input buffer stays small.
-        if (outstanding_ && PQconsumeInput(conn_)) PQisBusy(conn_);
+    bool Consume() override {
+        if (!outstanding_) return false;
+        // Rows read are parsed at once, so that the input buffer stays small; a connection
+        // lost is told by Receive.
+        if (!PQconsumeInput(conn_)) return true;
+        return PQisBusy(conn_) == 0;
     }
 
     bool CopyIn(std::string_view copy_sql, std::string_view data, Result& out) override {
@@ -380,7 +383,7 @@ class SqliteConnection final : public Connection {
     bool SendBinary(std::string_view, const std::vector<Param>&) override { return false; }
     bool Receive(Result&) override { return false; }
     bool Outstanding() const override { return false; }
-    void Consume() override {}
+    bool Consume() override { return false; }
 
     bool ExecuteText(std::string_view sql, Result& out) override {
         out = Result{};

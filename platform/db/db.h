@@ -181,13 +181,13 @@ class Connection {
     // while the caller does something else: SendBinary starts it and returns at once (false
     // after the handlers were told why it could not be sent); Receive waits for its rows and
     // tells its failure as Execute would (false with nothing told when none is outstanding).
-    // Meanwhile Consume takes in what has come without waiting, and any other call first
-    // takes the outstanding rows and drops them (a failure among them told as any other).
-    // SQLite has none: false, with nothing run or told.
+    // Meanwhile Consume takes in what has come without waiting (true once Receive would not
+    // wait), and any other call first takes the outstanding rows and drops them (a failure
+    // among them told as any other). SQLite has none: false, with nothing run or told.
     virtual bool SendBinary(std::string_view sql, const std::vector<Param>& params) = 0;
     virtual bool Receive(Result& out) = 0;
     virtual bool Outstanding() const = 0;
-    virtual void Consume() = 0;
+    virtual bool Consume() = 0;
     // PostgreSQL's COPY ... FROM STDIN: copy_sql names the table and its columns, data is the
     // stream in COPY's text format (a line a row, values escaped by the caller). SQLite has
     // none: false, with nothing run or told.
