@@ -1146,6 +1146,29 @@ TEST_P(Driver, ListedSeriesReadInTurnWhileTheNextAreFetchedGiveWhatEachReadAlone
     EXPECT_EQ(bank.rc, 0) << bank.Err();
 }
 
+TEST_P(Driver, ListedSeriesWhoseNumbersInterleaveWithOthersReadOnlyTheirOwnValues) {
+    // Two versions written in turn: the series of one are numbered every other number, so a
+    // fetch of two of them spans a series of the other version, whose values must not mix in.
+    constexpr int kMonths = 40000;
+    auto values_of = [](int series, const std::string& version) {
+        std::vector<double> v(kMonths);
+        for (int i = 0; i < kMonths; ++i)
+            v[i] = series * 100000.0 + i + (version == "V2" ? 0.5 : 0);
+        return v;
+    };
+    for (int k = 1; k <= 3; ++k)
+        for (const std::string version : {"V1", "V2"})
+            ASSERT_EQ(Put("S" + std::to_string(k), version, T(1000, 1, 1), values_of(k, version)),
+                      0)
+                << bank.Err();
+    const auto headers = Find("S*", "V1");
+    ASSERT_EQ(headers.size(), 3u);
+    for (int k = 1; k <= 3; ++k) {
+        EXPECT_EQ(Read(headers[k - 1].number, T(1000, 1, 1), kMonths), values_of(k, "V1")) << k;
+        EXPECT_EQ(bank.rc, 0) << bank.Err();
+    }
+}
+
 TEST_P(Driver, ObservationsHeldBackAreSentBeforeAReadAndAtTheCommit) {
     if (!Postgres()) GTEST_SKIP() << "SQLite writes each call's rows at once";
     ASSERT_EQ(CvnBeginTransaction(bank.handle, bank.err, sizeof bank.err), 0) << bank.Err();

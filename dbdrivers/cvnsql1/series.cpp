@@ -5,9 +5,11 @@
 #include "dbdrivers/cvnsql1/sql_driver.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -164,11 +166,16 @@ bool PutObservation(Messages& m, CvnObsRequest& request, int code, int p0, const
 
 // A signed integer of size bytes (4 or 8) in network order.
 long long BigEndian(const char* bytes, int size) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < size; ++i)
-        v = v << 8 | static_cast<unsigned char>(bytes[i]);
-    if (size == 4) return static_cast<int32_t>(static_cast<uint32_t>(v));
-    return static_cast<long long>(v);
+    if (size == 8) {
+        std::uint64_t v = 0;
+        std::memcpy(&v, bytes, sizeof v);
+        if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+        return static_cast<long long>(v);
+    }
+    std::uint32_t v = 0;
+    std::memcpy(&v, bytes, sizeof v);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
+    return static_cast<int32_t>(v);
 }
 
 // Reads of listed series fetch this many observations at most by one statement, and this many
@@ -182,6 +189,11 @@ constexpr std::size_t kAheadSeries = 1000;
 constexpr const char* kAheadSql =
     "SELECT SeriesNumber, ObsTimestamp, ObsValue FROM SeriesObs WHERE SeriesNumber BETWEEN ? "
     "AND ? AND SeriesNumber = ANY(?::integer[])";
+// The same when the list holds every number between its bounds (as a whole table listed in
+// order mostly does): the server then neither plans for nor checks each row against the list.
+constexpr const char* kAheadRangeSql =
+    "SELECT SeriesNumber, ObsTimestamp, ObsValue FROM SeriesObs WHERE SeriesNumber BETWEEN ? "
+    "AND ?";
 
 // The listed series from position at on whose values were not fetched yet, up to the first
 // fetched already and the limits, marked fetched.
@@ -199,16 +211,33 @@ std::vector<int32_t> TakeListed(Slot& slot, std::size_t at) {
     return numbers;
 }
 
-// The values of kAheadSql for numbers.
-std::vector<db::Param> AheadParams(const std::vector<int32_t>& numbers) {
+// The statement that fetches the values of numbers, and its values.
+struct AheadStatement {
+    const char* sql;
+    std::vector<db::Param> params;
+};
+
+AheadStatement Ahead(const std::vector<int32_t>& numbers) {
+    const auto [least, greatest] = std::minmax_element(numbers.begin(), numbers.end());
+    std::vector<int32_t> distinct = numbers;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    const long long low = *least, high = *greatest;
+    if (high - low + 1 == static_cast<long long>(distinct.size()))
+        return {kAheadRangeSql, {low, high}};
     std::string list = "{";
     for (int32_t n : numbers) {
         if (list.size() > 1) list += ',';
         list += std::to_string(n);
     }
     list += '}';
-    const auto [least, greatest] = std::minmax_element(numbers.begin(), numbers.end());
-    return {static_cast<long long>(*least), static_cast<long long>(*greatest), std::move(list)};
+    return {kAheadSql, {low, high, std::move(list)}};
+}
+
+// Sends the statement of Ahead(numbers), its rows to be received later.
+bool SendAhead(Slot& slot, const std::vector<int32_t>& numbers) {
+    const AheadStatement ahead = Ahead(numbers);
+    return slot.conn->SendBinary(ahead.sql, ahead.params);
 }
 
 // Where each of numbers' rows lie in slot.ahead, just filled: the rows come unordered (the
@@ -230,7 +259,8 @@ void OrderAhead(Slot& slot, const std::vector<int32_t>& numbers) {
     keys.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i)
         keys.emplace_back(key_at(i), i);
-    std::sort(keys.begin(), keys.end());
+    // They mostly come in order already (the table as it was loaded): then nothing is moved.
+    if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
     slot.ahead_order.reserve(keys.size());
     for (const auto& key : keys)
         slot.ahead_order.push_back(key.second);
@@ -255,7 +285,7 @@ void SendComing(Slot& slot, int32_t number) {
     if (at == slot.listed_at.end()) return;
     std::vector<int32_t> numbers = TakeListed(slot, at->second + 1);
     const Messages kept = slot.messages;
-    if (numbers.size() < 2 || !slot.conn->SendBinary(kAheadSql, AheadParams(numbers))) {
+    if (numbers.size() < 2 || !SendAhead(slot, numbers)) {
         // One series alone is read as any other; a statement that could not be sent is
         // dropped, and its series fetched when read.
         slot.messages = kept;
@@ -264,6 +294,24 @@ void SendComing(Slot& slot, int32_t number) {
         return;
     }
     slot.coming = std::move(numbers);
+}
+
+// Once the rows of the coming series have all come, and none that came before wait to be
+// read, they are taken in and the series after them asked for at once. Rows that failed are
+// dropped: those series are read one by one, each select telling what fails.
+void TakeArrived(Slot& slot) {
+    if (!slot.conn->Consume() || slot.coming.empty() || !slot.arrived_numbers.empty()) return;
+    const Messages kept = slot.messages;
+    db::Result rows;
+    std::vector<int32_t> numbers = std::move(slot.coming);
+    slot.coming.clear();
+    if (!slot.conn->Receive(rows)) {
+        slot.messages = kept;
+        return;
+    }
+    slot.arrived = std::move(rows);
+    slot.arrived_numbers = std::move(numbers);
+    SendComing(slot, slot.arrived_numbers.back());
 }
 
 // On PostgreSQL, a read of a listed series whose values were not fetched yet fetches them with
@@ -275,12 +323,18 @@ void SendComing(Slot& slot, int32_t number) {
 bool FetchAhead(Slot& slot, int32_t number) {
     if (slot.conn->dialect() != db::Dialect::postgres) return true;
     // What has come of the values asked for ahead is taken in while the engine reads.
-    slot.conn->Consume();
+    TakeArrived(slot);
     if (slot.ahead_rows.count(number) != 0) return true;
     const auto at = slot.listed_at.find(number);
     if (at == slot.listed_at.end()) return true;
     std::vector<int32_t> numbers;
-    if (std::find(slot.coming.begin(), slot.coming.end(), number) != slot.coming.end()) {
+    if (std::find(slot.arrived_numbers.begin(), slot.arrived_numbers.end(), number) !=
+        slot.arrived_numbers.end()) {
+        numbers = std::move(slot.arrived_numbers);
+        slot.arrived_numbers.clear();
+        slot.ahead = std::move(slot.arrived);
+        slot.arrived = db::Result{};
+    } else if (std::find(slot.coming.begin(), slot.coming.end(), number) != slot.coming.end()) {
         numbers = std::move(slot.coming);
         slot.coming.clear();
         const Messages kept = slot.messages;
@@ -301,19 +355,19 @@ bool FetchAhead(Slot& slot, int32_t number) {
         slot.ahead = db::Result{};
         slot.ahead_rows.clear();
         slot.ahead_order.clear();
-        if (!Run(slot, kAheadSql, AheadParams(numbers), &slot.ahead, true)) return false;
+        const AheadStatement ahead = Ahead(numbers);
+        if (!Run(slot, ahead.sql, ahead.params, &slot.ahead, true)) return false;
     }
     OrderAhead(slot, numbers);
-    SendComing(slot, numbers.back());
+    // The series after them are asked for unless a statement for some is on its way.
+    if (!slot.conn->Outstanding()) SendComing(slot, numbers.back());
     return true;
 }
 
-// A timestamp cell in binary (microseconds since 2000-01-01) as a time of the contract; false
-// when it is none or lies outside the years 1 to 9999.
-bool BinaryTime(const db::Cell& cell, CvnTimestamp& t) {
-    if (!cell || cell->size() != 8) return false;
+// A timestamp in binary (microseconds since 2000-01-01) as a time of the contract; false when
+// it lies outside the years 1 to 9999 or is not a whole second.
+bool MicrosTime(long long micros, CvnTimestamp& t) {
     constexpr long long kDay = 86400LL * 1000000;
-    const long long micros = BigEndian(cell->data(), 8);
     // Days from 1970-01-01 (2000-01-01 is day 10957), then the civil date of a day count.
     long long days = micros / kDay;
     long long rest = micros % kDay;
@@ -343,6 +397,36 @@ bool BinaryTime(const db::Cell& cell, CvnTimestamp& t) {
     return true;
 }
 
+constexpr std::size_t kConvertedTimes = 1024;
+
+// A timestamp cell in binary converted by MicrosTime, through the slot's times converted
+// lately; null when it is none or no time of the contract. The entry stays the cell's until
+// the next call.
+ConvertedTime* BinaryTime(Slot& slot, const db::Cell& cell) {
+    if (!cell || cell->size() != 8) return nullptr;
+    const long long micros = BigEndian(cell->data(), 8);
+    if (slot.converted.empty()) slot.converted.resize(kConvertedTimes);
+    // Fibonacci hashing: the top bits of the product spread times a period apart.
+    const std::uint64_t place = static_cast<std::uint64_t>(micros) * 0x9E3779B97F4A7C15ull >> 54;
+    ConvertedTime& c = slot.converted[place % kConvertedTimes];
+    if (!c.used || c.micros != micros) {
+        c = ConvertedTime{};
+        c.used = true;
+        c.micros = micros;
+        c.ok = MicrosTime(micros, c.time);
+    }
+    return c.ok ? &c : nullptr;
+}
+
+// The period of code holding a converted time.
+int PeriodOf(ConvertedTime& c, int code) {
+    if (c.code != code) {
+        c.period = cvn::day2per(c.time, code);
+        c.code = code;
+    }
+    return c.period;
+}
+
 bool Before(const CvnTimestamp& a, const CvnTimestamp& b) {
     return std::tie(a.year, a.month, a.day, a.hour, a.minute, a.second) <
            std::tie(b.year, b.month, b.day, b.hour, b.minute, b.second);
@@ -359,24 +443,26 @@ bool ReadAhead(Slot& slot, int32_t number, CvnObsRequest& request, int code, int
     slot.ahead_rows.erase(it);
     const auto& rows = slot.ahead.rows;
     const auto& order = slot.ahead_order;
-    CvnTimestamp t{};
+    // Every row is checked before any value is handed out; the values are put aside on the
+    // way, up to the first whose place the caller's vector does not hold.
+    auto& picked = slot.picked;
+    picked.clear();
+    std::optional<int> outside;
     for (std::size_t at = begin; at < end; ++at) {
         const std::size_t i = order[at];
-        if (!BinaryTime(rows[i][1], t) || !rows[i][2] || rows[i][2]->size() != 8) return false;
+        ConvertedTime* t = BinaryTime(slot, rows[i][1]);
+        const db::Cell value = rows[i][2];
+        if (!t || !value || value->size() != 8) return false;
+        if (outside || Before(t->time, from) || !Before(t->time, to)) continue;
+        const int position = PeriodOf(*t, code) - p0;
+        if (position < 0 || position >= request.VectorBufferSize || !request.values)
+            outside = position;
+        else
+            picked.emplace_back(position, static_cast<std::uint64_t>(BigEndian(value->data(), 8)));
     }
-    Messages& m = slot.messages;
-    for (std::size_t at = begin; at < end; ++at) {
-        const std::size_t i = order[at];
-        BinaryTime(rows[i][1], t);
-        if (Before(t, from) || !Before(t, to)) continue;
-        const int position = cvn::day2per(t, code) - p0;
-        if (position < 0 || position >= request.VectorBufferSize || !request.values) {
-            m.Appendf(-1, "observation offset %i out of range\n", position);
-            break;
-        }
-        const auto bits = static_cast<std::uint64_t>(BigEndian(rows[i][2]->data(), 8));
+    for (const auto& [position, bits] : picked)
         std::memcpy(&request.values[position], &bits, sizeof bits);
-    }
+    if (outside) slot.messages.Appendf(-1, "observation offset %i out of range\n", *outside);
     return true;
 }
 

@@ -54,6 +54,18 @@ struct ListedSeries {
     bool fetched = false;
 };
 
+// A binary timestamp of PostgreSQL (microseconds since 2000-01-01) converted: whether it is a
+// time of the contract and which, and that time's period of the frequency code last asked
+// for (0 before any).
+struct ConvertedTime {
+    long long micros = 0;
+    bool used = false;
+    bool ok = false;
+    CvnTimestamp time{};
+    int code = 0;
+    int period = 0;
+};
+
 struct Slot {
     std::unique_ptr<db::Connection> conn;
     bool in_use = false;
@@ -85,6 +97,17 @@ struct Slot {
     // statement sent when the values before them came, and not received yet: the server
     // works on them while the engine takes in those before.
     std::vector<int32_t> coming;
+    // The rows of the coming series once they have all come, taken in while the engine still
+    // reads those before them so that the series after them are asked for at once: the
+    // server works on the next while the engine reads.
+    db::Result arrived;
+    std::vector<int32_t> arrived_numbers;
+    // The binary timestamps of values fetched ahead converted lately, by their microseconds
+    // (as many as fit, each in its place): the series a command reads mostly share their
+    // periods, and a conversion costs a dozen divisions.
+    std::vector<ConvertedTime> converted;
+    // A read's values from those fetched ahead, by their places, before they are handed out.
+    std::vector<std::pair<int, std::uint64_t>> picked;
 
     void DropRows() {
         kind = RowsKind::none;
@@ -98,6 +121,8 @@ struct Slot {
         ahead_order.clear();
         ahead_rows.clear();
         coming.clear();
+        arrived = db::Result{};
+        arrived_numbers.clear();
     }
 };
 

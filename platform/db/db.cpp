@@ -119,9 +119,12 @@ class PgConnection final : public Connection {
 
     bool Outstanding() const override { return outstanding_; }
 
-    void Consume() override {
-        // Rows read are parsed at once, so that the input buffer stays small.
-        if (outstanding_ && PQconsumeInput(conn_)) PQisBusy(conn_);
+    bool Consume() override {
+        if (!outstanding_) return false;
+        // Rows read are parsed at once, so that the input buffer stays small; a connection
+        // lost is told by Receive.
+        if (!PQconsumeInput(conn_)) return true;
+        return PQisBusy(conn_) == 0;
     }
 
     bool CopyIn(std::string_view copy_sql, std::string_view data, Result& out) override {
@@ -130,7 +133,6 @@ class PgConnection final : public Connection {
         PGresult* start = PQexec(conn_, std::string(copy_sql).c_str());
         if (PQresultStatus(start) != PGRES_COPY_IN) {
             Take(start, out);  // why it did not start is told
-            PQclear(start);
             return false;
         }
         PQclear(start);
@@ -185,7 +187,6 @@ class PgConnection final : public Connection {
             PGresult* p = PQprepare(conn_, name.c_str(), Prepare(sql).c_str(), n, nullptr);
             if (PQresultStatus(p) != PGRES_COMMAND_OK) {
                 Take(p, out);  // the text cannot run: tell why
-                PQclear(p);
                 return std::nullopt;
             }
             PQclear(p);
@@ -214,9 +215,7 @@ class PgConnection final : public Connection {
         if (!r)
             r = PQexecParams(conn_, Prepare(sql).c_str(), n, nullptr, texts.values(), nullptr,
                              nullptr, format);
-        const bool ok = Take(r, out);
-        PQclear(r);
-        return ok;
+        return Take(r, out);
     }
 
     // The rows of a statement sent and not received yet are taken and dropped, so that the
@@ -245,7 +244,6 @@ class PgConnection final : public Connection {
             } else if (one.columns > 0 || out.columns == 0) {
                 out = std::move(one);
             }
-            PQclear(r);
         }
         out.statements = statements;
         return ok;
@@ -273,29 +271,38 @@ class PgConnection final : public Connection {
         bool ok = false;
         bool first = true;
         while (PGresult* r = PQgetResult(conn_)) {
-            if (first) ok = Take(r, out);
+            if (first)
+                ok = Take(r, out);
+            else
+                PQclear(r);
             first = false;
-            PQclear(r);
         }
         if (first) Take(nullptr, out);
         return ok;
     }
 
+    // A statement's result into out, or its failure told; r is taken (null when none came).
     bool Take(PGresult* r, Result& out) {
+        // The cells stay in the result, which the rows keep (libpq ends every value with a
+        // NUL, binary ones too): nothing is copied per cell.
+        const std::shared_ptr<PGresult> owned(r, [](PGresult* p) { PQclear(p); });
         const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
         if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
             out.columns = PQnfields(r);
             out.rows.Start(out.columns);
             const int n = PQntuples(r);
+            if (n > 0) out.rows.Keep(owned);
             out.rows.Reserve(static_cast<std::size_t>(n));
             for (int i = 0; i < n; ++i) {
                 out.rows.NewRow();
                 for (int j = 0; j < out.columns; ++j) {
-                    if (PQgetisnull(r, i, j))
+                    // A NULL has length 0: only an empty cell is asked whether it is one.
+                    const int length = PQgetlength(r, i, j);
+                    if (length == 0 && PQgetisnull(r, i, j))
                         out.rows.AddNull();
                     else
-                        out.rows.Add(std::string_view(
-                            PQgetvalue(r, i, j), static_cast<std::size_t>(PQgetlength(r, i, j))));
+                        out.rows.AddKept(std::string_view(PQgetvalue(r, i, j),
+                                                          static_cast<std::size_t>(length)));
                 }
             }
             out.statements = 1;
@@ -376,7 +383,7 @@ class SqliteConnection final : public Connection {
     bool SendBinary(std::string_view, const std::vector<Param>&) override { return false; }
     bool Receive(Result&) override { return false; }
     bool Outstanding() const override { return false; }
-    void Consume() override {}
+    bool Consume() override { return false; }
 
     bool ExecuteText(std::string_view sql, Result& out) override {
         out = Result{};

@@ -81,8 +81,8 @@ class Cell {
     bool null_ = true;
 };
 
-// The rows of a result, every cell's bytes in one buffer so that reading a row copies
-// nothing per cell.
+// The rows of a result, every cell's bytes in one buffer (or left where the database library
+// put them, in a block the rows keep) so that reading a row copies nothing per cell.
 class Rows {
   public:
     class Row {
@@ -115,38 +115,47 @@ class Rows {
     Iterator begin() const { return Iterator(*this, 0); }
     Iterator end() const { return Iterator(*this, count_); }
 
-    // Filling: Start with the column count, then for each row NewRow and one Add or
-    // AddNull per column.
+    // Filling: Start with the column count, then for each row NewRow and one Add, AddKept or
+    // AddNull per column. Add copies the bytes; AddKept refers to bytes that stay where they
+    // are, followed there by a NUL, in a block that Keep gave the rows (every copy of the
+    // rows shares it).
     void Start(int columns) {
         columns_ = static_cast<std::size_t>(columns);
         count_ = 0;
         text_.clear();
         cells_.clear();
+        kept_.reset();
     }
     void NewRow() { ++count_; }
     void Add(std::string_view bytes) {
-        cells_.push_back({text_.size(), bytes.size()});
+        cells_.push_back({nullptr, text_.size(), bytes.size()});
         text_.append(bytes);
         text_.push_back('\0');
     }
-    void AddNull() { cells_.push_back({0, kNull}); }
+    void Keep(std::shared_ptr<const void> block) { kept_ = std::move(block); }
+    void AddKept(std::string_view bytes) { cells_.push_back({bytes.data(), 0, bytes.size()}); }
+    void AddNull() { cells_.push_back({nullptr, 0, kNull}); }
     void Reserve(std::size_t rows) { cells_.reserve(rows * columns_); }
 
   private:
     static constexpr std::size_t kNull = static_cast<std::size_t>(-1);
+    // A cell's bytes: kept where they are, or at begin in text_ (an offset, so that a copy
+    // of the rows reads its own text).
     struct Span {
+        const char* kept;
         std::size_t begin, size;
     };
     Cell At(std::size_t cell) const {
         const Span& s = cells_[cell];
         if (s.size == kNull) return Cell();
-        return Cell(std::string_view(text_.data() + s.begin, s.size));
+        return Cell(std::string_view(s.kept ? s.kept : text_.data() + s.begin, s.size));
     }
 
     std::size_t columns_ = 0;
     std::size_t count_ = 0;
     std::string text_;
     std::vector<Span> cells_;
+    std::shared_ptr<const void> kept_;
 };
 
 struct Result {
@@ -172,13 +181,13 @@ class Connection {
     // while the caller does something else: SendBinary starts it and returns at once (false
     // after the handlers were told why it could not be sent); Receive waits for its rows and
     // tells its failure as Execute would (false with nothing told when none is outstanding).
-    // Meanwhile Consume takes in what has come without waiting, and any other call first
-    // takes the outstanding rows and drops them (a failure among them told as any other).
-    // SQLite has none: false, with nothing run or told.
+    // Meanwhile Consume takes in what has come without waiting (true once Receive would not
+    // wait), and any other call first takes the outstanding rows and drops them (a failure
+    // among them told as any other). SQLite has none: false, with nothing run or told.
     virtual bool SendBinary(std::string_view sql, const std::vector<Param>& params) = 0;
     virtual bool Receive(Result& out) = 0;
     virtual bool Outstanding() const = 0;
-    virtual void Consume() = 0;
+    virtual bool Consume() = 0;
     // PostgreSQL's COPY ... FROM STDIN: copy_sql names the table and its columns, data is the
     // stream in COPY's text format (a line a row, values escaped by the caller). SQLite has
     // none: false, with nothing run or told.
