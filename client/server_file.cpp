@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <span>
 #include <vector>
+
+#include "platform/profile/file_replace.h"
 
 namespace quorin::client {
 
@@ -53,24 +56,6 @@ struct descriptor_type {
     }
 };
 
-bool WriteAll(int fd, const char* bytes, std::size_t n) {
-    while (n > 0) {
-        const ssize_t written = ::write(fd, bytes, n);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes += written;
-        n -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-// The mode a newly made file of the user gets.
-mode_t NewFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 }  // namespace
 
 bool FetchServerFile(SrvHandle** handle, const std::string& engine_file,
@@ -82,15 +67,9 @@ bool FetchServerFile(SrvHandle** handle, const std::string& engine_file,
     if (!source.open()) return Fail(error, "cannot open the engine's file " + engine_file);
 
     // Written beside the target, renamed over it once complete.
-    std::string temporary = client_file + ".XXXXXX";
-    descriptor_type out;
-    out.fd = ::mkstemp(temporary.data());
-    if (out.fd < 0)
-        return Fail(error, "cannot create " + client_file + ": " + std::strerror(errno));
-    struct stat existing {};
-    const mode_t mode =
-        ::stat(client_file.c_str(), &existing) == 0 ? existing.st_mode & 07777 : NewFileMode();
-    ::fchmod(out.fd, mode);
+    quorin::platform::FileReplacement out(client_file);
+    if (!out.IsOpen())
+        return Fail(error, "cannot create " + client_file + ": " + std::strerror(out.Error()));
 
     std::vector<char> buffer(static_cast<std::size_t>(chunk) * 2);
     bool ok = true;
@@ -116,31 +95,18 @@ bool FetchServerFile(SrvHandle** handle, const std::string& engine_file,
             }
             n += lfs;
         }
-        if (!WriteAll(out.fd, buffer.data(), n)) {
+        if (!out.WriteAll(std::span(reinterpret_cast<const std::uint8_t*>(buffer.data()), n))) {
             ok = false;
-            why = "writing " + client_file + " failed: " + std::strerror(errno);
+            why = "writing " + client_file + " failed: " + std::strerror(out.Error());
             break;
         }
         if (count < chunk) break;
     }
-    if (ok && ::fsync(out.fd) != 0) {
+    if (ok && !out.Commit()) {
         ok = false;
-        why = "writing " + client_file + " failed: " + std::strerror(errno);
+        why = "writing " + client_file + " failed: " + std::strerror(out.Error());
     }
-    const int fd = out.fd;
-    out.fd = -1;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        why = "writing " + client_file + " failed: " + std::strerror(errno);
-    }
-    if (ok && ::rename(temporary.c_str(), client_file.c_str()) != 0) {
-        ok = false;
-        why = "cannot replace " + client_file + ": " + std::strerror(errno);
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return Fail(error, why);
-    }
+    if (!ok) return Fail(error, why);
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "invoke/client_command_words.h"
 #include "invoke/file_replace.h"
 #include "invoke/shared_routines.h"
+#include "platform/profile/file_replace.h"
 #include "platform/ui/common_dialog.h"
 #include "platform/ui/ui_types.h"
 
@@ -42,13 +43,13 @@ std::string LocalPath(std::string path) {
 bool CopyFileReplacing(const std::string& source, const std::string& target) {
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
-    FileReplacement copy(target);
-    bool ok = copy.fd() >= 0;
+    platform::FileReplacement copy(target);
+    bool ok = copy.IsOpen();
     char buffer[65536];
     while (ok) {
         const ssize_t n = ::read(in, buffer, sizeof buffer);
         if (n == 0) break;
-        ok = n > 0 && WriteAll(copy.fd(), buffer, static_cast<std::size_t>(n));
+        ok = n > 0 && copy.WriteAll(std::string_view(buffer, static_cast<std::size_t>(n)));
     }
     ::close(in);
     return ok && copy.Commit();
@@ -204,8 +205,8 @@ void RunFileWrite(ClientCommand& command) {
             ok = ::close(fd) == 0 && ok;
         }
     } else {
-        FileReplacement file(path);
-        ok = file.fd() >= 0 && WriteAll(file.fd(), line.data(), line.size()) && file.Commit();
+        platform::FileReplacement file(path);
+        ok = file.WriteAll(line) && file.Commit();
     }
     AssignResultNumber(command, ok ? StatusDone : StatusFailed);
 }

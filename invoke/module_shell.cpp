@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "frontend/session/text_routines.h"
-#include "invoke/file_replace.h"
 #include "invoke/shared_routines.h"
 #include "platform/dde/dde.h"
+#include "platform/profile/file_replace.h"
 #include "platform/profile/private_folder.h"
 #include "platform/ui/ui_app.h"
 #include "portlib/process.h"
@@ -182,13 +182,13 @@ bool RunWithRedirection(const std::vector<std::string>& argv, const std::string&
     if (argv.empty() || input.empty() || output.empty()) return false;
     const int in = platform::OpenNoFollow(LocalPath(input), O_RDONLY | O_CREAT);
     if (in < 0) return false;
-    FileReplacement out(LocalPath(output));
-    if (out.fd() < 0) {
+    platform::FileReplacement out(LocalPath(output));
+    if (!out.IsOpen()) {
         ::close(in);
         return false;
     }
     ReapStarted();
-    const pid_t pid = Spawn(argv, {in, out.fd(), out.fd(), ""});
+    const pid_t pid = Spawn(argv, {in, out.Fd(), out.Fd(), ""});
     ::close(in);
     if (pid == 0) return false;
     return WaitFor(pid) && out.Commit();
@@ -198,13 +198,13 @@ bool RunShellLine(const std::string& text, const std::string& output) {
     const std::string shell = CommandInterpreter();
     if (shell.empty()) return false;
     const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    FileReplacement out(LocalPath(output));
-    if (in < 0 || out.fd() < 0) {
+    platform::FileReplacement out(LocalPath(output));
+    if (in < 0 || !out.IsOpen()) {
         if (in >= 0) ::close(in);
         return false;
     }
     ReapStarted();
-    const pid_t pid = Spawn({shell, "-c", text}, {in, out.fd(), -1, ""});
+    const pid_t pid = Spawn({shell, "-c", text}, {in, out.Fd(), -1, ""});
     ::close(in);
     if (pid == 0) return false;
     return WaitFor(pid) && out.Commit();

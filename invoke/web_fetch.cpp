@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "invoke/client_command_words.h"
-#include "invoke/file_replace.h"
 #include "invoke/shared_routines.h"
 #include "platform/inet/inet_port.h"
+#include "platform/profile/file_replace.h"
 #include "portlib/http_port.h"
 
 namespace quorin::invoke {
@@ -49,8 +49,8 @@ bool FetchUrlToFile(const std::string& url, const std::string& file, const std::
     } catch (const std::exception&) {
         return false;
     }
-    FileReplacement out(target);
-    return out.fd() >= 0 && WriteAll(out.fd(), body.data(), body.size()) && out.Commit();
+    platform::FileReplacement out(target);
+    return out.WriteAll(body) && out.Commit();
 }
 
 void RunGetUrl(ClientCommand& command) {

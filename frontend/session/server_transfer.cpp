@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/profile/file_replace.h"
 #include "platform/profile/private_folder.h"
 
 namespace quorin::frontend {
@@ -74,16 +75,6 @@ std::string FromEngine(const std::vector<char>& block, const transfer_settings_t
     return out;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Reads the engine file block by block into `sink`; a block shorter than asked is the last.
 bool ReadLoop(SrvHandle** handle, const std::string& server_name,
               const transfer_settings_type& settings,
@@ -107,19 +98,11 @@ bool ReadLoop(SrvHandle** handle, const std::string& server_name,
 int DownloadFile(SrvHandle** handle, const std::string& server_name, const std::string& client_path,
                  const transfer_settings_type& settings) {
     // The copy grows beside the client file and replaces it only when complete.
-    std::string temp = client_path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return TransferFailed;
-    struct stat old {};
-    if (::stat(client_path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+    platform::FileReplacement file(client_path);
+    if (!file.IsOpen()) return TransferFailed;
     const bool ok = ReadLoop(handle, server_name, settings,
-                             [fd](const std::string& bytes) { return WriteAll(fd, bytes); });
-    const bool closed = ::close(fd) == 0;
-    if (!ok || !closed || ::rename(temp.c_str(), client_path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return TransferFailed;
-    }
-    return 0;
+                             [&file](const std::string& bytes) { return file.WriteAll(bytes); });
+    return ok && file.Commit() ? 0 : TransferFailed;
 }
 
 int ReadServerFile(SrvHandle** handle, const std::string& server_name, std::string& contents,

@@ -14,6 +14,7 @@
 #include "graph/renderer/frame/gra_records.h"
 #include "platform/com/handles.h"
 #include "platform/gfx/kit_device.h"
+#include "platform/profile/file_replace.h"
 #include "platform/ui/message_box.h"
 
 namespace quorin::graph {
@@ -89,23 +90,15 @@ void FitAspect(float& width, float& height, float box_width, float box_height) {
 
 std::string WriteFileBeside(const std::string& target,
                             const std::function<std::string(const std::string&)>& write) {
-    const std::filesystem::path path(target);
-    const std::filesystem::path folder =
-        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-    // mkstemp makes a new file with O_EXCL: nothing already at that name, a link least of all,
-    // is opened.
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) return "Could not create file object.";
-    close(fd);
-    std::string message = write(temporary);
+    // The temporary file is made new (nothing already at its name, a link least of all, is
+    // opened) and renamed over the target, which replaces a link there without following it.
+    quorin::platform::FileReplacement file(target);
+    if (!file.IsOpen()) return "Could not create file object.";
+    std::string message = write(file.TempPath());
     std::error_code error;
-    if (message.empty() && std::filesystem::file_size(temporary, error) == 0 && !error)
+    if (message.empty() && std::filesystem::file_size(file.TempPath(), error) == 0 && !error)
         message = "Could not capture page image to output.";
-    // rename replaces whatever is at the target, a link included, without following it.
-    if (message.empty() && std::rename(temporary.c_str(), target.c_str()) != 0)
-        message = "Could not create file object.";
-    if (!message.empty()) std::filesystem::remove(temporary, error);
+    if (message.empty() && !file.Commit()) message = "Could not create file object.";
     return message;
 }
 

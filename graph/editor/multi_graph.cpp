@@ -15,6 +15,7 @@
 #include "graph/editor/dialogs/vb_numbers.h"
 #include "graph/editor/quorin_connection.h"
 #include "platform/gfx/fonts.h"
+#include "platform/profile/file_replace.h"
 #include "platform/ui/common_dialog.h"
 #include "platform/ui/form.h"
 #include "platform/ui/list_controls.h"
@@ -278,27 +279,7 @@ bool writeCommandFile(const std::string& path, const std::string& text, bool app
         return static_cast<bool>(out);
     }
     // A new file is written whole beside the old one and then takes its place.
-    const fs::path target(path);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const fs::path temporary =
-        folder / (".cmd" + std::to_string(::getpid()) + "_" + target.filename().string());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << text;
-        out.flush();
-        if (!out) {
-            out.close();
-            fs::remove(temporary, error);
-            return false;
-        }
-    }
-    fs::rename(temporary, target, error);
-    if (error) {
-        fs::remove(temporary, error);
-        return false;
-    }
-    return true;
+    return quorin::platform::ReplaceFileWhole(path, text);
 }
 
 namespace {

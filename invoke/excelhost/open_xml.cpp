@@ -14,8 +14,8 @@
 #include <memory>
 
 #include "invoke/excelhost/sheet_files.h"
-#include "invoke/file_replace.h"
 #include "platform/com/variant.h"
+#include "platform/profile/file_replace.h"
 
 namespace quorin::excelhost {
 
@@ -500,10 +500,10 @@ std::string PartName(const std::string& target) {
 
 FileOutcome WriteOpenXml(const WorkbookImage& book, const std::string& path) {
     if (book.sheets.empty()) return Refused("The workbook has no sheet to save");
-    invoke::FileReplacement replacement(path);
-    if (replacement.fd() < 0) return Refused("Cannot write the file " + path);
+    platform::FileReplacement replacement(path);
+    if (!replacement.IsOpen()) return Refused("Cannot write the file " + path);
     lxw_workbook_options options{};
-    std::string temp = replacement.temp_path();
+    std::string temp = replacement.TempPath();
     lxw_workbook* workbook = workbook_new_opt(temp.c_str(), &options);
     if (!workbook) return Refused("Cannot write the file " + path);
     FormatCache formats(workbook);

@@ -12,8 +12,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "invoke/file_replace.h"
 #include "platform/com/variant.h"
+#include "platform/profile/file_replace.h"
 
 namespace quorin::excelhost {
 
@@ -557,9 +557,8 @@ FileOutcome WriteWorkbookFile(const WorkbookImage& book, std::size_t active,
             text = SylkText(sheet);
             break;
     }
-    invoke::FileReplacement replacement(path);
-    if (replacement.fd() < 0 || !invoke::WriteAll(replacement.fd(), text.data(), text.size()) ||
-        !replacement.Commit())
+    platform::FileReplacement replacement(path);
+    if (!replacement.WriteAll(text) || !replacement.Commit())
         return Refused("Cannot write the file " + path);
     return {};
 }

@@ -13,6 +13,7 @@
 #include "frontend/session/text_routines.h"
 #include "modeldrv/core/model_register.h"
 #include "modeldrv/core/solve_commands.h"
+#include "platform/profile/file_replace.h"
 
 namespace quorin::modeldrv {
 
@@ -100,28 +101,7 @@ std::string TableFileText(const cell_block_type& block) {
 }
 
 bool WriteFileWhole(const std::filesystem::path& path, const std::string& bytes) {
-    std::filesystem::path partial = path;
-    partial += ".part" + std::to_string(::getpid());
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ignored;
-            std::filesystem::remove(partial, ignored);
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(partial, path, error);
-    if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(partial, ignored);
-        return false;
-    }
-    return true;
+    return platform::ReplaceFileWhole(path.string(), bytes);
 }
 
 // ---- dates

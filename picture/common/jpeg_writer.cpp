@@ -1,7 +1,7 @@
 // The JPEG compression shared by the JPEG writer library and the picture object.
 #include "picture/common/jpeg_writer.h"
 
-#include "picture/common/file_replacement.h"
+#include "platform/profile/file_replace.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -65,17 +65,15 @@ jpeg_result write_jpeg_rows(const std::string& path, int quality, int width, int
     // Sizes libjpeg would take as huge unsigned values are its error, not a read past pixels.
     if (width < 0 || height < 0) width = height = 0;
     if (top_row == nullptr && width > 0 && height > 0) return jpeg_result::library_error;
-    file_replacement target(path);
-    if (!target.ok()) return jpeg_result::cannot_create;
-    std::FILE* file = ::fdopen(target.fd(), "wb");
+    quorin::platform::FileReplacement target(path);
+    if (!target.IsOpen()) return jpeg_result::cannot_create;
+    std::FILE* file = ::fdopen(target.Fd(), "wb");
     if (file == nullptr) return jpeg_result::cannot_create;
-    target.release_fd();
+    target.ReleaseFd();
     const bool compressed = Compress(file, quality, width, height, top_row, row_step, bgr);
-    // On disk before it takes the old file's name: a power cut then leaves one whole file.
-    bool written = std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
-    written = std::fclose(file) == 0 && written;
+    const bool written = std::fclose(file) == 0;
     if (!compressed) return jpeg_result::library_error;
-    if (!written || !target.commit()) return jpeg_result::write_error;
+    if (!written || !target.Commit()) return jpeg_result::write_error;
     return jpeg_result::written;
 }
 

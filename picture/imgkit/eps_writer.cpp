@@ -1,10 +1,10 @@
 // The EPS path of the picture object.
 #include "picture/imgkit/eps_writer.h"
 
-#include "picture/common/file_replacement.h"
 #include "picture/imgkit/picture_writers.h"
 #include "platform/gfx/emf_player.h"
 #include "platform/gfx/surface.h"
+#include "platform/profile/file_replace.h"
 
 #include <unistd.h>
 
@@ -160,7 +160,7 @@ std::int32_t WriteEps(const emf::Document* metafile, const std::string& path,
     // Without a bounding box the driver's file is kept as it is, and the failure returned.
     const bool packed = gzip && result == 0;
     const int written = packed ? WriteGzipFile(path, document.data(), document.size())
-                               : replace_file(path, document);
+                               : quorin::platform::ReplaceFileWholeError(path, document);
     if (written != 0 && result == 0) result = ERROR_WRITE_FILE;
     return result;
 }

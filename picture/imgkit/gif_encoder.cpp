@@ -1,7 +1,7 @@
 // GIF writing.
 #include "picture/imgkit/gif_encoder.h"
 
-#include "picture/common/file_replacement.h"
+#include "platform/profile/file_replace.h"
 
 #include <algorithm>
 #include <cassert>
@@ -264,7 +264,7 @@ bool FitsGif(std::int32_t width, std::int32_t height) {
 }
 
 HRESULT Replace(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    const int error = replace_file(path, bytes);
+    const int error = quorin::platform::ReplaceFileWholeError(path, bytes);
     return error == 0 ? S_OK : ResultFromErrno(error);
 }
 

@@ -1,13 +1,13 @@
 // The members of the picture object.
 #include "picture/imgkit/imgkit.h"
 
-#include "picture/common/file_replacement.h"
 #include "picture/imgkit/eps_writer.h"
 #include "picture/imgkit/gif_encoder.h"
 #include "picture/imgkit/metafile_store.h"
 #include "picture/imgkit/picture_loader.h"
 #include "picture/imgkit/picture_store.h"
 #include "picture/imgkit/picture_writers.h"
+#include "platform/profile/file_replace.h"
 #include "platform/ui/clipboard.h"
 
 #include <algorithm>
@@ -276,7 +276,7 @@ HRESULT ImgKit::SaveMetafileFromClipbrd(const std::string& bstrFilePath) {
         const HRESULT fetched = FetchClipboardMetafile("SaveMetafileFromClipbrd", false);
         if (Failed(fetched)) return fetched;
         const auto bytes = clipboard_metafile_.Bytes();
-        const int error = replace_file(bstrFilePath, {bytes.begin(), bytes.end()});
+        const int error = quorin::platform::ReplaceFileWholeError(bstrFilePath, bytes);
         if (error != 0)
             return Fail(ResultFromErrno(error), "SaveMetafileFromClipbrd", "cannot write the file");
         return S_OK;

@@ -1,8 +1,8 @@
 // BMP, TIFF and JPEG writing.
 #include "picture/imgkit/picture_writers.h"
 
-#include "picture/common/file_replacement.h"
 #include "picture/common/jpeg_writer.h"
+#include "platform/profile/file_replace.h"
 
 #include <algorithm>
 #include <memory>
@@ -59,7 +59,7 @@ std::vector<std::uint8_t> EncodeBmp(const bitmap& picture) {
 
 HRESULT WriteBmpFile(const std::string& path, const bitmap& picture) {
     try {
-        const int error = replace_file(path, EncodeBmp(picture));
+        const int error = quorin::platform::ReplaceFileWholeError(path, EncodeBmp(picture));
         return error == 0 ? S_OK : ResultFromErrno(error);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
@@ -80,16 +80,16 @@ struct tiff_options_free {
 
 HRESULT WriteTiffFile(const std::string& path, const std::uint8_t* rgb, std::int32_t width,
                       std::int32_t height) {
-    file_replacement target(path);
-    if (!target.ok()) return E_FAIL;
+    quorin::platform::FileReplacement target(path);
+    if (!target.IsOpen()) return E_FAIL;
     // The library's messages stay with this writer: a failure is its result, not a print.
     std::unique_ptr<TIFFOpenOptions, tiff_options_free> options(TIFFOpenOptionsAlloc());
     if (!options) return E_FAIL;
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), IgnoreTiffMessage, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreTiffMessage, nullptr);
-    TIFF* tiff = TIFFFdOpenExt(target.fd(), target.temporary_path().c_str(), "w", options.get());
+    TIFF* tiff = TIFFFdOpenExt(target.Fd(), target.TempPath().c_str(), "w", options.get());
     if (tiff == nullptr) return E_FAIL;
-    target.release_fd();  // TIFFClose closes it
+    target.ReleaseFd();  // TIFFClose closes it
     bool ok = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width)) &&
               TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height)) &&
               TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
@@ -105,10 +105,9 @@ HRESULT WriteTiffFile(const std::string& path, const std::uint8_t* rgb, std::int
         std::copy_n(rgb + stride * y, stride, row.data());
         ok = TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0) == 1;
     }
-    // On disk before it takes the old file's name: a power cut then leaves one whole file.
-    ok = ok && TIFFFlush(tiff) == 1 && ::fsync(TIFFFileno(tiff)) == 0;
+    ok = ok && TIFFFlush(tiff) == 1;
     TIFFClose(tiff);
-    if (!ok || !target.commit()) return E_FAIL;
+    if (!ok || !target.Commit()) return E_FAIL;
     return S_OK;
 }
 
@@ -153,7 +152,7 @@ std::vector<std::uint8_t> GzipBytes(const std::uint8_t* bytes, std::size_t count
 int WriteGzipFile(const std::string& path, const std::uint8_t* bytes, std::size_t count) {
     const std::vector<std::uint8_t> packed = GzipBytes(bytes, count);
     if (packed.empty()) return ENOMEM;
-    return replace_file(path, packed);
+    return quorin::platform::ReplaceFileWholeError(path, packed);
 }
 
 }  // namespace picture

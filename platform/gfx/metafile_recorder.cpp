@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "platform/gfx/fonts.h"
+#include "platform/profile/file_replace.h"
 
 namespace quorin::gfx {
 namespace {
@@ -1038,32 +1039,14 @@ const std::vector<std::uint8_t>& MetafileSurface::Bytes() const {
 
 ReplaceStage ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
                          std::string& error) {
-    // Written beside the path and renamed over it: a failed write leaves the old file whole.
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        error = "cannot create " + path + ": " + std::strerror(errno);
-        return ReplaceStage::create;
-    }
-    struct stat old {};
-    ::fchmod(fd, ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    int write_error = done == bytes.size() ? 0 : (errno != 0 ? errno : EIO);
-    // On disk before it takes the old file's name: a power cut then leaves one whole file.
-    if (write_error == 0 && ::fsync(fd) != 0) write_error = errno;
-    const bool closed = ::close(fd) == 0;
-    if (write_error != 0 || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
-        const std::string why = std::strerror(write_error != 0 ? write_error : errno);
-        ::unlink(temp.c_str());
-        error = "cannot write " + path + ": " + why;
-        return write_error != 0 ? ReplaceStage::write : ReplaceStage::close;
-    }
+    platform::FileReplacement file(path);
+    const auto failed = [&](ReplaceStage stage, const char* what) {
+        error = std::string(what) + " " + path + ": " + std::strerror(file.Error());
+        return stage;
+    };
+    if (!file.IsOpen()) return failed(ReplaceStage::create, "cannot create");
+    if (!file.WriteAll(bytes)) return failed(ReplaceStage::write, "cannot write");
+    if (!file.Commit()) return failed(ReplaceStage::close, "cannot write");
     return ReplaceStage::done;
 }
 

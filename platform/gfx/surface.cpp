@@ -17,6 +17,7 @@
 
 #include "platform/gfx/cairo_backend.h"
 #include "platform/gfx/pixel_memory.h"
+#include "platform/profile/file_replace.h"
 
 namespace quorin::gfx {
 namespace {
@@ -27,25 +28,18 @@ std::string SystemError(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
 }
 
-// A temporary file beside the destination. Removed when dropped uncommitted; committing
-// flushes it to disk and renames it over the destination.
+// A temporary file beside the destination, fed by Cairo's stream callback. Removed when dropped
+// uncommitted; committing flushes it to disk and renames it over the destination.
 class ReplacementFile {
   public:
     static std::shared_ptr<ReplacementFile> Create(const std::string& path, std::string& error) {
-        std::string temp = path + ".XXXXXX";
-        const int fd = ::mkstemp(temp.data());
-        if (fd < 0) {
+        auto file = std::shared_ptr<ReplacementFile>(new ReplacementFile(path));
+        if (!file->file_.IsOpen()) {
+            errno = file->file_.Error();
             error = SystemError("cannot create", path);
             return nullptr;
         }
-        // The finished file gets the old file's mode, or the usual one for a new file.
-        struct stat old {};
-        ::fchmod(fd, ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-        return std::shared_ptr<ReplacementFile>(new ReplacementFile(fd, std::move(temp), path));
-    }
-    ~ReplacementFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!committed_) ::unlink(temp_.c_str());
+        return file;
     }
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
@@ -54,72 +48,42 @@ class ReplacementFile {
     // are gathered and written in large blocks.
     static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length) {
         auto* file = static_cast<ReplacementFile*>(closure);
-        if (file->fd_ < 0 || file->write_error_ != 0) return CAIRO_STATUS_WRITE_ERROR;
+        if (file->file_.Error() != 0) return CAIRO_STATUS_WRITE_ERROR;
         if (file->pending_.size() + length > kBlock && !file->Flush())
             return CAIRO_STATUS_WRITE_ERROR;
         if (length >= kBlock)
-            return file->WriteOut(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+            return file->file_.WriteAll({data, length}) ? CAIRO_STATUS_SUCCESS
+                                                        : CAIRO_STATUS_WRITE_ERROR;
         file->pending_.insert(file->pending_.end(), data, data + length);
         return CAIRO_STATUS_SUCCESS;
     }
 
     bool Commit(std::string& error) {
-        if (write_error_ == 0) Flush();
-        if (write_error_ != 0) {
-            errno = write_error_;
+        if (file_.Error() == 0) Flush();
+        if (file_.Error() != 0 || !file_.Commit()) {
+            errno = file_.Error();
             error = SystemError("cannot write", path_);
             return false;
         }
-        const bool synced = ::fsync(fd_) == 0;
-        const bool closed = ::close(fd_) == 0;
-        fd_ = -1;
-        if (!synced || !closed) {
-            error = SystemError("cannot write", path_);
-            return false;
-        }
-        if (::rename(temp_.c_str(), path_.c_str()) != 0) {
-            error = SystemError("cannot replace", path_);
-            return false;
-        }
-        committed_ = true;
         return true;
     }
-    const std::string& TempPath() const { return temp_; }
 
   private:
     static constexpr std::size_t kBlock = 64 * 1024;
 
-    ReplacementFile(int fd, std::string temp, std::string path)
-        : fd_(fd), temp_(std::move(temp)), path_(std::move(path)) {
+    explicit ReplacementFile(const std::string& path) : file_(path), path_(path) {
         pending_.reserve(kBlock);
     }
 
-    bool WriteOut(const unsigned char* data, std::size_t length) {
-        while (length > 0) {
-            const ssize_t n = ::write(fd_, data, length);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                write_error_ = errno != 0 ? errno : EIO;
-                return false;
-            }
-            data += n;
-            length -= static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-
     bool Flush() {
-        const bool written = WriteOut(pending_.data(), pending_.size());
+        const bool written = file_.WriteAll(pending_);
         pending_.clear();
         return written;
     }
 
-    int fd_;
-    std::string temp_;
+    platform::FileReplacement file_;
     std::string path_;
-    int write_error_ = 0;
-    bool committed_ = false;
-    std::vector<unsigned char> pending_;
+    std::vector<std::uint8_t> pending_;
 };
 
 class FileSurface final : public Surface {

@@ -1,6 +1,7 @@
 // Replacing a file whole; see file_replace.h.
 #include "platform/profile/file_replace.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,31 +10,90 @@
 
 namespace quorin::platform {
 
-bool ReplaceFileWhole(const std::string& path, const std::string& bytes) {
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return false;
+FileReplacement::FileReplacement(std::string target) : target_(std::move(target)) {
+    temp_ = target_ + ".XXXXXX";
+    fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        error_ = errno;
+        temp_.clear();
+        return;
+    }
     struct stat old {};
-    if (::stat(path.c_str(), &old) == 0) {
-        ::fchmod(fd, old.st_mode & 07777);
+    if (::stat(target_.c_str(), &old) == 0) {
+        ::fchmod(fd_, old.st_mode & 07777);
     } else {
-        // mkstemp makes the file owner-only; a new file gets what any new file would.
+        // mkostemp makes the file owner-only; a new file gets what any new file would.
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
+        ::fchmod(fd_, 0666 & ~mask);
     }
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+}
+
+FileReplacement::~FileReplacement() {
+    if (committed_) return;
+    if (fd_ >= 0) ::close(fd_);
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+}
+
+bool FileReplacement::WriteAll(std::span<const std::uint8_t> bytes) {
+    if (fd_ < 0) {
+        if (error_ == 0) error_ = EBADF;
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<std::size_t>(n);
+        if (n <= 0) {
+            error_ = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
     }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temporary.c_str());
-    return ok;
+    return true;
+}
+
+bool FileReplacement::WriteAll(std::string_view text) {
+    return WriteAll(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+int FileReplacement::ReleaseFd() {
+    const int fd = fd_;
+    fd_ = -1;
+    released_ = fd >= 0;
+    return fd;
+}
+
+bool FileReplacement::Commit() {
+    if (temp_.empty() || committed_) return false;
+    if (error_ == 0) {
+        int fd = fd_;
+        if (released_) fd = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
+        // On disk before it takes the old file's name: a power cut then leaves one whole file.
+        if (fd < 0 || ::fsync(fd) != 0) error_ = errno != 0 ? errno : EIO;
+        if (fd >= 0 && ::close(fd) != 0 && error_ == 0) error_ = errno;
+        fd_ = -1;
+    }
+    if (error_ == 0 && ::rename(temp_.c_str(), target_.c_str()) != 0) error_ = errno;
+    if (error_ != 0) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+        return false;
+    }
+    committed_ = true;
+    return true;
+}
+
+int ReplaceFileWholeError(const std::string& path, std::span<const std::uint8_t> bytes) {
+    FileReplacement file(path);
+    if (!file.IsOpen() || !file.WriteAll(bytes) || !file.Commit()) return file.Error();
+    return 0;
+}
+
+bool ReplaceFileWhole(const std::string& path, std::string_view bytes) {
+    return ReplaceFileWholeError(
+               path,
+               std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())) == 0;
 }
 
 }  // namespace quorin::platform

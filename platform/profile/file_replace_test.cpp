@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -43,6 +44,35 @@ TEST(FileReplace, NewTextKeepsTheModesAndAFailureKeepsTheOldFile) {
         EXPECT_EQ(Read(file), "new\r\n");
     }
     EXPECT_FALSE(ReplaceFileWhole((folder / "missing" / "x.prn").string(), "x"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    fs::remove_all(folder);
+}
+
+// A replacement dropped before its commit leaves the old file and nothing beside it; one whose
+// descriptor a library took and closed is still put on disk and in place by the commit.
+TEST(FileReplace, DroppedLeavesTheOldFileAndAGivenAwayDescriptorStillCommits) {
+    char pattern[] = "/tmp/file_replace.XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path folder = pattern;
+    const fs::path file = folder / "picture.jpg";
+    std::ofstream(file) << "old";
+    {
+        FileReplacement dropped(file.string());
+        ASSERT_TRUE(dropped.IsOpen());
+        EXPECT_TRUE(dropped.WriteAll(std::string_view("half")));
+    }
+    EXPECT_EQ(Read(file), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+
+    FileReplacement given(file.string());
+    std::FILE* stream = ::fdopen(given.ReleaseFd(), "wb");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(given.Fd(), -1);
+    std::fputs("new", stream);
+    ASSERT_EQ(std::fclose(stream), 0);
+    EXPECT_TRUE(given.Commit());
+    EXPECT_EQ(Read(file), "new");
+    EXPECT_FALSE(given.Commit());
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     fs::remove_all(folder);
 }

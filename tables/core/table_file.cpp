@@ -14,6 +14,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/profile/file_replace.h"
+
 namespace quorin::tables {
 
 namespace {
@@ -1116,24 +1118,9 @@ TableFileOutcome WriteTableFile(TableDocument& doc, std::string_view path, bool 
     TableFileOutcome outcome = EncodeTable(doc, VersionForPath(path), definitionsOnly, path, bytes);
     if (!outcome.ok) return outcome;
     // Written beside the target and renamed over it only when whole.
-    std::string temp = name + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return {false, "Cannot open " + name};
-    bool written = true;
-    std::size_t at = 0;
-    while (written && at < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
-        if (n <= 0)
-            written = false;
-        else
-            at += static_cast<std::size_t>(n);
-    }
-    written = written && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-    written = (::close(fd) == 0) && written;
-    if (!written || std::rename(temp.c_str(), name.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return {false, "Cannot write " + name};
-    }
+    platform::FileReplacement file(name);
+    if (!file.IsOpen()) return {false, "Cannot open " + name};
+    if (!file.WriteAll(bytes) || !file.Commit()) return {false, "Cannot write " + name};
     return {true, {}};
 }
 

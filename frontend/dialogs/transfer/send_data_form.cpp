@@ -18,6 +18,7 @@
 #include "frontend/session/send_data.h"
 #include "frontend/session/server_calls.h"
 #include "frontend/session/text_routines.h"
+#include "platform/profile/file_replace.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/common_dialog.h"
 #include "platform/ui/grid.h"
@@ -290,21 +291,7 @@ std::string SelectedBlock(ui::Grid& grid) {
 
 // Writes the whole text or nothing: a failed write leaves no partial file behind.
 bool WriteWhole(const std::string& path, const std::string& text) {
-    const std::string scratch = path + ".~" + std::to_string(::getpid());
-    {
-        std::ofstream out(scratch, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(scratch, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(scratch, path, ec);
-    if (ec) fs::remove(scratch, ec);
-    return !ec;
+    return platform::ReplaceFileWhole(path, text);
 }
 
 void SendToFile(ui::Form& form, const send_state& state, std::string text, bool single) {

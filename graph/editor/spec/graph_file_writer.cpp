@@ -13,6 +13,7 @@
 
 #include "graph/editor/spec/graph_file.h"
 #include "graph/renderer/file/gra_file_writer.h"
+#include "platform/profile/file_replace.h"
 
 namespace quorin::chart {
 namespace {
@@ -711,34 +712,9 @@ GraphFileResult writeGraphFile(const std::string& path, const GraphSpecType& spe
     GraphFileResult r = encodeGraphFile(spec, bytes);
     if (!r.ok()) return r;
 
-    // A save that fails half way must leave the old graph whole: the new file is complete
-    // under a name of its own before it takes the graph's name.
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return fileError(errno, false);
-    // mkstemp makes the file private; a graph file gets the usual permissions.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    std::size_t done = 0;
-    int err = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    // On disk before it takes the graph's name: a power cut then leaves one whole file.
-    if (err == 0 && ::fsync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && err == 0) err = errno;
-    if (err == 0 && std::rename(temp.c_str(), path.c_str()) != 0) err = errno;
-    if (err != 0) {
-        ::unlink(temp.c_str());
-        return fileError(err, false);
-    }
+    // A save that fails half way must leave the old graph whole.
+    const int err = quorin::platform::ReplaceFileWholeError(path, bytes);
+    if (err != 0) return fileError(err, false);
     return r;
 }
 
