@@ -492,11 +492,18 @@ void MakeDummies(system_state& s) {
     }
 }
 
-std::vector<double> Column(const system_state& s, const series_type* series, std::int32_t lag) {
-    std::vector<double> out(static_cast<std::size_t>(s.n));
-    for (std::int32_t t = s.first; t <= s.last; ++t)
+// The series at a lag over the first rows periods of the sample.
+std::vector<double> Column(const system_state& s, const series_type* series, std::int32_t lag,
+                           std::int32_t rows) {
+    std::vector<double> out(static_cast<std::size_t>(rows));
+    for (std::int32_t t = s.first; t < s.first + rows; ++t)
         out[static_cast<std::size_t>(t - s.first)] = ValueAt(series, t - lag);
     return out;
+}
+
+// The same over the whole sample.
+std::vector<double> Column(const system_state& s, const series_type* series, std::int32_t lag) {
+    return Column(s, series, lag, s.n);
 }
 
 void LoadSystemData(system_state& s) {
@@ -576,17 +583,25 @@ std::vector<double> Head(const std::vector<double>& column, std::int32_t m) {
     return {column.begin(), column.begin() + m};
 }
 
-stage_columns HeadColumns(const stage_columns& columns, std::int32_t m) {
-    stage_columns out;
+// The first m rows of columns of the whole sample: the columns themselves when the sample
+// holds no more, otherwise copies made in held.
+const stage_columns& HeadColumns(const stage_columns& columns, std::int32_t m,
+                                 stage_columns& held) {
+    if (std::all_of(columns.begin(), columns.end(), [m](const std::vector<double>& column) {
+            return column.size() == static_cast<std::size_t>(m);
+        }))
+        return columns;
+    held.clear();
     for (const auto& column : columns)
-        out.push_back(Head(column, m));
-    return out;
+        held.push_back(Head(column, m));
+    return held;
 }
 
 stage_columns InstrumentColumns(const system_state& s) {
     stage_columns z;
+    z.reserve(s.instruments.size());
     for (const instrument_entry& entry : s.instruments)
-        z.push_back(Head(Column(s, entry.series, entry.lag < 0 ? 0 : entry.lag), s.m));
+        z.push_back(Column(s, entry.series, entry.lag < 0 ? 0 : entry.lag, s.m));
     return z;
 }
 
@@ -822,7 +837,8 @@ void InvertInstrumentMoments(system_state& s, notice_sink& notices) {
     for (const auto& pointer : s.equations) {
         system_equation& e = *pointer;
         if (e.identity) continue;
-        const stage_columns x = HeadColumns(e.x, s.m);
+        stage_columns held;
+        const stage_columns& x = HeadColumns(e.x, s.m, held);
         const bool present = CrossProducts(z, x, e.zx) && CrossProducts(z, {Head(e.y, s.m)}, e.zy);
         if (!present) {
             e.zx.clear();
@@ -880,7 +896,8 @@ void EstimateAllTwoStage(system_state& s, notice_sink& notices) {
         stage_solution solution;
         if (s.sure) {
             std::vector<double> xx, xy;
-            const stage_columns x = HeadColumns(e.x, s.m);
+            stage_columns held;
+            const stage_columns& x = HeadColumns(e.x, s.m, held);
             if (!PackedMoments(x, xx) || !CrossProducts(x, {Head(e.y, s.m)}, xy)) {
                 EquationProblem(s, "MANYMISS", *e.entry, notices);
                 continue;
@@ -946,9 +963,13 @@ void EstimateThreeStage(system_state& s, notice_sink& notices) {
         system_block block;
         block.k = e->k;
         if (s.sure) {
-            heads.push_back(HeadColumns(e->x, s.m));
+            stage_columns held;
+            block.x = &HeadColumns(e->x, s.m, held);
+            if (block.x == &held) {
+                heads.push_back(std::move(held));
+                block.x = &heads.back();
+            }
             ys.push_back(Head(e->y, s.m));
-            block.x = &heads.back();
             block.y = &ys.back();
         } else {
             block.zx = e->zx;
