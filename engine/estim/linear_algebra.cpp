@@ -247,7 +247,9 @@ LuOutcome LuDecomposeOrder(double* a, std::int32_t n, std::uint8_t* permutation,
             if (x >= NA) return estimation ? LuOutcome::Singular : LuOutcome::Missing;
             if (estimation && x != 0.0 && x < 1.0 / NA) return LuOutcome::Singular;
         }
-    std::vector<double> scale(static_cast<std::size_t>(n) + 1);
+    // On the stack: a Newton step decomposes a small matrix at every iteration, and a heap
+    // block each time would cost more than the arithmetic. Entries 1..n are set before use.
+    std::array<double, LuOrderLimit + 1> scale;
     for (std::int32_t i = 1; i <= n; ++i) {
         double big = 0.0;
         for (std::int32_t j = 1; j <= n; ++j)

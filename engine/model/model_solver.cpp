@@ -909,14 +909,20 @@ class period_solver {
             std::int32_t none = -1;
             return Sweep(b, t, false, false, unused, none);
         };
+        // A sweep reads a variable of the block that is no feedback variable only after
+        // setting it, so G(x) depends on x alone: the sweep that ends an iteration from the
+        // new x has already given the next iteration's G(x), to the bit.
+        bool have_g0 = false;
         do {
             ++iteration;
             converged = true;
             for (std::int32_t e = b.first; e < b.first + b.count; ++e)
                 before[static_cast<std::size_t>(e - b.first)] = Current(e);
             take_g(x);
-            if (!sweep()) return;
-            take_g(g0);
+            if (!have_g0) {
+                if (!sweep()) return;
+                take_g(g0);
+            }
             a.assign(order * order, 0.0);
             for (std::size_t j = 0; j < order; ++j) {
                 const double h = std::sqrt(std::numeric_limits<double>::epsilon()) *
@@ -950,6 +956,8 @@ class period_solver {
             // The other variables of the block from the new x; x itself stays.
             set_x(next);
             if (!sweep()) return;
+            take_g(g0);
+            have_g0 = true;
             set_x(next);
             if (iteration >= s_.floor) {
                 for (std::int32_t e = b.first; e < b.first + b.count && converged; ++e) {
