@@ -104,6 +104,18 @@ std::vector<Name16> ListNames(const std::string& list) {
     return names;
 }
 
+// The names of each list found at nodes, into lists at the same place.
+void ReadFoundLists(std::span<target_node* const> nodes,
+                    std::vector<std::optional<std::vector<Name16>>>& lists) {
+    for (std::size_t k = 0; k < nodes.size() && CommandStatus == 1; ++k) {
+        if (nodes[k] == nullptr || nodes[k]->found == 0) continue;
+        text_type text = nullptr;
+        ReadList(*nodes[k], text, false);
+        if (CommandStatus == 1)
+            lists[k] = ListNames(text != nullptr ? TextToString(text) : std::string());
+    }
+}
+
 // The names of a model's lists, each when the list exists. The lists are looked for together,
 // in one search of the banks.
 std::vector<std::optional<std::vector<Name16>>> ReadModelLists(const Name16& model,
@@ -115,13 +127,7 @@ std::vector<std::optional<std::vector<Name16>>> ReadModelLists(const Name16& mod
     for (std::size_t k = 0; k < keywords.size() && CommandStatus == 1; ++k)
         AddTarget(BlankName16, model, keywords[k], nodes[k], true, false, TypeList);
     if (CommandStatus == 1) LocateAllTargets();
-    for (std::size_t k = 0; k < keywords.size() && CommandStatus == 1; ++k) {
-        if (nodes[k] == nullptr || nodes[k]->found == 0) continue;
-        text_type text = nullptr;
-        ReadList(*nodes[k], text, false);
-        if (CommandStatus == 1)
-            lists[k] = ListNames(text != nullptr ? TextToString(text) : std::string());
-    }
+    ReadFoundLists(nodes, lists);
     RestoreTargets(saved);
     return lists;
 }
@@ -171,13 +177,7 @@ std::vector<std::optional<std::vector<Name16>>> WriteAndReadModelLists(
             WriteList(*written[k], "", ModelListText(writes[k].second));
         if (!refusal.empty()) OutputLine(refusal);
     }
-    for (std::size_t k = 0; k < reads.size() && CommandStatus == 1; ++k) {
-        if (nodes[k] == nullptr || nodes[k]->found == 0) continue;
-        text_type text = nullptr;
-        ReadList(*nodes[k], text, false);
-        if (CommandStatus == 1)
-            lists[k] = ListNames(text != nullptr ? TextToString(text) : std::string());
-    }
+    ReadFoundLists(nodes, lists);
     RestoreTargets(saved);
     return lists;
 }
