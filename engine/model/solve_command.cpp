@@ -132,11 +132,6 @@ std::vector<std::optional<std::vector<Name16>>> ReadModelLists(const Name16& mod
     return lists;
 }
 
-// Names compare on their 15 characters.
-bool SameName(const Name16& a, const Name16& b) {
-    return std::equal(a.begin(), a.begin() + 15, b.begin());
-}
-
 // Writes the model's lists in writes (each into the primary bank, as WriteModelList does, its
 // refusal shown) and then reads those named by reads, as ReadModelLists does; the lists of
 // both are looked for in one search of the banks. A list both written and read is read after
@@ -146,7 +141,7 @@ std::vector<std::optional<std::vector<Name16>>> WriteAndReadModelLists(
     std::span<const Name16> reads) {
     const bool apart = std::any_of(writes.begin(), writes.end(), [&](const auto& w) {
         return std::any_of(reads.begin(), reads.end(),
-                           [&](const Name16& r) { return SameName(w.first, r); });
+                           [&](const Name16& r) { return SameName15(w.first, r); });
     });
     if (apart) {
         for (const auto& [keyword, names] : writes) {
