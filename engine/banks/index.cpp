@@ -17,6 +17,7 @@
 #include "banks/targets.h"
 #include "kernel/engine_base.h"
 #include "kernel/messages.h"
+#include "kernel/node_reuse.h"
 #include "kernel/object_lists.h"
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
@@ -1083,15 +1084,9 @@ void FinishRewrite() {
     if (IndexBank(done.slot) == nullptr) return;
     // A chain list read earlier may hold the old blocks: it must not be reused over them.
     if (BankIo.chain_slot == done.slot) DropChainList();
-    const std::uint64_t old_link = FinishedLinkKey(done.slot, done.old_first);
-    const record_io_type::finished_link link{done.key, done.new_first};
-    if (BankIo.spare_finished_link.empty() || BankIo.finished_links.contains(old_link)) {
-        BankIo.finished_links[old_link] = link;
-    } else {
-        BankIo.spare_finished_link.key() = old_link;
-        BankIo.spare_finished_link.mapped() = link;
-        BankIo.finished_links.insert(std::move(BankIo.spare_finished_link));
-    }
+    EntryReusingNode(BankIo.finished_links, BankIo.spare_finished_link,
+                     FinishedLinkKey(done.slot, done.old_first))
+        ->second = {done.key, done.new_first};
     bool added = false;
     BankIo.finished_targets.emplace(FinishedLinkKey(done.slot, done.new_first), added) = 1;
     BankIo.finished_rewrites.push_back(std::move(done));
@@ -1132,9 +1127,8 @@ void MoveFinishedLinks(int slot) {
     if (finished.empty()) return;
     // From here the index is read as it is on file, and the links are set one by one.
     for (const pending_rewrite& done : finished) {
-        if (auto node = BankIo.finished_links.extract(FinishedLinkKey(done.slot, done.old_first));
-            !node.empty())
-            BankIo.spare_finished_link = std::move(node);
+        DropKeepingNode(BankIo.finished_links, BankIo.spare_finished_link,
+                        FinishedLinkKey(done.slot, done.old_first));
         BankIo.finished_targets.erase(FinishedLinkKey(done.slot, done.new_first));
     }
     BankIo.moving_links = true;

@@ -15,6 +15,7 @@
 #include "kernel/engine_base.h"
 #include "kernel/memory_pools.h"
 #include "kernel/messages.h"
+#include "kernel/node_reuse.h"
 #include "kernel/object_lists.h"
 #include "kernel/session.h"
 
@@ -315,7 +316,7 @@ void DropKeyEntry(int slot, slot_entry& entry) {
         link = &EntryOf(*link).next;
     if (*link == slot) *link = entry.next;
     entry.next = 0;
-    if (found->second == 0) Indexes.spare_by_key = Indexes.by_key.extract(found);
+    if (found->second == 0) DropKeepingNode(Indexes.by_key, Indexes.spare_by_key, found);
 }
 
 // Brings the key and version entries of an occupied slot in line with its record.
@@ -336,15 +337,7 @@ void IndexSlotKey(int slot) {
     if (!IndexedKey(key)) return;
     // The list runs from the highest slot down.
     const index_key wanted{key, version};
-    auto list = Indexes.by_key.find(wanted);
-    if (list == Indexes.by_key.end() && !Indexes.spare_by_key.empty()) {
-        Indexes.spare_by_key.key() = wanted;
-        Indexes.spare_by_key.mapped() = 0;
-        list = Indexes.by_key.insert(std::move(Indexes.spare_by_key)).position;
-    } else if (list == Indexes.by_key.end()) {
-        list = Indexes.by_key.try_emplace(wanted, 0).first;
-    }
-    int* link = &list->second;
+    int* link = &EntryReusingNode(Indexes.by_key, Indexes.spare_by_key, wanted)->second;
     while (*link > slot)
         link = &EntryOf(*link).next;
     entry.next = *link;
@@ -358,13 +351,7 @@ void RegisterSlot(int slot, const series_type& record) {
     entry.record = &record;
     entry.version = record.version_index;
     CountVersion(slot, entry.version, 1);
-    if (Indexes.spare_slot_of.empty() || Indexes.slot_of.contains(&record)) {
-        Indexes.slot_of[&record] = slot;
-    } else {
-        Indexes.spare_slot_of.key() = &record;
-        Indexes.spare_slot_of.mapped() = slot;
-        Indexes.slot_of.insert(std::move(Indexes.spare_slot_of));
-    }
+    EntryReusingNode(Indexes.slot_of, Indexes.spare_slot_of, &record)->second = slot;
     IndexSlotKey(slot);
     Indexes.stamps.Set(slot, record.use_stamp);
 }
@@ -374,8 +361,7 @@ void UnregisterSlot(int slot) {
     if (entry.record == nullptr) return;
     DropKeyEntry(slot, entry);
     CountVersion(slot, entry.version, -1);
-    if (auto node = Indexes.slot_of.extract(entry.record); !node.empty())
-        Indexes.spare_slot_of = std::move(node);
+    DropKeepingNode(Indexes.slot_of, Indexes.spare_slot_of, entry.record);
     entry = slot_entry{};
     Indexes.stamps.Set(slot, EmptyMark);
 }
