@@ -56,13 +56,20 @@ CONF
         >"$cups_dir/log/stdout" 2>&1 &
     cups_pid=$!
     export CUPS_SERVER="$cups_sock_dir/sock"
+    # lpstat -r exits 0 whether or not the scheduler runs: what it prints tells.
     i=0
-    while ! lpstat -r >/dev/null 2>&1; do
+    until [ "$(lpstat -r 2>/dev/null)" = "scheduler is running" ]; do
         i=$((i + 1))
         [ $i -gt 300 ] && { echo "cupsd does not answer"; cat "$cups_dir/log/stdout"; return 1; }
         sleep 0.1
     done
-    lpadmin -p scratch -E -v "testfile:$cups_dir/printed" || { echo "lpadmin failed"; return 1; }
+    # A scheduler that has just begun to answer may still drop the first connection or two.
+    i=0
+    until lpadmin -p scratch -E -v "testfile:$cups_dir/printed" 2>"$cups_dir/log/lpadmin"; do
+        i=$((i + 1))
+        [ $i -gt 50 ] && { cat "$cups_dir/log/lpadmin"; echo "lpadmin failed"; return 1; }
+        sleep 0.1
+    done
 }
 
 scratch_cups_wait() {
