@@ -834,6 +834,30 @@ TEST_F(QtFormTest, AScrolledListOrGridTellsTheModelItsFirstItemShown) {
     }
 }
 
+// The first item shown set from code scrolls the list in its window; one past what the bar can
+// reach shows the last page and tells the model so.
+TEST_F(QtFormTest, TopIndexSetFromCodeScrollsTheList) {
+    auto& list = form().Add<ListBox>(ControlKind::ListBox, "lstLong");
+    list.left = 120, list.top = 3000, list.width = 1500, list.height = 900;
+    for (int i = 0; i < 60; ++i)
+        list.AddItem("item " + std::to_string(i));
+    App().DoEvents();
+    qt_backend->Settle();
+    QListWidget* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        for (QListWidget* l : w->findChildren<QListWidget*>())
+            if (l->isVisible() && l->count() == 60) shown = l;
+    ASSERT_NE(shown, nullptr);
+    for (const int first : {20, 0, 59}) {
+        list.Set("TopIndex", std::to_string(first));
+        App().DoEvents();
+        qt_backend->Settle();
+        const int last_first = shown->verticalScrollBar()->maximum();
+        EXPECT_EQ(shown->indexAt(QPoint(2, 2)).row(), std::min(first, last_first)) << first;
+        EXPECT_EQ(list.top_index, std::min(first, last_first)) << first;
+    }
+}
+
 // Files dragged from the desktop reach the form's DropFiles as local paths; a form without a
 // handler, or a drag holding no local file, is left to Qt.
 TEST_F(QtFormTest, FilesDroppedOnAWindowReachItsHandler) {

@@ -594,6 +594,9 @@ void MirrorList(Control& control, QWidget& widget, WidgetHost&) {
         [list] { list->clear(); }, [list](const QString& t) { list->addItem(t); });
     for (int i = 0; i < model.list_count(); ++i)
         list->item(i)->setSelected(model.Selected(i));
+    // A first item set from code scrolls the list there; the bar reports back what it took.
+    QScrollBar* bar = list->verticalScrollBar();
+    if (bar->value() != model.top_index) bar->setValue(model.top_index);
     if (model.list_index() >= 0 && list->currentRow() != model.list_index()) {
         list->setCurrentRow(model.list_index(), QItemSelectionModel::NoUpdate);
         list->scrollToItem(list->currentItem());
