@@ -1,10 +1,6 @@
 // SEND and RECEIVE: objects and files between the open banks and the connected host.
 #include "server/host_transfer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -40,6 +36,7 @@
 #include "kernel/settings.h"
 #include "kernel/texts.h"
 #include "kernel/word_tables.h"
+#include "platform/profile/file_replace.h"
 #include "server/host_communicate.h"
 #include "server/host_datagrams.h"
 #include "server/host_fields.h"
@@ -851,53 +848,20 @@ void SendFile(bool binary, filename near, bool as, const filename& typed_far) {
     ReportMessage("ENDXFER");
 }
 
-// A file written beside its place and put there only once it is whole.
+// A file written beside its place and put there only once it is whole and on disk: a broken
+// link or a power cut leaves the old file as it was.
 class staged_file {
   public:
-    explicit staged_file(const std::string& path) : path_(path) {
-        std::string folder = ".";
-        const std::size_t slash = path.find_last_of('/');
-        if (slash != std::string::npos) folder = path.substr(0, slash == 0 ? 1 : slash);
-        std::string pattern = folder + "/.quorin-recv-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        fd_ = mkstemp(name.data());
-        if (fd_ >= 0) temporary_ = name.data();
-    }
-    ~staged_file() {
-        if (fd_ >= 0) close(fd_);
-        if (!temporary_.empty()) unlink(temporary_.c_str());
-    }
-    staged_file(const staged_file&) = delete;
-    staged_file& operator=(const staged_file&) = delete;
+    explicit staged_file(const std::string& path) : replacement_(path) {}
 
-    bool ok() const { return fd_ >= 0 && !failed_; }
+    bool ok() const { return replacement_.IsOpen() && !failed_; }
     void Write(std::string_view bytes) {
-        while (ok() && !bytes.empty()) {
-            const ssize_t n = write(fd_, bytes.data(), bytes.size());
-            if (n <= 0) {
-                failed_ = true;
-                return;
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        }
+        if (ok() && !replacement_.WriteAll(bytes)) failed_ = true;
     }
-    bool Commit() {
-        if (!ok()) return false;
-        struct stat old {};
-        const mode_t mode = stat(path_.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-        fchmod(fd_, mode);
-        const bool closed = close(fd_) == 0;
-        fd_ = -1;
-        if (!closed || rename(temporary_.c_str(), path_.c_str()) != 0) return false;
-        temporary_.clear();
-        return true;
-    }
+    bool Commit() { return ok() && replacement_.Commit(); }
 
   private:
-    std::string path_;
-    std::string temporary_;
-    int fd_ = -1;
+    platform::FileReplacement replacement_;
     bool failed_ = false;
 };
 
