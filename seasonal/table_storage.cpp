@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <memory>
 #include <ostream>
+#include <sstream>
 #include <system_error>
 
 #include "seasonal/series_input.h"
@@ -235,17 +237,13 @@ void StoreTable(X11Run& run, const std::vector<double>& values, int first, int l
     for (int t = first; t <= last && t < static_cast<int>(values.size()); ++t)
         v[static_cast<std::size_t>(t)] = values[static_cast<std::size_t>(t)];
 
-    if (s.temporary.empty()) s.temporary = TablePath(run).string() + ".part";
-    std::ios::openmode mode = std::ios::binary | std::ios::out;
-    std::error_code ec;
-    if (s.fileStarted && std::filesystem::exists(s.temporary, ec)) {
-        mode |= std::ios::app;
+    if (s.file) {
         entry = kAppended;
     } else {
-        mode |= std::ios::trunc;
+        s.file = std::make_unique<platform::FileReplacement>(TablePath(run).string());
     }
-    std::ofstream out(s.temporary, mode);
-    if (!out) {
+    if (!s.file->IsOpen()) {
+        s.file.reset();
         entry = 0;
         const std::string layout = "(10X,'UNABLE TO OPEN ',A" + std::to_string(s.fileName.size()) +
                                    ",', CANNOT STORE TABLE ',A3)";
@@ -253,7 +251,8 @@ void StoreTable(X11Run& run, const std::vector<double>& values, int first, int l
         run.state.ErrorsFound = true;
         return;
     }
-    s.fileStarted = true;
+    // A write that fails is remembered by the file, which then refuses to take its place.
+    std::ostringstream out;
 
     const int firstYear = o.BEGYR < 1900 ? o.BEGYR + 1900 : o.BEGYR;
     if (s.engineText) {
@@ -281,6 +280,7 @@ void StoreTable(X11Run& run, const std::vector<double>& values, int first, int l
             WriteRecords(out, s.format, record);
         }
     }
+    s.file->WriteAll(out.view());
 }
 
 int ReportStoredTable(X11Run& run, int entry) {
@@ -299,15 +299,12 @@ int ReportStoredTable(X11Run& run, int entry) {
 
 void FinishTableStorage(X11Run& run, bool completed) {
     TableStorage& s = run.storage;
-    if (s.temporary.empty()) return;
-    std::error_code ec;
-    if (completed && std::filesystem::exists(s.temporary, ec)) {
-        std::filesystem::rename(s.temporary, TablePath(run), ec);
-        if (!ec) return;
+    if (!s.file) return;
+    const std::unique_ptr<platform::FileReplacement> file = std::move(s.file);
+    if (completed && file->IsOpen() && !file->Commit()) {
         run.error("(10X,'UNABLE TO OPEN ',A,', CANNOT STORE THE TABLES')", {s.fileName});
         run.state.ErrorsFound = true;
     }
-    std::filesystem::remove(s.temporary, ec);
 }
 
 }  // namespace quorin::seasonal

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -26,6 +27,13 @@ struct Stored {
     bool tableExists = false;
 };
 
+// Whether a temporary file of the table file's is left in the folder.
+bool TemporaryLeft(const RunFolder& folder, const std::string& table) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        if (entry.path().filename().string().starts_with(table + ".")) return true;
+    return false;
+}
+
 Stored RunStoring(const ProgramTraits& program, const Pairs& options, const std::string& data,
                   const std::string& existingTable = "") {
     RunFolder folder;
@@ -39,7 +47,7 @@ Stored RunStoring(const ProgramTraits& program, const Pairs& options, const std:
     s.printout = folder.read(name + ".out");
     s.tableExists = folder.exists(name + ".tbl");
     s.table = folder.read(name + ".tbl");
-    EXPECT_FALSE(folder.exists(name + ".tbl.part"));
+    EXPECT_FALSE(TemporaryLeft(folder, name + ".tbl"));
     return s;
 }
 
@@ -245,12 +253,18 @@ TEST(TableStorage, AnExistingTableFileIsReplacedOnlyByACompleteOne) {
         run.storage.format = "(12F6.0)";
         run.storage.engineText = true;
         run.storage.fileName = "msadj.tbl";
+        // A link planted where a temporary file might be looked for is never written through.
+        folder.write("elsewhere", "UNTOUCHED\n");
+        std::filesystem::create_symlink(folder.path() / "elsewhere",
+                                        folder.path() / "msadj.tbl.part");
         std::vector<double> values(37, 5.0);
         StoreTable(run, values, 1, 36, 1, 1);
         EXPECT_EQ(folder.read("msadj.tbl"), "KEPT\n") << "written beside it while the run goes on";
         FinishTableStorage(run, completed);
-        EXPECT_FALSE(folder.exists("msadj.tbl.part"));
+        std::filesystem::remove(folder.path() / "msadj.tbl.part");
+        EXPECT_FALSE(TemporaryLeft(folder, "msadj.tbl"));
         EXPECT_EQ(folder.read("msadj.tbl").substr(0, 7), completed ? "SERIES " : "KEPT\n");
+        EXPECT_EQ(folder.read("elsewhere"), "UNTOUCHED\n");
     }
 }
 

@@ -9,10 +9,12 @@
 #include <fstream>
 #include <initializer_list>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/profile/file_replace.h"
 #include "seasonal/formatted_io.h"
 
 namespace quorin::seasonal {
@@ -193,10 +195,9 @@ struct TableStorage {
     bool engineText = false;
     std::string format;  // the layout of the stored values
     std::string fileName;
-    bool fileStarted = false;
-    // The tables are written here and the file takes its name when the run completes, so a
-    // run that stops half-way leaves an existing table file as it was.
-    std::filesystem::path temporary;
+    // The tables are written beside the file, which takes them only when the run completes:
+    // a run that stops half-way leaves an existing table file as it was.
+    std::unique_ptr<platform::FileReplacement> file;
 };
 
 // One execution of msadj or qsadj in a folder. Console lines go to the given stream.
