@@ -7,26 +7,32 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <random>
 
 namespace quorin::platform {
 
 FileReplacement::FileReplacement(std::string target) : target_(std::move(target)) {
-    temp_ = target_ + ".XXXXXX";
-    fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
+    // A name of our own beside the target, made new (never an existing file or a link planted
+    // there): the kernel gives a new file the umask's modes without the process-wide umask
+    // being changed under other threads.
+    static constexpr char Letters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        std::uint64_t bits = (std::uint64_t{random()} << 32) | random();
+        temp_ = target_ + ".";
+        for (int i = 0; i < 6; ++i, bits /= sizeof Letters - 1)
+            temp_.push_back(Letters[bits % (sizeof Letters - 1)]);
+        fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd_ < 0 && errno != EEXIST) break;
+    }
     if (fd_ < 0) {
         error_ = errno;
         temp_.clear();
         return;
     }
     struct stat old {};
-    if (::stat(target_.c_str(), &old) == 0) {
-        ::fchmod(fd_, old.st_mode & 07777);
-    } else {
-        // mkostemp makes the file owner-only; a new file gets what any new file would.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd_, 0666 & ~mask);
-    }
+    if (::stat(target_.c_str(), &old) == 0) ::fchmod(fd_, old.st_mode & 07777);
 }
 
 FileReplacement::~FileReplacement() {

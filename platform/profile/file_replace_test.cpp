@@ -48,6 +48,23 @@ TEST(FileReplace, NewTextKeepsTheModesAndAFailureKeepsTheOldFile) {
     fs::remove_all(folder);
 }
 
+// A new file gets the modes any new file would under the process's umask, which is left as it
+// was (other threads may be making files meanwhile).
+TEST(FileReplace, ANewFileTakesTheUmasksModes) {
+    char pattern[] = "/tmp/file_replace.XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path folder = pattern;
+    const mode_t before = ::umask(027);
+    EXPECT_TRUE(ReplaceFileWhole((folder / "new.prn").string(), "text"));
+    const mode_t during = ::umask(before);
+    EXPECT_EQ(during, 027u);
+    struct stat info {};
+    ASSERT_EQ(::stat((folder / "new.prn").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(Read(folder / "new.prn"), "text");
+    fs::remove_all(folder);
+}
+
 // A replacement dropped before its commit leaves the old file and nothing beside it; one whose
 // descriptor a library took and closed is still put on disk and in place by the commit.
 TEST(FileReplace, DroppedLeavesTheOldFileAndAGivenAwayDescriptorStillCommits) {
