@@ -14,6 +14,7 @@
 #include "banks/bank_format.h"
 #include "banks/bank_journal.h"
 #include "kernel/engine_base.h"
+#include "platform/profile/file_replace.h"
 
 namespace quorin {
 
@@ -239,32 +240,10 @@ Key8 DecodeModelImage(std::span<const std::uint8_t> bytes, std::uint32_t chunk_c
 
 Key8 WriteModelImageFile(const std::string& path, std::span<const std::uint8_t> bytes,
                          std::span<const std::uint8_t> more) {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    std::string temp = folder + "/.model-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return MakeKey8("NOCREATE");
-    bool ok = ::fchmod(fd, 0644) == 0;
-    for (const std::span<const std::uint8_t> part : {bytes, more}) {
-        std::size_t done = 0;
-        while (ok && done < part.size()) {
-            const ssize_t n = ::write(fd, part.data() + done, part.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                ok = false;
-                break;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
+    platform::FileReplacement file(path);
+    if (!file.IsOpen()) return MakeKey8("NOCREATE");
+    if (!file.WriteAll(bytes) || !file.WriteAll(more) || !file.Commit())
         return MakeKey8("WRITEBIN");
-    }
     return BlankKey8;
 }
 
