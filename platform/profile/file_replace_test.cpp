@@ -11,11 +11,31 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 namespace quorin::platform {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A folder of the test's own, removed with everything in it.
+class ScratchFolder {
+  public:
+    ScratchFolder() {
+        char pattern[] = "/tmp/file_replace.XXXXXX";
+        if (::mkdtemp(pattern) != nullptr) path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) fs::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
 
 std::string Read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -25,9 +45,9 @@ std::string Read(const fs::path& path) {
 }
 
 TEST(FileReplace, NewTextKeepsTheModesAndAFailureKeepsTheOldFile) {
-    char pattern[] = "/tmp/file_replace.XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const fs::path folder = pattern;
+    const ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    const fs::path& folder = scratch.path();
     const fs::path file = folder / "table.prn";
     std::ofstream(file) << "old";
     ::chmod(file.c_str(), 0640);
@@ -45,15 +65,14 @@ TEST(FileReplace, NewTextKeepsTheModesAndAFailureKeepsTheOldFile) {
     }
     EXPECT_FALSE(ReplaceFileWhole((folder / "missing" / "x.prn").string(), "x"));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
-    fs::remove_all(folder);
 }
 
 // A new file gets the modes any new file would under the process's umask, which is left as it
 // was (other threads may be making files meanwhile).
 TEST(FileReplace, ANewFileTakesTheUmasksModes) {
-    char pattern[] = "/tmp/file_replace.XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const fs::path folder = pattern;
+    const ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    const fs::path& folder = scratch.path();
     const mode_t before = ::umask(027);
     EXPECT_TRUE(ReplaceFileWhole((folder / "new.prn").string(), "text"));
     const mode_t during = ::umask(before);
@@ -62,15 +81,14 @@ TEST(FileReplace, ANewFileTakesTheUmasksModes) {
     ASSERT_EQ(::stat((folder / "new.prn").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
     EXPECT_EQ(Read(folder / "new.prn"), "text");
-    fs::remove_all(folder);
 }
 
 // A replacement dropped before its commit leaves the old file and nothing beside it; one whose
 // descriptor a library took and closed is still put on disk and in place by the commit.
 TEST(FileReplace, DroppedLeavesTheOldFileAndAGivenAwayDescriptorStillCommits) {
-    char pattern[] = "/tmp/file_replace.XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const fs::path folder = pattern;
+    const ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    const fs::path& folder = scratch.path();
     const fs::path file = folder / "picture.jpg";
     std::ofstream(file) << "old";
     {
@@ -91,7 +109,6 @@ TEST(FileReplace, DroppedLeavesTheOldFileAndAGivenAwayDescriptorStillCommits) {
     EXPECT_EQ(Read(file), "new");
     EXPECT_FALSE(given.Commit());
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
-    fs::remove_all(folder);
 }
 
 }  // namespace
