@@ -397,19 +397,22 @@ struct equation_forms {
     flat_expression normalizing;
 };
 
-// The expression's value at t from the flat form when it gives one, else from the evaluator.
+// The expression's value at t from the flat form when it gives one, else from the evaluator
+// (by_code set then, when given).
 void ExpressionValue(const flat_expression* flat, expr_node_type* code, double& value,
-                     std::int32_t t) {
+                     std::int32_t t, bool* by_code) {
     if (flat != nullptr && flat->Value(t, value, value)) return;
+    if (by_code != nullptr) *by_code = true;
     std::int32_t missing = 0;
     EvaluateAtPeriod(code, value, t, missing);
 }
 
-// EvaluateModelEquation with the equation's forms laid out when there are some.
+// EvaluateModelEquation with the equation's forms laid out when there are some. by_code, when
+// given, is set if the evaluator ran (it may print, or draw random numbers); left otherwise.
 double EvaluateEquation(const solver_problem& p, const model_value_store& store,
                         std::span<const double> current, std::int32_t entry,
                         const model_equation_type& eq, std::int32_t t, bool add, bool& normalizing,
-                        const equation_forms* forms) {
+                        const equation_forms* forms, bool* by_code = nullptr) {
     normalizing = false;
     double value = NA;
     if (eq.linear) {
@@ -433,13 +436,13 @@ double EvaluateEquation(const solver_problem& p, const model_value_store& store,
         }
         if (std::abs(value) >= NA) return NA;
     } else {
-        ExpressionValue(forms != nullptr ? &forms->code : nullptr, eq.code, value, t);
+        ExpressionValue(forms != nullptr ? &forms->code : nullptr, eq.code, value, t, by_code);
         if (Missing(value)) return NA;
     }
     if (eq.normalizing != nullptr) {
         double result = value;
-        ExpressionValue(forms != nullptr ? &forms->normalizing : nullptr, eq.normalizing, result,
-                        t);
+        ExpressionValue(forms != nullptr ? &forms->normalizing : nullptr, eq.normalizing, result, t,
+                        by_code);
         if (Missing(result)) {
             normalizing = true;
             return NA;
@@ -464,6 +467,43 @@ double EvaluateModelEquation(const solver_problem& p, const model_value_store& s
 }
 
 namespace {
+
+// The entries whose variables an equation may read at the solution period, appended to reads:
+// the variable of every model symbol its code or normalizing step names, at any lag (a lag
+// loop can bring a lagged name to the solution period), and of every linear term. Symbols no
+// entry explains are left out: they do not change while a block is solved. False when a
+// symbol has no number.
+bool AddEquationReads(const solver_problem& p, const model_equation_type& eq,
+                      std::vector<std::int32_t>& reads) {
+    const auto add = [&](const model_symbol_type* symbol) {
+        const std::int32_t s = p.SymbolOf(symbol);
+        if (s < 0 || s >= static_cast<std::int32_t>(p.symbols.size())) return false;
+        const std::int32_t entry = p.symbol_entry[static_cast<std::size_t>(s)];
+        if (entry >= 0) reads.push_back(entry);
+        return true;
+    };
+    const auto add_code = [&](const expr_node_type* code) {
+        for (const expr_node_type* node = code; node != nullptr; node = NextExprNode(node))
+            if ((node->kind == ExprSymbol || node->kind == ExprSymbolLag) &&
+                !add(NodeAs<expr_symbol_node>(node).symbol))
+                return false;
+        return true;
+    };
+    for (const linear_term_type& term : eq.terms)
+        if (term.variable != nullptr && !add(term.variable)) return false;
+    return add_code(eq.code) && add_code(eq.normalizing);
+}
+
+// What a Jacobian column's sweep does with an entry of the block.
+enum column_action : std::uint8_t { ColumnSkip, ColumnCopy, ColumnEvaluate };
+
+// A block's column actions (feedback variable j's at j * count) and which of its entries
+// are laid out (LaidOut), by place in the block.
+struct column_plan {
+    bool made = false;
+    std::vector<std::uint8_t> actions;
+    std::vector<std::uint8_t> laid_out;
+};
 
 struct block_range {
     std::int32_t number = 0;
@@ -556,10 +596,11 @@ class period_solver {
   private:
     // The value of an equation of the model at t, its forms laid out.
     double EquationValue(std::int32_t entry, const model_equation_type& eq, std::int32_t t,
-                         bool add, bool& normalizing) const {
+                         bool add, bool& normalizing, bool* by_code = nullptr) const {
         const auto k = static_cast<std::size_t>(&eq - m_.equations.data());
         const equation_forms* forms = k < forms_.size() ? &forms_[k] : nullptr;
-        return EvaluateEquation(p_, store_, current_, entry, eq, t, add, normalizing, forms);
+        return EvaluateEquation(p_, store_, current_, entry, eq, t, add, normalizing, forms,
+                                by_code);
     }
 
     static double Tolerance(std::int32_t digits) {
@@ -603,11 +644,11 @@ class period_solver {
     }
 
     // The entry's value, or the failure recorded (false).
-    bool Evaluate(std::int32_t entry, std::int32_t t, double& value) {
+    bool Evaluate(std::int32_t entry, std::int32_t t, double& value, bool* by_code = nullptr) {
         const model_equation_type* eq = InForce(entry);
         bool normalizing = false;
         ++outcome_.evaluations;
-        value = EquationValue(entry, *eq, t, s_.adjust, normalizing);
+        value = EquationValue(entry, *eq, t, s_.adjust, normalizing, by_code);
         if (!Missing(value)) return true;
         Fail("MODLMISS", entry, t);
         outcome_.normalizing = normalizing;
@@ -860,6 +901,117 @@ class period_solver {
         EndBlock(b, t, iteration, passed, failing);
     }
 
+    // Whether an equation's value comes from its laid-out forms alone, never the evaluator,
+    // unless a value is missing or an operation fails.
+    bool LaidOut(const model_equation_type& eq) const {
+        const auto k = static_cast<std::size_t>(&eq - m_.equations.data());
+        if (k >= forms_.size()) return false;
+        const equation_forms& forms = forms_[k];
+        return (eq.linear ? forms.linear.usable() : forms.code.usable()) &&
+               (eq.normalizing == nullptr || forms.normalizing.usable());
+    }
+
+    // What each Jacobian column's sweep does with each entry of the block (ColumnSkip,
+    // ColumnCopy, ColumnEvaluate), feedback variable j's column at j * count. An entry is
+    // evaluated when it may read a value that moving the column's variable changed; the
+    // others would give the value of the sweep from x again, the same laid-out arithmetic on
+    // the same values, and take it from there. An entry the evaluator gives is evaluated every
+    // time (it may print, or draw random numbers).
+    void MakeColumnPlan(const block_range& b, std::int32_t t,
+                        const std::vector<std::int32_t>& feedback, column_plan& plan) {
+        const auto count = static_cast<std::size_t>(b.count);
+        const auto place = [&](std::int32_t entry) { return entry - b.first; };
+        std::vector<std::int32_t> first(count + 1, 0);
+        std::vector<std::int32_t> reads;
+        plan.laid_out.assign(count, 0);
+        std::vector<std::uint8_t> evaluated(count, 0);
+        for (std::int32_t e = b.first; e < b.first + b.count; ++e) {
+            const auto q = static_cast<std::size_t>(place(e));
+            const model_equation_type* eq = InForce(e);
+            evaluated[q] = eq != nullptr && !PastEnd(e, t) ? 1 : 0;
+            const std::size_t before = reads.size();
+            if (evaluated[q] != 0 && AddEquationReads(p_, *eq, reads)) {
+                plan.laid_out[q] = LaidOut(*eq) ? 1 : 0;
+            } else {
+                reads.resize(before);
+            }
+            first[q + 1] = static_cast<std::int32_t>(reads.size());
+        }
+        plan.actions.assign(feedback.size() * count, ColumnSkip);
+        // Whether an entry's slot may differ from where the sweep from x had it: a slot no
+        // sweep writes, or a feedback variable's (set to x before each sweep), does not until
+        // the sweep writes it; any other holds another sweep's value until then.
+        std::vector<std::uint8_t> changed(count);
+        for (std::size_t j = 0; j < feedback.size(); ++j) {
+            for (std::int32_t e = b.first; e < b.first + b.count; ++e) {
+                const auto q = static_cast<std::size_t>(place(e));
+                changed[q] = evaluated[q] != 0 && !Feedback(e) ? 1 : 0;
+            }
+            changed[static_cast<std::size_t>(place(feedback[j]))] = 1;
+            std::uint8_t* actions = plan.actions.data() + j * count;
+            for (std::size_t q = 0; q < count; ++q) {
+                if (evaluated[q] == 0) continue;
+                bool evaluate = plan.laid_out[q] == 0;
+                for (std::int32_t r = first[q]; !evaluate && r < first[q + 1]; ++r) {
+                    const std::int32_t read = place(reads[static_cast<std::size_t>(r)]);
+                    evaluate =
+                        read >= 0 && read < b.count && changed[static_cast<std::size_t>(read)] != 0;
+                }
+                actions[q] = evaluate ? ColumnEvaluate : ColumnCopy;
+                changed[q] = evaluate ? 1 : 0;
+            }
+        }
+    }
+
+    // The block's column plan. Where every entry is evaluated at t the plan is the same at
+    // every period and is made once; otherwise it is made for the period.
+    const column_plan& ColumnPlan(const block_range& b, std::int32_t t,
+                                  const std::vector<std::int32_t>& feedback) {
+        bool every = true;
+        for (std::int32_t e = b.first; e < b.first + b.count && every; ++e)
+            every = InForce(e) != nullptr && !PastEnd(e, t);
+        if (!every) {
+            MakeColumnPlan(b, t, feedback, period_plan_);
+            return period_plan_;
+        }
+        if (column_plans_.empty()) column_plans_.resize(blocks_.size() + 1);
+        column_plan& plan = column_plans_[static_cast<std::size_t>(b.number)];
+        if (!plan.made) {
+            MakeColumnPlan(b, t, feedback, plan);
+            plan.made = true;
+        }
+        return plan;
+    }
+
+    // A sweep of Newton's. With no actions every equation is evaluated and, with keep, its
+    // value kept; an entry laid out whose value the evaluator gave marks the column plan as
+    // not to be followed for the sweeps from this x. With a column's actions an entry is
+    // evaluated, takes the kept value or is passed over as they say. False after a failure.
+    bool NewtonSweep(const block_range& b, std::int32_t t, const std::uint8_t* actions, bool keep) {
+        newton_work& w = newton_;
+        for (std::int32_t e = b.first; e < b.first + b.count; ++e) {
+            const auto q = static_cast<std::size_t>(e - b.first);
+            if (actions != nullptr) {
+                if (actions[q] == ColumnSkip) continue;
+                if (actions[q] == ColumnCopy) {
+                    Current(e) = w.swept[q];
+                    continue;
+                }
+            } else if (InForce(e) == nullptr || PastEnd(e, t)) {
+                continue;
+            }
+            double v = 0.0;
+            bool by_code = false;
+            if (!Evaluate(e, t, v, &by_code)) return false;
+            Current(e) = v;
+            if (keep) {
+                w.swept[q] = v;
+                if (by_code && w.plan->laid_out[q] != 0) w.plan_followed = false;
+            }
+        }
+        return true;
+    }
+
     // Newton on the block's feedback variables x: a sweep from x gives G(x); each step solves
     // (I - J) dx = G(x) - x with J a forward-difference Jacobian of G. The tests, the floor,
     // the limit and the lines are the sweeps'.
@@ -892,6 +1044,8 @@ class period_solver {
         step.resize(order);
         before.resize(static_cast<std::size_t>(b.count));
         w.permutation.assign(order, 0);
+        w.swept.resize(static_cast<std::size_t>(b.count));
+        w.plan = &ColumnPlan(b, t, feedback);
         std::int32_t iteration = 0;
         bool converged = false;
         bool singular = false;
@@ -904,11 +1058,6 @@ class period_solver {
             for (std::size_t j = 0; j < order; ++j)
                 g[j] = Current(feedback[j]);
         };
-        auto sweep = [&]() {
-            bool unused = true;
-            std::int32_t none = -1;
-            return Sweep(b, t, false, false, unused, none);
-        };
         // A sweep reads a variable of the block that is no feedback variable only after
         // setting it, so G(x) depends on x alone: the sweep that ends an iteration from the
         // new x has already given the next iteration's G(x), to the bit.
@@ -920,7 +1069,8 @@ class period_solver {
                 before[static_cast<std::size_t>(e - b.first)] = Current(e);
             take_g(x);
             if (!have_g0) {
-                if (!sweep()) return;
+                w.plan_followed = true;
+                if (!NewtonSweep(b, t, nullptr, true)) return;
                 take_g(g0);
             }
             a.assign(order * order, 0.0);
@@ -930,7 +1080,10 @@ class period_solver {
                 // x with its j-th value moved by h.
                 set_x(x);
                 Current(feedback[j]) = x[j] + h;
-                if (!sweep()) return;
+                const std::uint8_t* actions =
+                    w.plan_followed ? w.plan->actions.data() + j * static_cast<std::size_t>(b.count)
+                                    : nullptr;
+                if (!NewtonSweep(b, t, actions, false)) return;
                 take_g(gj);
                 for (std::size_t i = 0; i < order; ++i) {
                     const double d = (gj[i] - g0[i]) / h;
@@ -955,7 +1108,8 @@ class period_solver {
                 next[i] += step[i];
             // The other variables of the block from the new x; x itself stays.
             set_x(next);
-            if (!sweep()) return;
+            w.plan_followed = true;
+            if (!NewtonSweep(b, t, nullptr, true)) return;
             take_g(g0);
             have_g0 = true;
             set_x(next);
@@ -1029,7 +1183,15 @@ class period_solver {
     struct newton_work {
         std::vector<double> x, g0, gj, a, before, step, next;
         std::vector<std::uint8_t> permutation;
+        // By place in the block: the values of the last sweep from x.
+        std::vector<double> swept;
+        // The block's column plan, and whether the sweeps from this x may follow it.
+        const column_plan* plan = nullptr;
+        bool plan_followed = false;
     } newton_;
+    // By block number, made when first used; and one made for a period.
+    std::vector<column_plan> column_plans_;
+    column_plan period_plan_;
     solver_outcome outcome_;
     // The goal search: the slope carries over from period to period.
     bool goal_started_ = false;
