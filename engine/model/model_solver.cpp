@@ -557,6 +557,10 @@ class period_solver {
                               eq.linear ? flat_expression{} : flat_expression::Of(eq.code),
                               flat_expression::Of(eq.normalizing)});
         }
+        // Added add-factors go the whole way.
+        if (!(s.adjust && store.has_addfactors()))
+            for (std::size_t e = 0; e < plans_.size(); ++e)
+                SetShortForm(e);
     }
 
     solver_outcome Run() {
@@ -594,6 +598,22 @@ class period_solver {
     }
 
   private:
+    // An equation whose value is its linear form's or its code's alone, with nothing after:
+    // no autoregressive terms, no normalizing step.
+    void SetShortForm(std::size_t entry) {
+        auto& plan = plans_[entry];
+        if (plan.equation == nullptr || plan.equation->normalizing != nullptr) return;
+        const auto k = static_cast<std::size_t>(plan.equation - m_.equations.data());
+        if (k >= forms_.size()) return;
+        const equation_forms& forms = forms_[k];
+        if (plan.equation->linear) {
+            if (forms.linear.usable() && !forms.linear.autoregressive())
+                plan.short_linear = &forms.linear;
+        } else if (forms.code.usable()) {
+            plan.short_code = &forms.code;
+        }
+    }
+
     // The value of an equation of the model at t, its forms laid out.
     double EquationValue(std::int32_t entry, const model_equation_type& eq, std::int32_t t,
                          bool add, bool& normalizing, bool* by_code = nullptr) const {
@@ -648,6 +668,16 @@ class period_solver {
         const model_equation_type* eq = InForce(entry);
         bool normalizing = false;
         ++outcome_.evaluations;
+        // The short way gives what EquationValue gives when it has a value; without one the
+        // long way runs, the evaluator included, and tells what failed.
+        const entry_plan& plan = plans_[static_cast<std::size_t>(entry)];
+        if (plan.short_linear != nullptr) {
+            value = plan.short_linear->Value(store_, current_, t);
+            if (!Missing(value)) return true;
+        } else if (plan.short_code != nullptr) {
+            value = NA;
+            if (plan.short_code->Value(t, NA, value) && !Missing(value)) return true;
+        }
         value = EquationValue(entry, *eq, t, s_.adjust, normalizing, by_code);
         if (!Missing(value)) return true;
         Fail("MODLMISS", entry, t);
@@ -1170,6 +1200,9 @@ class period_solver {
         std::int32_t symbol = 0;
         std::int32_t last = 0;
         bool feedback = false;
+        // The forms that alone give its equation's value (SetShortForm), or none.
+        const flat_linear_form* short_linear = nullptr;
+        const flat_expression* short_code = nullptr;
     };
     std::vector<entry_plan> plans_;
     std::vector<equation_forms> forms_;  // by equation
