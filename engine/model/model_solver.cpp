@@ -494,14 +494,20 @@ bool AddEquationReads(const solver_problem& p, const model_equation_type& eq,
     return add_code(eq.code) && add_code(eq.normalizing);
 }
 
-// What a Jacobian column's sweep does with an entry of the block.
-enum column_action : std::uint8_t { ColumnSkip, ColumnCopy, ColumnEvaluate };
+// What a Jacobian column's sweep does with an entry of the block: evaluate it, or give it the
+// value of the sweep from x.
+struct column_step {
+    std::int32_t place = 0;  // in the block
+    bool evaluate = false;
+};
 
-// A block's column actions (feedback variable j's at j * count) and which of its entries
-// are laid out (LaidOut), by place in the block.
+// A block's column steps (feedback variable j's from first[j] to first[j + 1]; the entries
+// not evaluated at the period have none) and which of its entries are laid out (LaidOut), by
+// place in the block.
 struct column_plan {
     bool made = false;
-    std::vector<std::uint8_t> actions;
+    std::vector<column_step> steps;
+    std::vector<std::size_t> first;
     std::vector<std::uint8_t> laid_out;
 };
 
@@ -941,8 +947,7 @@ class period_solver {
                (eq.normalizing == nullptr || forms.normalizing.usable());
     }
 
-    // What each Jacobian column's sweep does with each entry of the block (ColumnSkip,
-    // ColumnCopy, ColumnEvaluate), feedback variable j's column at j * count. An entry is
+    // What each Jacobian column's sweep does with each entry of the block. An entry is
     // evaluated when it may read a value that moving the column's variable changed; the
     // others would give the value of the sweep from x again, the same laid-out arithmetic on
     // the same values, and take it from there. An entry the evaluator gives is evaluated every
@@ -967,7 +972,8 @@ class period_solver {
             }
             first[q + 1] = static_cast<std::int32_t>(reads.size());
         }
-        plan.actions.assign(feedback.size() * count, ColumnSkip);
+        plan.steps.clear();
+        plan.first.assign(1, 0);
         // Whether an entry's slot may differ from where the sweep from x had it: a slot no
         // sweep writes, or a feedback variable's (set to x before each sweep), does not until
         // the sweep writes it; any other holds another sweep's value until then.
@@ -978,7 +984,6 @@ class period_solver {
                 changed[q] = evaluated[q] != 0 && !Feedback(e) ? 1 : 0;
             }
             changed[static_cast<std::size_t>(place(feedback[j]))] = 1;
-            std::uint8_t* actions = plan.actions.data() + j * count;
             for (std::size_t q = 0; q < count; ++q) {
                 if (evaluated[q] == 0) continue;
                 bool evaluate = plan.laid_out[q] == 0;
@@ -987,9 +992,10 @@ class period_solver {
                     evaluate =
                         read >= 0 && read < b.count && changed[static_cast<std::size_t>(read)] != 0;
                 }
-                actions[q] = evaluate ? ColumnEvaluate : ColumnCopy;
+                plan.steps.push_back({static_cast<std::int32_t>(q), evaluate});
                 changed[q] = evaluate ? 1 : 0;
             }
+            plan.first.push_back(plan.steps.size());
         }
     }
 
@@ -1013,31 +1019,39 @@ class period_solver {
         return plan;
     }
 
-    // A sweep of Newton's. With no actions every equation is evaluated and, with keep, its
-    // value kept; an entry laid out whose value the evaluator gave marks the column plan as
-    // not to be followed for the sweeps from this x. With a column's actions an entry is
-    // evaluated, takes the kept value or is passed over as they say. False after a failure.
-    bool NewtonSweep(const block_range& b, std::int32_t t, const std::uint8_t* actions, bool keep) {
+    // A sweep of Newton's in which every equation is evaluated; with keep its value is kept,
+    // and an entry laid out whose value the evaluator gave marks the column plan as not to be
+    // followed for the sweeps from this x. False after a failure.
+    bool NewtonSweep(const block_range& b, std::int32_t t, bool keep) {
         newton_work& w = newton_;
         for (std::int32_t e = b.first; e < b.first + b.count; ++e) {
-            const auto q = static_cast<std::size_t>(e - b.first);
-            if (actions != nullptr) {
-                if (actions[q] == ColumnSkip) continue;
-                if (actions[q] == ColumnCopy) {
-                    Current(e) = w.swept[q];
-                    continue;
-                }
-            } else if (InForce(e) == nullptr || PastEnd(e, t)) {
-                continue;
-            }
+            if (InForce(e) == nullptr || PastEnd(e, t)) continue;
             double v = 0.0;
             bool by_code = false;
             if (!Evaluate(e, t, v, &by_code)) return false;
             Current(e) = v;
             if (keep) {
+                const auto q = static_cast<std::size_t>(e - b.first);
                 w.swept[q] = v;
                 if (by_code && w.plan->laid_out[q] != 0) w.plan_followed = false;
             }
+        }
+        return true;
+    }
+
+    // The sweep of feedback variable j's Jacobian column, by the plan. False after a failure.
+    bool ColumnSweep(const block_range& b, std::int32_t t, std::size_t j) {
+        const newton_work& w = newton_;
+        for (std::size_t k = w.plan->first[j]; k < w.plan->first[j + 1]; ++k) {
+            const column_step& step = w.plan->steps[k];
+            const std::int32_t e = b.first + step.place;
+            if (!step.evaluate) {
+                Current(e) = w.swept[static_cast<std::size_t>(step.place)];
+                continue;
+            }
+            double v = 0.0;
+            if (!Evaluate(e, t, v)) return false;
+            Current(e) = v;
         }
         return true;
     }
@@ -1100,7 +1114,7 @@ class period_solver {
             take_g(x);
             if (!have_g0) {
                 w.plan_followed = true;
-                if (!NewtonSweep(b, t, nullptr, true)) return;
+                if (!NewtonSweep(b, t, true)) return;
                 take_g(g0);
             }
             a.assign(order * order, 0.0);
@@ -1110,10 +1124,7 @@ class period_solver {
                 // x with its j-th value moved by h.
                 set_x(x);
                 Current(feedback[j]) = x[j] + h;
-                const std::uint8_t* actions =
-                    w.plan_followed ? w.plan->actions.data() + j * static_cast<std::size_t>(b.count)
-                                    : nullptr;
-                if (!NewtonSweep(b, t, actions, false)) return;
+                if (!(w.plan_followed ? ColumnSweep(b, t, j) : NewtonSweep(b, t, false))) return;
                 take_g(gj);
                 for (std::size_t i = 0; i < order; ++i) {
                     const double d = (gj[i] - g0[i]) / h;
@@ -1139,7 +1150,7 @@ class period_solver {
             // The other variables of the block from the new x; x itself stays.
             set_x(next);
             w.plan_followed = true;
-            if (!NewtonSweep(b, t, nullptr, true)) return;
+            if (!NewtonSweep(b, t, true)) return;
             take_g(g0);
             have_g0 = true;
             set_x(next);
