@@ -671,8 +671,6 @@ class period_solver {
 
     // The entry's value, or the failure recorded (false).
     bool Evaluate(std::int32_t entry, std::int32_t t, double& value, bool* by_code = nullptr) {
-        const model_equation_type* eq = InForce(entry);
-        bool normalizing = false;
         ++outcome_.evaluations;
         // The short way gives what EquationValue gives when it has a value; without one the
         // long way runs, the evaluator included, and tells what failed.
@@ -684,7 +682,13 @@ class period_solver {
             value = NA;
             if (plan.short_code->Value(t, NA, value) && !Missing(value)) return true;
         }
-        value = EquationValue(entry, *eq, t, s_.adjust, normalizing, by_code);
+        return EvaluateLongWay(entry, t, value, by_code);
+    }
+    // Kept out of line: inlined, its saving of registers would be paid on the short way too.
+    [[gnu::noinline]] bool EvaluateLongWay(std::int32_t entry, std::int32_t t, double& value,
+                                           bool* by_code) {
+        bool normalizing = false;
+        value = EquationValue(entry, *InForce(entry), t, s_.adjust, normalizing, by_code);
         if (!Missing(value)) return true;
         Fail("MODLMISS", entry, t);
         outcome_.normalizing = normalizing;
@@ -956,10 +960,16 @@ class period_solver {
                         const std::vector<std::int32_t>& feedback, column_plan& plan) {
         const auto count = static_cast<std::size_t>(b.count);
         const auto place = [&](std::int32_t entry) { return entry - b.first; };
-        std::vector<std::int32_t> first(count + 1, 0);
-        std::vector<std::int32_t> reads;
+        // Kept from plan to plan: a plan allocates only its own vectors.
+        std::vector<std::int32_t>& first = plan_work_.first;
+        std::vector<std::int32_t>& reads = plan_work_.reads;
+        std::vector<std::uint8_t>& evaluated = plan_work_.evaluated;
+        std::vector<std::uint8_t>& changed = plan_work_.changed;
+        first.assign(count + 1, 0);
+        reads.clear();
+        evaluated.assign(count, 0);
+        changed.assign(count, 0);
         plan.laid_out.assign(count, 0);
-        std::vector<std::uint8_t> evaluated(count, 0);
         for (std::int32_t e = b.first; e < b.first + b.count; ++e) {
             const auto q = static_cast<std::size_t>(place(e));
             const model_equation_type* eq = InForce(e);
@@ -973,11 +983,12 @@ class period_solver {
             first[q + 1] = static_cast<std::int32_t>(reads.size());
         }
         plan.steps.clear();
+        plan.steps.reserve(feedback.size() * count);
         plan.first.assign(1, 0);
+        plan.first.reserve(feedback.size() + 1);
         // Whether an entry's slot may differ from where the sweep from x had it: a slot no
         // sweep writes, or a feedback variable's (set to x before each sweep), does not until
         // the sweep writes it; any other holds another sweep's value until then.
-        std::vector<std::uint8_t> changed(count);
         for (std::size_t j = 0; j < feedback.size(); ++j) {
             for (std::int32_t e = b.first; e < b.first + b.count; ++e) {
                 const auto q = static_cast<std::size_t>(place(e));
@@ -1236,6 +1247,12 @@ class period_solver {
     // By block number, made when first used; and one made for a period.
     std::vector<column_plan> column_plans_;
     column_plan period_plan_;
+    // MakeColumnPlan's work: the entries each entry reads (reads from first[q] to
+    // first[q + 1]), whether each is evaluated, whether its slot has changed.
+    struct plan_work {
+        std::vector<std::int32_t> first, reads;
+        std::vector<std::uint8_t> evaluated, changed;
+    } plan_work_;
     solver_outcome outcome_;
     // The goal search: the slope carries over from period to period.
     bool goal_started_ = false;
