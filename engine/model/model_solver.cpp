@@ -397,19 +397,22 @@ struct equation_forms {
     flat_expression normalizing;
 };
 
-// The expression's value at t from the flat form when it gives one, else from the evaluator.
+// The expression's value at t from the flat form when it gives one, else from the evaluator
+// (by_code set then, when given).
 void ExpressionValue(const flat_expression* flat, expr_node_type* code, double& value,
-                     std::int32_t t) {
+                     std::int32_t t, bool* by_code) {
     if (flat != nullptr && flat->Value(t, value, value)) return;
+    if (by_code != nullptr) *by_code = true;
     std::int32_t missing = 0;
     EvaluateAtPeriod(code, value, t, missing);
 }
 
-// EvaluateModelEquation with the equation's forms laid out when there are some.
+// EvaluateModelEquation with the equation's forms laid out when there are some. by_code, when
+// given, is set if the evaluator ran (it may print, or draw random numbers); left otherwise.
 double EvaluateEquation(const solver_problem& p, const model_value_store& store,
                         std::span<const double> current, std::int32_t entry,
                         const model_equation_type& eq, std::int32_t t, bool add, bool& normalizing,
-                        const equation_forms* forms) {
+                        const equation_forms* forms, bool* by_code = nullptr) {
     normalizing = false;
     double value = NA;
     if (eq.linear) {
@@ -433,13 +436,13 @@ double EvaluateEquation(const solver_problem& p, const model_value_store& store,
         }
         if (std::abs(value) >= NA) return NA;
     } else {
-        ExpressionValue(forms != nullptr ? &forms->code : nullptr, eq.code, value, t);
+        ExpressionValue(forms != nullptr ? &forms->code : nullptr, eq.code, value, t, by_code);
         if (Missing(value)) return NA;
     }
     if (eq.normalizing != nullptr) {
         double result = value;
-        ExpressionValue(forms != nullptr ? &forms->normalizing : nullptr, eq.normalizing, result,
-                        t);
+        ExpressionValue(forms != nullptr ? &forms->normalizing : nullptr, eq.normalizing, result, t,
+                        by_code);
         if (Missing(result)) {
             normalizing = true;
             return NA;
@@ -464,6 +467,49 @@ double EvaluateModelEquation(const solver_problem& p, const model_value_store& s
 }
 
 namespace {
+
+// The entries whose variables an equation may read at the solution period, appended to reads:
+// the variable of every model symbol its code or normalizing step names, at any lag (a lag
+// loop can bring a lagged name to the solution period), and of every linear term. Symbols no
+// entry explains are left out: they do not change while a block is solved. False when a
+// symbol has no number.
+bool AddEquationReads(const solver_problem& p, const model_equation_type& eq,
+                      std::vector<std::int32_t>& reads) {
+    const auto add = [&](const model_symbol_type* symbol) {
+        const std::int32_t s = p.SymbolOf(symbol);
+        if (s < 0 || s >= static_cast<std::int32_t>(p.symbols.size())) return false;
+        const std::int32_t entry = p.symbol_entry[static_cast<std::size_t>(s)];
+        if (entry >= 0) reads.push_back(entry);
+        return true;
+    };
+    const auto add_code = [&](const expr_node_type* code) {
+        for (const expr_node_type* node = code; node != nullptr; node = NextExprNode(node))
+            if ((node->kind == ExprSymbol || node->kind == ExprSymbolLag) &&
+                !add(NodeAs<expr_symbol_node>(node).symbol))
+                return false;
+        return true;
+    };
+    for (const linear_term_type& term : eq.terms)
+        if (term.variable != nullptr && !add(term.variable)) return false;
+    return add_code(eq.code) && add_code(eq.normalizing);
+}
+
+// What a Jacobian column's sweep does with an entry of the block: evaluate it, or give it the
+// value of the sweep from x.
+struct column_step {
+    std::int32_t place = 0;  // in the block
+    bool evaluate = false;
+};
+
+// A block's column steps (feedback variable j's from first[j] to first[j + 1]; the entries
+// not evaluated at the period have none) and which of its entries are laid out (LaidOut), by
+// place in the block.
+struct column_plan {
+    bool made = false;
+    std::vector<column_step> steps;
+    std::vector<std::size_t> first;
+    std::vector<std::uint8_t> laid_out;
+};
 
 struct block_range {
     std::int32_t number = 0;
@@ -517,6 +563,10 @@ class period_solver {
                               eq.linear ? flat_expression{} : flat_expression::Of(eq.code),
                               flat_expression::Of(eq.normalizing)});
         }
+        // Added add-factors go the whole way.
+        if (!(s.adjust && store.has_addfactors()))
+            for (std::size_t e = 0; e < plans_.size(); ++e)
+                SetShortForm(e);
     }
 
     solver_outcome Run() {
@@ -554,12 +604,29 @@ class period_solver {
     }
 
   private:
+    // An equation whose value is its linear form's or its code's alone, with nothing after:
+    // no autoregressive terms, no normalizing step.
+    void SetShortForm(std::size_t entry) {
+        auto& plan = plans_[entry];
+        if (plan.equation == nullptr || plan.equation->normalizing != nullptr) return;
+        const auto k = static_cast<std::size_t>(plan.equation - m_.equations.data());
+        if (k >= forms_.size()) return;
+        const equation_forms& forms = forms_[k];
+        if (plan.equation->linear) {
+            if (forms.linear.usable() && !forms.linear.autoregressive())
+                plan.short_linear = &forms.linear;
+        } else if (forms.code.usable()) {
+            plan.short_code = &forms.code;
+        }
+    }
+
     // The value of an equation of the model at t, its forms laid out.
     double EquationValue(std::int32_t entry, const model_equation_type& eq, std::int32_t t,
-                         bool add, bool& normalizing) const {
+                         bool add, bool& normalizing, bool* by_code = nullptr) const {
         const auto k = static_cast<std::size_t>(&eq - m_.equations.data());
         const equation_forms* forms = k < forms_.size() ? &forms_[k] : nullptr;
-        return EvaluateEquation(p_, store_, current_, entry, eq, t, add, normalizing, forms);
+        return EvaluateEquation(p_, store_, current_, entry, eq, t, add, normalizing, forms,
+                                by_code);
     }
 
     static double Tolerance(std::int32_t digits) {
@@ -603,11 +670,25 @@ class period_solver {
     }
 
     // The entry's value, or the failure recorded (false).
-    bool Evaluate(std::int32_t entry, std::int32_t t, double& value) {
-        const model_equation_type* eq = InForce(entry);
-        bool normalizing = false;
+    bool Evaluate(std::int32_t entry, std::int32_t t, double& value, bool* by_code = nullptr) {
         ++outcome_.evaluations;
-        value = EquationValue(entry, *eq, t, s_.adjust, normalizing);
+        // The short way gives what EquationValue gives when it has a value; without one the
+        // long way runs, the evaluator included, and tells what failed.
+        const entry_plan& plan = plans_[static_cast<std::size_t>(entry)];
+        if (plan.short_linear != nullptr) {
+            value = plan.short_linear->Value(store_, current_, t);
+            if (!Missing(value)) return true;
+        } else if (plan.short_code != nullptr) {
+            value = NA;
+            if (plan.short_code->Value(t, NA, value) && !Missing(value)) return true;
+        }
+        return EvaluateLongWay(entry, t, value, by_code);
+    }
+    // Kept out of line: inlined, its saving of registers would be paid on the short way too.
+    [[gnu::noinline]] bool EvaluateLongWay(std::int32_t entry, std::int32_t t, double& value,
+                                           bool* by_code) {
+        bool normalizing = false;
+        value = EquationValue(entry, *InForce(entry), t, s_.adjust, normalizing, by_code);
         if (!Missing(value)) return true;
         Fail("MODLMISS", entry, t);
         outcome_.normalizing = normalizing;
@@ -860,6 +941,132 @@ class period_solver {
         EndBlock(b, t, iteration, passed, failing);
     }
 
+    // Whether an equation's value comes from its laid-out forms alone, never the evaluator,
+    // unless a value is missing or an operation fails.
+    bool LaidOut(const model_equation_type& eq) const {
+        const auto k = static_cast<std::size_t>(&eq - m_.equations.data());
+        if (k >= forms_.size()) return false;
+        const equation_forms& forms = forms_[k];
+        return (eq.linear ? forms.linear.usable() : forms.code.usable()) &&
+               (eq.normalizing == nullptr || forms.normalizing.usable());
+    }
+
+    // What each Jacobian column's sweep does with each entry of the block. An entry is
+    // evaluated when it may read a value that moving the column's variable changed; the
+    // others would give the value of the sweep from x again, the same laid-out arithmetic on
+    // the same values, and take it from there. An entry the evaluator gives is evaluated every
+    // time (it may print, or draw random numbers).
+    void MakeColumnPlan(const block_range& b, std::int32_t t,
+                        const std::vector<std::int32_t>& feedback, column_plan& plan) {
+        const auto count = static_cast<std::size_t>(b.count);
+        const auto place = [&](std::int32_t entry) { return entry - b.first; };
+        // Kept from plan to plan: a plan allocates only its own vectors.
+        std::vector<std::int32_t>& first = plan_work_.first;
+        std::vector<std::int32_t>& reads = plan_work_.reads;
+        std::vector<std::uint8_t>& evaluated = plan_work_.evaluated;
+        std::vector<std::uint8_t>& changed = plan_work_.changed;
+        first.assign(count + 1, 0);
+        reads.clear();
+        evaluated.assign(count, 0);
+        changed.assign(count, 0);
+        plan.laid_out.assign(count, 0);
+        for (std::int32_t e = b.first; e < b.first + b.count; ++e) {
+            const auto q = static_cast<std::size_t>(place(e));
+            const model_equation_type* eq = InForce(e);
+            evaluated[q] = eq != nullptr && !PastEnd(e, t) ? 1 : 0;
+            const std::size_t before = reads.size();
+            if (evaluated[q] != 0 && AddEquationReads(p_, *eq, reads)) {
+                plan.laid_out[q] = LaidOut(*eq) ? 1 : 0;
+            } else {
+                reads.resize(before);
+            }
+            first[q + 1] = static_cast<std::int32_t>(reads.size());
+        }
+        plan.steps.clear();
+        plan.steps.reserve(feedback.size() * count);
+        plan.first.assign(1, 0);
+        plan.first.reserve(feedback.size() + 1);
+        // Whether an entry's slot may differ from where the sweep from x had it: a slot no
+        // sweep writes, or a feedback variable's (set to x before each sweep), does not until
+        // the sweep writes it; any other holds another sweep's value until then.
+        for (std::size_t j = 0; j < feedback.size(); ++j) {
+            for (std::int32_t e = b.first; e < b.first + b.count; ++e) {
+                const auto q = static_cast<std::size_t>(place(e));
+                changed[q] = evaluated[q] != 0 && !Feedback(e) ? 1 : 0;
+            }
+            changed[static_cast<std::size_t>(place(feedback[j]))] = 1;
+            for (std::size_t q = 0; q < count; ++q) {
+                if (evaluated[q] == 0) continue;
+                bool evaluate = plan.laid_out[q] == 0;
+                for (std::int32_t r = first[q]; !evaluate && r < first[q + 1]; ++r) {
+                    const std::int32_t read = place(reads[static_cast<std::size_t>(r)]);
+                    evaluate =
+                        read >= 0 && read < b.count && changed[static_cast<std::size_t>(read)] != 0;
+                }
+                plan.steps.push_back({static_cast<std::int32_t>(q), evaluate});
+                changed[q] = evaluate ? 1 : 0;
+            }
+            plan.first.push_back(plan.steps.size());
+        }
+    }
+
+    // The block's column plan. Where every entry is evaluated at t the plan is the same at
+    // every period and is made once; otherwise it is made for the period.
+    const column_plan& ColumnPlan(const block_range& b, std::int32_t t,
+                                  const std::vector<std::int32_t>& feedback) {
+        bool every = true;
+        for (std::int32_t e = b.first; e < b.first + b.count && every; ++e)
+            every = InForce(e) != nullptr && !PastEnd(e, t);
+        if (!every) {
+            MakeColumnPlan(b, t, feedback, period_plan_);
+            return period_plan_;
+        }
+        if (column_plans_.empty()) column_plans_.resize(blocks_.size() + 1);
+        column_plan& plan = column_plans_[static_cast<std::size_t>(b.number)];
+        if (!plan.made) {
+            MakeColumnPlan(b, t, feedback, plan);
+            plan.made = true;
+        }
+        return plan;
+    }
+
+    // A sweep of Newton's in which every equation is evaluated; with keep its value is kept,
+    // and an entry laid out whose value the evaluator gave marks the column plan as not to be
+    // followed for the sweeps from this x. False after a failure.
+    bool NewtonSweep(const block_range& b, std::int32_t t, bool keep) {
+        newton_work& w = newton_;
+        for (std::int32_t e = b.first; e < b.first + b.count; ++e) {
+            if (InForce(e) == nullptr || PastEnd(e, t)) continue;
+            double v = 0.0;
+            bool by_code = false;
+            if (!Evaluate(e, t, v, &by_code)) return false;
+            Current(e) = v;
+            if (keep) {
+                const auto q = static_cast<std::size_t>(e - b.first);
+                w.swept[q] = v;
+                if (by_code && w.plan->laid_out[q] != 0) w.plan_followed = false;
+            }
+        }
+        return true;
+    }
+
+    // The sweep of feedback variable j's Jacobian column, by the plan. False after a failure.
+    bool ColumnSweep(const block_range& b, std::int32_t t, std::size_t j) {
+        const newton_work& w = newton_;
+        for (std::size_t k = w.plan->first[j]; k < w.plan->first[j + 1]; ++k) {
+            const column_step& step = w.plan->steps[k];
+            const std::int32_t e = b.first + step.place;
+            if (!step.evaluate) {
+                Current(e) = w.swept[static_cast<std::size_t>(step.place)];
+                continue;
+            }
+            double v = 0.0;
+            if (!Evaluate(e, t, v)) return false;
+            Current(e) = v;
+        }
+        return true;
+    }
+
     // Newton on the block's feedback variables x: a sweep from x gives G(x); each step solves
     // (I - J) dx = G(x) - x with J a forward-difference Jacobian of G. The tests, the floor,
     // the limit and the lines are the sweeps'.
@@ -892,6 +1099,8 @@ class period_solver {
         step.resize(order);
         before.resize(static_cast<std::size_t>(b.count));
         w.permutation.assign(order, 0);
+        w.swept.resize(static_cast<std::size_t>(b.count));
+        w.plan = &ColumnPlan(b, t, feedback);
         std::int32_t iteration = 0;
         bool converged = false;
         bool singular = false;
@@ -904,11 +1113,6 @@ class period_solver {
             for (std::size_t j = 0; j < order; ++j)
                 g[j] = Current(feedback[j]);
         };
-        auto sweep = [&]() {
-            bool unused = true;
-            std::int32_t none = -1;
-            return Sweep(b, t, false, false, unused, none);
-        };
         // A sweep reads a variable of the block that is no feedback variable only after
         // setting it, so G(x) depends on x alone: the sweep that ends an iteration from the
         // new x has already given the next iteration's G(x), to the bit.
@@ -920,7 +1124,8 @@ class period_solver {
                 before[static_cast<std::size_t>(e - b.first)] = Current(e);
             take_g(x);
             if (!have_g0) {
-                if (!sweep()) return;
+                w.plan_followed = true;
+                if (!NewtonSweep(b, t, true)) return;
                 take_g(g0);
             }
             a.assign(order * order, 0.0);
@@ -930,7 +1135,7 @@ class period_solver {
                 // x with its j-th value moved by h.
                 set_x(x);
                 Current(feedback[j]) = x[j] + h;
-                if (!sweep()) return;
+                if (!(w.plan_followed ? ColumnSweep(b, t, j) : NewtonSweep(b, t, false))) return;
                 take_g(gj);
                 for (std::size_t i = 0; i < order; ++i) {
                     const double d = (gj[i] - g0[i]) / h;
@@ -955,7 +1160,8 @@ class period_solver {
                 next[i] += step[i];
             // The other variables of the block from the new x; x itself stays.
             set_x(next);
-            if (!sweep()) return;
+            w.plan_followed = true;
+            if (!NewtonSweep(b, t, true)) return;
             take_g(g0);
             have_g0 = true;
             set_x(next);
@@ -1016,6 +1222,9 @@ class period_solver {
         std::int32_t symbol = 0;
         std::int32_t last = 0;
         bool feedback = false;
+        // The forms that alone give its equation's value (SetShortForm), or none.
+        const flat_linear_form* short_linear = nullptr;
+        const flat_expression* short_code = nullptr;
     };
     std::vector<entry_plan> plans_;
     std::vector<equation_forms> forms_;  // by equation
@@ -1029,7 +1238,21 @@ class period_solver {
     struct newton_work {
         std::vector<double> x, g0, gj, a, before, step, next;
         std::vector<std::uint8_t> permutation;
+        // By place in the block: the values of the last sweep from x.
+        std::vector<double> swept;
+        // The block's column plan, and whether the sweeps from this x may follow it.
+        const column_plan* plan = nullptr;
+        bool plan_followed = false;
     } newton_;
+    // By block number, made when first used; and one made for a period.
+    std::vector<column_plan> column_plans_;
+    column_plan period_plan_;
+    // MakeColumnPlan's work: the entries each entry reads (reads from first[q] to
+    // first[q + 1]), whether each is evaluated, whether its slot has changed.
+    struct plan_work {
+        std::vector<std::int32_t> first, reads;
+        std::vector<std::uint8_t> evaluated, changed;
+    } plan_work_;
     solver_outcome outcome_;
     // The goal search: the slope carries over from period to period.
     bool goal_started_ = false;

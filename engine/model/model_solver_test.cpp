@@ -17,6 +17,7 @@
 #include "estim/linear_algebra.h"
 #include "kernel/command_state.h"
 #include "kernel/expressions.h"
+#include "kernel/function_table.h"
 #include "kernel/machine.h"
 #include "kernel/memory_pools.h"
 #include "kernel/missing_values.h"
@@ -833,6 +834,84 @@ TEST_F(LinearForms, ASumReachingTheMissingValueFails) {
     Run(solver_settings{}, 1);
     EXPECT_EQ(outcome.key, MakeKey8("MODLMISS"));
     EXPECT_EQ(outcome.period, 10);
+}
+
+// A block whose feedback variables X and P are read before they are set:
+//   C = 0.2 P + 5, W = 0.5 X + 1, X = C + G, P = X - W, G = 10 (X 16.444.., P 7.222..).
+// A Jacobian column's sweep evaluates only the equations that may read what moving its
+// variable changed (X's: W and P; P's: C, X and P) and takes the others' values from the
+// sweep from x. Were one left out that should not be, the Jacobian would be wrong and this
+// linear block would need more than its floor of two steps. An equation switched off by an
+// actual value is passed over; one the evaluator gives (ABS) is evaluated in every sweep.
+TEST(NewtonColumns, EachColumnEvaluatesOnlyWhatItsMoveCanReach) {
+    struct row {
+        const char* what;
+        bool w_actual;             // W keeps an actual 9 at both periods
+        bool c_by_code;            // C = ABS(P), through the evaluator
+        double x, p;               // the solution
+        std::int64_t evaluations;  // both periods
+    } rows[] = {
+        // A period: sweep from x 4, columns 2 + 3, the sweep from the step 4; again 5 + 4.
+        {"every equation laid out", false, false, 148.0 / 9.0, 65.0 / 9.0, 2 * 22},
+        // W passed over: 3, columns 0 + 3, 3; again 3 + 3.
+        {"W switched off", true, false, 16.5, 7.5, 2 * 15},
+        // C = P: X = P + 10, P = 0.5 X - 1; C evaluated in both columns, and what reads it.
+        {"C through the evaluator", false, true, 18.0, 8.0, 2 * 26},
+    };
+    for (const row& r : rows) {
+        CommandStatus = 1;
+        BreakFlag.store(0);
+        hand_model h;
+        h.Entry("C", {h.Equation("C", {{"P", 0, 0.2}}, 5.0)});
+        h.Entry("W", {h.Equation("W", {{"X", 0, 0.5}}, 1.0)});
+        h.Entry("X", {h.Equation("X", {{"C", 0, 1.0}, {"G", 0, 1.0}})}, true);
+        h.Entry("P", {h.Equation("P", {{"X", 0, 1.0}, {"W", 0, -1.0}})}, true);
+        h.Blocks({{4, true}});
+        if (r.c_by_code) {
+            InitMemoryPools();
+            InitExpressions();
+            model_equation_type& c = h.m.equations[0];
+            c.linear = false;
+            c.terms.clear();
+            c.extra.clear();
+            c.constant = false;
+            c.code = BuildModelCode(
+                {{ExprSymbol, 0, 0, -1, h.Symbol("P")}, {ExprFunction, FnABS, 1}, {ExprEnd}});
+        }
+        CheckActiveEquations(h.m);
+        solver_problem problem(h.m);
+        problem.first = 100;
+        problem.last = 101;
+        problem.in_solution[1] = r.w_actual;
+        model_value_store store;
+        store.Reset(static_cast<std::int32_t>(problem.symbols.size()), 99, 101, false);
+        const auto at = [&](const char* name, std::int32_t t) -> double& {
+            return store.at(problem.SymbolOf(h.Symbol(name)), t);
+        };
+        for (std::int32_t t = 99; t <= 101; ++t) {
+            at("G", t) = 10.0;
+            at("C", t) = 6.0;
+            at("W", t) = r.w_actual ? 9.0 : (t == 99 ? 9.0 : NA);
+            at("X", t) = 16.0;
+            at("P", t) = 7.0;
+        }
+        solver_settings s;
+        s.newton = true;
+        s.accuracy = 8;
+        s.absolute = 0.0;
+        s.use_actuals = r.w_actual;
+        notice_record notices;
+        const solver_outcome out = SolveModel(problem, store, s, notices);
+        ASSERT_TRUE(out.ok()) << r.what;
+        ASSERT_EQ(notices.lines.size(), 2u) << r.what;
+        for (const notice_record::line& line : notices.lines)
+            EXPECT_EQ(line.iterations, 2) << r.what;
+        for (std::int32_t t = 100; t <= 101; ++t) {
+            EXPECT_NEAR(at("X", t), r.x, 1e-9) << r.what;
+            EXPECT_NEAR(at("P", t), r.p, 1e-9) << r.what;
+        }
+        EXPECT_EQ(out.evaluations, r.evaluations) << r.what;
+    }
 }
 
 }  // namespace
