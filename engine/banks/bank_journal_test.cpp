@@ -19,6 +19,7 @@
 #include "banks/object_bodies.h"
 #include "banks/object_bodies_test_util.h"
 #include "banks/open_banks.h"
+#include "banks/rebuild_test_util.h"
 #include "banks/record_io.h"
 #include "banks/series_store.h"
 #include "kernel/settings.h"
@@ -529,6 +530,28 @@ class JournaledBank : public BodiesTest {
         NextCommand();
     }
 
+    // A series of LongValues values from period 10, several blocks long; its first block.
+    std::int32_t StoreLong(const std::string& name, double value) {
+        std::vector<double> values(LongValues);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = value + static_cast<double>(i);
+        target_node* node = PoolSeries("", name, 10, values);
+        if (node == nullptr) return 0;
+        StorePoolSeries(*node, 10, 10 + LongValues - 1, std::nullopt, std::nullopt,
+                        Settings.write_modes, false);
+        EXPECT_EQ(CommandStatus, 1) << screen_.str();
+        return node->record;
+    }
+    static constexpr int LongValues = 200;
+
+    // The free blocks the bank holds, in the order AllocateBlock hands them out.
+    static std::vector<std::int32_t> FreeBlocksInTakingOrder(const bank_type& bank) {
+        std::vector<std::int32_t> blocks(bank.free_stack.rend() - bank.free_top,
+                                         bank.free_stack.rend());
+        blocks.insert(blocks.end(), bank.spare_blocks.rbegin(), bank.spare_blocks.rend());
+        return blocks;
+    }
+
     static bool OnFreeStack(const bank_type& bank, std::int32_t block) {
         const auto end = bank.free_stack.begin() + bank.free_top;
         return std::find(bank.free_stack.begin(), end, block) != end;
@@ -610,6 +633,36 @@ TEST_F(JournaledBank, ABlockWrittenOverIsReadAsWrittenBeforeAndAfterTheCheckpoin
     EXPECT_EQ(fixture::Bank::Load(PathOf("WORK"))
                   .bytes[static_cast<std::size_t>(old_x_ - 1) * BankBlockSize + 8],
               changed.data[0]);
+}
+
+// Free blocks are handed out lowest first, those beyond the free-block stack too, so that
+// live records gather at the start of the file.
+TEST_F(JournaledBank, FreeBlocksAreHandedOutLowestFirst) {
+    constexpr int Count = FreeStackSize + 100;
+    std::vector<std::int32_t> old;
+    BeginCommandBlocks();
+    for (int i = 0; i < Count; ++i)
+        old.push_back(Store("S" + std::to_string(i), {1, 2, 3}));
+    EndCommand();
+    ASSERT_TRUE(CheckpointBank(1));
+    BeginCommandBlocks();
+    for (int i = 0; i < Count; ++i)
+        Store("S" + std::to_string(i), {4, 5, 6});
+    EndCommand();
+    ASSERT_TRUE(CheckpointBank(1));
+    const bank_type& bank = *BankAt(1);
+    const std::vector<std::int32_t> free = FreeBlocksInTakingOrder(bank);
+    ASSERT_GT(free.size(), static_cast<std::size_t>(FreeStackSize));
+    EXPECT_TRUE(std::is_sorted(free.begin(), free.end()));
+    for (std::int32_t block : old)
+        EXPECT_TRUE(std::binary_search(free.begin(), free.end(), block)) << block;
+    BeginCommandBlocks();
+    BankIo.write_slot = 1;
+    for (std::int32_t expected : free)
+        ASSERT_EQ(AllocateBlock(), expected);
+    const std::int32_t at_end = AllocateBlock();
+    EXPECT_EQ(at_end, bank.block_count);
+    EndCommand();
 }
 
 }  // namespace

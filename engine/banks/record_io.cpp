@@ -7,6 +7,7 @@
 #include <bit>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "banks/bank_journal.h"
@@ -1207,24 +1208,23 @@ void ReportJournalFailure(int slot) {
 }  // namespace
 
 void GiveBackBlocks(bank_type& bank, std::vector<std::int32_t>& blocks) {
-    std::sort(blocks.begin(), blocks.end());
-    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
-    // A block already on the free stack stays there once. The blocks given back are told
-    // from each other already, so only the stack as it was needs asking, sorted once.
-    std::array<std::int32_t, FreeStackSize> stacked;
-    const auto stacked_end = std::copy(bank.free_stack.begin(),
-                                       bank.free_stack.begin() + bank.free_top, stacked.begin());
-    std::sort(stacked.begin(), stacked_end);
-    for (std::int32_t block : blocks) {
-        if (block < 2 || block > bank.block_count || (bank.multiple && block <= bank.lock_limit))
-            continue;
-        if (std::binary_search(stacked.begin(), stacked_end, block)) continue;
-        if (bank.free_top < FreeStackSize) {
-            bank.free_stack[static_cast<std::size_t>(bank.free_top++)] = block;
-        } else {
-            bank.spare_blocks.push_back(block);
-        }
-    }
+    // Every free block the bank holds, old and given back, is ordered so that TakeBlock hands
+    // out the lowest first: live records gather towards the start of the file.
+    std::vector<std::int32_t> all = std::move(blocks);
+    all.insert(all.end(), bank.free_stack.begin(), bank.free_stack.begin() + bank.free_top);
+    all.insert(all.end(), bank.spare_blocks.begin(), bank.spare_blocks.end());
+    std::sort(all.begin(), all.end(), std::greater<>());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    std::erase_if(all, [&](std::int32_t block) {
+        return block < 2 || block > bank.block_count || (bank.multiple && block <= bank.lock_limit);
+    });
+    // Falling: the stack's top and the spare blocks' back are the lowest of each, and every
+    // stacked block lies below every spare one, which are taken after the stack.
+    const std::size_t stacked = std::min(all.size(), static_cast<std::size_t>(FreeStackSize));
+    const auto stack_from = all.end() - static_cast<std::ptrdiff_t>(stacked);
+    std::copy(stack_from, all.end(), bank.free_stack.begin());
+    bank.free_top = static_cast<std::int32_t>(stacked);
+    bank.spare_blocks.assign(all.begin(), stack_from);
 }
 
 void CommitBankJournals() {

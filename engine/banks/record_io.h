@@ -302,7 +302,8 @@ void EndCommandBlocks();
 // calls it after each command it runs itself, which has no command end of its own.
 void CommitBankJournals();
 // Blocks freed before a checkpoint (or by the journal entries an opening applied), usable
-// again now: the free-block stack takes what it has room for, the rest are taken after it.
+// again now: the free-block stack takes what it has room for, the rest are taken after it,
+// the lowest block first.
 void GiveBackBlocks(bank_type& bank, std::vector<std::int32_t>& blocks);
 // Checkpoints the journal of the bank in slot: held images in place, journal emptied, blocks
 // freed meanwhile usable again. False (with the write-error report) when it failed.
