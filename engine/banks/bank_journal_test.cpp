@@ -636,7 +636,7 @@ TEST_F(JournaledBank, ABlockWrittenOverIsReadAsWrittenBeforeAndAfterTheCheckpoin
 }
 
 // Free blocks are handed out lowest first, those beyond the free-block stack too, so that
-// live records gather at the start of the file.
+// live records gather at the start of the file and its end can be cut off when it closes.
 TEST_F(JournaledBank, FreeBlocksAreHandedOutLowestFirst) {
     constexpr int Count = FreeStackSize + 100;
     std::vector<std::int32_t> old;
@@ -663,6 +663,74 @@ TEST_F(JournaledBank, FreeBlocksAreHandedOutLowestFirst) {
     const std::int32_t at_end = AllocateBlock();
     EXPECT_EQ(at_end, bank.block_count);
     EndCommand();
+}
+
+// Closing cuts off the file the free blocks at its end, once the journal is checkpointed and
+// gone. A kill before the cut, or between the cut and the header, leaves a bank that reads
+// whole with every series as last stored; it is found not closed only then.
+TEST_F(JournaledBank, ClosingCutsOffTheFreeBlocksAtTheEndAndAKillAtEachStepLeavesTheBankWhole) {
+    constexpr int Series = 12;
+    constexpr int Rounds = 40;
+    for (int round = 0; round < Rounds; ++round) {
+        // The last round's records take the lowest blocks the checkpoint gave back; the blocks
+        // of the round before, at the end of the file, are freed by the closing checkpoint.
+        if (round == Rounds - 1) {
+            ASSERT_TRUE(CheckpointBank(1));
+        }
+        BeginCommandBlocks();
+        for (int i = 0; i < Series; ++i)
+            StoreLong("L" + std::to_string(i), 1000.0 * round + i);
+        EndCommand();
+    }
+    // A killed session's header may give another size than the file's, which only tells the
+    // next opening to check the bank: the check is made with the file's size.
+    const auto sound_with_last_values = [&](const std::string& path, bool killed) {
+        fixture::Bank disk = fixture::Bank::Load(path);
+        if (killed) {
+            fixture::Header header = fixture::ReadHeader(disk);
+            header.block_count = disk.Blocks();
+            fixture::WriteHeader(disk, header);
+        }
+        EXPECT_EQ(fixture::ReadWholeBank(disk).problem, "");
+        for (int i = 0; i < Series; ++i) {
+            const std::vector<double> values =
+                fixture::ReadSeriesAt(
+                    disk, fixture::FindObject(disk, "L" + std::to_string(i), TypeSeries))
+                    .values;
+            ASSERT_EQ(values.size(), static_cast<std::size_t>(LongValues));
+            EXPECT_EQ(values.front(), 1000.0 * (Rounds - 1) + i);
+            EXPECT_EQ(values.back(), 1000.0 * (Rounds - 1) + i + LongValues - 1);
+        }
+    };
+    bank_type& bank = *BankAt(1);
+    // Killed after the last checkpoint: the file as the session grew it.
+    ASSERT_TRUE(EndBankJournal(1));
+    const auto grown = std::filesystem::file_size(PathOf("WORK"));
+    sound_with_last_values(PathOf("WORK"), true);
+    EXPECT_EQ(fixture::ReadHeader(OnDisk("WORK")).open_mark, BankOpenMark);
+
+    // Killed after the cut: shorter, the header not yet written.
+    ASSERT_TRUE(CutFreeTail(bank));
+    const auto cut = std::filesystem::file_size(PathOf("WORK"));
+    EXPECT_LT(cut, grown);
+    EXPECT_EQ(cut, static_cast<std::uintmax_t>(bank.block_count) * BankBlockSize);
+    for (std::int32_t block : FreeBlocksInTakingOrder(bank))
+        EXPECT_LE(block, bank.block_count);
+    sound_with_last_values(PathOf("WORK"), true);
+    std::filesystem::copy_file(PathOf("WORK"), PathOf("KILLED"));
+    ASSERT_TRUE(OpenBank(FileAt("KILLED"), 2, false, true, false, false, true));
+    EXPECT_TRUE(BankAt(2)->found_unclosed);
+    CloseBankSlot(2);
+
+    // Closed in order: the header gives the size the file has.
+    CloseBankSlot(1);
+    EXPECT_EQ(std::filesystem::file_size(PathOf("WORK")), cut);
+    const fixture::Header header = fixture::ReadHeader(OnDisk("WORK"));
+    EXPECT_EQ(header.open_mark, BankClosedMark);
+    EXPECT_EQ(static_cast<std::uintmax_t>(header.block_count) * BankBlockSize, cut);
+    sound_with_last_values(PathOf("WORK"), false);
+    ASSERT_TRUE(OpenBank(FileAt("WORK"), 1, false, true, false, false, true));
+    EXPECT_FALSE(BankAt(1)->found_unclosed);
 }
 
 }  // namespace

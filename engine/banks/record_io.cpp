@@ -1209,7 +1209,8 @@ void ReportJournalFailure(int slot) {
 
 void GiveBackBlocks(bank_type& bank, std::vector<std::int32_t>& blocks) {
     // Every free block the bank holds, old and given back, is ordered so that TakeBlock hands
-    // out the lowest first: live records gather towards the start of the file.
+    // out the lowest first: live records gather towards the start of the file, and the blocks
+    // freed at its end can be cut off when the bank closes (CutFreeTail).
     std::vector<std::int32_t> all = std::move(blocks);
     all.insert(all.end(), bank.free_stack.begin(), bank.free_stack.begin() + bank.free_top);
     all.insert(all.end(), bank.spare_blocks.begin(), bank.spare_blocks.end());
@@ -1225,6 +1226,31 @@ void GiveBackBlocks(bank_type& bank, std::vector<std::int32_t>& blocks) {
     std::copy(stack_from, all.end(), bank.free_stack.begin());
     bank.free_top = static_cast<std::int32_t>(stacked);
     bank.spare_blocks.assign(all.begin(), stack_from);
+}
+
+bool CutFreeTail(bank_type& bank) {
+    if (bank.multiple || bank.is_protected || bank.external || !bank.handle.Writable())
+        return false;
+    std::vector<std::int32_t> free(bank.free_stack.begin(),
+                                   bank.free_stack.begin() + bank.free_top);
+    free.insert(free.end(), bank.spare_blocks.begin(), bank.spare_blocks.end());
+    std::sort(free.begin(), free.end());
+    // The file's last blocks, as long as each is free.
+    std::int32_t keep = bank.block_count;
+    for (auto it = free.rbegin(); it != free.rend() && *it == keep && keep > 1; ++it)
+        --keep;
+    // A file shorter than its count (writes that failed) is never lengthened here.
+    const std::int64_t cut_at = static_cast<std::int64_t>(keep) * BankBlockSize;
+    if (keep == bank.block_count || cut_at >= bank.handle.Size()) return false;
+    if (!bank.handle.Resize(cut_at)) return false;
+    bank.block_count = keep;
+    bank.changed = true;
+    const auto past_end = [keep](std::int32_t block) { return block > keep; };
+    bank.free_top = static_cast<std::int32_t>(
+        std::remove_if(bank.free_stack.begin(), bank.free_stack.begin() + bank.free_top, past_end) -
+        bank.free_stack.begin());
+    std::erase_if(bank.spare_blocks, past_end);
+    return true;
 }
 
 void CommitBankJournals() {
