@@ -733,5 +733,44 @@ TEST_F(JournaledBank, ClosingCutsOffTheFreeBlocksAtTheEndAndAKillAtEachStepLeave
     EXPECT_FALSE(BankAt(1)->found_unclosed);
 }
 
+// A session of many rewrites leaves the bank, once closed, no larger than a session of a few
+// does: the blocks its checkpoints give back are taken again lowest first, and closing cuts
+// off the free blocks at the end of the file. Rewrites of a series of one block and of one of
+// several blocks, each session on a new bank.
+TEST_F(JournaledBank, ASessionOfManyRewritesLeavesTheBankNoLargerThanOneOfAFew) {
+    struct growth_case {
+        const char* what;
+        bool long_series;
+        int many;  // rewrites that free some 10,000 blocks
+    };
+    const growth_case cases[] = {{"one block", false, 10000}, {"several blocks", true, 1500}};
+    for (const growth_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto closed_size_after = [&](int rewrites) -> std::uintmax_t {
+            CloseBankSlot(1);
+            std::filesystem::remove(PathOf("WORK"));
+            NewBanks({"WORK"});
+            for (int i = 0; i < rewrites && !HasFailure(); ++i) {
+                BeginCommandBlocks();
+                if (c.long_series) {
+                    StoreLong("L", i);
+                } else {
+                    Store("X", {double(i), 2, 3});
+                }
+                EndCommand();
+            }
+            CloseBankSlot(1);
+            const auto size = std::filesystem::file_size(PathOf("WORK"));
+            EXPECT_TRUE(OpenBank(FileAt("WORK"), 1, false, true, false, false, true));
+            JoinSearchOrder(1);
+            return size;
+        };
+        const std::uintmax_t few = closed_size_after(100);
+        const std::uintmax_t many = closed_size_after(c.many);
+        EXPECT_LE(many, few + 4 * BankBlockSize) << few / BankBlockSize << " blocks after 100, "
+                                                 << many / BankBlockSize << " after " << c.many;
+    }
+}
+
 }  // namespace
 }  // namespace quorin
