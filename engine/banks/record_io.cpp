@@ -1210,11 +1210,17 @@ void ReportJournalFailure(int slot) {
 void GiveBackBlocks(bank_type& bank, std::vector<std::int32_t>& blocks) {
     // Every free block the bank holds, old and given back, is ordered so that TakeBlock hands
     // out the lowest first: live records gather towards the start of the file, and the blocks
-    // freed at its end can be cut off when the bank closes (CutFreeTail).
-    std::vector<std::int32_t> all = std::move(blocks);
+    // freed at its end can be cut off when the bank closes (CutFreeTail). Held falling: the
+    // spare blocks, then the stack from its bottom, which the last call left so; only what
+    // came since (blocks freed while the journal was paused) makes a whole sort needed.
+    std::vector<std::int32_t> all(bank.spare_blocks.begin(), bank.spare_blocks.end());
     all.insert(all.end(), bank.free_stack.begin(), bank.free_stack.begin() + bank.free_top);
-    all.insert(all.end(), bank.spare_blocks.begin(), bank.spare_blocks.end());
-    std::sort(all.begin(), all.end(), std::greater<>());
+    if (!std::is_sorted(all.begin(), all.end(), std::greater<>()))
+        std::sort(all.begin(), all.end(), std::greater<>());
+    const auto held_end = static_cast<std::ptrdiff_t>(all.size());
+    std::sort(blocks.begin(), blocks.end(), std::greater<>());
+    all.insert(all.end(), blocks.begin(), blocks.end());
+    std::inplace_merge(all.begin(), all.begin() + held_end, all.end(), std::greater<>());
     all.erase(std::unique(all.begin(), all.end()), all.end());
     std::erase_if(all, [&](std::int32_t block) {
         return block < 2 || block > bank.block_count || (bank.multiple && block <= bank.lock_limit);
