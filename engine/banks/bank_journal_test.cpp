@@ -19,6 +19,7 @@
 #include "banks/object_bodies.h"
 #include "banks/object_bodies_test_util.h"
 #include "banks/open_banks.h"
+#include "banks/rebuild_test_util.h"
 #include "banks/record_io.h"
 #include "banks/series_store.h"
 #include "kernel/settings.h"
@@ -529,6 +530,28 @@ class JournaledBank : public BodiesTest {
         NextCommand();
     }
 
+    // A series of LongValues values from period 10, several blocks long; its first block.
+    std::int32_t StoreLong(const std::string& name, double value) {
+        std::vector<double> values(LongValues);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = value + static_cast<double>(i);
+        target_node* node = PoolSeries("", name, 10, values);
+        if (node == nullptr) return 0;
+        StorePoolSeries(*node, 10, 10 + LongValues - 1, std::nullopt, std::nullopt,
+                        Settings.write_modes, false);
+        EXPECT_EQ(CommandStatus, 1) << screen_.str();
+        return node->record;
+    }
+    static constexpr int LongValues = 200;
+
+    // The free blocks the bank holds, in the order AllocateBlock hands them out.
+    static std::vector<std::int32_t> FreeBlocksInTakingOrder(const bank_type& bank) {
+        std::vector<std::int32_t> blocks(bank.free_stack.rend() - bank.free_top,
+                                         bank.free_stack.rend());
+        blocks.insert(blocks.end(), bank.spare_blocks.rbegin(), bank.spare_blocks.rend());
+        return blocks;
+    }
+
     static bool OnFreeStack(const bank_type& bank, std::int32_t block) {
         const auto end = bank.free_stack.begin() + bank.free_top;
         return std::find(bank.free_stack.begin(), end, block) != end;
@@ -610,6 +633,143 @@ TEST_F(JournaledBank, ABlockWrittenOverIsReadAsWrittenBeforeAndAfterTheCheckpoin
     EXPECT_EQ(fixture::Bank::Load(PathOf("WORK"))
                   .bytes[static_cast<std::size_t>(old_x_ - 1) * BankBlockSize + 8],
               changed.data[0]);
+}
+
+// Free blocks are handed out lowest first, those beyond the free-block stack too, so that
+// live records gather at the start of the file and its end can be cut off when it closes.
+TEST_F(JournaledBank, FreeBlocksAreHandedOutLowestFirst) {
+    constexpr int Count = FreeStackSize + 100;
+    std::vector<std::int32_t> old;
+    BeginCommandBlocks();
+    for (int i = 0; i < Count; ++i)
+        old.push_back(Store("S" + std::to_string(i), {1, 2, 3}));
+    EndCommand();
+    ASSERT_TRUE(CheckpointBank(1));
+    BeginCommandBlocks();
+    for (int i = 0; i < Count; ++i)
+        Store("S" + std::to_string(i), {4, 5, 6});
+    EndCommand();
+    ASSERT_TRUE(CheckpointBank(1));
+    const bank_type& bank = *BankAt(1);
+    const std::vector<std::int32_t> free = FreeBlocksInTakingOrder(bank);
+    ASSERT_GT(free.size(), static_cast<std::size_t>(FreeStackSize));
+    EXPECT_TRUE(std::is_sorted(free.begin(), free.end()));
+    for (std::int32_t block : old)
+        EXPECT_TRUE(std::binary_search(free.begin(), free.end(), block)) << block;
+    BeginCommandBlocks();
+    BankIo.write_slot = 1;
+    for (std::int32_t expected : free)
+        ASSERT_EQ(AllocateBlock(), expected);
+    const std::int32_t at_end = AllocateBlock();
+    EXPECT_EQ(at_end, bank.block_count);
+    EndCommand();
+}
+
+// Closing cuts off the file the free blocks at its end, once the journal is checkpointed and
+// gone. A kill before the cut, or between the cut and the header, leaves a bank that reads
+// whole with every series as last stored; it is found not closed only then.
+TEST_F(JournaledBank, ClosingCutsOffTheFreeBlocksAtTheEndAndAKillAtEachStepLeavesTheBankWhole) {
+    constexpr int Series = 12;
+    constexpr int Rounds = 40;
+    for (int round = 0; round < Rounds; ++round) {
+        // The last round's records take the lowest blocks the checkpoint gave back; the blocks
+        // of the round before, at the end of the file, are freed by the closing checkpoint.
+        if (round == Rounds - 1) {
+            ASSERT_TRUE(CheckpointBank(1));
+        }
+        BeginCommandBlocks();
+        for (int i = 0; i < Series; ++i)
+            StoreLong("L" + std::to_string(i), 1000.0 * round + i);
+        EndCommand();
+    }
+    // A killed session's header may give another size than the file's, which only tells the
+    // next opening to check the bank: the check is made with the file's size.
+    const auto sound_with_last_values = [&](const std::string& path, bool killed) {
+        fixture::Bank disk = fixture::Bank::Load(path);
+        if (killed) {
+            fixture::Header header = fixture::ReadHeader(disk);
+            header.block_count = disk.Blocks();
+            fixture::WriteHeader(disk, header);
+        }
+        EXPECT_EQ(fixture::ReadWholeBank(disk).problem, "");
+        for (int i = 0; i < Series; ++i) {
+            const std::vector<double> values =
+                fixture::ReadSeriesAt(
+                    disk, fixture::FindObject(disk, "L" + std::to_string(i), TypeSeries))
+                    .values;
+            ASSERT_EQ(values.size(), static_cast<std::size_t>(LongValues));
+            EXPECT_EQ(values.front(), 1000.0 * (Rounds - 1) + i);
+            EXPECT_EQ(values.back(), 1000.0 * (Rounds - 1) + i + LongValues - 1);
+        }
+    };
+    bank_type& bank = *BankAt(1);
+    // Killed after the last checkpoint: the file as the session grew it.
+    ASSERT_TRUE(EndBankJournal(1));
+    const auto grown = std::filesystem::file_size(PathOf("WORK"));
+    sound_with_last_values(PathOf("WORK"), true);
+    EXPECT_EQ(fixture::ReadHeader(OnDisk("WORK")).open_mark, BankOpenMark);
+
+    // Killed after the cut: shorter, the header not yet written.
+    ASSERT_TRUE(CutFreeTail(bank));
+    const auto cut = std::filesystem::file_size(PathOf("WORK"));
+    EXPECT_LT(cut, grown);
+    EXPECT_EQ(cut, static_cast<std::uintmax_t>(bank.block_count) * BankBlockSize);
+    for (std::int32_t block : FreeBlocksInTakingOrder(bank))
+        EXPECT_LE(block, bank.block_count);
+    sound_with_last_values(PathOf("WORK"), true);
+    std::filesystem::copy_file(PathOf("WORK"), PathOf("KILLED"));
+    ASSERT_TRUE(OpenBank(FileAt("KILLED"), 2, false, true, false, false, true));
+    EXPECT_TRUE(BankAt(2)->found_unclosed);
+    CloseBankSlot(2);
+
+    // Closed in order: the header gives the size the file has.
+    CloseBankSlot(1);
+    EXPECT_EQ(std::filesystem::file_size(PathOf("WORK")), cut);
+    const fixture::Header header = fixture::ReadHeader(OnDisk("WORK"));
+    EXPECT_EQ(header.open_mark, BankClosedMark);
+    EXPECT_EQ(static_cast<std::uintmax_t>(header.block_count) * BankBlockSize, cut);
+    sound_with_last_values(PathOf("WORK"), false);
+    ASSERT_TRUE(OpenBank(FileAt("WORK"), 1, false, true, false, false, true));
+    EXPECT_FALSE(BankAt(1)->found_unclosed);
+}
+
+// A session of many rewrites leaves the bank, once closed, no larger than a session of a few
+// does: the blocks its checkpoints give back are taken again lowest first, and closing cuts
+// off the free blocks at the end of the file. Rewrites of a series of one block and of one of
+// several blocks, each session on a new bank.
+TEST_F(JournaledBank, ASessionOfManyRewritesLeavesTheBankNoLargerThanOneOfAFew) {
+    struct growth_case {
+        const char* what;
+        bool long_series;
+        int many;  // rewrites that free some 10,000 blocks
+    };
+    const growth_case cases[] = {{"one block", false, 10000}, {"several blocks", true, 1500}};
+    for (const growth_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto closed_size_after = [&](int rewrites) -> std::uintmax_t {
+            CloseBankSlot(1);
+            std::filesystem::remove(PathOf("WORK"));
+            NewBanks({"WORK"});
+            for (int i = 0; i < rewrites && !HasFailure(); ++i) {
+                BeginCommandBlocks();
+                if (c.long_series) {
+                    StoreLong("L", i);
+                } else {
+                    Store("X", {double(i), 2, 3});
+                }
+                EndCommand();
+            }
+            CloseBankSlot(1);
+            const auto size = std::filesystem::file_size(PathOf("WORK"));
+            EXPECT_TRUE(OpenBank(FileAt("WORK"), 1, false, true, false, false, true));
+            JoinSearchOrder(1);
+            return size;
+        };
+        const std::uintmax_t few = closed_size_after(100);
+        const std::uintmax_t many = closed_size_after(c.many);
+        EXPECT_LE(many, few + 4 * BankBlockSize) << few / BankBlockSize << " blocks after 100, "
+                                                 << many / BankBlockSize << " after " << c.many;
+    }
 }
 
 }  // namespace

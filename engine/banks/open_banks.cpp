@@ -58,7 +58,8 @@ void CloseNativeBank(int slot) {
     bank_type* bank = BankAt(slot);
     if (bank == nullptr || bank->external) return;
     // From here the bank is written in place, its journal's changes in it.
-    EndBankJournal(slot);
+    const bool journaled = bank->journal.file.IsOpen();
+    if (EndBankJournal(slot) && journaled && !ErasedOnClose(*bank)) CutFreeTail(*bank);
     if (ErasedOnClose(*bank)) {
         ClearIndexCache();
         DropChainList();

@@ -7,6 +7,7 @@
 #include <bit>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "banks/bank_journal.h"
@@ -1207,24 +1208,55 @@ void ReportJournalFailure(int slot) {
 }  // namespace
 
 void GiveBackBlocks(bank_type& bank, std::vector<std::int32_t>& blocks) {
-    std::sort(blocks.begin(), blocks.end());
-    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
-    // A block already on the free stack stays there once. The blocks given back are told
-    // from each other already, so only the stack as it was needs asking, sorted once.
-    std::array<std::int32_t, FreeStackSize> stacked;
-    const auto stacked_end = std::copy(bank.free_stack.begin(),
-                                       bank.free_stack.begin() + bank.free_top, stacked.begin());
-    std::sort(stacked.begin(), stacked_end);
-    for (std::int32_t block : blocks) {
-        if (block < 2 || block > bank.block_count || (bank.multiple && block <= bank.lock_limit))
-            continue;
-        if (std::binary_search(stacked.begin(), stacked_end, block)) continue;
-        if (bank.free_top < FreeStackSize) {
-            bank.free_stack[static_cast<std::size_t>(bank.free_top++)] = block;
-        } else {
-            bank.spare_blocks.push_back(block);
-        }
-    }
+    // Every free block the bank holds, old and given back, is ordered so that TakeBlock hands
+    // out the lowest first: live records gather towards the start of the file, and the blocks
+    // freed at its end can be cut off when the bank closes (CutFreeTail). Held falling: the
+    // spare blocks, then the stack from its bottom, which the last call left so; only what
+    // came since (blocks freed while the journal was paused) makes a whole sort needed.
+    std::vector<std::int32_t> all(bank.spare_blocks.begin(), bank.spare_blocks.end());
+    all.insert(all.end(), bank.free_stack.begin(), bank.free_stack.begin() + bank.free_top);
+    if (!std::is_sorted(all.begin(), all.end(), std::greater<>()))
+        std::sort(all.begin(), all.end(), std::greater<>());
+    const auto held_end = static_cast<std::ptrdiff_t>(all.size());
+    std::sort(blocks.begin(), blocks.end(), std::greater<>());
+    all.insert(all.end(), blocks.begin(), blocks.end());
+    std::inplace_merge(all.begin(), all.begin() + held_end, all.end(), std::greater<>());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    std::erase_if(all, [&](std::int32_t block) {
+        return block < 2 || block > bank.block_count || (bank.multiple && block <= bank.lock_limit);
+    });
+    // Falling: the stack's top and the spare blocks' back are the lowest of each, and every
+    // stacked block lies below every spare one, which are taken after the stack.
+    const std::size_t stacked = std::min(all.size(), static_cast<std::size_t>(FreeStackSize));
+    const auto stack_from = all.end() - static_cast<std::ptrdiff_t>(stacked);
+    std::copy(stack_from, all.end(), bank.free_stack.begin());
+    bank.free_top = static_cast<std::int32_t>(stacked);
+    bank.spare_blocks.assign(all.begin(), stack_from);
+}
+
+bool CutFreeTail(bank_type& bank) {
+    if (bank.multiple || bank.is_protected || bank.external || !bank.handle.Writable())
+        return false;
+    std::vector<std::int32_t> free(bank.free_stack.begin(),
+                                   bank.free_stack.begin() + bank.free_top);
+    free.insert(free.end(), bank.spare_blocks.begin(), bank.spare_blocks.end());
+    std::sort(free.begin(), free.end());
+    // The file's last blocks, as long as each is free.
+    std::int32_t keep = bank.block_count;
+    for (auto it = free.rbegin(); it != free.rend() && *it == keep && keep > 1; ++it)
+        --keep;
+    // A file shorter than its count (writes that failed) is never lengthened here.
+    const std::int64_t cut_at = static_cast<std::int64_t>(keep) * BankBlockSize;
+    if (keep == bank.block_count || cut_at >= bank.handle.Size()) return false;
+    if (!bank.handle.Resize(cut_at)) return false;
+    bank.block_count = keep;
+    bank.changed = true;
+    const auto past_end = [keep](std::int32_t block) { return block > keep; };
+    bank.free_top = static_cast<std::int32_t>(
+        std::remove_if(bank.free_stack.begin(), bank.free_stack.begin() + bank.free_top, past_end) -
+        bank.free_stack.begin());
+    std::erase_if(bank.spare_blocks, past_end);
+    return true;
 }
 
 void CommitBankJournals() {

@@ -302,8 +302,14 @@ void EndCommandBlocks();
 // calls it after each command it runs itself, which has no command end of its own.
 void CommitBankJournals();
 // Blocks freed before a checkpoint (or by the journal entries an opening applied), usable
-// again now: the free-block stack takes what it has room for, the rest are taken after it.
+// again now: the free-block stack takes what it has room for, the rest are taken after it,
+// the lowest block first.
 void GiveBackBlocks(bank_type& bank, std::vector<std::int32_t>& blocks);
+// Cuts off the file the blocks at its end that are all free, and forgets them; whether it cut
+// any. Only for a bank this session alone writes, once its journal has been checkpointed and
+// closed: nothing then leads to a free block, on the file or in a journal, so a cut at any
+// moment leaves the bank as it was. The header still gives the old size until it is written.
+bool CutFreeTail(bank_type& bank);
 // Checkpoints the journal of the bank in slot: held images in place, journal emptied, blocks
 // freed meanwhile usable again. False (with the write-error report) when it failed.
 bool CheckpointBank(int slot);
