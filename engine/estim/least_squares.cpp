@@ -670,8 +670,7 @@ QUORIN_FOUR_LANES inline __m256d AddOneRow(__m256d a, const double* const* x, st
 // Eight columns at a time in two registers (the places past the last column repeat it and
 // are not kept), four rows at a time turned from four loads along the columns.
 QUORIN_FOUR_LANES void AddRootedColumnsAvx2(std::int32_t m, std::int32_t n, const double* columns,
-                                            std::size_t stride, const double* root,
-                                            double* sums) {
+                                            std::size_t stride, const double* root, double* sums) {
     for (std::int32_t j = 0; j < m; j += 8) {
         const double* x[8];
         alignas(32) double a[8];

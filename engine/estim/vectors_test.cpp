@@ -100,7 +100,8 @@ TEST(Vectors, DotPresentGivesTheBitsOfItsFourPartialSums) {
             if (std::isnan(expected)) {
                 EXPECT_TRUE(std::isnan(sum));
             } else {
-                EXPECT_EQ(std::bit_cast<std::uint64_t>(sum), std::bit_cast<std::uint64_t>(expected));
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(sum),
+                          std::bit_cast<std::uint64_t>(expected));
             }
         }
 }
