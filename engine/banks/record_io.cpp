@@ -162,6 +162,16 @@ void ForgetCachedBlocks() {
     ForgetIndexAhead();
 }
 
+// Forgets the blocks kept of one bank. Once no bank keeps any, the store starts again from
+// its first place: its pages are already touched, where places further on would each cost
+// the system a page fault the first time.
+void ClearKeptBlocks(block_places& blocks) {
+    blocks.clear();
+    for (const auto& kept : BankIo.cached_blocks)
+        if (!kept.empty()) return;
+    BankIo.cached_store.clear();
+}
+
 // A bank this session holds writable keeps every other writer out (bank_locks.h), and every
 // block this session writes drops its copy first: what was read from it stays true
 // from one command to the next. A bank held read only may be written by a MULTIPLE writer.
@@ -174,7 +184,8 @@ bool KeepsBlocksBetweenCommands(int slot) {
 void ForgetSharedBlocks() {
     for (std::size_t slot = 0; slot < BankIo.cached_blocks.size(); ++slot) {
         auto& blocks = BankIo.cached_blocks[slot];
-        if (!blocks.empty() && !KeepsBlocksBetweenCommands(static_cast<int>(slot))) blocks.clear();
+        if (!blocks.empty() && !KeepsBlocksBetweenCommands(static_cast<int>(slot)))
+            ClearKeptBlocks(blocks);
     }
     if (BankIo.ahead_slot != 0 && !KeepsBlocksBetweenCommands(BankIo.ahead_slot))
         ForgetBlocksAhead();
@@ -204,7 +215,7 @@ block_places* CachedBlocksOf(int slot, bool make) {
 }
 
 void ForgetCachedBlocksOf(int slot) {
-    if (auto* blocks = CachedBlocksOf(slot, false)) blocks->clear();
+    if (auto* blocks = CachedBlocksOf(slot, false)) ClearKeptBlocks(*blocks);
     if (BankIo.ahead_slot == slot) ForgetBlocksAhead();
 }
 

@@ -848,6 +848,49 @@ TEST_F(RecordIo, BlocksReadAheadReadAsTheFileHoldsThemAndGiveWayToAWrite) {
     EXPECT_EQ(CommandStatus, 1);
 }
 
+// The copies kept of two banks share one store; forgetting one bank's copies starts the store
+// again only once the other's are forgotten too, so neither bank ever reads the other's block.
+TEST_F(RecordIo, KeptBlocksOfOneBankOutliveTheOtherBanksBeingForgotten) {
+    const auto make = [](std::int32_t stamp) {
+        fixture::Bank bank = FixtureOfBlocks(8);
+        RecordWriter w(bank, {2, 3, 4, 5, 6, 7, 8}, stamp);
+        for (int i = 0; i < 150; ++i)
+            w.Real(i);
+        return bank;
+    };
+    ASSERT_TRUE(OpenFixture(make(kStamp), "FIRST", false, kSlot));
+    ASSERT_TRUE(OpenFixture(make(kStamp + 50), "SECOND", false, kSlot + 1));
+    const auto stamp_and_link = [&](int slot, std::int32_t block) {
+        bool error = true;
+        data_block read;
+        ReadDataBlock(slot, block, read, true, error);
+        EXPECT_FALSE(error) << slot << " " << block;
+        return std::pair{read.stamp, read.link};
+    };
+    const fixture::Bank first = OnDisk("FIRST");
+    const fixture::Bank second = OnDisk("SECOND");
+    ASSERT_NE(first.Stamp(2), second.Stamp(2));
+    const auto expect_bank = [&](int slot, const fixture::Bank& disk) {
+        for (std::int32_t block = 2; block <= 8; ++block)
+            EXPECT_EQ(stamp_and_link(slot, block), (std::pair{disk.Stamp(block), disk.Link(block)}))
+                << slot << " " << block;
+    };
+    // The second bank's copies come first in the store, where the first bank's copies read
+    // again would go were the store started again too soon.
+    expect_bank(kSlot + 1, second);
+    expect_bank(kSlot, first);
+    ForgetBlocksKeptOf(kSlot);
+    EXPECT_FALSE(BankIo.cached_store.empty());
+    expect_bank(kSlot, first);
+    expect_bank(kSlot + 1, second);
+    ForgetBlocksKeptOf(kSlot + 1);
+    ForgetBlocksKeptOf(kSlot);
+    EXPECT_TRUE(BankIo.cached_store.empty());
+    expect_bank(kSlot + 1, second);
+    expect_bank(kSlot, first);
+    EXPECT_EQ(CommandStatus, 1);
+}
+
 TEST_F(RecordIo, BlockWritesRefuseBlocksAndLinksOutsideTheBank) {
     CreateTestBank();
     data_block block;

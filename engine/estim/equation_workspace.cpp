@@ -235,6 +235,7 @@ void WorkspaceToRecord(const equation_workspace_type& w, equation_head_type& hea
     head.fit_status = static_cast<std::int16_t>(FitCode(w.fit_status));
     head.fit_first = w.statistics.first_period;
     head.fit_last = w.statistics.last_period;
+    head.terms.reserve(w.terms.size());
     for (std::size_t i = 0; i < w.terms.size(); ++i) {
         equation_term term = StoreTerm(w.terms[i]);
         // The dependent variable's own lag 0 is no coefficient.
@@ -253,6 +254,8 @@ void WorkspaceToRecord(const equation_workspace_type& w, equation_head_type& hea
     body.fit_status = head.fit_status;
     body.coefficient_count = std::min(WorkspaceCoefficientCount(w), CoefficientLimit);
     const bool unfitted = w.fit_status == FitMethod::Specified;
+    body.coefficients.reserve(static_cast<std::size_t>(std::max(body.coefficient_count, 0)));
+    body.t_values.reserve(static_cast<std::size_t>(std::max(body.coefficient_count, 0)));
     for (std::int32_t i = 0; i < body.coefficient_count; ++i) {
         body.coefficients.push_back(unfitted ? NA : w.coefficients[static_cast<std::size_t>(i)]);
         body.t_values.push_back(unfitted ? NA : w.t_values[static_cast<std::size_t>(i)]);

@@ -150,6 +150,7 @@ void WriteEquationRecord(target_node& target, const estimated_equation_type& e, 
     }
     const std::size_t first = static_cast<std::size_t>(
         std::clamp<std::int32_t>(e.first_term, 0, static_cast<std::int32_t>(e.terms.size())));
+    head.terms.reserve(e.terms.size());
     if (first < e.terms.size()) head.terms.push_back(StoreTerm(e.terms[first]));
     for (std::size_t i = 0; i < e.terms.size(); ++i)
         if (i != first) head.terms.push_back(StoreTerm(e.terms[i]));

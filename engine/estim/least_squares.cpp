@@ -17,6 +17,7 @@
 // The column copies take four lanes where the processor has them.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define QUORIN_GATHER_DISPATCH 1
+#include <immintrin.h>
 #else
 #define QUORIN_GATHER_DISPATCH 0
 #endif
@@ -638,6 +639,66 @@ void AddWeightedColumns(std::int32_t m, std::int32_t n, const double* values, co
     }
 }
 
+#if QUORIN_GATHER_DISPATCH
+namespace {
+
+// a + r[i] row i of the 4x4 block of columns x[0..3] at rows k..k+3, row by row in their
+// order: each lane's sum takes the same products in the same order as one column alone.
+QUORIN_FOUR_LANES inline __m256d AddBlockRows(__m256d a, const double* const* x, std::int32_t k,
+                                              const double* root) {
+    const __m256d c0 = _mm256_loadu_pd(x[0] + k), c1 = _mm256_loadu_pd(x[1] + k);
+    const __m256d c2 = _mm256_loadu_pd(x[2] + k), c3 = _mm256_loadu_pd(x[3] + k);
+    // The block turned: row i of the four columns in one register.
+    const __m256d even01 = _mm256_unpacklo_pd(c0, c1), odd01 = _mm256_unpackhi_pd(c0, c1);
+    const __m256d even23 = _mm256_unpacklo_pd(c2, c3), odd23 = _mm256_unpackhi_pd(c2, c3);
+    const __m256d row0 = _mm256_permute2f128_pd(even01, even23, 0x20);
+    const __m256d row1 = _mm256_permute2f128_pd(odd01, odd23, 0x20);
+    const __m256d row2 = _mm256_permute2f128_pd(even01, even23, 0x31);
+    const __m256d row3 = _mm256_permute2f128_pd(odd01, odd23, 0x31);
+    a = _mm256_add_pd(a, _mm256_mul_pd(_mm256_set1_pd(root[k]), row0));
+    a = _mm256_add_pd(a, _mm256_mul_pd(_mm256_set1_pd(root[k + 1]), row1));
+    a = _mm256_add_pd(a, _mm256_mul_pd(_mm256_set1_pd(root[k + 2]), row2));
+    return _mm256_add_pd(a, _mm256_mul_pd(_mm256_set1_pd(root[k + 3]), row3));
+}
+
+QUORIN_FOUR_LANES inline __m256d AddOneRow(__m256d a, const double* const* x, std::int32_t k,
+                                           const double* root) {
+    const __m256d row = _mm256_set_pd(x[3][k], x[2][k], x[1][k], x[0][k]);
+    return _mm256_add_pd(a, _mm256_mul_pd(_mm256_set1_pd(root[k]), row));
+}
+
+// Eight columns at a time in two registers (the places past the last column repeat it and
+// are not kept), four rows at a time turned from four loads along the columns.
+QUORIN_FOUR_LANES void AddRootedColumnsAvx2(std::int32_t m, std::int32_t n, const double* columns,
+                                            std::size_t stride, const double* root, double* sums) {
+    for (std::int32_t j = 0; j < m; j += 8) {
+        const double* x[8];
+        alignas(32) double a[8];
+        for (std::int32_t l = 0; l < 8; ++l) {
+            const std::int32_t c = std::min(j + l, m - 1);
+            x[l] = columns + static_cast<std::size_t>(c) * stride;
+            a[l] = sums[c];
+        }
+        __m256d low = _mm256_load_pd(a), high = _mm256_load_pd(a + 4);
+        const bool two = m - j > 4;
+        std::int32_t k = 0;
+        for (; k + 4 <= n; k += 4) {
+            low = AddBlockRows(low, x, k, root);
+            if (two) high = AddBlockRows(high, x + 4, k, root);
+        }
+        for (; k < n; ++k) {
+            low = AddOneRow(low, x, k, root);
+            if (two) high = AddOneRow(high, x + 4, k, root);
+        }
+        _mm256_store_pd(a, low);
+        _mm256_store_pd(a + 4, high);
+        std::copy_n(a, std::min(8, m - j), sums + j);
+    }
+}
+
+}  // namespace
+#endif
+
 void AddWeightedColumnsByColumns(std::int32_t m, std::int32_t n, const double* columns,
                                  std::size_t stride, const double* weights,
                                  std::vector<double>& roots, double* sums) {
@@ -648,6 +709,13 @@ void AddWeightedColumnsByColumns(std::int32_t m, std::int32_t n, const double* c
         roots[static_cast<std::size_t>(k)] = w == 1.0 ? 1.0 : std::sqrt(w);
     }
     const double* const root = roots.data();
+#if QUORIN_GATHER_DISPATCH
+    static const bool wide = __builtin_cpu_supports("avx2") != 0;
+    if (wide) {
+        AddRootedColumnsAvx2(m, n, columns, stride, root, sums);
+        return;
+    }
+#endif
     // W columns from j side by side, each its own chain in row order, so that no sum waits on
     // the one before it; places past the last column repeat it and are not kept.
     auto group = [&]<std::int32_t W>(std::integral_constant<std::int32_t, W>, std::int32_t j) {

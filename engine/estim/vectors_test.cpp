@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -60,6 +65,45 @@ TEST(Vectors, KernelsCarryTheMissingValue) {
     SumSquaresPresent(4, std::vector<double>{1, -1.0E+15, 2, 9.99E+14}.data(), sum, missing);
     EXPECT_EQ(sum, 5.0 + 9.99E+14 * 9.99E+14);
     EXPECT_EQ(missing, 1);
+}
+
+// Pairs i, i+4, i+8 ... go to partial sum i % 4 and the pairs past the last group of four to
+// the first; the sums join as (0 + 1) + (2 + 3). Whichever instructions the processor runs,
+// the bits are those of that order, with missing values (NA, beyond it, NaN) anywhere.
+TEST(Vectors, DotPresentGivesTheBitsOfItsFourPartialSums) {
+    std::mt19937_64 random(11);
+    std::normal_distribution<double> normal;
+    const double gaps[] = {NA, -NA, 2.0 * NA, std::numeric_limits<double>::quiet_NaN()};
+    for (int n = 0; n <= 23; ++n)
+        for (int gap = -1; gap < n; ++gap) {
+            std::vector<double> x, y;
+            for (int i = 0; i < n; ++i) {
+                x.push_back(normal(random) * std::pow(10.0, i % 9 - 4));
+                y.push_back(normal(random));
+            }
+            if (gap >= 0) (gap % 2 == 0 ? x : y)[static_cast<std::size_t>(gap)] = gaps[gap % 4];
+            double partial[4] = {0.0, 0.0, 0.0, 0.0};
+            std::int32_t absent = 0;
+            for (int i = 0; i < n; ++i) {
+                const double a = x[static_cast<std::size_t>(i)], b = y[static_cast<std::size_t>(i)];
+                // NaN is not at or beyond NA: its product is summed, as the plain loop does.
+                const bool gone = std::fabs(a) >= NA || std::fabs(b) >= NA;
+                absent += gone ? 1 : 0;
+                partial[i < n / 4 * 4 ? i % 4 : 0] += gone ? 0.0 : a * b;
+            }
+            const double expected = (partial[0] + partial[1]) + (partial[2] + partial[3]);
+            double sum = -1;
+            std::int32_t missing = -1;
+            DotPresent(n, x.data(), y.data(), missing, sum);
+            SCOPED_TRACE(testing::Message() << "n " << n << " gap " << gap);
+            EXPECT_EQ(missing, absent);
+            if (std::isnan(expected)) {
+                EXPECT_TRUE(std::isnan(sum));
+            } else {
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(sum),
+                          std::bit_cast<std::uint64_t>(expected));
+            }
+        }
 }
 
 TEST(Vectors, IndexOfLargestTakesTheFirstOfEqualMagnitudes) {
