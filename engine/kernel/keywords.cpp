@@ -5,12 +5,15 @@
 #include "kernel/option_lookups.h"
 
 #include <algorithm>
+#include <array>
 #include <bitset>
+#include <cassert>
 #include <climits>
 #include <cstring>
 #include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "kernel/command_state.h"
 #include "kernel/engine_base.h"
@@ -447,6 +450,24 @@ void ReadLanguageWord(language_pass_type& pass, const Name16& default_word, Name
     }
 }
 
+namespace {
+
+// The command codes in table order by the first byte of their words, so that a lookup
+// compares only the words that can match. Made again whenever the words are loaded, the one
+// place that writes them; a table emptied since (all words blank) matches nothing either way.
+std::array<std::vector<std::uint8_t>, 256> CommandsByLetter;
+
+void IndexCommandWords() {
+    for (std::vector<std::uint8_t>& codes : CommandsByLetter)
+        codes.clear();
+    for (int code = 0; code < CommandSlots; ++code) {
+        const auto letter = static_cast<std::uint8_t>(Keywords.command_table[code].word[0]);
+        CommandsByLetter[letter].push_back(static_cast<std::uint8_t>(code));
+    }
+}
+
+}  // namespace
+
 void LoadKeywordTable(language_pass_type& pass) {
     InstallWordTables();
     Keywords.object_type_names.fill(BlankName16);
@@ -473,6 +494,7 @@ void LoadKeywordTable(language_pass_type& pass) {
                 break;
         }
     }
+    IndexCommandWords();
     for (int i = 0; i < KwFunctions; ++i)
         Keywords.object_type_names[2 * i] = Keywords.keyword_table[i];
     for (int code = 0; code < FunctionCount; ++code)
@@ -503,15 +525,28 @@ void ResetCommandSlots(const std::array<syntax_place_type, CommandSlots>& places
     }
 }
 
+namespace {
+
+// What the index by first letter must hold: the codes whose words start so, in table order.
+[[maybe_unused]] std::vector<std::uint8_t> CommandsStartingWith(char letter) {
+    std::vector<std::uint8_t> codes;
+    for (int c = 0; c < CommandSlots; ++c)
+        if (Keywords.command_table[c].word[0] == letter)
+            codes.push_back(static_cast<std::uint8_t>(c));
+    return codes;
+}
+
+}  // namespace
+
 void LookupCommandWord(const Name16& word, int length, std::uint8_t& code, bool& found) {
     code = CmdEXEC;
     found = false;
     if (length < 1) return;
     const std::size_t n = static_cast<std::size_t>(std::min<int>(length, word.size()));
-    for (int c = 0; c < CommandSlots; ++c) {
+    const std::vector<std::uint8_t>& codes = CommandsByLetter[static_cast<std::uint8_t>(word[0])];
+    assert(std::ranges::includes(codes, CommandsStartingWith(word[0])));
+    for (const std::uint8_t c : codes) {
         const Name16& candidate = Keywords.command_table[c].word;
-        // The first letter rules out nearly every word without comparing the rest.
-        if (candidate[0] != word[0]) continue;
         if (!std::equal(word.begin(), word.begin() + n, candidate.begin())) continue;
         bool exact = n == candidate.size() || candidate[n] == ' ';
         if (exact) {
