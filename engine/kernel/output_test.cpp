@@ -18,6 +18,7 @@
 
 #include "kernel/console_test_util.h"
 #include "kernel/dates.h"
+#include "kernel/keywords.h"
 #include "kernel/messages.h"
 #include "kernel/screen_capture_test_util.h"
 
@@ -506,6 +507,9 @@ TEST_F(OutputWriter, TheSampleLineReadsOnTheScreenAsItsPiecesDo) {
         std::copy(found.begin(), found.end(), text);
         return !found.empty();
     });
+    InstallWordTables();
+    Keywords.frequency_names[FreqMONTHLY] = MakeName16("MONTHLY");
+    Keywords.frequency_names[FreqANNUAL] = MakeName16("ANNUAL");
     frequency_state_type saved;
     SaveFrequency(saved);
     GoOffline();
@@ -515,11 +519,10 @@ TEST_F(OutputWriter, TheSampleLineReadsOnTheScreenAsItsPiecesDo) {
     ReportSample(81, 81, 0, true);
     const std::string shown = screen.str();
     EXPECT_EQ(Captured(), shown);
-    // The fixture loads no frequency names: the name stands blank.
     EXPECT_EQ(shown,
-              "    Sample  over  120 periods from JAN 1975 to DEC 1984 \n"
+              "    Sample MONTHLY over  120 periods from JAN 1975 to DEC 1984 \n"
               "    Missing values: 3  \n"
-              "    Sample  over    1 periods from 1981 to 1981 \n");
+              "    Sample ANNUAL over    1 periods from 1981 to 1981 \n");
 
     screen.clear();
     Output.settings.MESSAGE = false;
