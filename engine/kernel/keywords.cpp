@@ -452,18 +452,38 @@ void ReadLanguageWord(language_pass_type& pass, const Name16& default_word, Name
 
 namespace {
 
-// The command codes in table order by the first byte of their words, so that a lookup
-// compares only the words that can match. Made again whenever the words are loaded, the one
-// place that writes them; a table emptied since (all words blank) matches nothing either way.
-std::array<std::vector<std::uint8_t>, 256> CommandsByLetter;
+// The command codes grouped by the first byte of their words, each group in table order, so
+// that a lookup compares only the words that can match: the group of byte b is
+// codes[start[b]] up to, not with, codes[start[b + 1]]. Made again whenever the words are loaded,
+// the one place that writes them; a table emptied since (all words blank) matches nothing either
+// way.
+struct command_letter_index {
+    std::array<std::uint8_t, CommandSlots> codes{};
+    std::array<std::uint8_t, 257> start{};
+};
+static_assert(CommandSlots <= 255, "a group's bounds fit a byte");
+command_letter_index CommandsByLetter;
 
 void IndexCommandWords() {
-    for (std::vector<std::uint8_t>& codes : CommandsByLetter)
-        codes.clear();
-    for (int code = 0; code < CommandSlots; ++code) {
-        const auto letter = static_cast<std::uint8_t>(Keywords.command_table[code].word[0]);
-        CommandsByLetter[letter].push_back(static_cast<std::uint8_t>(code));
-    }
+    command_letter_index& index = CommandsByLetter;
+    const auto letter_of = [](int code) {
+        return static_cast<std::uint8_t>(Keywords.command_table[code].word[0]);
+    };
+    std::array<std::uint8_t, 257> next{};
+    for (int code = 0; code < CommandSlots; ++code)
+        ++next[letter_of(code) + 1u];
+    for (std::size_t b = 1; b < next.size(); ++b)
+        next[b] = static_cast<std::uint8_t>(next[b] + next[b - 1]);
+    index.start = next;
+    for (int code = 0; code < CommandSlots; ++code)
+        index.codes[next[letter_of(code)]++] = static_cast<std::uint8_t>(code);
+}
+
+std::span<const std::uint8_t> CommandsOfLetter(char letter) {
+    const auto b = static_cast<std::uint8_t>(letter);
+    const command_letter_index& index = CommandsByLetter;
+    return std::span<const std::uint8_t>(index.codes)
+        .subspan(index.start[b], static_cast<std::size_t>(index.start[b + 1u] - index.start[b]));
 }
 
 }  // namespace
@@ -543,7 +563,7 @@ void LookupCommandWord(const Name16& word, int length, std::uint8_t& code, bool&
     found = false;
     if (length < 1) return;
     const std::size_t n = static_cast<std::size_t>(std::min<int>(length, word.size()));
-    const std::vector<std::uint8_t>& codes = CommandsByLetter[static_cast<std::uint8_t>(word[0])];
+    const std::span<const std::uint8_t> codes = CommandsOfLetter(word[0]);
     assert(std::ranges::includes(codes, CommandsStartingWith(word[0])));
     for (const std::uint8_t c : codes) {
         const Name16& candidate = Keywords.command_table[c].word;
