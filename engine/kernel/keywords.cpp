@@ -5,12 +5,15 @@
 #include "kernel/option_lookups.h"
 
 #include <algorithm>
+#include <array>
 #include <bitset>
+#include <cassert>
 #include <climits>
 #include <cstring>
 #include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "kernel/command_state.h"
 #include "kernel/engine_base.h"
@@ -447,6 +450,44 @@ void ReadLanguageWord(language_pass_type& pass, const Name16& default_word, Name
     }
 }
 
+namespace {
+
+// The command codes grouped by the first byte of their words, each group in table order, so
+// that a lookup compares only the words that can match: the group of byte b is
+// codes[start[b]] up to, not with, codes[start[b + 1]]. Made again whenever the words are loaded,
+// the one place that writes them; a table emptied since (all words blank) matches nothing either
+// way.
+struct command_letter_index {
+    std::array<std::uint8_t, CommandSlots> codes{};
+    std::array<std::uint8_t, 257> start{};
+};
+static_assert(CommandSlots <= 255, "a group's bounds fit a byte");
+command_letter_index CommandsByLetter;
+
+void IndexCommandWords() {
+    command_letter_index& index = CommandsByLetter;
+    const auto letter_of = [](int code) {
+        return static_cast<std::uint8_t>(Keywords.command_table[code].word[0]);
+    };
+    std::array<std::uint8_t, 257> next{};
+    for (int code = 0; code < CommandSlots; ++code)
+        ++next[letter_of(code) + 1u];
+    for (std::size_t b = 1; b < next.size(); ++b)
+        next[b] = static_cast<std::uint8_t>(next[b] + next[b - 1]);
+    index.start = next;
+    for (int code = 0; code < CommandSlots; ++code)
+        index.codes[next[letter_of(code)]++] = static_cast<std::uint8_t>(code);
+}
+
+std::span<const std::uint8_t> CommandsOfLetter(char letter) {
+    const auto b = static_cast<std::uint8_t>(letter);
+    const command_letter_index& index = CommandsByLetter;
+    return std::span<const std::uint8_t>(index.codes)
+        .subspan(index.start[b], static_cast<std::size_t>(index.start[b + 1u] - index.start[b]));
+}
+
+}  // namespace
+
 void LoadKeywordTable(language_pass_type& pass) {
     InstallWordTables();
     Keywords.object_type_names.fill(BlankName16);
@@ -473,6 +514,7 @@ void LoadKeywordTable(language_pass_type& pass) {
                 break;
         }
     }
+    IndexCommandWords();
     for (int i = 0; i < KwFunctions; ++i)
         Keywords.object_type_names[2 * i] = Keywords.keyword_table[i];
     for (int code = 0; code < FunctionCount; ++code)
@@ -503,15 +545,28 @@ void ResetCommandSlots(const std::array<syntax_place_type, CommandSlots>& places
     }
 }
 
+namespace {
+
+// What the index by first letter must hold: the codes whose words start so, in table order.
+[[maybe_unused]] std::vector<std::uint8_t> CommandsStartingWith(char letter) {
+    std::vector<std::uint8_t> codes;
+    for (int c = 0; c < CommandSlots; ++c)
+        if (Keywords.command_table[c].word[0] == letter)
+            codes.push_back(static_cast<std::uint8_t>(c));
+    return codes;
+}
+
+}  // namespace
+
 void LookupCommandWord(const Name16& word, int length, std::uint8_t& code, bool& found) {
     code = CmdEXEC;
     found = false;
     if (length < 1) return;
     const std::size_t n = static_cast<std::size_t>(std::min<int>(length, word.size()));
-    for (int c = 0; c < CommandSlots; ++c) {
+    const std::span<const std::uint8_t> codes = CommandsOfLetter(word[0]);
+    assert(std::ranges::includes(codes, CommandsStartingWith(word[0])));
+    for (const std::uint8_t c : codes) {
         const Name16& candidate = Keywords.command_table[c].word;
-        // The first letter rules out nearly every word without comparing the rest.
-        if (candidate[0] != word[0]) continue;
         if (!std::equal(word.begin(), word.begin() + n, candidate.begin())) continue;
         bool exact = n == candidate.size() || candidate[n] == ' ';
         if (exact) {

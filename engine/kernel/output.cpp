@@ -59,12 +59,50 @@ void CaptureEndLine() {
     Output.capture.line_start = true;
 }
 
+// The screen's text of the current line while a held_screen_line lives: handed to the client
+// in one piece at the end of the line, since each piece handed over costs a call through the
+// port, a check for terminal controls and a library write.
+struct held_screen_text_type {
+    int holders = 0;
+    std::array<char, 512> text;
+    std::size_t length = 0;
+};
+held_screen_text_type HeldScreenText;
+
+void ReleaseHeldScreenText() {
+    held_screen_text_type& held = HeldScreenText;
+    if (held.length == 0) return;
+    const std::size_t length = held.length;
+    held.length = 0;
+    WriteClientPortText(std::string_view(held.text.data(), length));
+}
+
+// Text for the screen: held while a line is held, else handed over at once. A piece that no
+// longer fits hands over what is held first; one larger than the hold goes as it is.
+void ScreenText(std::string_view text) {
+    held_screen_text_type& held = HeldScreenText;
+    if (held.holders == 0) {
+        WriteClientPortText(text);
+        return;
+    }
+    if (held.length + text.size() > held.text.size()) {
+        ReleaseHeldScreenText();
+        if (text.size() > held.text.size()) {
+            WriteClientPortText(text);
+            return;
+        }
+    }
+    std::copy(text.begin(), text.end(),
+              held.text.begin() + static_cast<std::ptrdiff_t>(held.length));
+    held.length += text.size();
+}
+
 // Sends text to each destination that is active for the current line.
 void WriteBoth(std::string_view text) {
     // An empty view may hold no characters at all (a blank name trimmed away): nothing to
     // hand to the destinations.
     if (text.empty()) return;
-    if (ScreenActive()) WriteClientPortText(text);
+    if (ScreenActive()) ScreenText(text);
     if (CaptureActive()) CaptureText(text);
 }
 
@@ -260,7 +298,15 @@ bool CaptureActive() {
 // ---- writers ----------------------------------------------------------------------------
 
 void OutputChar(char c) {
-    if (ScreenActive()) SetClientPortOutputMode(c);
+    // The port writes a character as it writes a text of one (the same bytes, the same
+    // stand-in for a control): held, it joins the line.
+    if (ScreenActive()) {
+        if (HeldScreenText.holders != 0) {
+            ScreenText(std::string_view(&c, 1));
+        } else {
+            SetClientPortOutputMode(c);
+        }
+    }
     if (CaptureActive()) CaptureText(std::string_view(&c, 1));
 }
 
@@ -287,6 +333,7 @@ void OutputLine(std::string_view text) {
 }
 
 void EndOutputLine() {
+    ReleaseHeldScreenText();
     if (ScreenActive()) EndClientPortOutput();
     if (CaptureActive()) CaptureEndLine();
     Output.line.error_line = false;
@@ -295,6 +342,7 @@ void EndOutputLine() {
 }
 
 void OutputLineAlways(std::string_view text) {
+    ReleaseHeldScreenText();
     WriteClientPortText(text);
     EndClientPortOutput();
     if (Output.capture.open) {
@@ -534,12 +582,31 @@ void OutputPeriod(std::int32_t period, bool first) {
     }
 }
 
+namespace {
+
+// While one lives, what the screen is given of each line is held and handed to the client in
+// one piece when the line ends (or the object goes): the bytes and their order are as without
+// it. For a line built of many small pieces; nothing may read the client between them.
+class held_screen_line {
+  public:
+    held_screen_line() { ++HeldScreenText.holders; }
+    ~held_screen_line() {
+        if (--HeldScreenText.holders == 0) ReleaseHeldScreenText();
+    }
+    held_screen_line(const held_screen_line&) = delete;
+    held_screen_line& operator=(const held_screen_line&) = delete;
+};
+
+}  // namespace
+
 void ReportSample(std::int32_t first, std::int32_t last, std::int32_t missing, bool always) {
     if (last < first) {
         ReportCommandError("NULLTPER");
         return;
     }
     if (!always && !ReaderInputIsConsole()) return;
+    // Most commands that store a series end with this line: its nine pieces go out as one.
+    const held_screen_line held;
     const std::uint8_t kind = std::min<std::uint8_t>(Settings.session.frequency_kind, 9);
     ReportMessage("SAMPLE");
     OutputName(TableWord(WordTables.frequency_names, kind));

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,9 @@
 #include <string>
 
 #include "kernel/console_test_util.h"
+#include "kernel/dates.h"
+#include "kernel/keywords.h"
+#include "kernel/messages.h"
 #include "kernel/screen_capture_test_util.h"
 
 namespace quorin {
@@ -491,6 +495,42 @@ TEST_F(OutputWriter, BufferLinesEndOnce) {
     OutputBuffer(buffer, 0);
     OutputBuffer(buffer, -4);
     EXPECT_EQ(screen.str(), "value\\ here\n\n\n");
+}
+
+// The sample line reaches the screen as one piece: it must read exactly as the capture file,
+// which takes each piece as it comes, reads it; a muted message line shows nothing.
+TEST_F(OutputWriter, TheSampleLineReadsOnTheScreenAsItsPiecesDo) {
+    SetMessageTextSourceForTest([](const Key8& key, std::uint8_t, char(&text)[MessageTextSize]) {
+        const std::string_view found = key == MakeKey8("SAMPLE") ? "Sample$over$ periods from$to:"
+                                       : key == MakeKey8("MISSING") ? "Missing values::"
+                                                                    : "";
+        std::copy(found.begin(), found.end(), text);
+        return !found.empty();
+    });
+    InstallWordTables();
+    Keywords.frequency_names[FreqMONTHLY] = MakeName16("MONTHLY");
+    Keywords.frequency_names[FreqANNUAL] = MakeName16("ANNUAL");
+    frequency_state_type saved;
+    SaveFrequency(saved);
+    GoOffline();
+    SetFrequency(300);  // monthly
+    ReportSample(900, 1019, 3, true);
+    SetFrequency(100);  // annual
+    ReportSample(81, 81, 0, true);
+    const std::string shown = screen.str();
+    EXPECT_EQ(Captured(), shown);
+    EXPECT_EQ(shown,
+              "    Sample MONTHLY over  120 periods from JAN 1975 to DEC 1984 \n"
+              "    Missing values: 3  \n"
+              "    Sample ANNUAL over    1 periods from 1981 to 1981 \n");
+
+    screen.clear();
+    Output.settings.MESSAGE = false;
+    ReportSample(81, 81, 0, true);
+    OutputLine("after");
+    EXPECT_EQ(screen.str(), "after\n");
+    RestoreFrequency(saved);
+    SetMessageTextSourceForTest(nullptr);
 }
 
 // ---- control bytes on a terminal ------------------------------------------------------------
