@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "banks/bank_journal.h"
+#include "banks/block_places.h"
 #include "banks/key_order.h"
 #include "banks/missed_descent.h"
 #include "banks/open_banks.h"
@@ -83,14 +83,20 @@ class DescentGuard {
             few_[count_++] = block;
             return true;
         }
-        if (many_.empty()) many_.insert(few_.begin(), few_.end());
-        return many_.insert(block).second;
+        bool added = false;
+        if (many_.empty())
+            for (const std::int32_t met : few_)
+                many_.emplace(met, added);
+        many_.emplace(block, added);
+        return added;
     }
 
   private:
     std::array<std::int32_t, ScannedBlocks> few_{};
     std::size_t count_ = 0;
-    std::unordered_set<std::int32_t> many_;
+    // Open-addressed: a walk of a subtree meets hundreds of blocks, each a node of a hash set.
+    // Every block entered is a link, above 0, as the table's keys must be.
+    block_places many_;
 };
 
 // The slot a target is written to: its own, or the primary bank's.

@@ -7,6 +7,7 @@
 #include <bit>
 #include <chrono>
 #include <cstring>
+#include <numeric>
 #include <string>
 
 #include "banks/bank_journal.h"
@@ -959,8 +960,19 @@ void WriteIndexNode(std::int32_t block, index_node& node) {
 
 void WriteIndexNodes(std::vector<std::pair<std::int32_t, index_node>>& nodes) {
     const int slot = BankIo.write_slot;
-    std::stable_sort(nodes.begin(), nodes.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Sorted by block through a list of places, so that each node moves once rather than at
+    // every step of the sort; both lists keep their room from call to call.
+    static std::vector<std::uint32_t> order;
+    static std::vector<std::pair<std::int32_t, index_node>> sorted;
+    order.resize(nodes.size());
+    std::iota(order.begin(), order.end(), 0U);
+    std::stable_sort(order.begin(), order.end(), [&nodes](std::uint32_t a, std::uint32_t b) {
+        return nodes[a].first < nodes[b].first;
+    });
+    sorted.clear();
+    for (const std::uint32_t at : order)
+        sorted.push_back(nodes[at]);
+    nodes.swap(sorted);
     KeepLastOfEachBlock(nodes);
     if (CommandStatus != 0) WritePendingBlocks();
     bank_type* bank = CommandStatus != 0 ? BankAt(slot) : nullptr;
