@@ -756,7 +756,23 @@ bool FollowMissedDescent(const BankKey& key, int slot, std::int32_t root, bank_t
     ReadIndexNode(window.blocks[read], slot, window.nodes[read]);
     if (read != level && CommandStatus != 0)
         ReadIndexNode(window.blocks[level], slot, window.nodes[level]);
-    return true;
+    if (CommandStatus == 0) return true;
+    // The last node must still be the one the lookup ended in: else the insert descends.
+    const index_node& last = window.nodes[level];
+    const missed_descent_level& end = kept.path[static_cast<std::size_t>(kept.levels) - 1];
+    if (last.count == end.count && i < last.count && !SameKey(last.keys[i], key) &&
+        KeyBefore(last.keys[i], key) == greater && (greater ? i == last.count - 1 : true) &&
+        last.child[p] == 0)
+        return true;
+    InsertPath.clear();
+    level = 1;
+    right_edge = true;
+    left_edge = true;
+    depth = 0;
+    i = 0;
+    p = 0;
+    greater = false;
+    return false;
 }
 
 }  // namespace

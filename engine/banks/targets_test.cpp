@@ -843,6 +843,30 @@ TEST_F(Targets, AnInsertAfterAWriteSinceItsLookupDescendsItself) {
     EXPECT_EQ(BodyOf(*again), 3);
 }
 
+// A kept descent whose last node does not read as the lookup left it is not followed.
+TEST_F(Targets, AnInsertWhoseKeptDescentNoLongerFitsItsNodeDescendsItself) {
+    NewBanks({"WORK", "DATA"});
+    Write("DATA", "A", 1);
+    Write("DATA", "Z", 2);
+    target_node* late = Add("DATA", "M", false);
+    LocateAllTargets();
+    ASSERT_EQ(LastMissedDescent.slot, 2);
+    ASSERT_EQ(LastMissedDescent.levels, 1);
+    LastMissedDescent.path[0].position = 0;  // would enter M before A
+    BeginObjectWrite(*late, "");
+    WriteRecordInt32(3);
+    FlushRecordBlock(false);
+    ASSERT_EQ(CommandStatus, 1) << screen_.str();
+    const std::int32_t root = late->version->record;
+    NextCommand();
+    index_node node;
+    ReadIndexNode(root, 2, node);
+    ASSERT_EQ(CommandStatus, 1) << screen_.str();
+    ASSERT_EQ(node.count, 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(node.keys[i], MakeTargetKey(N(std::string(1, "AMZ"[i])), TypeSeries)) << i;
+}
+
 TEST_F(Targets, FindObjectInBanksNamesTheBankThatHoldsTheObject) {
     NewBanks({"WORK", "DATA"});
     std::int32_t block = Write("DATA", "GDP", 5);
