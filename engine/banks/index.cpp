@@ -7,11 +7,12 @@
 #include <algorithm>
 #include <array>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "banks/bank_journal.h"
+#include "banks/block_places.h"
 #include "banks/key_order.h"
+#include "banks/missed_descent.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
@@ -82,14 +83,20 @@ class DescentGuard {
             few_[count_++] = block;
             return true;
         }
-        if (many_.empty()) many_.insert(few_.begin(), few_.end());
-        return many_.insert(block).second;
+        bool added = false;
+        if (many_.empty())
+            for (const std::int32_t met : few_)
+                many_.emplace(met, added);
+        many_.emplace(block, added);
+        return added;
     }
 
   private:
     std::array<std::int32_t, ScannedBlocks> few_{};
     std::size_t count_ = 0;
-    std::unordered_set<std::int32_t> many_;
+    // Open-addressed: a walk of a subtree meets hundreds of blocks, each a node of a hash set.
+    // Every block entered is a link, above 0, as the table's keys must be.
+    block_places many_;
 };
 
 // The slot a target is written to: its own, or the primary bank's.
@@ -221,6 +228,9 @@ void Restructure(search_window& window, bool right, const BankKey& key, std::int
         WriteIndexNode(top_block, fresh);
     }
 }
+
+// The blocks from the root down of the insert under way (InsertIndexKey).
+std::vector<std::int32_t> InsertPath;
 
 // ---- Keeping trees shallow ----------------------------------------------------------------
 
@@ -705,6 +715,68 @@ int DenseIndexLevels(std::int64_t count) {
     return levels;
 }
 
+namespace {
+
+// The descent of InsertIndexKey taken from the lookup that found key missing in the same
+// command, when nothing was written since (missed_descent.h): the same path, window blocks,
+// edge flags and end of the scan in the last node, which is read as the insert changes it
+// (the window top when a run folds). False when no such descent is kept.
+bool FollowMissedDescent(const BankKey& key, int slot, std::int32_t root, bank_type& bank,
+                         search_window& window, int& level, bool& right_edge, bool& left_edge,
+                         int& depth, int& i, int& p, bool& greater) {
+    const missed_descent& kept = LastMissedDescent;
+    if (kept.slot != slot || kept.root != root || root <= 0 || kept.levels < 1 ||
+        kept.command_stamp != SeriesPool.use_stamp || kept.index_changes != IndexChanges ||
+        !SameKey(kept.key, key))
+        return false;
+    for (int k = 0; k < kept.levels; ++k) {
+        const missed_descent_level& at = kept.path[static_cast<std::size_t>(k)];
+        if (++depth > DeepIndexLevels) bank.needs_check = true;
+        window.blocks[level] = at.block;
+        InsertPath.push_back(at.block);
+        i = at.position;
+        greater = at.greater;
+        if (at.count == IndexNodeKeys) {
+            right_edge = right_edge && greater && i == LastKey;
+            left_edge = left_edge && !greater && i == 0;
+        } else {
+            right_edge = false;
+            left_edge = false;
+        }
+        p = greater ? i + 1 : i;
+        if (k + 1 < kept.levels) {
+            level = level % WindowLevels + 1;
+            if (level == 1) {
+                right_edge = true;
+                left_edge = true;
+            }
+        }
+    }
+    const int read = level == WindowLevels && (right_edge || left_edge) ? 1 : level;
+    ReadIndexNode(window.blocks[read], slot, window.nodes[read]);
+    if (read != level && CommandStatus != 0)
+        ReadIndexNode(window.blocks[level], slot, window.nodes[level]);
+    if (CommandStatus == 0) return true;
+    // The last node must still be the one the lookup ended in: else the insert descends.
+    const index_node& last = window.nodes[level];
+    const missed_descent_level& end = kept.path[static_cast<std::size_t>(kept.levels) - 1];
+    if (last.count == end.count && i < last.count && !SameKey(last.keys[i], key) &&
+        KeyBefore(last.keys[i], key) == greater && (greater ? i == last.count - 1 : true) &&
+        last.child[p] == 0)
+        return true;
+    InsertPath.clear();
+    level = 1;
+    right_edge = true;
+    left_edge = true;
+    depth = 0;
+    i = 0;
+    p = 0;
+    greater = false;
+    return false;
+}
+
+}  // namespace
+
 void InsertIndexKey(const BankKey& key, int slot, std::int32_t& root, bool& found,
                     std::int32_t& data) {
     found = false;
@@ -716,7 +788,7 @@ void InsertIndexKey(const BankKey& key, int slot, std::int32_t& root, bool& foun
     const int bound = std::max(ShallowIndexLevels, DenseIndexLevels(bank->block_count) + 1);
     // The blocks from the root down, kept from insert to insert (nothing inserts again while
     // one runs) so that the descent of every new object allocates nothing.
-    static std::vector<std::int32_t> path;
+    std::vector<std::int32_t>& path = InsertPath;
     path.clear();
     search_window window;
     int level = 1;
@@ -727,8 +799,13 @@ void InsertIndexKey(const BankKey& key, int slot, std::int32_t& root, bool& foun
     int i = 0;
     int p = 0;
     bool greater = false;
+    if (FollowMissedDescent(key, slot, root, *bank, window, level, right_edge, left_edge, depth, i,
+                            p, greater)) {
+        if (CommandStatus == 0) return;
+        current = &window.nodes[level];
+    }
     DescentGuard guard;
-    for (std::int32_t link = root; link > 0;) {
+    for (std::int32_t link = current != nullptr ? 0 : root; link > 0;) {
         if (++depth > DeepIndexLevels) bank->needs_check = true;
         if (!guard.Enter(link)) {
             ReportDamagedBank(slot);

@@ -8,10 +8,13 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <numeric>
 #include <string>
 
 #include "banks/bank_journal.h"
 #include "banks/index.h"
+#include "banks/key_order.h"
+#include "banks/missed_descent.h"
 #include "banks/open_banks.h"
 #include "banks/targets.h"
 #include "kernel/engine_base.h"
@@ -21,6 +24,8 @@
 namespace quorin {
 
 record_io_type BankIo;
+missed_descent LastMissedDescent;
+std::uint64_t IndexChanges = 0;
 
 namespace {
 
@@ -73,6 +78,8 @@ bool WrittenInPlace(const bank_type& bank, std::int32_t block) {
 // Puts whole blocks from first on into the bank: into the file, or for a journaled bank held
 // until its checkpoint where they may not go there yet. False when a write failed.
 bool PutBlocks(bank_type& bank, std::int32_t first, std::span<const std::uint8_t> bytes) {
+    // Whatever a bank file is written with, no descent kept from before it is used.
+    ++IndexChanges;
     const std::int32_t count = static_cast<std::int32_t>(bytes.size() / BankBlockSize);
     bool in_place = true;
     for (std::int32_t k = 0; k < count && in_place; ++k)
@@ -408,7 +415,7 @@ bool CheckIndexNode(index_node& node, std::int32_t block_count, bool unclosed = 
     const BankKey* previous = nullptr;
     for (int i = 0; i < count; ++i) {
         if (node.data[i] <= 0) continue;
-        if (previous != nullptr && !(*previous < node.keys[i])) good = false;
+        if (previous != nullptr && !KeyBefore(*previous, node.keys[i])) good = false;
         previous = &node.keys[i];
     }
     return good;
@@ -467,8 +474,11 @@ std::int32_t& CacheHits(int at) {
     return BankIo.cache_hits[static_cast<std::size_t>(at)];
 }
 
-// An entry for a node not in the cache: a new one while there is room, else the first
-// entry with the fewest hits (a dropped one has none).
+// An entry for a node not in the cache: a new one while there is room, else a dropped one,
+// else the next entry from the clock hand on that has been hit at most once since the hand
+// last passed it. Every entry the hand passes keeps half its hits: a node hit often stays
+// for as many rounds of the hand as its hits take halvings, one no longer used soon goes,
+// and each halving is paid for by the hits before it, so a choice costs a few steps.
 int TakeCacheEntry() {
     if (BankIo.cache_used < IndexCacheSize) {
         if (BankIo.cache.capacity() < static_cast<std::size_t>(IndexCacheSize)) {
@@ -484,18 +494,20 @@ int TakeCacheEntry() {
         BankIo.cache_dropped.erase(at);
         return at;
     }
-    const std::int32_t* hits = BankIo.cache_hits.data();
-    int chosen = 0;
-    for (int i = 1; i < IndexCacheSize; ++i) {
-        if (hits[i] < hits[chosen]) chosen = i;
-        if (hits[chosen] <= 1) break;
+    std::int32_t* hits = BankIo.cache_hits.data();
+    int chosen = BankIo.cache_hand;
+    while (hits[chosen] > 1) {
+        hits[chosen] /= 2;
+        chosen = chosen + 1 == IndexCacheSize ? 0 : chosen + 1;
     }
+    BankIo.cache_hand = chosen + 1 == IndexCacheSize ? 0 : chosen + 1;
     const index_cache_entry& old = BankIo.cache[static_cast<std::size_t>(chosen)];
     BankIo.cache_where.erase(CacheKey(old.slot, old.block));
     return chosen;
 }
 
-void StoreInCache(int slot, std::int32_t block, const index_node& node) {
+// Takes node into an entry of the cache, which comes back.
+int StoreInCache(int slot, std::int32_t block, const index_node& node) {
     const int at = TakeCacheEntry();
     index_cache_entry& entry = BankIo.cache[static_cast<std::size_t>(at)];
     CacheHits(at) = 1;
@@ -504,6 +516,7 @@ void StoreInCache(int slot, std::int32_t block, const index_node& node) {
     entry.slot = static_cast<std::uint8_t>(slot);
     bool added = false;
     BankIo.cache_where.emplace(CacheKey(slot, block), added) = at;
+    return at;
 }
 
 index_cache_entry* FindInCache(int slot, std::int32_t block) {
@@ -551,21 +564,20 @@ void HoldNodeApart(int slot, std::int32_t block, const index_node& node) {
 // A node just written is kept as a read of the file would give it back, so that the next
 // read of it (the next insert's descent passes the same leaf) costs no system call; it keeps
 // the hits it had, in the entry it had (entry -1: none), so that rewriting a cached node
-// neither grows the cache nor leaves a dropped entry behind. Only a node that had no entry
-// takes a new one, and only while there is room: the other dropped entries stay for the
-// nodes read, which would otherwise each walk the whole cache to choose one to give up. A
-// node that would read back as bad is left for the read to report. A node is encoded field
-// for field, so the node as written is what the read would decode.
+// neither grows the cache nor leaves a dropped entry behind. A node that had no entry takes
+// one as a node read does (in a full cache the clock hand gives one up): a node just written
+// is what the next inserts read (the new node hung under a full one, the edge of a subtree
+// written again), and a read that misses costs a system call. A node that would read back
+// as bad is left for the read to report. A node is encoded field for field, so the node as
+// written is what the read would decode.
 void CacheWrittenNode(int slot, std::int32_t block, const index_node& node, int entry,
                       std::int32_t hits, std::int32_t block_count) {
     if (slot == BankTable.cache_excluded) return;
     const bool had_entry = entry >= 0 && BankIo.cache_dropped.count(entry) != 0;
-    if (!had_entry && BankIo.cache_used >= IndexCacheSize) return;
     index_node written = node;
     if (!CheckIndexNode(written, block_count)) return;
     if (!had_entry) {
-        StoreInCache(slot, block, written);
-        entry = *BankIo.cache_where.find(CacheKey(slot, block));
+        entry = StoreInCache(slot, block, written);
     } else {
         BankIo.cache_dropped.erase(entry);
         index_cache_entry& kept = BankIo.cache[static_cast<std::size_t>(entry)];
@@ -676,6 +688,7 @@ Name16 KeyName(const BankKey& key) {
 
 void InitRecordIo() {
     BankIo = record_io_type{};
+    LastMissedDescent = missed_descent{};
 }
 
 void AbandonObjectWrite() {
@@ -959,8 +972,19 @@ void WriteIndexNode(std::int32_t block, index_node& node) {
 
 void WriteIndexNodes(std::vector<std::pair<std::int32_t, index_node>>& nodes) {
     const int slot = BankIo.write_slot;
-    std::stable_sort(nodes.begin(), nodes.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Sorted by block through a list of places, so that each node moves once rather than at
+    // every step of the sort; both lists keep their room from call to call.
+    static std::vector<std::uint32_t> order;
+    static std::vector<std::pair<std::int32_t, index_node>> sorted;
+    order.resize(nodes.size());
+    std::iota(order.begin(), order.end(), 0U);
+    std::stable_sort(order.begin(), order.end(), [&nodes](std::uint32_t a, std::uint32_t b) {
+        return nodes[a].first < nodes[b].first;
+    });
+    sorted.clear();
+    for (const std::uint32_t at : order)
+        sorted.push_back(nodes[at]);
+    nodes.swap(sorted);
     KeepLastOfEachBlock(nodes);
     if (CommandStatus != 0) WritePendingBlocks();
     bank_type* bank = CommandStatus != 0 ? BankAt(slot) : nullptr;
@@ -1107,9 +1131,11 @@ void ClearIndexCache() {
     // set aside stay with it: only its own file's opening or closing forgets them.
     WritePendingBlocks();
     MoveFinishedLinks();
+    ++IndexChanges;
     BankIo.cache.clear();
     BankIo.cache_hits.clear();
     BankIo.cache_used = 0;
+    BankIo.cache_hand = 0;
     BankIo.cache_where.clear();
     BankIo.cache_dropped.clear();
     DropNodesApart();
@@ -1117,6 +1143,7 @@ void ClearIndexCache() {
 }
 
 void DropCachedIndexNode(int slot, std::int32_t block) {
+    ++IndexChanges;
     if (BankIo.apart_slot == slot) BankIo.apart_nodes.erase(block);
     const std::uint64_t key = CacheKey(slot, block);
     const std::int32_t* found = BankIo.cache_where.find(key);

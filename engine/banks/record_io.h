@@ -140,6 +140,9 @@ struct record_io_type {
     // reads 64 KiB rather than every node.
     std::vector<std::int32_t> cache_hits;
     int cache_used = 0;
+    // Where the search for an entry to give up goes on from once the cache is full: a clock
+    // hand over the entries, so that the choice costs a few steps, not a walk of the cache.
+    int cache_hand = 0;
     node_places cache_where;
     dropped_entries cache_dropped;
     // The index nodes of the bank kept out of the cache, for as long as its file stays open

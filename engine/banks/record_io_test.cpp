@@ -1355,6 +1355,35 @@ TEST_F(RecordIo, TheCacheReplacesTheFirstLeastUsedEntry) {
     EXPECT_EQ(BankIo.cache_hits[1], 1);
 }
 
+// The search for an entry to give up goes on where the last one ended: a node just taken in
+// is not the next to go, and a node hit often outlasts rounds of misses that pass it.
+TEST_F(RecordIo, TheCacheGivesUpEntriesInTurnAndKeepsANodeHitOften) {
+    const int nodes = IndexCacheSize + 3;
+    fixture::Bank bank = FixtureOfBlocks(nodes + 3);
+    for (int b = 2; b < nodes + 2; ++b)
+        fixture::WriteNode(bank, b, ThreeKeyNode());
+    ASSERT_TRUE(OpenFixture(bank));
+    index_node node;
+    for (int b = 2; b < IndexCacheSize + 2; ++b)
+        ReadIndexNode(b, kSlot, node);
+    ASSERT_EQ(BankIo.cache_used, IndexCacheSize);
+    for (int hit = 0; hit < 7; ++hit)
+        ReadIndexNode(3, kSlot, node);  // entry 1: 8 hits
+    // Three misses, one after another: each takes the next entry the hand finds.
+    for (int b = IndexCacheSize + 2; b < nodes + 2; ++b) {
+        ReadIndexNode(b, kSlot, node);
+        ASSERT_EQ(CommandStatus, 1);
+    }
+    EXPECT_EQ(BankIo.cache[0].block, IndexCacheSize + 2);
+    EXPECT_EQ(BankIo.cache[1].block, 3);
+    EXPECT_EQ(BankIo.cache_hits[1], 4);  // halved once, as the hand passed it
+    EXPECT_EQ(BankIo.cache[2].block, IndexCacheSize + 3);
+    EXPECT_EQ(BankIo.cache[3].block, IndexCacheSize + 4);
+    for (int b = IndexCacheSize + 2; b < nodes + 2; ++b)
+        EXPECT_NE(BankIo.cache_where.find((std::uint64_t{kSlot} << 32) | std::uint32_t(b)), nullptr)
+            << "block " << b;
+}
+
 // A cached node written again and again, as a leaf is by one insert after another, stays in
 // its own entry: the cache neither grows nor keeps dropped entries for it, whatever its room.
 TEST_F(RecordIo, ANodeWrittenAgainKeepsItsEntryAndTheCacheDoesNotGrow) {
@@ -1384,9 +1413,10 @@ TEST_F(RecordIo, ANodeWrittenAgainKeepsItsEntryAndTheCacheDoesNotGrow) {
     EXPECT_EQ(BankIo.cache_used, 2);
 }
 
-// A full cache gives up no node for one written: only an entry the write itself freed takes
-// the written node.
-TEST_F(RecordIo, AFullCacheKeepsAWrittenNodeOnlyInTheEntryItHad) {
+// A node written that had no entry takes one in a full cache as a read would (the next
+// insert reads the node just hung under a full one); a node that had an entry takes its own
+// back.
+TEST_F(RecordIo, AFullCacheTakesInAWrittenNodeAndKeepsACachedOneInItsEntry) {
     const int nodes = IndexCacheSize + 1;
     fixture::Bank bank = FixtureOfBlocks(nodes + 3);
     for (int b = 2; b < nodes + 2; ++b)
@@ -1398,13 +1428,19 @@ TEST_F(RecordIo, AFullCacheKeepsAWrittenNodeOnlyInTheEntryItHad) {
     ASSERT_EQ(BankIo.cache_used, IndexCacheSize);
     ASSERT_TRUE(BankIo.cache_dropped.empty());
 
-    // Not cached: written, and the cache stays as it was.
+    // Not cached: written, and taken in for the first entry the clock hand gives up.
     WriteIndexNode(nodes + 1, node);
     ASSERT_EQ(CommandStatus, 1);
     EXPECT_EQ(BankIo.cache_where.size(), static_cast<std::size_t>(IndexCacheSize));
     EXPECT_EQ(BankIo.cache_where.count((std::uint64_t{kSlot} << 32) | std::uint32_t(nodes + 1)),
-              0u);
-    EXPECT_EQ(BankIo.cache[0].block, 2);
+              1u);
+    EXPECT_EQ(BankIo.cache[0].block, nodes + 1);
+    EXPECT_EQ(BankIo.cache_hits[0], 1);
+    index_node back;
+    const std::uint64_t reads = BankIo.index_node_reads;
+    ReadIndexNode(nodes + 1, kSlot, back);
+    EXPECT_EQ(BankIo.index_node_reads, reads);  // from the cache
+    EXPECT_EQ(back.count, node.count);
 
     // Cached: the written node takes its own entry back.
     node.data[0] = 4;
@@ -1413,7 +1449,7 @@ TEST_F(RecordIo, AFullCacheKeepsAWrittenNodeOnlyInTheEntryItHad) {
     EXPECT_TRUE(BankIo.cache_dropped.empty());
     EXPECT_EQ(BankIo.cache[3].block, 5);
     EXPECT_EQ(BankIo.cache[3].node.data[0], 4);
-    EXPECT_EQ(BankIo.cache[0].block, 2);
+    EXPECT_EQ(BankIo.cache[0].block, nodes + 1);
 }
 
 TEST_F(RecordIo, TheExcludedBankIsNeverCached) {

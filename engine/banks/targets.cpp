@@ -13,6 +13,7 @@
 
 #include "banks/index.h"
 #include "banks/key_order.h"
+#include "banks/missed_descent.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "kernel/command_state.h"
@@ -142,13 +143,24 @@ class DescentLease {
     descent_scratch* scratch_ = nullptr;
 };
 
+// Whether the descents in slot keep their path for an insert: the bank can be written.
+bool KeepsMissedDescent(int slot) {
+    const bank_type* bank = BankAt(slot);
+    return bank != nullptr && !bank->external && !bank->is_protected;
+}
+
 // LocateTargetsInIndex for a list of one target that the descent still looks for (a command
 // naming one object): the same descent, one node a level, without the runs and their scratch.
-// A block met twice on the one path is a cycle of a damaged index.
+// A block met twice on the one path is a cycle of a damaged index. In a bank that can be
+// written, a key found missing leaves its path for the insert (missed_descent.h).
 void LocateOneTarget(target_node& target, std::int32_t root, int slot, bool listed) {
     searched_nodes seen;
     seen.Note(root);
     index_node node;
+    missed_descent& kept = LastMissedDescent;
+    const bool keep = KeepsMissedDescent(slot);
+    if (keep) kept.slot = 0;  // whatever the descent finds, the path kept before is overwritten
+    int levels = 0;
     for (std::int32_t block = root;;) {
         ReadIndexNode(block, slot, node);
         if (CommandStatus == 0) return;
@@ -167,10 +179,24 @@ void LocateOneTarget(target_node& target, std::int32_t root, int slot, bool list
             }
             return;
         }
-        const std::int32_t child =
-            KeyBefore(target.key, node.keys[i]) ? node.child[i] : node.child[node.count];
+        const bool before = KeyBefore(target.key, node.keys[i]);
+        if (keep && levels < MissedDescentLevels)
+            kept.path[static_cast<std::size_t>(levels)] = {
+                block, static_cast<std::int8_t>(i), !before, static_cast<std::int8_t>(node.count)};
+        ++levels;
+        const std::int32_t child = before ? node.child[i] : node.child[node.count];
         target.record = child;
-        if (child <= 0) return;
+        if (child <= 0) {
+            if (keep && levels <= MissedDescentLevels) {
+                kept.slot = static_cast<std::uint8_t>(slot);
+                kept.root = root;
+                kept.key = target.key;
+                kept.command_stamp = SeriesPool.use_stamp;
+                kept.index_changes = IndexChanges;
+                kept.levels = levels;
+            }
+            return;
+        }
         if (!seen.Note(child)) {
             ReportDamagedBank(slot);
             return;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "banks/bank_fixture_test_util.h"
 #include "banks/bank_test_util.h"
 #include "banks/index.h"
+#include "banks/missed_descent.h"
 #include "banks/open_banks.h"
 #include "banks/rebuild.h"
 #include "banks/record_io.h"
@@ -745,6 +747,124 @@ TEST_F(Targets, LookupObjectFindsAndLeavesTheCommandsTargetsAsTheyWere) {
     EXPECT_FALSE(LookupObject(N("SUPPORT"), N("GDP"), BlankName16, found, TypeSeries));
     EXPECT_EQ(CommandStatus, 1);
     EXPECT_EQ(screen_.str(), "");
+}
+
+// Whether the trees under two roots hold the same nodes in the same blocks.
+bool SameTrees(int slot_a, std::int32_t a, int slot_b, std::int32_t b, std::string& where) {
+    if (a != b) {
+        where = "block " + std::to_string(a) + " against " + std::to_string(b);
+        return false;
+    }
+    if (a == 0) return true;
+    index_node node_a;
+    index_node node_b;
+    ReadIndexNode(a, slot_a, node_a);
+    ReadIndexNode(b, slot_b, node_b);
+    if (node_a.count != node_b.count || node_a.keys != node_b.keys || node_a.data != node_b.data ||
+        node_a.child != node_b.child) {
+        where = "node " + std::to_string(a);
+        return false;
+    }
+    for (int i = 0; i <= node_a.count; ++i)
+        if (!SameTrees(slot_a, node_a.child[i], slot_b, node_b.child[i], where)) return false;
+    return true;
+}
+
+// A new object's insert follows the path its lookup walked when nothing was written in
+// between: the index comes out node for node as when the insert descends itself, through runs
+// of rising and falling names (folded near the top) and scattered ones.
+TEST_F(Targets, AnInsertThatFollowsItsLookupBuildsTheSameIndexAsOneThatDescends) {
+    NewBanks({"WORK", "FOLLOWS", "DESCENDS"});
+    std::vector<int> numbers;
+    for (int n = 0; n < 1200; ++n)
+        numbers.push_back(n);
+    for (int n = 2999; n >= 2000; --n)
+        numbers.push_back(n);
+    std::vector<int> scattered(800);
+    std::iota(scattered.begin(), scattered.end(), 1200);
+    std::shuffle(scattered.begin(), scattered.end(), std::mt19937(80));
+    numbers.insert(numbers.end(), scattered.begin(), scattered.end());
+    int followed = 0;
+    for (const int n : numbers) {
+        const std::string name = "S" + std::to_string(10000 + n);
+        for (const int slot : {2, 3}) {
+            NextCommand();
+            target_node* node = nullptr;
+            AddTarget(N(slot == 2 ? "FOLLOWS" : "DESCENDS"), N(name), BlankName16, node, false,
+                      false, TypeSeries);
+            LocateAllTargets();
+            ASSERT_NE(node, nullptr);
+            if (slot == 2 && LastMissedDescent.slot == 2 && LastMissedDescent.key == node->key &&
+                LastMissedDescent.index_changes == IndexChanges)
+                ++followed;
+            if (slot == 3) ++IndexChanges;  // as if something had been written since
+            BeginObjectWrite(*node, "");
+            WriteRecordInt32(n);
+            FlushRecordBlock(false);
+            ASSERT_EQ(CommandStatus, 1) << name << screen_.str();
+        }
+    }
+    NextCommand();
+    // Every object but the first (whose version is new too) followed its lookup.
+    EXPECT_EQ(followed, static_cast<int>(numbers.size()) - 1);
+    std::string where;
+    EXPECT_TRUE(SameTrees(2, BankAt(2)->index_root, 3, BankAt(3)->index_root, where)) << where;
+    EXPECT_EQ(BankAt(2)->block_count, BankAt(3)->block_count);
+}
+
+// A lookup made stale by a write before the insert is not followed: the key entered in
+// between took the place the lookup found, and the insert finds its own.
+TEST_F(Targets, AnInsertAfterAWriteSinceItsLookupDescendsItself) {
+    NewBanks({"WORK", "DATA"});
+    Write("DATA", "A", 1);
+    Write("DATA", "Z", 2);
+    target_node* late = Add("DATA", "M", false);
+    LocateAllTargets();
+    ASSERT_EQ(LastMissedDescent.slot, 2);
+    std::int32_t root = late->version->record;
+    bool found = false;
+    std::int32_t data = 0;
+    InsertIndexKey(MakeTargetKey(N("L"), TypeSeries), 2, root, found, data);
+    ASSERT_EQ(CommandStatus, 1);
+    BeginObjectWrite(*late, "");
+    WriteRecordInt32(3);
+    FlushRecordBlock(false);
+    ASSERT_EQ(CommandStatus, 1) << screen_.str();
+    NextCommand();
+    index_node node;
+    ReadIndexNode(root, 2, node);
+    ASSERT_EQ(CommandStatus, 1) << screen_.str();
+    ASSERT_EQ(node.count, 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(node.keys[i], MakeTargetKey(N(std::string(1, "ALMZ"[i])), TypeSeries)) << i;
+    target_node* again = Add("DATA", "M", true, true);
+    LocateAllTargets();
+    ASSERT_EQ(again->found, 1);
+    EXPECT_EQ(BodyOf(*again), 3);
+}
+
+// A kept descent whose last node does not read as the lookup left it is not followed.
+TEST_F(Targets, AnInsertWhoseKeptDescentNoLongerFitsItsNodeDescendsItself) {
+    NewBanks({"WORK", "DATA"});
+    Write("DATA", "A", 1);
+    Write("DATA", "Z", 2);
+    target_node* late = Add("DATA", "M", false);
+    LocateAllTargets();
+    ASSERT_EQ(LastMissedDescent.slot, 2);
+    ASSERT_EQ(LastMissedDescent.levels, 1);
+    LastMissedDescent.path[0].position = 0;  // would enter M before A
+    BeginObjectWrite(*late, "");
+    WriteRecordInt32(3);
+    FlushRecordBlock(false);
+    ASSERT_EQ(CommandStatus, 1) << screen_.str();
+    const std::int32_t root = late->version->record;
+    NextCommand();
+    index_node node;
+    ReadIndexNode(root, 2, node);
+    ASSERT_EQ(CommandStatus, 1) << screen_.str();
+    ASSERT_EQ(node.count, 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(node.keys[i], MakeTargetKey(N(std::string(1, "AMZ"[i])), TypeSeries)) << i;
 }
 
 TEST_F(Targets, FindObjectInBanksNamesTheBankThatHoldsTheObject) {
