@@ -717,6 +717,22 @@ int DenseIndexLevels(std::int64_t count) {
 
 namespace {
 
+// Whether the insert's path still runs along the right or left edge of the window: only while
+// every node on it is full and the key goes past its last key (or before its first).
+void NoteIndexEdges(bool full, bool greater, int i, bool& right_edge, bool& left_edge) {
+    right_edge = full && right_edge && greater && i == LastKey;
+    left_edge = full && left_edge && !greater && i == 0;
+}
+
+// The next level of the search window; a window that starts again starts on both edges.
+void NextWindowLevel(int& level, bool& right_edge, bool& left_edge) {
+    level = level % WindowLevels + 1;
+    if (level == 1) {
+        right_edge = true;
+        left_edge = true;
+    }
+}
+
 // The descent of InsertIndexKey taken from the lookup that found key missing in the same
 // command, when nothing was written since (missed_descent.h): the same path, window blocks,
 // edge flags and end of the scan in the last node, which is read as the insert changes it
@@ -736,21 +752,9 @@ bool FollowMissedDescent(const BankKey& key, int slot, std::int32_t root, bank_t
         InsertPath.push_back(at.block);
         i = at.position;
         greater = at.greater;
-        if (at.count == IndexNodeKeys) {
-            right_edge = right_edge && greater && i == LastKey;
-            left_edge = left_edge && !greater && i == 0;
-        } else {
-            right_edge = false;
-            left_edge = false;
-        }
+        NoteIndexEdges(at.count == IndexNodeKeys, greater, i, right_edge, left_edge);
         p = greater ? i + 1 : i;
-        if (k + 1 < kept.levels) {
-            level = level % WindowLevels + 1;
-            if (level == 1) {
-                right_edge = true;
-                left_edge = true;
-            }
-        }
+        if (k + 1 < kept.levels) NextWindowLevel(level, right_edge, left_edge);
     }
     const int read = level == WindowLevels && (right_edge || left_edge) ? 1 : level;
     ReadIndexNode(window.blocks[read], slot, window.nodes[read]);
@@ -833,22 +837,10 @@ void InsertIndexKey(const BankKey& key, int slot, std::int32_t& root, bool& foun
             return;
         }
         greater = KeyBefore(node.keys[i], key);
-        if (node.count == IndexNodeKeys) {
-            right_edge = right_edge && greater && i == LastKey;
-            left_edge = left_edge && !greater && i == 0;
-        } else {
-            right_edge = false;
-            left_edge = false;
-        }
+        NoteIndexEdges(node.count == IndexNodeKeys, greater, i, right_edge, left_edge);
         p = greater ? i + 1 : i;
         link = node.child[p];
-        if (link > 0) {
-            level = level % WindowLevels + 1;
-            if (level == 1) {
-                right_edge = true;
-                left_edge = true;
-            }
-        }
+        if (link > 0) NextWindowLevel(level, right_edge, left_edge);
     }
 
     const std::int32_t d = AllocateBlock();
