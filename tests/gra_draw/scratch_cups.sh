@@ -58,7 +58,7 @@ CONF
     export CUPS_SERVER="$cups_sock_dir/sock"
     # lpstat -r exits 0 whether or not the scheduler runs: what it prints tells.
     i=0
-    until [ "$(lpstat -r 2>/dev/null)" = "scheduler is running" ]; do
+    until [ "$(LC_ALL=C lpstat -r 2>/dev/null)" = "scheduler is running" ]; do
         i=$((i + 1))
         [ $i -gt 300 ] && { echo "cupsd does not answer"; cat "$cups_dir/log/stdout"; return 1; }
         sleep 0.1
