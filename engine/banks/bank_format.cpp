@@ -1,6 +1,9 @@
 // The native bank file format: field encodings, blocks and index nodes.
 #include "banks/bank_format.h"
 
+#include <bit>
+#include <cstring>
+
 #include "kernel/engine_base.h"
 
 namespace quorin {
@@ -43,8 +46,25 @@ void EncodeDataBlock(const data_block& block, BlockBytes& bytes) {
     std::copy(block.data.begin(), block.data.end(), bytes.begin() + BlockHeadSize);
 }
 
+// The keys lie side by side in the node as in the block, and on a little-endian host so do the
+// counts and links: a node moves in four copies instead of field by field (a node is written
+// once for every new object).
+constexpr bool NativeLittle = std::endian::native == std::endian::little;
+static_assert(sizeof(index_node::lead) == NodeCountAt && sizeof(index_node::count) == 4);
+static_assert(sizeof(index_node::keys) == IndexNodeKeys * BankKeySize);
+static_assert(sizeof(index_node::data) == IndexNodeKeys * 4);
+static_assert(sizeof(index_node::child) == (IndexNodeKeys + 1) * 4);
+
 index_node DecodeIndexNode(const BlockBytes& bytes) {
     index_node node;
+    if constexpr (NativeLittle) {
+        std::memcpy(node.lead, bytes.data(), sizeof node.lead);
+        std::memcpy(&node.count, bytes.data() + NodeCountAt, sizeof node.count);
+        std::memcpy(node.keys.data(), bytes.data() + NodeKeysAt, sizeof node.keys);
+        std::memcpy(node.data.data(), bytes.data() + NodeDataAt, sizeof node.data);
+        std::memcpy(node.child.data(), bytes.data() + NodeChildAt, sizeof node.child);
+        return node;
+    }
     node.lead[0] = LoadInt32(bytes, 0);
     node.lead[1] = LoadInt32(bytes, 4);
     node.count = LoadInt32(bytes, NodeCountAt);
@@ -59,6 +79,14 @@ index_node DecodeIndexNode(const BlockBytes& bytes) {
 }
 
 void EncodeIndexNode(const index_node& node, BlockBytes& bytes) {
+    if constexpr (NativeLittle) {
+        std::memcpy(bytes.data(), node.lead, sizeof node.lead);
+        std::memcpy(bytes.data() + NodeCountAt, &node.count, sizeof node.count);
+        std::memcpy(bytes.data() + NodeKeysAt, node.keys.data(), sizeof node.keys);
+        std::memcpy(bytes.data() + NodeDataAt, node.data.data(), sizeof node.data);
+        std::memcpy(bytes.data() + NodeChildAt, node.child.data(), sizeof node.child);
+        return;
+    }
     StoreInt32(bytes, 0, node.lead[0]);
     StoreInt32(bytes, 4, node.lead[1]);
     StoreInt32(bytes, NodeCountAt, node.count);

@@ -59,6 +59,9 @@ TEST(BankFormatBlocks, DataBlockLayout) {
 
 TEST(BankFormatBlocks, IndexNodeFieldsLieAtTheirOffsets) {
     index_node node;
+    // Lead words other than 0 (a bad node) and a negative link are carried byte for byte.
+    node.lead[0] = 0x01020304;
+    node.lead[1] = -2;
     node.count = 3;
     for (int i = 0; i < 3; ++i) {
         node.keys[i] = MakeBankKey(std::string(1, static_cast<char>('A' + i)), TypeSeries);
@@ -66,23 +69,27 @@ TEST(BankFormatBlocks, IndexNodeFieldsLieAtTheirOffsets) {
     }
     for (int i = 0; i <= 10; ++i)
         node.child[i] = 100 + i;
+    node.child[10] = -100;
     BlockBytes bytes{};
     EncodeIndexNode(node, bytes);
 
     fixture::Bank bank;
     std::copy(bytes.begin(), bytes.end(), bank.At(2));
     fixture::Node read = fixture::ReadNode(bank, 2);
-    EXPECT_EQ(read.lead0, 0);
-    EXPECT_EQ(read.lead1, 0);
+    EXPECT_EQ(read.lead0, 0x01020304);
+    EXPECT_EQ(read.lead1, -2);
     EXPECT_EQ(read.count, 3);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(read.keys[i], fixture::Key(std::string(1, static_cast<char>('A' + i)), 2));
         EXPECT_EQ(read.data[i], 10 + i);
     }
-    for (int i = 0; i <= 10; ++i)
+    for (int i = 0; i < 10; ++i)
         EXPECT_EQ(read.child[i], 100 + i);
+    EXPECT_EQ(read.child[10], -100);
 
     index_node back = DecodeIndexNode(bytes);
+    EXPECT_EQ(back.lead[0], 0x01020304);
+    EXPECT_EQ(back.lead[1], -2);
     EXPECT_EQ(back.count, 3);
     EXPECT_EQ(back.keys, node.keys);
     EXPECT_EQ(back.data, node.data);

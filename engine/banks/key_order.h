@@ -32,6 +32,34 @@ inline int CompareKeys(const BankKey& a, const BankKey& b) {
     }
     return a_high < b_high ? -1 : 1;
 }
+// A key taken apart once for the many comparisons of one descent: its two halves as numbers
+// that order as its bytes do.
+struct key_halves {
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+};
+
+// The 8 bytes at from as a number that orders as they do.
+inline std::uint64_t OrderedHalf(const std::uint8_t* from) {
+    std::uint64_t half = 0;
+    std::memcpy(&half, from, 8);
+    if constexpr (std::endian::native == std::endian::little) half = __builtin_bswap64(half);
+    return half;
+}
+
+inline key_halves HalvesOf(const BankKey& key) {
+    return {OrderedHalf(key.data()), OrderedHalf(key.data() + 8)};
+}
+
+// CompareKeys of a key taken apart and a key: -1, 0 or 1.
+inline int CompareKeys(const key_halves& a, const BankKey& b) {
+    const std::uint64_t high = OrderedHalf(b.data());
+    if (a.high != high) return a.high < high ? -1 : 1;
+    const std::uint64_t low = OrderedHalf(b.data() + 8);
+    if (a.low != low) return a.low < low ? -1 : 1;
+    return 0;
+}
+
 inline bool KeyBefore(const BankKey& a, const BankKey& b) {
     return CompareKeys(a, b) < 0;
 }

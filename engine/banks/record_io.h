@@ -253,6 +253,10 @@ void ReadDataBlock(int slot, std::int32_t block, data_block& buffer, bool report
 // reset to EmptyIndexNode(), the cache is emptied and, with report, the bank is reported.
 void ReadIndexBlock(int slot, std::int32_t block, index_node& node, bool report, bool& error);
 void ReadIndexNode(std::int32_t block, int slot, index_node& node);
+// ReadIndexNode for a descent that only looks: a node the cache holds, as no rewrite's links
+// change it, is answered in place (valid until the next read or write of an index node);
+// any other is read into scratch, which is answered.
+const index_node* LookAtIndexNode(std::int32_t block, int slot, index_node& scratch);
 // Writes a chain block; refuses a protected bank, a block outside 1..block count and a link
 // outside 0..block count. With report any failure gives the write-error report.
 void WriteDataBlock(int slot, std::int32_t block, const data_block& buffer, bool report,

@@ -105,21 +105,27 @@ struct descent_scratch {
 // they are looked through while few and hashed only in a damaged index's long chain.
 class searched_nodes {
   public:
-    // False when block was read before: the index leads round in a cycle.
+    // False when block was read before: the index leads round in a cycle. The few are
+    // looked through here, so that the descent's step takes no call.
     bool Note(std::int32_t block) {
+        if (count_ < few_.size()) {
+            for (std::size_t k = 0; k < count_; ++k)
+                if (few_[k] == block) return false;
+            few_[count_++] = block;
+            return true;
+        }
+        return NoteMore(block);
+    }
+
+  private:
+    bool NoteMore(std::int32_t block) {
         if (more_.empty()) {
-            const auto end = few_.begin() + static_cast<std::ptrdiff_t>(count_);
-            if (std::find(few_.begin(), end, block) != end) return false;
-            if (count_ < few_.size()) {
-                few_[count_++] = block;
-                return true;
-            }
+            if (std::find(few_.begin(), few_.end(), block) != few_.end()) return false;
             more_.insert(few_.begin(), few_.end());
         }
         return more_.insert(block).second;
     }
 
-  private:
     std::array<std::int32_t, 16> few_{};
     std::size_t count_ = 0;
     std::unordered_set<std::int32_t> more_;
@@ -156,18 +162,20 @@ bool KeepsMissedDescent(int slot) {
 void LocateOneTarget(target_node& target, std::int32_t root, int slot, bool listed) {
     searched_nodes seen;
     seen.Note(root);
-    index_node node;
+    index_node scratch;
     missed_descent& kept = LastMissedDescent;
     const bool keep = KeepsMissedDescent(slot);
     if (keep) kept.slot = 0;  // whatever the descent finds, the path kept before is overwritten
+    const key_halves sought = HalvesOf(target.key);
     int levels = 0;
     for (std::int32_t block = root;;) {
-        ReadIndexNode(block, slot, node);
+        const index_node& node = *LookAtIndexNode(block, slot, scratch);
         if (CommandStatus == 0) return;
         int i = 0;
-        while (i < node.count - 1 && KeyBefore(node.keys[i], target.key))
+        while (i < node.count - 1 && CompareKeys(sought, node.keys[i]) > 0)
             ++i;
-        if (SameKey(target.key, node.keys[i])) {
+        const int order = CompareKeys(sought, node.keys[i]);
+        if (order == 0) {
             target.record = node.data[i];
             // A dead key holds no object.
             if (node.data[i] <= 0) return;
@@ -179,7 +187,7 @@ void LocateOneTarget(target_node& target, std::int32_t root, int slot, bool list
             }
             return;
         }
-        const bool before = KeyBefore(target.key, node.keys[i]);
+        const bool before = order < 0;
         if (keep && levels < MissedDescentLevels)
             kept.path[static_cast<std::size_t>(levels)] = {
                 block, static_cast<std::int8_t>(i), !before, static_cast<std::int8_t>(node.count)};
