@@ -298,6 +298,28 @@ void LocateAllTargets() {
     if (ReportMissingTargets()) ReportCommandError(BlankKey8);
 }
 
+namespace {
+
+// The one object under a version target, when it is one and no version itself.
+target_node* LoneObject(const target_node& version) {
+    target_node* child = version.child;
+    return child != nullptr && child->next == nullptr && child->type != ObjectTypeVersion
+               ? child
+               : nullptr;
+}
+
+// An object looked for in the same index as another of its key, which LocateOneTarget just
+// answered there, takes that answer: the descent would walk the same nodes to the same end.
+void TakeAnswerOf(target_node& object, const target_node& answered, int slot) {
+    object.record = answered.record;
+    if (answered.found != 0) {
+        object.found = 1;
+        object.bank_slot = static_cast<std::uint8_t>(slot);
+    }
+}
+
+}  // namespace
+
 void LocateTargetsInIndex(target_node* list, std::int32_t root, int slot, bool listed) {
     if (CommandStatus == 0 || root <= 0) return;
     for (target_node* n = list; n != nullptr; n = n->next)
@@ -317,6 +339,11 @@ void LocateTargetsInIndex(target_node* list, std::int32_t root, int slot, bool l
     std::vector<index_run>& children = scratch.children;
     work.push_back({root, list, nullptr, 0});
     index_node node;
+    // A command that stores an object names it twice, for writing in this bank and for
+    // reading in any bank: two targets of one version, each with that one object. The
+    // second takes the answer the first found in the version's index.
+    const target_node* answered = nullptr;
+    std::int32_t answered_root = 0;
     while (!work.empty()) {
         const index_run at = work.back();
         work.pop_back();
@@ -338,8 +365,20 @@ void LocateTargetsInIndex(target_node* list, std::int32_t root, int slot, bool l
                 if (node.data[i] <= 0) continue;
                 n->found = 1;
                 if (n->type == ObjectTypeVersion) {
+                    target_node* lone = LoneObject(*n);
+                    const bool looked_for =
+                        lone != nullptr && Matches(*lone, slot, listed) && lone->found == 0;
+                    if (looked_for && answered != nullptr && answered_root == node.data[i] &&
+                        SameKey(answered->key, lone->key)) {
+                        TakeAnswerOf(*lone, *answered, slot);
+                        continue;
+                    }
                     LocateTargetsInIndex(n->child, node.data[i], slot, listed);
                     if (CommandStatus == 0) return;
+                    if (looked_for) {
+                        answered = lone;
+                        answered_root = node.data[i];
+                    }
                 } else {
                     n->bank_slot = static_cast<std::uint8_t>(slot);
                 }

@@ -380,6 +380,58 @@ TEST_F(Targets, EachIndexNodeIsReadOnceForAllTargetsOfABank) {
         EXPECT_EQ(BankIo.cache_hits[static_cast<std::size_t>(i)], 1) << "node " << i;
 }
 
+// An object named for reading in any bank and for writing in the primary bank, as a command
+// that stores it names it, is two targets under two version targets of one key. Both get
+// the answer each would get looked for alone, and the version's index is descended once:
+// present names, absent ones before, between and after them, and a name present only in a
+// bank later in the search, where the write target is not looked for.
+TEST_F(Targets, AnObjectNamedForReadingAndWritingGetsTheAnswersOfTwoDescentsFromOne) {
+    NewBanks({"WORK", "DATA"});
+    for (int n = 0; n < 300; n += 2)
+        Write("WORK", "S" + std::to_string(1000 + n), n);
+    Write("DATA", "ELSEWHERE", 7);
+    ASSERT_EQ(CommandStatus, 1);
+    struct answer {
+        std::int32_t record;
+        std::uint8_t found;
+        std::uint8_t bank_slot;
+        bool operator==(const answer&) const = default;
+    };
+    const auto answer_of = [](const target_node& node) {
+        return answer{node.record, node.found, node.bank_slot};
+    };
+    for (const std::string name : {"S1000", "S1150", "S1298", "A", "S1001", "S1151", "S1299",
+                                   "Z", "ELSEWHERE"}) {
+        // Each looked for alone, in a command of its own.
+        NextCommand();
+        target_node* read_alone = Add("", name, true);
+        LocateAllTargets();
+        const answer read_answer = answer_of(*read_alone);
+        NextCommand();
+        target_node* write_alone = Add("", name, false);
+        LocateAllTargets();
+        const answer write_answer = answer_of(*write_alone);
+        ASSERT_EQ(CommandStatus, 1) << name;
+        ASSERT_EQ(write_alone->bank_slot, 1) << name;
+
+        NextCommand();
+        target_node* read = Add("", name, true);
+        target_node* write = Add("", name, false);
+        ASSERT_NE(read, write) << name;
+        ASSERT_EQ(read->version->key, write->version->key) << name;
+        ClearIndexCache();
+        LocateAllTargets();
+        ASSERT_EQ(CommandStatus, 1) << name;
+        EXPECT_EQ(answer_of(*read), read_answer) << name;
+        EXPECT_EQ(answer_of(*write), write_answer) << name;
+        // Every node of the work bank was read once: by the one descent.
+        for (int i = 0; i < BankIo.cache_used; ++i)
+            if (BankIo.cache[static_cast<std::size_t>(i)].slot == 1)
+                EXPECT_EQ(BankIo.cache_hits[static_cast<std::size_t>(i)], 1) << name << i;
+    }
+    NextCommand();
+}
+
 // Many targets over a deep index, entered in each order: every present name is found with
 // its own record, every absent one is not, and the list stays sorted.
 TEST_F(Targets, ManyTargetsInAnyEntryOrderAreEachFoundOnce) {

@@ -248,13 +248,34 @@ char FrequencyLetter(int kind) {
     return c == ' ' || c == 0 ? Defaults[kind] : c;
 }
 
+// How many word characters after the current one Advance would take in place, one by one.
+int WordRunInPlace() {
+    if (!InPlaceReadable()) return 0;
+    const text_cursor& cursor = InputState.cursor;
+    const int limit =
+        std::min(TextChunkSize - cursor.index, TokenTextSize - Scanner.token_length);
+    const char* bytes = cursor.chunk->text + cursor.index;
+    int run = 0;
+    while (run < limit && PlainByte(bytes[run]) && IsWordChar(bytes[run]))
+        ++run;
+    return run;
+}
+
 // Upper-cased word characters into a 16-character name; 16 or more is LONGNAME (15 kept).
+// The characters that can be taken in place are taken in one step (TakeInPlace).
 int ReadNamePart(Name16& name) {
     name = MakeName16("");
     int n = 0;
     while (IsWordChar(Scanner.current)) {
         name[std::min(n, 15)] = UpperCase(Scanner.current);
         ++n;
+        const int run = WordRunInPlace();
+        if (run > 0) {
+            const char* bytes = InputState.cursor.chunk->text + InputState.cursor.index;
+            for (int k = 0; k < run; ++k, ++n)
+                name[std::min(n, 15)] = UpperCase(bytes[k]);
+            TakeInPlace(run);
+        }
         Advance();
     }
     if (n >= 16) {
