@@ -231,6 +231,9 @@ void Restructure(search_window& window, bool right, const BankKey& key, std::int
 
 // The blocks from the root down of the insert under way (InsertIndexKey).
 std::vector<std::int32_t> InsertPath;
+// Its search window, kept from insert to insert as the path is: each node of it is read before
+// the insert uses it, and a fresh window would clear 1.3 KB for every new object.
+search_window InsertWindow;
 
 // ---- Keeping trees shallow ----------------------------------------------------------------
 
@@ -710,8 +713,12 @@ void InitIndexMaintenance() {}
 
 int DenseIndexLevels(std::int64_t count) {
     int levels = 1;
-    while (levels < 17 && DenseCapacity(levels) < count)  // 11^17 still fits
+    std::int64_t capacity = DenseCapacity(1);
+    // Every insert asks for its bank's bound: the capacity grows a level at a time.
+    while (levels < 17 && capacity < count) {  // 11^17 still fits
         ++levels;
+        capacity = (capacity + 1) * (IndexNodeKeys + 1) - 1;
+    }
     return levels;
 }
 
@@ -794,7 +801,7 @@ void InsertIndexKey(const BankKey& key, int slot, std::int32_t& root, bool& foun
     // one runs) so that the descent of every new object allocates nothing.
     std::vector<std::int32_t>& path = InsertPath;
     path.clear();
-    search_window window;
+    search_window& window = InsertWindow;
     int level = 1;
     bool right_edge = true;
     bool left_edge = true;
