@@ -425,9 +425,11 @@ TEST_F(Targets, AnObjectNamedForReadingAndWritingGetsTheAnswersOfTwoDescentsFrom
         EXPECT_EQ(answer_of(*read), read_answer) << name;
         EXPECT_EQ(answer_of(*write), write_answer) << name;
         // Every node of the work bank was read once: by the one descent.
-        for (int i = 0; i < BankIo.cache_used; ++i)
-            if (BankIo.cache[static_cast<std::size_t>(i)].slot == 1)
+        for (int i = 0; i < BankIo.cache_used; ++i) {
+            if (BankIo.cache[static_cast<std::size_t>(i)].slot == 1) {
                 EXPECT_EQ(BankIo.cache_hits[static_cast<std::size_t>(i)], 1) << name << i;
+            }
+        }
     }
     NextCommand();
 }
