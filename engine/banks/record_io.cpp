@@ -872,8 +872,8 @@ void ReadIndexNode(std::int32_t block, int slot, index_node& node) {
 const index_node* LookAtIndexNode(std::int32_t block, int slot, index_node& scratch) {
     // The cached paths of ReadIndexBlock, without the copy.
     const bank_type* bank = BankAt(slot);
-    if (CommandStatus != 0 && BankIo.finished_links.empty() && bank != nullptr &&
-        !bank->external && block >= 2 && block <= bank->block_count) {
+    if (CommandStatus != 0 && BankIo.finished_links.empty() && bank != nullptr && !bank->external &&
+        block >= 2 && block <= bank->block_count) {
         if (slot != BankTable.cache_excluded) {
             if (index_cache_entry* entry = FindInCache(slot, block)) {
                 std::int32_t& hits = CacheHits(static_cast<int>(entry - BankIo.cache.data()));

@@ -303,9 +303,9 @@ namespace {
 // The one object under a version target, when it is one and no version itself.
 target_node* LoneObject(const target_node& version) {
     target_node* child = version.child;
-    return child != nullptr && child->next == nullptr && child->type != ObjectTypeVersion
-               ? child
-               : nullptr;
+    if (child == nullptr || child->next != nullptr || child->type == ObjectTypeVersion)
+        return nullptr;
+    return child;
 }
 
 // An object looked for in the same index as another of its key, which LocateOneTarget just

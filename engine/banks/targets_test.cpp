@@ -400,8 +400,8 @@ TEST_F(Targets, AnObjectNamedForReadingAndWritingGetsTheAnswersOfTwoDescentsFrom
     const auto answer_of = [](const target_node& node) {
         return answer{node.record, node.found, node.bank_slot};
     };
-    for (const std::string name : {"S1000", "S1150", "S1298", "A", "S1001", "S1151", "S1299",
-                                   "Z", "ELSEWHERE"}) {
+    for (const std::string name :
+         {"S1000", "S1150", "S1298", "A", "S1001", "S1151", "S1299", "Z", "ELSEWHERE"}) {
         // Each looked for alone, in a command of its own.
         NextCommand();
         target_node* read_alone = Add("", name, true);

@@ -252,8 +252,7 @@ char FrequencyLetter(int kind) {
 int WordRunInPlace() {
     if (!InPlaceReadable()) return 0;
     const text_cursor& cursor = InputState.cursor;
-    const int limit =
-        std::min(TextChunkSize - cursor.index, TokenTextSize - Scanner.token_length);
+    const int limit = std::min(TextChunkSize - cursor.index, TokenTextSize - Scanner.token_length);
     const char* bytes = cursor.chunk->text + cursor.index;
     int run = 0;
     while (run < limit && PlainByte(bytes[run]) && IsWordChar(bytes[run]))
