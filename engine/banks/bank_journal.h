@@ -7,9 +7,11 @@
 // A command's entry holds the last image of every index node and header block it changed,
 // the extents of the record blocks it wrote with a CRC-32C of each, and the blocks it freed,
 // closed by a CRC of the whole entry. The images stay out of the bank until a checkpoint:
-// the records are synced, then the journal, then the images written in place and synced,
-// then the journal emptied. Opening the bank replays the entries that read whole and whose
-// records are whole on the bank, stopping at the first that does not.
+// the records are synced, an empty entry (a mark: every entry before it has its records on
+// the bank) appended, the journal synced, then the images written in place and synced, then
+// the journal emptied. Opening the bank replays the entries that read whole: those up to the
+// last mark whatever the bank holds, then those whose records are whole on the bank, stopping
+// at the first that does not.
 #pragma once
 
 #include <chrono>

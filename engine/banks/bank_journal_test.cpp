@@ -504,6 +504,106 @@ TEST_F(BankJournal, ACheckpointForgetsWhatItsBlocksWere) {
     EXPECT_FALSE(JournalWritesInPlace(journal_, 3));
 }
 
+// Takes copies of the bank and its journal as they stand just before the bank's n-th write
+// from now on: the state a kill at that moment leaves.
+class write_cut : public bank_file_watch {
+  public:
+    write_cut(const BankFile& bank, std::string bank_path, std::string journal_path, int n)
+        : bank_(bank),
+          bank_path_(std::move(bank_path)),
+          journal_path_(std::move(journal_path)),
+          left_(n) {}
+    void BeforeWrite(const BankFile& file, std::int64_t /*offset*/, std::size_t /*size*/) override {
+        if (&file != &bank_ || left_ <= 0 || --left_ > 0) return;
+        bank = FileBytes(bank_path_);
+        journal = FileBytes(journal_path_);
+    }
+    void AfterSync(const BankFile& /*file*/) override {}
+    bool Cut() const { return left_ == 0; }
+    std::vector<std::uint8_t> bank;
+    std::vector<std::uint8_t> journal;
+
+  private:
+    const BankFile& bank_;
+    std::string bank_path_;
+    std::string journal_path_;
+    int left_;
+};
+
+// A block handed out since the last checkpoint is written in place once, with a CRC in its
+// entry, and held afterwards. A checkpoint or a replay that has written its later image in
+// place and is then killed must leave a journal whose replay keeps every entry: the entries
+// before the checkpoint's mark are not checked against the bank, and a replay marks the
+// entries it keeps before it writes any image.
+TEST_F(BankJournal, AKillWhileImagesGoInPlaceLeavesEveryEntryToReplay) {
+    // Block 4 handed out again, placed by the first command and held by the second; blocks 9
+    // and 12 are index nodes of the checkpointed bank. Images go out in block order, one write
+    // each, the new block's first.
+    const auto commit_both = [&] {
+        NoteJournalFresh(journal_, 4);
+        Run({4, 0x41, {{9, 0x91}}, {}});
+        Run({0, 0, {{4, 0x42}, {9, 0x92}, {12, 0xC2}}, {14}});
+    };
+    const auto expect_last_bytes = [&] {
+        EXPECT_EQ(FillOf(4), 0x42);
+        EXPECT_EQ(FillOf(9), 0x92);
+        EXPECT_EQ(FillOf(12), 0xC2);
+    };
+    struct cut_case {
+        const char* name;
+        bool in_replay;          // else in the checkpoint
+        int writes;              // the bank's writes done before the kill
+        std::uint8_t new_block;  // what block 4 then holds
+    };
+    const cut_case cases[] = {
+        {"checkpoint, after the new block's image", false, 1, 0x42},
+        {"checkpoint, after two images", false, 2, 0x42},
+        {"replay, after the first entry's image", true, 1, 0x41},
+        {"replay, after the new block's image", true, 2, 0x42},
+        {"replay, after three images", true, 3, 0x42},
+    };
+    for (const cut_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        commit_both();
+        write_cut cut(bank_, BankPath(), JournalPath(), c.writes + 1);
+        SetBankFileWatch(&cut);
+        std::vector<std::int32_t> frees;
+        if (c.in_replay) {
+            EXPECT_EQ(Reopen(frees), JournalReplay::Applied);
+        } else {
+            std::vector<std::int32_t> released;
+            EXPECT_TRUE(CheckpointJournal(journal_, bank_, released));
+        }
+        SetBankFileWatch(nullptr);
+        ASSERT_TRUE(cut.Cut());
+        ASSERT_EQ(cut.bank[static_cast<std::size_t>(OffsetOf(4))], c.new_block);
+        // Killed there: the next opening replays what the files hold, and once more if it
+        // too is killed part-way.
+        for (int opening = 0; opening < 2; ++opening) {
+            journal_.file.Close();
+            PutFileBytes(BankPath(), cut.bank);
+            PutFileBytes(JournalPath(), cut.journal);
+            frees.clear();
+            if (opening == 1) {
+                write_cut again(bank_, BankPath(), JournalPath(), 2);
+                SetBankFileWatch(&again);
+                OpenJournal(journal_, bank_, BankPath(), frees);
+                SetBankFileWatch(nullptr);
+                ASSERT_TRUE(again.Cut());
+                journal_.file.Close();
+                PutFileBytes(BankPath(), again.bank);
+                PutFileBytes(JournalPath(), again.journal);
+                frees.clear();
+            }
+            EXPECT_EQ(OpenJournal(journal_, bank_, BankPath(), frees), JournalReplay::Applied);
+            expect_last_bytes();
+            EXPECT_EQ(frees, std::vector<std::int32_t>{14});
+        }
+    }
+}
+
 // The journal as the engine keeps it for a bank it writes: commands' changes held and
 // committed, records and new blocks on the file, the old blocks of rewrites waiting.
 class JournaledBank : public BodiesTest {
