@@ -496,13 +496,25 @@ void NoteJournalFresh(bank_journal& journal, std::int32_t block) {
 
 void NoteJournalFree(bank_journal& journal, std::int32_t block) {
     journal.freed.push_back(block);
-    journal.pending_frees.push_back(block);
+    if ((JournalMarksOf(journal, block) & JournalFresh) != 0) {
+        journal.fresh_frees.push_back(block);
+    } else {
+        journal.pending_frees.push_back(block);
+    }
 }
 
 bool CommitJournalEntry(bank_journal& journal) {
     if (journal.changed.empty() && journal.written.empty() && journal.freed.empty()) return true;
+    // A block handed out again before the entry that frees it is written could be taken by an
+    // index that a replay would not see; should the write fail, they wait for the checkpoint.
+    const auto free_now = [&](bool written) {
+        auto& to = written ? journal.reusable : journal.pending_frees;
+        to.insert(to.end(), journal.fresh_frees.begin(), journal.fresh_frees.end());
+        journal.fresh_frees.clear();
+    };
     if (!journal.file.IsOpen()) {
         ForgetCommand(journal);
+        free_now(false);
         return false;
     }
     std::sort(journal.changed.begin(), journal.changed.end());
@@ -557,7 +569,9 @@ bool CommitJournalEntry(bank_journal& journal) {
     }
     StoreWord32(out, at, JournalCrc(out.first(at)));
     ForgetCommand(journal);
-    if (!journal.file.WriteAt(journal.size, entry)) return false;
+    const bool written = journal.file.WriteAt(journal.size, entry);
+    free_now(written);
+    if (!written) return false;
     journal.size += static_cast<std::int64_t>(length);
     ++journal.sequence;
     return true;
@@ -608,7 +622,9 @@ bool CheckpointJournal(bank_journal& journal, BankFile& bank, std::vector<std::i
     if (!bank.SyncData() || !RestartJournalFile(journal)) return false;
     ForgetHeld(journal);
     released.insert(released.end(), journal.pending_frees.begin(), journal.pending_frees.end());
+    released.insert(released.end(), journal.reusable.begin(), journal.reusable.end());
     journal.pending_frees.clear();
+    journal.reusable.clear();
     journal.checkpointed = Clock::now();
     return committed;
 }
