@@ -1382,9 +1382,10 @@ bool EndBankJournal(int slot) {
     if (bank == nullptr || !bank->journal.file.IsOpen()) return true;
     WritePendingBlocks();
     std::vector<std::int32_t> released;
+    // The blocks the last entry freed come back with the checkpoint's (released); should it
+    // fail, the journal stays for the next opening and they stay out.
     const bool done = CloseJournal(bank->journal, bank->handle, true, released);
     GiveBackBlocks(*bank, released);
-    GiveBackReusable(*bank);
     if (!done) ReportJournalFailure(slot);
     return done;
 }
