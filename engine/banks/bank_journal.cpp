@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <set>
 #include <string_view>
 
 #if defined(__x86_64__)
@@ -191,10 +192,26 @@ bool ExtentWhole(const BankFile& bank, const journal_extent& extent,
     return crc == extent.crc;
 }
 
-// Checks the entry at the start of bytes and, when it reads whole with every record extent
-// whole on the bank, writes its images in place and adds its frees; its length in used.
-bool ApplyEntry(std::span<const std::uint8_t> bytes, std::uint64_t sequence, BankFile& bank,
-                std::vector<std::int32_t>& freed, std::size_t& used) {
+// An entry that reads whole: where it starts in the journal, its length and its counts.
+struct entry_view {
+    std::size_t at = 0;
+    std::size_t length = 0;
+    std::size_t images = 0;
+    std::size_t extents = 0;
+    std::size_t frees = 0;
+};
+
+// Whether the entry is a mark that every entry before it has its records on the bank: an entry
+// with nothing in it, which CommitJournalEntry never writes.
+bool SyncedMark(const entry_view& view) {
+    return view.images == 0 && view.extents == 0 && view.frees == 0;
+}
+
+// Reads the entry at offset at of the journal: true when it reads whole (its mark, length, CRC,
+// sequence, counts and image blocks agree), with its view.
+bool ReadEntry(std::span<const std::uint8_t> journal, std::size_t at, std::uint64_t sequence,
+               entry_view& view) {
+    const auto bytes = journal.subspan(at);
     if (bytes.size() < EntryHeadSize + CrcSize || LoadWord32(bytes, 0) != EntryMark) return false;
     const std::uint32_t length = LoadWord32(bytes, 4);
     if (length < EntryHeadSize + CrcSize || length > bytes.size()) return false;
@@ -208,22 +225,112 @@ bool ApplyEntry(std::span<const std::uint8_t> bytes, std::uint64_t sequence, Ban
     if (EntryHeadSize + images * ImageSize + extents * ExtentSize + frees * FreeSize + CrcSize !=
         length)
         return false;
-    std::size_t at = EntryHeadSize + images * ImageSize;
-    std::vector<std::uint8_t> check;
-    for (std::uint64_t i = 0; i < extents; ++i, at += ExtentSize) {
-        journal_extent extent{LoadInt32(entry, at), LoadInt32(entry, at + 4),
-                              LoadWord32(entry, at + 8)};
-        if (!ExtentWhole(bank, extent, check)) return false;
-    }
     for (std::size_t i = 0, image = EntryHeadSize; i < images; ++i, image += ImageSize) {
         const std::int32_t block = LoadInt32(entry, image);
         if (block < 1 || block > MaxBlockNumber) return false;
+    }
+    view = {at, length, static_cast<std::size_t>(images), static_cast<std::size_t>(extents),
+            static_cast<std::size_t>(frees)};
+    return true;
+}
+
+std::size_t ExtentsAt(const entry_view& view) {
+    return EntryHeadSize + view.images * ImageSize;
+}
+
+journal_extent ExtentOf(std::span<const std::uint8_t> entry, std::size_t at) {
+    return {LoadInt32(entry, at), LoadInt32(entry, at + 4), LoadWord32(entry, at + 8)};
+}
+
+// Whether every record extent of the entry is whole on the bank.
+bool EntryRecordsWhole(std::span<const std::uint8_t> journal, const entry_view& view,
+                       const BankFile& bank, std::vector<std::uint8_t>& check) {
+    const auto entry = journal.subspan(view.at, view.length);
+    for (std::size_t i = 0, at = ExtentsAt(view); i < view.extents; ++i, at += ExtentSize)
+        if (!ExtentWhole(bank, ExtentOf(entry, at), check)) return false;
+    return true;
+}
+
+// Writes the entry's images in place and follows its blocks into freed: a block it writes is
+// live again, and one it frees (after writing it, within one entry) is free until written.
+bool ApplyEntry(std::span<const std::uint8_t> journal, const entry_view& view, BankFile& bank,
+                std::set<std::int32_t>& freed) {
+    const auto entry = journal.subspan(view.at, view.length);
+    for (std::size_t i = 0, image = EntryHeadSize; i < view.images; ++i, image += ImageSize) {
+        const std::int32_t block = LoadInt32(entry, image);
         if (!bank.WriteAt(BlockOffset(block), entry.subspan(image + 4, BankBlockSize)))
             return false;
+        freed.erase(block);
     }
-    for (std::uint64_t i = 0; i < frees; ++i, at += FreeSize)
-        freed.push_back(LoadInt32(entry, at));
-    used = length;
+    std::size_t at = ExtentsAt(view);
+    for (std::size_t i = 0; i < view.extents; ++i, at += ExtentSize) {
+        const journal_extent extent = ExtentOf(entry, at);
+        const std::int64_t end = std::int64_t{extent.first} + std::max(extent.count, 0);
+        freed.erase(
+            freed.lower_bound(extent.first),
+            end > MaxBlockNumber ? freed.end() : freed.lower_bound(static_cast<std::int32_t>(end)));
+    }
+    for (std::size_t i = 0; i < view.frees; ++i, at += FreeSize)
+        freed.insert(LoadInt32(entry, at));
+    return true;
+}
+
+// Writes a mark entry of sequence at offset at of the journal file.
+bool WriteSyncedMark(bank_journal& journal, std::int64_t at, std::uint64_t sequence) {
+    std::array<std::uint8_t, EntryHeadSize + CrcSize> mark{};
+    const std::span<std::uint8_t> out(mark);
+    StoreWord32(out, 0, EntryMark);
+    StoreWord32(out, 4, static_cast<std::uint32_t>(mark.size()));
+    StoreWord64(out, 8, sequence);
+    StoreWord32(out, EntryHeadSize, JournalCrc(out.first(EntryHeadSize)));
+    return journal.file.WriteAt(at, mark);
+}
+
+// Replays the entries after the header (sequence from journal.sequence on): the blocks their
+// frees leave free go to freed. Entries up to the last mark have their records synced and
+// are not checked against the bank: a checkpoint or a replay cut short may have written images
+// over them already. After it, the first entry whose records are not whole on the bank ends the
+// replay. Before any image goes in place, the kept records are synced and the journal ends with
+// a mark after the last entry kept, on the disk: a replay cut short and run again keeps the
+// same entries. kept: the entries applied, marks included; applied: those not marks; end:
+// where the last kept one ends. False, with nothing applied, when the mark could not be
+// written.
+bool ReplayEntries(bank_journal& journal, BankFile& bank, std::span<const std::uint8_t> all,
+                   std::vector<std::int32_t>& freed, std::size_t& kept, std::size_t& applied,
+                   std::size_t& end) {
+    std::vector<entry_view> entries;
+    std::size_t last_mark = 0;  // entries up to it are synced; 0 for none
+    for (std::size_t at = JournalHeaderSize; at < all.size();) {
+        entry_view view;
+        if (!ReadEntry(all, at, journal.sequence + entries.size(), view)) break;
+        entries.push_back(view);
+        if (SyncedMark(view)) last_mark = entries.size();
+        at += view.length;
+    }
+    std::vector<std::uint8_t> check;
+    kept = last_mark;
+    while (kept < entries.size() && EntryRecordsWhole(all, entries[kept], bank, check))
+        ++kept;
+    end = kept > 0 ? entries[kept - 1].at + entries[kept - 1].length : JournalHeaderSize;
+    const bool marked = kept > 0 && SyncedMark(entries[kept - 1]) && end == all.size();
+    if (kept > 0 && !marked &&
+        (!bank.SyncData() ||
+         !WriteSyncedMark(journal, static_cast<std::int64_t>(end), journal.sequence + kept) ||
+         !journal.file.SyncData()))
+        return false;
+    std::set<std::int32_t> free_blocks;
+    applied = 0;
+    for (std::size_t i = 0; i < kept; ++i) {
+        // A block the bank refuses ends the replay there, as an entry not whole would.
+        if (!ApplyEntry(all, entries[i], bank, free_blocks)) {
+            kept = i;
+            end = entries[i].at;
+            break;
+        }
+        if (!SyncedMark(entries[i])) ++applied;
+    }
+    freed.insert(freed.end(), free_blocks.begin(), free_blocks.end());
+    journal.sequence += kept;
     return true;
 }
 
@@ -316,22 +423,17 @@ JournalReplay OpenJournal(bank_journal& journal, BankFile& bank, const std::stri
     if (header_whole && LoadWord64(all, 8) == journal.device &&
         LoadWord64(all, 16) == journal.inode) {
         journal.sequence = LoadWord64(all, 24);
-        std::size_t at = JournalHeaderSize;
-        int applied = 0;
-        std::size_t used = 0;
-        while (at < bytes.size() &&
-               ApplyEntry(all.subspan(at), journal.sequence, bank, freed, used)) {
-            at += used;
-            ++journal.sequence;
-            ++applied;
-        }
-        if (applied > 0 && !bank.SyncData()) {
+        std::size_t kept = 0;
+        std::size_t applied = 0;
+        std::size_t end = JournalHeaderSize;
+        if (!ReplayEntries(journal, bank, all, freed, kept, applied, end) ||
+            (kept > 0 && !bank.SyncData())) {
             journal.file.Close();
             return JournalReplay::Failed;
         }
-        result = at < bytes.size() ? JournalReplay::Stopped
-                 : applied > 0     ? JournalReplay::Applied
-                                   : JournalReplay::Empty;
+        result = end < bytes.size() ? JournalReplay::Stopped
+                 : applied > 0      ? JournalReplay::Applied
+                                    : JournalReplay::Empty;
     } else if (bytes.size() > JournalHeaderSize) {
         // Entries of some other file (or a header that no entry could follow) are no use.
         result = JournalReplay::Foreign;
@@ -394,13 +496,25 @@ void NoteJournalFresh(bank_journal& journal, std::int32_t block) {
 
 void NoteJournalFree(bank_journal& journal, std::int32_t block) {
     journal.freed.push_back(block);
-    journal.pending_frees.push_back(block);
+    if ((JournalMarksOf(journal, block) & JournalFresh) != 0) {
+        journal.fresh_frees.push_back(block);
+    } else {
+        journal.pending_frees.push_back(block);
+    }
 }
 
 bool CommitJournalEntry(bank_journal& journal) {
     if (journal.changed.empty() && journal.written.empty() && journal.freed.empty()) return true;
+    // A block handed out again before the entry that frees it is written could be taken by an
+    // index that a replay would not see; should the write fail, they wait for the checkpoint.
+    const auto free_now = [&](bool written) {
+        auto& to = written ? journal.reusable : journal.pending_frees;
+        to.insert(to.end(), journal.fresh_frees.begin(), journal.fresh_frees.end());
+        journal.fresh_frees.clear();
+    };
     if (!journal.file.IsOpen()) {
         ForgetCommand(journal);
+        free_now(false);
         return false;
     }
     std::sort(journal.changed.begin(), journal.changed.end());
@@ -455,7 +569,9 @@ bool CommitJournalEntry(bank_journal& journal) {
     }
     StoreWord32(out, at, JournalCrc(out.first(at)));
     ForgetCommand(journal);
-    if (!journal.file.WriteAt(journal.size, entry)) return false;
+    const bool written = journal.file.WriteAt(journal.size, entry);
+    free_now(written);
+    if (!written) return false;
     journal.size += static_cast<std::int64_t>(length);
     ++journal.sequence;
     return true;
@@ -479,8 +595,13 @@ bool CheckpointJournal(bank_journal& journal, BankFile& bank, std::vector<std::i
     if (!bank.Flush()) return false;
     const bool committed = CommitJournalEntry(journal);
     // The records first, and the journal, which can replay the images should a cut come while
-    // they are written in place.
-    if (!bank.SyncData() || !journal.file.SyncData()) return false;
+    // they are written in place. Its last entry, a mark written once the records are synced,
+    // tells the replay not to check them: an image written over a block handed out since the
+    // last checkpoint would fail the CRC of the entry that placed it.
+    if (!bank.SyncData() || !WriteSyncedMark(journal, journal.size, journal.sequence)) return false;
+    journal.size += static_cast<std::int64_t>(EntryHeadSize + CrcSize);
+    ++journal.sequence;
+    if (!journal.file.SyncData()) return false;
     std::vector<std::pair<std::int32_t, const BlockBytes*>> images;
     images.reserve(journal.held.size());
     for (const auto& [block, bytes] : journal.held)
@@ -501,7 +622,9 @@ bool CheckpointJournal(bank_journal& journal, BankFile& bank, std::vector<std::i
     if (!bank.SyncData() || !RestartJournalFile(journal)) return false;
     ForgetHeld(journal);
     released.insert(released.end(), journal.pending_frees.begin(), journal.pending_frees.end());
+    released.insert(released.end(), journal.reusable.begin(), journal.reusable.end());
     journal.pending_frees.clear();
+    journal.reusable.clear();
     journal.checkpointed = Clock::now();
     return committed;
 }

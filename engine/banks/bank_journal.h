@@ -7,9 +7,11 @@
 // A command's entry holds the last image of every index node and header block it changed,
 // the extents of the record blocks it wrote with a CRC-32C of each, and the blocks it freed,
 // closed by a CRC of the whole entry. The images stay out of the bank until a checkpoint:
-// the records are synced, then the journal, then the images written in place and synced,
-// then the journal emptied. Opening the bank replays the entries that read whole and whose
-// records are whole on the bank, stopping at the first that does not.
+// the records are synced, an empty entry (a mark: every entry before it has its records on
+// the bank) appended, the journal synced, then the images written in place and synced, then
+// the journal emptied. Opening the bank replays the entries that read whole: those up to the
+// last mark whatever the bank holds, then those whose records are whole on the bank, stopping
+// at the first that does not.
 #pragma once
 
 #include <chrono>
@@ -91,6 +93,11 @@ struct bank_journal {
     // Blocks freed since the last checkpoint: the checkpointed index may still reach them, so
     // they are taken again only once it has been written over.
     std::vector<std::int32_t> pending_frees;
+    // Blocks handed out since the last checkpoint that the command under way freed, and those
+    // of the last entry written, which the bank may hand out again from the next command on
+    // (see NoteJournalFree).
+    std::vector<std::int32_t> fresh_frees;
+    std::vector<std::int32_t> reusable;
     // Blocks handed out since the last checkpoint, which its index cannot reach (see
     // NoteJournalFresh).
     std::vector<std::int32_t> fresh;
@@ -161,17 +168,23 @@ void NoteJournalFresh(bank_journal& journal, std::int32_t block);
 inline bool JournalWritesInPlace(const bank_journal& journal, std::int32_t block) {
     return (JournalMarksOf(journal, block) & (JournalFresh | JournalPlaced)) == JournalFresh;
 }
-// Notes a block freed: it waits for the next checkpoint.
+// Notes a block freed. One live at the last checkpoint waits for the next. One handed out
+// since, which the checkpointed index cannot reach, is usable again once the entry that frees
+// it is written (journal.reusable): its later writes are held, so the CRC of the entry that
+// placed it still holds until the checkpoint. Never within the command that frees it: within
+// one entry a block written and freed was written first.
 void NoteJournalFree(bank_journal& journal, std::int32_t block);
-// Appends the entry of the command under way, when it changed anything. False when the
-// journal could not be written (the changes stay held and reach the bank at the next
-// checkpoint).
+// Appends the entry of the command under way, when it changed anything; the blocks it freed
+// that were handed out since the last checkpoint join journal.reusable. False when the journal
+// could not be written (the changes stay held and reach the bank at the next checkpoint; the
+// blocks freed wait for it).
 bool CommitJournalEntry(bank_journal& journal);
 // Whether a command's end should checkpoint now.
 bool JournalCheckpointDue(const bank_journal& journal);
 // Commits what the command under way changed, then: the bank synced (its records), the
 // journal synced, the held images written in place, the bank synced, the journal emptied.
-// released receives the blocks freed since the last checkpoint, usable again now. False (with
+// released receives the blocks freed since the last checkpoint, usable again now (those of
+// journal.reusable too). False (with
 // everything still held) when a step failed.
 bool CheckpointJournal(bank_journal& journal, BankFile& bank, std::vector<std::int32_t>& released);
 

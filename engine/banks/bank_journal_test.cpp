@@ -504,6 +504,149 @@ TEST_F(BankJournal, ACheckpointForgetsWhatItsBlocksWere) {
     EXPECT_FALSE(JournalWritesInPlace(journal_, 3));
 }
 
+// A replay gives back the blocks its entries leave free: a block freed by one entry and
+// written by a later one (handed out again since) is live; within one entry the writes come
+// before the frees.
+TEST_F(BankJournal, AReplayGivesBackOnlyTheBlocksItsLastEntriesLeaveFree) {
+    NoteJournalFresh(journal_, 5);
+    Run({5, 0x51, {{2, 0x21}}, {}});
+    Run({0, 0, {}, {5, 14}});
+    Run({0, 0, {{5, 0x53}}, {}});  // 5 handed out again: its image is held
+    Run({6, 0x61, {}, {6}});       // written and freed by one command
+    Run({0, 0, {{7, 0x71}}, {}});
+    Run({0, 0, {}, {7}});
+    Run({0, 0, {{7, 0x72}}, {7}});  // handed out again and freed in its turn
+    std::vector<std::int32_t> frees;
+    EXPECT_EQ(Reopen(frees), JournalReplay::Applied);
+    EXPECT_EQ(frees, (std::vector<std::int32_t>{6, 7, 14}));
+    EXPECT_EQ(FillOf(5), 0x53);
+    EXPECT_EQ(FillOf(7), 0x72);
+}
+
+// A block handed out since the last checkpoint and freed is usable again once the entry that
+// frees it is written; one live at the checkpoint waits for the next.
+TEST_F(BankJournal, AFreedNewBlockIsUsableAgainOnceItsEntryIsWritten) {
+    NoteJournalFresh(journal_, 17);
+    NoteJournalRecords(journal_, 17, Filled(0x11));
+    ASSERT_TRUE(CommitJournalEntry(journal_));
+    NoteJournalFree(journal_, 17);
+    NoteJournalFree(journal_, 9);
+    EXPECT_TRUE(journal_.reusable.empty()) << "not within the command that frees it";
+    ASSERT_TRUE(CommitJournalEntry(journal_));
+    EXPECT_EQ(journal_.reusable, std::vector<std::int32_t>{17});
+    EXPECT_EQ(journal_.pending_frees, std::vector<std::int32_t>{9});
+    // Handed out again: written in place no more until the checkpoint.
+    journal_.reusable.clear();
+    NoteJournalFresh(journal_, 17);
+    EXPECT_FALSE(JournalWritesInPlace(journal_, 17));
+    // A journal that cannot be written keeps the next one freed until the checkpoint.
+    NoteJournalFree(journal_, 17);
+    journal_.file.Close();
+    EXPECT_FALSE(CommitJournalEntry(journal_));
+    EXPECT_TRUE(journal_.reusable.empty());
+    EXPECT_EQ(journal_.pending_frees, (std::vector<std::int32_t>{9, 17}));
+}
+
+// Takes copies of the bank and its journal as they stand just before the bank's n-th write
+// from now on: the state a kill at that moment leaves.
+class write_cut : public bank_file_watch {
+  public:
+    write_cut(const BankFile& bank, std::string bank_path, std::string journal_path, int n)
+        : bank_(bank),
+          bank_path_(std::move(bank_path)),
+          journal_path_(std::move(journal_path)),
+          left_(n) {}
+    void BeforeWrite(const BankFile& file, std::int64_t /*offset*/, std::size_t /*size*/) override {
+        if (&file != &bank_ || left_ <= 0 || --left_ > 0) return;
+        bank = FileBytes(bank_path_);
+        journal = FileBytes(journal_path_);
+    }
+    void AfterSync(const BankFile& /*file*/) override {}
+    bool Cut() const { return left_ == 0; }
+    std::vector<std::uint8_t> bank;
+    std::vector<std::uint8_t> journal;
+
+  private:
+    const BankFile& bank_;
+    std::string bank_path_;
+    std::string journal_path_;
+    int left_;
+};
+
+// A block handed out since the last checkpoint is written in place once, with a CRC in its
+// entry, and held afterwards. A checkpoint or a replay that has written its later image in
+// place and is then killed must leave a journal whose replay keeps every entry: the entries
+// before the checkpoint's mark are not checked against the bank, and a replay marks the
+// entries it keeps before it writes any image.
+TEST_F(BankJournal, AKillWhileImagesGoInPlaceLeavesEveryEntryToReplay) {
+    // Block 4 handed out again, placed by the first command and held by the second; blocks 9
+    // and 12 are index nodes of the checkpointed bank. Images go out in block order, one write
+    // each, the new block's first.
+    const auto commit_both = [&] {
+        NoteJournalFresh(journal_, 4);
+        Run({4, 0x41, {{9, 0x91}}, {}});
+        Run({0, 0, {{4, 0x42}, {9, 0x92}, {12, 0xC2}}, {14}});
+    };
+    const auto expect_last_bytes = [&] {
+        EXPECT_EQ(FillOf(4), 0x42);
+        EXPECT_EQ(FillOf(9), 0x92);
+        EXPECT_EQ(FillOf(12), 0xC2);
+    };
+    struct cut_case {
+        const char* name;
+        bool in_replay;          // else in the checkpoint
+        int writes;              // the bank's writes done before the kill
+        std::uint8_t new_block;  // what block 4 then holds
+    };
+    const cut_case cases[] = {
+        {"checkpoint, after the new block's image", false, 1, 0x42},
+        {"checkpoint, after two images", false, 2, 0x42},
+        {"replay, after the first entry's image", true, 1, 0x41},
+        {"replay, after the new block's image", true, 2, 0x42},
+        {"replay, after three images", true, 3, 0x42},
+    };
+    for (const cut_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        commit_both();
+        write_cut cut(bank_, BankPath(), JournalPath(), c.writes + 1);
+        SetBankFileWatch(&cut);
+        std::vector<std::int32_t> frees;
+        if (c.in_replay) {
+            EXPECT_EQ(Reopen(frees), JournalReplay::Applied);
+        } else {
+            std::vector<std::int32_t> released;
+            EXPECT_TRUE(CheckpointJournal(journal_, bank_, released));
+        }
+        SetBankFileWatch(nullptr);
+        ASSERT_TRUE(cut.Cut());
+        ASSERT_EQ(cut.bank[static_cast<std::size_t>(OffsetOf(4))], c.new_block);
+        // Killed there: the next opening replays what the files hold, and once more if it
+        // too is killed part-way.
+        for (int opening = 0; opening < 2; ++opening) {
+            journal_.file.Close();
+            PutFileBytes(BankPath(), cut.bank);
+            PutFileBytes(JournalPath(), cut.journal);
+            frees.clear();
+            if (opening == 1) {
+                write_cut again(bank_, BankPath(), JournalPath(), 2);
+                SetBankFileWatch(&again);
+                OpenJournal(journal_, bank_, BankPath(), frees);
+                SetBankFileWatch(nullptr);
+                ASSERT_TRUE(again.Cut());
+                journal_.file.Close();
+                PutFileBytes(BankPath(), again.bank);
+                PutFileBytes(JournalPath(), again.journal);
+                frees.clear();
+            }
+            EXPECT_EQ(OpenJournal(journal_, bank_, BankPath(), frees), JournalReplay::Applied);
+            expect_last_bytes();
+            EXPECT_EQ(frees, std::vector<std::int32_t>{14});
+        }
+    }
+}
+
 // The journal as the engine keeps it for a bank it writes: commands' changes held and
 // committed, records and new blocks on the file, the old blocks of rewrites waiting.
 class JournaledBank : public BodiesTest {
@@ -635,6 +778,75 @@ TEST_F(JournaledBank, ABlockWrittenOverIsReadAsWrittenBeforeAndAfterTheCheckpoin
               changed.data[0]);
 }
 
+// The blocks of a record stored since the last checkpoint and written over are handed out again
+// from the next command on, before any checkpoint, lowest first; never by the command that
+// freed them. A session killed then loses no command: its journal replays to every object as
+// last stored, in a bank that reads whole.
+TEST_F(JournaledBank, BlocksStoredSinceTheCheckpointAndFreedAreTakenAgainByTheNextCommand) {
+    ASSERT_TRUE(CheckpointBank(1));
+    bank_type& bank = *BankAt(1);
+    BeginCommandBlocks();
+    const std::int32_t first = StoreLong("L", 1);
+    EndCommand();
+    const std::vector<std::int32_t> before = FreeBlocksInTakingOrder(bank);
+    BeginCommandBlocks();
+    const std::int32_t second = StoreLong("L", 2);
+    // Not by the command that frees them.
+    BankIo.write_slot = 1;
+    bool error = false;
+    const std::int32_t taken = AllocateBlock();
+    WriteDataBlock(1, taken, data_block{}, true, error);
+    FreeBlock(taken);
+    const std::int32_t next = AllocateBlock();
+    EXPECT_NE(next, taken);
+    WriteDataBlock(1, next, data_block{}, true, error);
+    FreeBlock(next);
+    EndCommand();
+    const std::vector<std::int32_t> after = FreeBlocksInTakingOrder(bank);
+    EXPECT_TRUE(std::is_sorted(after.begin(), after.end()));
+    EXPECT_GT(after.size(), before.size());
+    for (std::int32_t block : {first, taken, next})
+        EXPECT_TRUE(std::binary_search(after.begin(), after.end(), block)) << block;
+    EXPECT_GT(bank.journal.size, JournalHeaderSize) << "no checkpoint came between";
+
+    BeginCommandBlocks();
+    const std::int32_t third = StoreLong("L", 3);
+    EndCommand();
+    EXPECT_LT(third, second) << "the first record's blocks, lowest first";
+    BeginCommandBlocks();
+    for (int i = 0; i < 20; ++i)
+        Store("N" + std::to_string(i), {double(i), 2, 3});
+    StoreLong("L", 4);
+    EndCommand();
+    BeginCommandBlocks();
+    Store("N0", {100, 2, 3});
+    EndCommand();
+    EXPECT_GT(bank.journal.size, JournalHeaderSize) << "no checkpoint came between";
+
+    // Killed here: the next opening replays the journal.
+    bank.journal.file.Close();
+    ReopenBankJournal(1);
+    // The header of a killed session may give another size than the file's, which only tells
+    // the next opening to check the bank: the check is made with the file's size.
+    fixture::Bank disk = OnDisk("WORK");
+    fixture::Header header = fixture::ReadHeader(disk);
+    EXPECT_EQ(header.open_mark, BankOpenMark);
+    header.block_count = disk.Blocks();
+    fixture::WriteHeader(disk, header);
+    EXPECT_EQ(fixture::ReadWholeBank(disk).problem, "");
+    const std::vector<double> values =
+        fixture::ReadSeriesAt(disk, fixture::FindObject(disk, "L", TypeSeries)).values;
+    ASSERT_EQ(values.size(), static_cast<std::size_t>(LongValues));
+    EXPECT_EQ(values.front(), 4);
+    EXPECT_EQ(fixture::ReadSeriesAt(disk, fixture::FindObject(disk, "N0", TypeSeries)).values,
+              (std::vector<double>{100, 2, 3}));
+    for (int i = 1; i < 20; ++i)
+        EXPECT_EQ(fixture::ReadSeriesAt(
+                      disk, fixture::FindObject(disk, "N" + std::to_string(i), TypeSeries))
+                      .values,
+                  (std::vector<double>{double(i), 2, 3}));
+}
+
 // Free blocks are handed out lowest first, those beyond the free-block stack too, so that
 // live records gather at the start of the file and its end can be cut off when it closes.
 TEST_F(JournaledBank, FreeBlocksAreHandedOutLowestFirst) {
@@ -670,13 +882,13 @@ TEST_F(JournaledBank, FreeBlocksAreHandedOutLowestFirst) {
 // whole with every series as last stored; it is found not closed only then.
 TEST_F(JournaledBank, ClosingCutsOffTheFreeBlocksAtTheEndAndAKillAtEachStepLeavesTheBankWhole) {
     constexpr int Series = 12;
-    constexpr int Rounds = 40;
+    constexpr int Rounds = 41;
     for (int round = 0; round < Rounds; ++round) {
-        // The last round's records take the lowest blocks the checkpoint gave back; the blocks
-        // of the round before, at the end of the file, are freed by the closing checkpoint.
-        if (round == Rounds - 1) {
-            ASSERT_TRUE(CheckpointBank(1));
-        }
+        // Each round after a checkpoint, as in a session of slow commands: the blocks a round
+        // frees were live at the checkpoint, so they come back only at the next, and the
+        // rounds take two sets of blocks in turn. The last round's records take the lower set; the
+        // blocks of the round before, at the end of the file, are freed by the closing checkpoint.
+        ASSERT_TRUE(CheckpointBank(1));
         BeginCommandBlocks();
         for (int i = 0; i < Series; ++i)
             StoreLong("L" + std::to_string(i), 1000.0 * round + i);

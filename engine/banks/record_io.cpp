@@ -1291,6 +1291,48 @@ void GiveBackBlocks(bank_type& bank, std::vector<std::int32_t>& blocks) {
     bank.spare_blocks.assign(all.begin(), stack_from);
 }
 
+namespace {
+
+// Gives back the few blocks a command freed that were handed out since the last checkpoint, in
+// the taking order GiveBackBlocks keeps, merged with the free-block stack rather than sorting
+// every free block again; GiveBackBlocks itself where a block goes among the spare blocks or
+// the stack is out of order (blocks freed while the journal was paused).
+void GiveBackFreshBlocks(bank_type& bank, std::vector<std::int32_t>& blocks) {
+    std::erase_if(blocks, [&](std::int32_t block) {
+        return block < 2 || block > bank.block_count || (bank.multiple && block <= bank.lock_limit);
+    });
+    if (blocks.empty()) return;
+    std::sort(blocks.begin(), blocks.end(), std::greater<>());
+    const auto stack_end = bank.free_stack.begin() + bank.free_top;
+    if ((!bank.spare_blocks.empty() && blocks.front() >= bank.spare_blocks.back()) ||
+        !std::is_sorted(bank.free_stack.begin(), stack_end, std::greater<>())) {
+        GiveBackBlocks(bank, blocks);
+        return;
+    }
+    // Room kept from call to call: this runs at the end of every command that frees blocks.
+    static std::vector<std::int32_t> merged;
+    merged.clear();
+    std::merge(bank.free_stack.begin(), stack_end, blocks.begin(), blocks.end(),
+               std::back_inserter(merged), std::greater<>());
+    merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+    // Past the stack's room, its highest blocks go below every spare block, as they stand.
+    const std::size_t over =
+        merged.size() - std::min(merged.size(), static_cast<std::size_t>(FreeStackSize));
+    const auto stack_from = merged.begin() + static_cast<std::ptrdiff_t>(over);
+    bank.spare_blocks.insert(bank.spare_blocks.end(), merged.begin(), stack_from);
+    std::copy(stack_from, merged.end(), bank.free_stack.begin());
+    bank.free_top = static_cast<std::int32_t>(merged.size() - over);
+}
+
+// The blocks the journal's entries freed that the bank may hand out again now.
+void GiveBackReusable(bank_type& bank) {
+    if (bank.journal.reusable.empty()) return;
+    GiveBackFreshBlocks(bank, bank.journal.reusable);
+    bank.journal.reusable.clear();
+}
+
+}  // namespace
+
 bool CutFreeTail(bank_type& bank) {
     if (bank.multiple || bank.is_protected || bank.external || !bank.handle.Writable())
         return false;
@@ -1324,6 +1366,7 @@ void CommitBankJournals() {
         if (bank == nullptr || !JournalActive(bank->journal)) continue;
         // The command's records are in the file before the entry that names them.
         if (!bank->handle.Flush() || !CommitJournalEntry(bank->journal)) ReportJournalFailure(slot);
+        GiveBackReusable(*bank);
         if (JournalCheckpointDue(bank->journal)) CheckpointBank(slot);
     }
 }
@@ -1338,6 +1381,7 @@ bool CheckpointBank(int slot) {
     std::vector<std::int32_t> released;
     const bool done = CheckpointJournal(bank->journal, bank->handle, released);
     GiveBackBlocks(*bank, released);
+    GiveBackReusable(*bank);
     // Copies read from the file while blocks were held are older than the blocks now there.
     ForgetCachedBlocksOf(slot);
     if (BankIo.index_ahead_slot == slot) ForgetIndexAhead();
@@ -1357,6 +1401,8 @@ bool EndBankJournal(int slot) {
     if (bank == nullptr || !bank->journal.file.IsOpen()) return true;
     WritePendingBlocks();
     std::vector<std::int32_t> released;
+    // The blocks the last entry freed come back with the checkpoint's (released); should it
+    // fail, the journal stays for the next opening and they stay out.
     const bool done = CloseJournal(bank->journal, bank->handle, true, released);
     GiveBackBlocks(*bank, released);
     if (!done) ReportJournalFailure(slot);
