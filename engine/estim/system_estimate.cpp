@@ -80,6 +80,15 @@ struct instrument_entry {
     std::int32_t lag = 0;
 };
 
+// What the statistics of each equation after a stage borrow: kept for the whole command, so
+// that every equation and stage reuses the same memory.
+struct stage_statistics_scratch {
+    std::unique_ptr<equation_work_record> record = NewEquationRecord(true);
+    fit_accumulator_type sums;
+    std::vector<double> triangle;
+    std::vector<double> t_statistics;
+};
+
 struct system_state {
     std::vector<std::unique_ptr<system_equation>> equations;
     std::vector<std::int32_t> order;  // equation indexes, stochastic ones first
@@ -97,6 +106,7 @@ struct system_state {
     series_type* constant_series = nullptr;
     std::vector<series_type*> seasons;
     estimate_settings settings;
+    stage_statistics_scratch scratch;
 };
 
 // The statistics of one equation after a stage, for what is stored.
@@ -544,6 +554,7 @@ void LoadSystemData(system_state& s) {
     // Columns over the sample.
     for (const auto& e : s.equations) {
         const std::vector<equation_term_type>& terms = e->form.terms;
+        e->x.reserve(static_cast<std::size_t>(std::max(e->k, 0)));
         for (std::size_t i = 0; i < terms.size(); ++i)
             for (std::int32_t lag = terms[i].first_lag; lag <= std::min(terms[i].last_lag, 99);
                  ++lag)
@@ -632,10 +643,13 @@ Name16 StageWord(const char* word, std::int32_t stage) {
 
 // Statistics and t-values of one equation after a stage; the covariance must already be
 // that of the coefficients.
-stage_fit_result StageStatistics(const system_state& s, system_equation& e, std::int32_t stage,
+stage_fit_result StageStatistics(system_state& s, system_equation& e, std::int32_t stage,
                                  std::int32_t missing) {
     const estimate_settings& o = s.settings;
-    auto record = NewEquationRecord(true);
+    stage_statistics_scratch& scratch = s.scratch;
+    // A fresh record each time, in the memory of the last one.
+    *scratch.record = equation_work_record{};
+    equation_work_record* record = scratch.record.get();
     record->k = e.k;
     for (std::int32_t i = 0; i < e.k && i < MatrixLimit; ++i)
         record->coefficients.v[static_cast<std::size_t>(i)] =
@@ -650,19 +664,18 @@ stage_fit_result StageStatistics(const system_state& s, system_equation& e, std:
                              : stage == 2
                                  ? (s.sure ? FitMethod::LeastSquares : FitMethod::SystemTwoStage)
                                  : (s.sure ? FitMethod::SeeminglyUnrelated : FitMethod::ThreeStage);
-    fit_accumulator_type sums;
     std::int32_t lagged = HighestLag(e.form.terms.empty() ? lag_set_type{} : e.form.terms[0].lags);
     const std::int32_t lag_order = lagged;
-    std::vector<double> scratch(static_cast<std::size_t>(e.k) * (e.k + 1) / 2 + 1, 0.0);
-    std::vector<double> ignored(static_cast<std::size_t>(std::max(e.k, 1)), NA);
+    scratch.triangle.assign(static_cast<std::size_t>(e.k) * (e.k + 1) / 2 + 1, 0.0);
+    scratch.t_statistics.assign(static_cast<std::size_t>(std::max(e.k, 1)), NA);
     fit_statistics_outcome outcome;
     FitStatistics(*record,
-                  {.triangle = scratch.data(),
+                  {.triangle = scratch.triangle.data(),
                    .constant = e.form.constant,
-                   .t_statistics = ignored.data(),
+                   .t_statistics = scratch.t_statistics.data(),
                    .lagged_dependent = lagged,
                    .method = method},
-                  sums, outcome);
+                  scratch.sums, outcome);
     const fit_summary_type& summary = outcome.summary;
     std::vector<double> t_values(static_cast<std::size_t>(e.k), NA);
     for (std::int32_t a = 0; a < e.k; ++a) {
@@ -798,7 +811,7 @@ void EstimateAllOls(system_state& s, notice_sink& notices) {
             e.coefficients.assign(k, NA);
             continue;
         }
-        e.coefficients = solution.coefficients;
+        e.coefficients = std::move(solution.coefficients);
         ComputeResiduals(s, e);
         double ssr = 0.0;
         for (std::int32_t t = s.first; t < s.first + s.m; ++t) {
@@ -916,8 +929,8 @@ void EstimateAllTwoStage(system_state& s, notice_sink& notices) {
             e.coefficients.assign(static_cast<std::size_t>(e.k), NA);
             continue;
         }
-        e.coefficients = solution.coefficients;
-        e.covariance = solution.inverse;
+        e.coefficients = std::move(solution.coefficients);
+        e.covariance = std::move(solution.inverse);
         e.weighted = std::move(solution.weighted);
         if (!FinishTwoOrThree(s, e, 2, notices)) continue;
     }
@@ -955,6 +968,7 @@ void EstimateThreeStage(system_state& s, notice_sink& notices) {
     if (!Ok()) return;
 
     std::vector<system_block> blocks;
+    blocks.reserve(stochastic.size());
     std::vector<stage_columns> heads;
     std::vector<std::vector<double>> ys;
     heads.reserve(stochastic.size());

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace quorin {
@@ -42,12 +43,13 @@ stage_solution TwoStageSolve(const std::vector<double>& w, std::int32_t instrume
 stage_solution LeastSquaresSolve(std::vector<double> xx, const std::vector<double>& xy,
                                  std::int32_t k, double tolerance);
 
-// One stochastic equation of the third stage.
+// One stochastic equation of the third stage; the products are the equation's own, borrowed
+// for the stage.
 struct system_block {
     std::int32_t k = 0;
-    std::vector<double> zx;                  // Z'X, K x k
-    std::vector<double> weighted;            // W Z'X, K x k
-    std::vector<double> zy;                  // Z'y, K
+    std::span<const double> zx;              // Z'X, K x k
+    std::span<const double> weighted;        // W Z'X, K x k
+    std::span<const double> zy;              // Z'y, K
     const stage_columns* x = nullptr;        // SURE: the regressor columns
     const std::vector<double>* y = nullptr;  // SURE: the dependent column
 };
