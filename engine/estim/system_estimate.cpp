@@ -87,6 +87,7 @@ struct stage_statistics_scratch {
     fit_accumulator_type sums;
     std::vector<double> triangle;
     std::vector<double> t_statistics;
+    std::vector<std::size_t> rows;  // the complete rows of a first-stage equation
 };
 
 struct system_state {
@@ -618,20 +619,25 @@ stage_columns InstrumentColumns(const system_state& s) {
 
 // Residuals over the whole sample; the count of missing ones among the estimation rows.
 std::int32_t ComputeResiduals(const system_state& s, system_equation& e) {
+    const std::size_t k = e.x.size();
+    // A missing coefficient leaves every residual missing.
+    const bool coefficients_present =
+        std::none_of(e.coefficients.begin(), e.coefficients.begin() + static_cast<std::ptrdiff_t>(k),
+                     [](double b) { return IsMissing(b); });
+    double* const residuals = e.residuals->values() + (s.first + e.residuals->offset - 1);
     std::int32_t missing = 0;
     for (std::int32_t t = 0; t < s.n; ++t) {
+        const auto row = static_cast<std::size_t>(t);
         double fitted = 0.0;
-        bool present = !IsMissing(e.y[static_cast<std::size_t>(t)]);
-        for (std::size_t a = 0; a < e.x.size() && present; ++a) {
-            const double x = e.x[a][static_cast<std::size_t>(t)];
-            const double b = e.coefficients[a];
-            if (IsMissing(x) || IsMissing(b))
+        bool present = coefficients_present && !IsMissing(e.y[row]);
+        for (std::size_t a = 0; a < k && present; ++a) {
+            const double x = e.x[a][row];
+            if (IsMissing(x))
                 present = false;
             else
-                fitted += b * x;
+                fitted += e.coefficients[a] * x;
         }
-        const double residual = present ? e.y[static_cast<std::size_t>(t)] - fitted : NA;
-        e.residuals->values()[s.first + t + e.residuals->offset - 1] = residual;
+        residuals[t] = present ? e.y[row] - fitted : NA;
         if (!present && t < s.m) ++missing;
     }
     return missing;
@@ -783,25 +789,33 @@ void EstimateAllOls(system_state& s, notice_sink& notices) {
     for (const auto& pointer : s.equations) {
         system_equation& e = *pointer;
         if (e.identity) continue;
-        // Normal equations over the complete rows of the estimation range.
+        // Normal equations over the complete rows of the estimation range. Each sum runs over
+        // the rows in their order, one element at a time.
         const auto k = static_cast<std::size_t>(e.k);
         std::vector<double> xx(k * (k + 1) / 2, 0.0), xy(k, 0.0);
-        std::int32_t missing = 0;
+        std::vector<std::size_t>& rows = s.scratch.rows;
+        rows.clear();
         for (std::int32_t t = 0; t < s.m; ++t) {
             const auto row = static_cast<std::size_t>(t);
             bool present = !IsMissing(e.y[row]);
             for (std::size_t a = 0; a < k && present; ++a)
                 present = !IsMissing(e.x[a][row]);
-            if (!present) {
-                ++missing;
-                continue;
-            }
-            for (std::size_t b = 0; b < k; ++b) {
-                xy[b] += e.x[b][row] * e.y[row];
-                for (std::size_t a = 0; a <= b; ++a)
-                    xx[static_cast<std::size_t>(PackedIndex(static_cast<std::int32_t>(a) + 1,
-                                                            static_cast<std::int32_t>(b) + 1) -
-                                                1)] += e.x[a][row] * e.x[b][row];
+            if (present) rows.push_back(row);
+        }
+        const std::int32_t missing = s.m - static_cast<std::int32_t>(rows.size());
+        for (std::size_t b = 0; b < k; ++b) {
+            const std::vector<double>& xb = e.x[b];
+            double sum = 0.0;
+            for (std::size_t row : rows)
+                sum += xb[row] * e.y[row];
+            xy[b] = sum;
+            double* const column = &xx[b * (b + 1) / 2];  // (1..b+1, b+1) in packed order
+            for (std::size_t a = 0; a <= b; ++a) {
+                const std::vector<double>& xa = e.x[a];
+                double product = 0.0;
+                for (std::size_t row : rows)
+                    product += xa[row] * xb[row];
+                column[a] = product;
             }
         }
         stage_solution solution = LeastSquaresSolve(std::move(xx), xy, e.k, 0.0);
