@@ -271,6 +271,7 @@ void RecordToWorkspace(const equation_head_type& head, const equation_body_type&
                        equation_workspace_type& w) {
     w.fit_status = FitMethodOf(body.fit_status);
     w.terms.clear();
+    w.terms.reserve(head.terms.size());
     for (const equation_term& term : head.terms)
         w.terms.push_back(LoadTerm(term));
     w.constant = head.constant;
