@@ -226,8 +226,13 @@ void PutPlotNumber(int row, int column, int width, int back_shift, int decimals,
     }
     if (magnitude <= 2147483647.0) {
         int d = std::max(decimals, 0);
-        const double rounded = std::floor(magnitude + 0.5);
-        int n = static_cast<int>(std::to_string(static_cast<long long>(rounded)).size());
+        // The places of the rounded integer part, at least one.
+        auto whole = static_cast<long long>(std::floor(magnitude + 0.5));
+        int n = 1;
+        while (whole >= 10) {
+            whole /= 10;
+            ++n;
+        }
         if (value < 0) ++n;
         if (d > 0) n += d + 1;
         while (n > width && d > 0) {
