@@ -506,9 +506,15 @@ void MakeDummies(system_state& s) {
 // The series at a lag over the first rows periods of the sample.
 std::vector<double> Column(const system_state& s, const series_type* series, std::int32_t lag,
                            std::int32_t rows) {
-    std::vector<double> out(static_cast<std::size_t>(rows));
-    for (std::int32_t t = s.first; t < s.first + rows; ++t)
-        out[static_cast<std::size_t>(t - s.first)] = ValueAt(series, t - lag);
+    // ValueAt of each row: the periods the series holds copied, NA before and after them.
+    std::vector<double> out(static_cast<std::size_t>(std::max(rows, 0)), NA);
+    if (series == nullptr || rows <= 0) return out;
+    const std::int64_t start = std::int64_t{s.first} - lag + series->offset - 1;
+    const std::int64_t from = std::clamp<std::int64_t>(-start, 0, rows);
+    const std::int64_t to = std::clamp<std::int64_t>(series->value_count - start, from, rows);
+    if (to > from)
+        std::copy(series->values() + start + from, series->values() + start + to,
+                  out.begin() + from);
     return out;
 }
 
