@@ -558,8 +558,9 @@ void LoadSystemData(system_state& s) {
         ReportCommandError("NODATA");
         return;
     }
-    // Columns over the sample.
+    // Columns over the sample, of the equations estimated: an identity's would go unread.
     for (const auto& e : s.equations) {
+        if (e->identity) continue;
         const std::vector<equation_term_type>& terms = e->form.terms;
         e->x.reserve(static_cast<std::size_t>(std::max(e->k, 0)));
         for (std::size_t i = 0; i < terms.size(); ++i)
