@@ -802,6 +802,7 @@ void EstimateAllOls(system_state& s, notice_sink& notices) {
         std::vector<double> xx(k * (k + 1) / 2, 0.0), xy(k, 0.0);
         std::vector<std::size_t>& rows = s.scratch.rows;
         rows.clear();
+        rows.reserve(static_cast<std::size_t>(s.m));
         for (std::int32_t t = 0; t < s.m; ++t) {
             const auto row = static_cast<std::size_t>(t);
             bool present = !IsMissing(e.y[row]);
