@@ -609,6 +609,47 @@ TEST_F(RegressionStatistics, RangeWithEveryValuePresentSumsAsTheGeneralLoopDoes)
     }
 }
 
+// The unweighted sums take their quicker loop only when no value of the range is missing: a
+// missing residual or dependent value (NA or -NA) in any place of ranges up to three lanes
+// long and past them must lead to the sums of the general loop, which a weight of 1 forces.
+// A NaN is no missing value to either loop.
+TEST_F(RegressionStatistics, AMissingValueInAnyPlaceLeadsToTheSumsOfTheGeneralLoop) {
+    const double nan = std::nan("");
+    const auto same = [](double x, double z) { return (std::isnan(x) && std::isnan(z)) || x == z; };
+    for (std::int32_t n = 1; n <= 13; ++n)
+        for (std::int32_t place = 0; place < n; ++place)
+            for (const double marker : {NA, -NA, nan})
+                for (const bool in_residual : {true, false}) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << "n " << n << " place " << place << " marker " << marker
+                                 << " in " << (in_residual ? "e" : "y"));
+                    std::vector<double> y, e;
+                    for (std::int32_t t = 0; t < n; ++t) {
+                        y.push_back(20.0 + 3 * std::sin(0.9 * t));
+                        e.push_back(0.4 * std::cos(1.7 * t));
+                    }
+                    (in_residual ? e : y)[static_cast<std::size_t>(place)] = marker;
+                    weights = std::make_unique<TestSeries>(1, std::vector<double>(y.size(), 1.0));
+                    triangle = {0.5, 0, 0};
+                    auto run = [&](bool weighted) {
+                        Use(y, e, 1);
+                        record.coefficients.v[0] = 2.0;
+                        record.weights = weighted ? weights->get() : nullptr;
+                        record.weighted = weighted ? 1 : 0;
+                        return Run(true);
+                    };
+                    const fit_run plain = run(false);
+                    const fit_run general = run(true);
+                    EXPECT_TRUE(same(plain.sums.ssr, general.sums.ssr));
+                    EXPECT_TRUE(same(plain.sums.sy2, general.sums.sy2));
+                    EXPECT_TRUE(same(plain.sums.sdw, general.sums.sdw));
+                    EXPECT_TRUE(same(plain.sums.centred_e, general.sums.centred_e));
+                    EXPECT_EQ(plain.sums.ne, general.sums.ne);
+                    EXPECT_EQ(plain.sums.ny, general.sums.ny);
+                    EXPECT_EQ(plain.sums.ne, std::isnan(marker) || !in_residual ? n : n - 1);
+                }
+}
+
 TEST_F(RegressionStatistics, ArTransformedFitDescribesTheTransformedDependentVariable) {
     Use({1, 2, 4, 8, 16, 32}, {0.1, -0.1, 0.2, -0.2, 0.1, 0.0}, 2);
     record.p = 1;

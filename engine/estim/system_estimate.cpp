@@ -628,9 +628,9 @@ stage_columns InstrumentColumns(const system_state& s) {
 std::int32_t ComputeResiduals(const system_state& s, system_equation& e) {
     const std::size_t k = e.x.size();
     // A missing coefficient leaves every residual missing.
-    const bool coefficients_present =
-        std::none_of(e.coefficients.begin(), e.coefficients.begin() + static_cast<std::ptrdiff_t>(k),
-                     [](double b) { return IsMissing(b); });
+    const bool coefficients_present = std::none_of(
+        e.coefficients.begin(), e.coefficients.begin() + static_cast<std::ptrdiff_t>(k),
+        [](double b) { return IsMissing(b); });
     double* const residuals = e.residuals->values() + (s.first + e.residuals->offset - 1);
     std::int32_t missing = 0;
     for (std::int32_t t = 0; t < s.n; ++t) {
