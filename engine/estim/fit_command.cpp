@@ -195,13 +195,6 @@ void FillWorkRecord(const fit_data_type& data, equation_work_record& record) {
     record.retain = data.retain;
 }
 
-std::int32_t HighestLag(const lag_set_type& set) {
-    std::int32_t high = 0;
-    for (std::int32_t j = NextLag(set, 1); j >= 0 && j <= OptionLagTop; j = NextLag(set, j + 1))
-        high = j;
-    return high;
-}
-
 Name16 WordOr(const Name16& word, const char* fallback) {
     return IsBlankName(word) ? MakeName16(fallback) : word;
 }

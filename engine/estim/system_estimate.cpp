@@ -151,13 +151,6 @@ double ValueAt(const series_type* series, std::int32_t t) {
     return series->values()[index];
 }
 
-std::int32_t HighestLag(const lag_set_type& set) {
-    std::int32_t high = 0;
-    for (std::int32_t j = 1; j <= OptionLagTop; ++j)
-        if (LagIsSet(set, j)) high = j;
-    return high;
-}
-
 std::int32_t SeasonCount() {
     return std::max(PeriodsPerYearOf(Settings.session.frequency_code) - 1, 0);
 }
