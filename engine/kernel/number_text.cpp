@@ -388,6 +388,16 @@ void LayOutFixed(std::string_view digits, int d, int e, bool negative, std::int6
     // The unsigned digits with their leading and trailing zeros; the point goes before the
     // last d of them.
     const std::size_t count = zeros + places;
+    if (zeros == 0 && e == 0) {
+        // The digits alone, as most numbers are: copied in two pieces around the point.
+        const std::size_t whole = count - (d > 0 ? decimals : 0);
+        std::copy_n(digits.data(), whole, text.data() + at);
+        if (d > 0) {
+            text[at + whole] = '.';
+            std::copy_n(digits.data() + whole, decimals, text.data() + at + whole + 1);
+        }
+        return;
+    }
     for (std::size_t i = 0; i < count; ++i) {
         if (d > 0 && i == count - decimals) text[at++] = '.';
         text[at++] = i >= zeros && i - zeros < digits.size() ? digits[i - zeros] : '0';
