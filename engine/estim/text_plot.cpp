@@ -55,6 +55,22 @@ std::string_view FirstLine(std::string_view text) {
     return text.substr(0, std::min(text.find('\\'), text.size()));
 }
 
+// The length of the first width places of a row without its trailing blanks, taken eight
+// places at a time while they are all blank.
+std::size_t ShownLength(const char* row, std::size_t width) {
+    constexpr std::uint64_t Blanks = 0x2020202020202020;
+    std::size_t end = width;
+    while (end >= 8) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, row + end - 8, 8);
+        if (eight != Blanks) break;
+        end -= 8;
+    }
+    while (end > 0 && row[end - 1] == ' ')
+        --end;
+    return end;
+}
+
 std::string WordText(const Name16& word) {
     return std::string(TrimRightName(word));
 }
@@ -96,12 +112,12 @@ void ShowPlotCanvas(int rows, int width, bool pause) {
     std::fill_n(line.begin(), margin, ' ');
     for (int r = 1; r <= std::min(rows, PlotRows); ++r) {
         if (BreakFlag.load() != 0) break;
-        std::copy_n(TextPlot.canvas[static_cast<std::size_t>(r - 1)].begin(), width,
-                    line.begin() + margin);
-        // Blanks count only before a character that shows, the margin's too.
-        std::size_t end = static_cast<std::size_t>(margin + width);
-        while (end > 0 && line[end - 1] == ' ')
-            --end;
+        // Blanks count only before a character that shows, the margin's too: a blank row is
+        // an empty line.
+        const char* const row = TextPlot.canvas[static_cast<std::size_t>(r - 1)].data();
+        const std::size_t shown = ShownLength(row, static_cast<std::size_t>(width));
+        const std::size_t end = shown == 0 ? 0 : static_cast<std::size_t>(margin) + shown;
+        std::copy_n(row, shown, line.begin() + margin);
         OutputString(std::string_view(line.data(), end));
         EndOutputLine();
     }
