@@ -226,9 +226,16 @@ void PutPlotNumber(int row, int column, int width, int back_shift, int decimals,
     const int end = start + width - 1;
     auto place = [&](std::string_view text) {
         const int length = std::min<int>(static_cast<int>(text.size()), width);
+        const std::string_view shown = text.substr(text.size() - static_cast<std::size_t>(length));
+        const int from = end - length + 1;
+        if (Inside(row, from) && Inside(row, end)) {
+            // The whole field on the canvas: one copy.
+            std::copy(shown.begin(), shown.end(),
+                      TextPlot.canvas[static_cast<std::size_t>(row - 1)].begin() + (from - 1));
+            return;
+        }
         for (int i = 0; i < length; ++i)
-            Put(row, end - length + 1 + i,
-                text[text.size() - static_cast<std::size_t>(length) + static_cast<std::size_t>(i)]);
+            Put(row, from + i, shown[static_cast<std::size_t>(i)]);
     };
     const double magnitude = std::fabs(value);
     if (magnitude >= NA || std::isnan(value)) {
