@@ -90,6 +90,14 @@ class RegressionStatistics : public ::testing::Test {
         record.first_period = 1;
         record.last_period = static_cast<std::int32_t>(y.size());
     }
+    // One coefficient of 2 over y and e, unweighted or weighted by the weights series (all
+    // ones in the tests that call it, so that only the loop the sums take differs).
+    void UseWithOnes(const std::vector<double>& y, const std::vector<double>& e, bool weighted) {
+        Use(y, e, 1);
+        record.coefficients.v[0] = 2.0;
+        record.weights = weighted ? weights->get() : nullptr;
+        record.weighted = weighted ? 1 : 0;
+    }
     fit_run Run(bool constant, std::int32_t lagged = 0, bool first = true, bool last = true,
                 fit_run* carried = nullptr) {
         fit_run run = carried != nullptr ? *carried : fit_run{};
@@ -566,10 +574,7 @@ TEST_F(RegressionStatistics, RangeWithEveryValuePresentSumsAsTheGeneralLoopDoes)
         weights = std::make_unique<TestSeries>(1, ones);
         triangle = {0.5, 0, 0};
         auto run = [&](bool weighted) {
-            Use(y, e, 1);
-            record.coefficients.v[0] = 2.0;
-            record.weights = weighted ? weights->get() : nullptr;
-            record.weighted = weighted ? 1 : 0;
+            UseWithOnes(y, e, weighted);
             record.last_period = c.n;
             record.retain = c.retain;
             // A first call over the range, then a second call over it added to the first.
@@ -632,10 +637,7 @@ TEST_F(RegressionStatistics, AMissingValueInAnyPlaceLeadsToTheSumsOfTheGeneralLo
                     weights = std::make_unique<TestSeries>(1, std::vector<double>(y.size(), 1.0));
                     triangle = {0.5, 0, 0};
                     auto run = [&](bool weighted) {
-                        Use(y, e, 1);
-                        record.coefficients.v[0] = 2.0;
-                        record.weights = weighted ? weights->get() : nullptr;
-                        record.weighted = weighted ? 1 : 0;
+                        UseWithOnes(y, e, weighted);
                         return Run(true);
                     };
                     const fit_run plain = run(false);
