@@ -87,6 +87,7 @@ struct stage_statistics_scratch {
     fit_accumulator_type sums;
     std::vector<double> triangle;
     std::vector<double> t_statistics;
+    std::vector<double> t_values;
     std::vector<std::size_t> rows;  // the complete rows of a first-stage equation
 };
 
@@ -118,7 +119,7 @@ struct stage_fit_result {
     std::int32_t lag_order = 0;
     std::int32_t missing = 0;
     fit_summary_type summary;
-    std::vector<double> t_values;
+    std::span<const double> t_values;  // in the stage scratch, until the next statistics
 };
 
 void CheckProblemCount(system_state& s, notice_sink& notices) {
@@ -683,7 +684,8 @@ stage_fit_result StageStatistics(system_state& s, system_equation& e, std::int32
                    .method = method},
                   scratch.sums, outcome);
     const fit_summary_type& summary = outcome.summary;
-    std::vector<double> t_values(static_cast<std::size_t>(e.k), NA);
+    std::vector<double>& t_values = scratch.t_values;
+    t_values.assign(static_cast<std::size_t>(e.k), NA);
     for (std::int32_t a = 0; a < e.k; ++a) {
         const double variance = PackedElement(e.covariance, a, a);
         const double b = e.coefficients[static_cast<std::size_t>(a)];
@@ -697,7 +699,7 @@ stage_fit_result StageStatistics(system_state& s, system_equation& e, std::int32
     fit.lag_order = lag_order;
     fit.missing = missing;
     fit.summary = summary;
-    fit.t_values = std::move(t_values);
+    fit.t_values = t_values;
     return fit;
 }
 
@@ -705,7 +707,7 @@ stage_fit_result StageStatistics(system_state& s, system_equation& e, std::int32
 void StoreEquationResults(const system_state& s, system_equation& e, std::int32_t stage,
                           const stage_fit_result& fit) {
     const estimate_settings& o = s.settings;
-    const std::vector<double>& t_values = fit.t_values;
+    const std::span<const double> t_values = fit.t_values;
     const std::int32_t lag_order = fit.lag_order;
     const fit_statistics_type statistics = StatisticsBlock(fit.summary, o.RETAIN, fit.missing);
     target_node* target = e.stage_targets[static_cast<std::size_t>(stage - 1)];
