@@ -869,7 +869,7 @@ void InvertInstrumentMoments(system_state& s, notice_sink& notices) {
         if (e.identity) continue;
         stage_columns held;
         const stage_columns& x = HeadColumns(e.x, s.m, held);
-        const bool present = CrossProducts(z, x, e.zx) && CrossProducts(z, {Head(e.y, s.m)}, e.zy);
+        const bool present = CrossProducts(z, x, e.zx) && CrossProducts(z, e.y, e.zy);
         if (!present) {
             e.zx.clear();
             e.zy.clear();
@@ -928,7 +928,7 @@ void EstimateAllTwoStage(system_state& s, notice_sink& notices) {
             std::vector<double> xx, xy;
             stage_columns held;
             const stage_columns& x = HeadColumns(e.x, s.m, held);
-            if (!PackedMoments(x, xx) || !CrossProducts(x, {Head(e.y, s.m)}, xy)) {
+            if (!PackedMoments(x, xx) || !CrossProducts(x, e.y, xy)) {
                 EquationProblem(s, "MANYMISS", *e.entry, notices);
                 continue;
             }

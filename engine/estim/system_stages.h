@@ -22,6 +22,9 @@ using stage_columns = std::vector<std::vector<double>>;
 bool PackedMoments(const stage_columns& z, std::vector<double>& packed);
 // left'right as a row-major left.size() x right.size() array. False on a missing value.
 bool CrossProducts(const stage_columns& left, const stage_columns& right, std::vector<double>& out);
+// The same with one right column, read over the rows of the left columns.
+bool CrossProducts(const stage_columns& left, std::span<const double> right,
+                   std::vector<double>& out);
 // Element (i, j), 0-based, of a packed symmetric matrix.
 double PackedElement(const std::vector<double>& packed, std::int32_t i, std::int32_t j);
 
