@@ -304,6 +304,7 @@ void Place(system_state& s, std::size_t i) {
 void OrderEquations(system_state& s) {
     const std::size_t n = s.equations.size();
     s.placed.assign(n, false);
+    s.order.reserve(n);
     std::size_t identities = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const system_equation& e = *s.equations[i];
