@@ -258,6 +258,13 @@ std::uint64_t LagWord(const lag_set_type& set, std::size_t first, std::size_t co
 
 }  // namespace
 
+std::int32_t HighestLag(const lag_set_type& set) {
+    std::int32_t high = 0;
+    for (std::int32_t j = NextLag(set, 1); j >= 0 && j <= OptionLagTop; j = NextLag(set, j + 1))
+        high = j;
+    return high;
+}
+
 std::int32_t NextLag(const lag_set_type& set, std::int32_t from) {
     // The 104 lags as two words: a search looks at two words at most, whatever the lags.
     static_assert(std::tuple_size_v<lag_set_type> == 13);

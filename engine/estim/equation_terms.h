@@ -36,6 +36,8 @@ inline bool LagIsSet(const lag_set_type& set, std::int32_t lag) {
 // visits only those present.
 std::int32_t NextLag(const lag_set_type& set, std::int32_t from);
 void SetLag(lag_set_type& set, std::int32_t lag, bool on);
+// The highest set lag from 1 to OptionLagTop, 0 when there is none.
+std::int32_t HighestLag(const lag_set_type& set);
 // The set lags 0..99 in ascending order.
 void LagSetToList(const lag_set_type& set, std::int32_t& count,
                   std::array<std::uint8_t, LagListLength>& list);

@@ -44,6 +44,7 @@ std::int32_t CountSet(const lag_set_type& set, std::int32_t from, std::int32_t t
 
 std::vector<std::int16_t> LagList(const lag_set_type& set, std::int32_t from) {
     std::vector<std::int16_t> lags;
+    lags.reserve(static_cast<std::size_t>(CountSet(set, from, LagSetTop)));
     for (std::int32_t j = NextLag(set, from); j >= 0; j = NextLag(set, j + 1))
         lags.push_back(static_cast<std::int16_t>(j));
     return lags;
@@ -271,6 +272,7 @@ void RecordToWorkspace(const equation_head_type& head, const equation_body_type&
                        equation_workspace_type& w) {
     w.fit_status = FitMethodOf(body.fit_status);
     w.terms.clear();
+    w.terms.reserve(head.terms.size());
     for (const equation_term& term : head.terms)
         w.terms.push_back(LoadTerm(term));
     w.constant = head.constant;

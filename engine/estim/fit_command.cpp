@@ -20,6 +20,7 @@
 #include "estim/fit_estimator.h"
 #include "estim/fit_least_squares.h"
 #include "estim/fit_options.h"
+#include "estim/four_lanes.h"
 #include "estim/marquardt_expression.h"
 #include "estim/regression_statistics.h"
 #include "estim/show_command.h"
@@ -36,6 +37,14 @@
 #include "kernel/series_pool.h"
 #include "kernel/session.h"
 #include "kernel/settings.h"
+
+// The fitted values take four lanes where the processor has them.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUORIN_FITTED_DISPATCH 1
+#include <immintrin.h>
+#else
+#define QUORIN_FITTED_DISPATCH 0
+#endif
 
 namespace quorin {
 
@@ -193,13 +202,6 @@ void FillWorkRecord(const fit_data_type& data, equation_work_record& record) {
     record.first_period = data.first;
     record.last_period = data.last;
     record.retain = data.retain;
-}
-
-std::int32_t HighestLag(const lag_set_type& set) {
-    std::int32_t high = 0;
-    for (std::int32_t j = NextLag(set, 1); j >= 0 && j <= OptionLagTop; j = NextLag(set, j + 1))
-        high = j;
-    return high;
 }
 
 Name16 WordOr(const Name16& word, const char* fallback) {
@@ -435,6 +437,43 @@ void StoreFitStatistics(equation_workspace_type& w, equation_work_record& record
     w.date = Today.packed;
 }
 
+// p[i] becomes the fitted value p[i] - e[i] of the actual value p[i] and the residual e[i], NA
+// where either is missing.
+void FittedValuesFrom(std::int32_t from, std::int32_t n, const double* e, double* p) {
+    for (std::int32_t i = from; i < n; ++i)
+        p[i] = IsMissing(e[i]) || IsMissing(p[i]) ? NA : p[i] - e[i];
+}
+
+#if QUORIN_FITTED_DISPATCH
+// The same four periods at a time: a size of NA or more is missing, a NaN is not, as IsMissing
+// has it; the difference is the scalar one.
+QUORIN_FOUR_LANES void FittedValuesAvx2(std::int32_t n, const double* e, double* p) {
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d limit = _mm256_set1_pd(NA);
+    std::int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256d ei = _mm256_loadu_pd(e + i);
+        const __m256d pi = _mm256_loadu_pd(p + i);
+        const __m256d gone =
+            _mm256_or_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, ei), limit, _CMP_GE_OQ),
+                         _mm256_cmp_pd(_mm256_andnot_pd(sign, pi), limit, _CMP_GE_OQ));
+        _mm256_storeu_pd(p + i, _mm256_blendv_pd(_mm256_sub_pd(pi, ei), limit, gone));
+    }
+    FittedValuesFrom(i, n, e, p);
+}
+#endif
+
+void FittedValues(std::int32_t n, const double* e, double* p) {
+#if QUORIN_FITTED_DISPATCH
+    static const bool wide = __builtin_cpu_supports("avx2") != 0;
+    if (wide) {
+        FittedValuesAvx2(n, e, p);
+        return;
+    }
+#endif
+    FittedValuesFrom(0, n, e, p);
+}
+
 // The result objects FIT was asked for: the coefficient matrices written back, the residual
 // and predicted series, the statistics, coefficient and covariance matrices and the recursive
 // series; each only while no error has been told.
@@ -460,8 +499,7 @@ void StoreFitResults(equation_workspace_type& w, const equation_work_record& rec
             double* const p = predicted->values();
             GatherColumn({data.residuals, data.residuals->offset}, first, n, e);
             GatherColumn(data.coefficients[static_cast<std::size_t>(data.total)], first, n, p);
-            for (std::int32_t i = 0; i < n; ++i)
-                p[i] = IsMissing(e[i]) || IsMissing(p[i]) ? NA : p[i] - e[i];
+            FittedValues(n, e, p);
             StoreSeriesAs(result_name, WordOr(Keywords.keyword_table[240], "RESIDUAL"),
                           residual_slot, false, last, first);
             StoreSeriesAs(result_name, WordOr(Keywords.model_words[0], "PREDICT"), predicted_slot,

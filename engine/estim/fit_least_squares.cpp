@@ -142,41 +142,46 @@ double ResidualSumOfSquares(fit_data_type& data, const equation_work_record& rec
     std::vector<double>& residuals = work.residuals;
     std::vector<double>& weights = work.weights;
     std::vector<unsigned char>& present = work.present;
-    residuals.assign(sources[static_cast<std::size_t>(total)],
-                     sources[static_cast<std::size_t>(total)] + n);
-    if (data.weighted) {
+    const double* const y_values = sources[static_cast<std::size_t>(total)];
+    residuals.assign(y_values, y_values + n);
+    const bool weighted = data.weighted;
+    if (weighted) {
         work.weight_spare.resize(static_cast<std::size_t>(n));
         const double* w = ColumnSpan(data.weight, data.first, n, work.weight_spare.data());
         weights.assign(w, w + n);
-    } else {
-        weights.assign(static_cast<std::size_t>(n), 1.0);
     }
-    present.resize(static_cast<std::size_t>(n));
-    // Raw pointers through the loops: the work memory is reached through the workspace, which
-    // the compiler would look up again each period.
-    unsigned char* const kept_rows = present.data();
-    const double* const y_values = residuals.data();
-    const double* const w_values = weights.data();
-    for (std::int32_t i = 0; i < n; ++i)
-        kept_rows[i] = !IsMissing(y_values[i]) && !IsMissing(w_values[i]) && w_values[i] > 0.0;
     // The largest regressor size of each period tells a missing one: a pass that keeps the
     // arithmetic free of tests.
     std::vector<double>& largest = work.largest;
     largest.assign(static_cast<std::size_t>(n), 0.0);
     SubtractColumns(total, sources.data(), record_b, n, residuals.data(), largest.data());
+    present.resize(static_cast<std::size_t>(n));
+    // Raw pointers through the loops: the work memory is reached through the workspace, which
+    // the compiler would look up again each period.
+    unsigned char* const kept_rows = present.data();
     const double* const sizes = largest.data();
-    for (std::int32_t i = 0; i < n; ++i)
-        if (sizes[i] >= NA) kept_rows[i] = 0;
+    double* const scaled = residuals.data();
+    // A period is kept when its value, its weight and every regressor are present and the
+    // weight is positive (each test taken whole, without a branch); a kept residual is then
+    // weighted.
+    if (weighted) {
+        const double* const w_values = weights.data();
+        for (std::int32_t i = 0; i < n; ++i) {
+            const double w = w_values[i];
+            const bool kept =
+                !IsMissing(y_values[i]) & !IsMissing(w) & (w > 0.0) & !(sizes[i] >= NA);
+            kept_rows[i] = kept ? 1 : 0;
+            if (kept) scaled[i] *= std::sqrt(w);
+        }
+    } else {
+        for (std::int32_t i = 0; i < n; ++i)
+            kept_rows[i] = !IsMissing(y_values[i]) & !(sizes[i] >= NA) ? 1 : 0;
+    }
     series_type* r = data.residuals;
     double* const r_values = r != nullptr ? r->values() : nullptr;
     const std::int64_t r_offset = r != nullptr ? std::int64_t{r->offset} - 1 : 0;
     const std::int64_t r_count = r != nullptr ? r->value_count : 0;
-    const bool weighted = data.weighted;
     const double* const e_values = residuals.data();
-    double* const scaled = residuals.data();
-    if (weighted)
-        for (std::int32_t i = 0; i < n; ++i)
-            if (kept_rows[i] != 0) scaled[i] *= std::sqrt(w_values[i]);
     // The series takes the range's residuals in one pass where it holds the whole range.
     const std::int64_t base = std::int64_t{data.first} + r_offset;
     if (r_values != nullptr && n > 0 && base >= 0 && base + n <= r_count) {

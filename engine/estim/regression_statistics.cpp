@@ -7,12 +7,22 @@
 #include <cstdlib>
 #include <vector>
 
+#include "estim/four_lanes.h"
 #include "estim/linear_algebra.h"
 #include "estim/restriction_rows.h"
 #include "kernel/dates.h"
 #include "kernel/missing_values.h"
 #include "kernel/series_pool.h"
 #include "kernel/settings.h"
+
+// The test that every value of a range is present takes four lanes where the processor has
+// them.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUORIN_PRESENT_DISPATCH 1
+#include <immintrin.h>
+#else
+#define QUORIN_PRESENT_DISPATCH 0
+#endif
 
 namespace quorin {
 namespace {
@@ -146,10 +156,36 @@ void StartSums(const equation_work_record& record, const fit_statistics_request&
 }
 
 // Whether none of the n residuals and dependent values is missing.
-bool AllPresent(const double* e, const double* y, std::int32_t n) {
+bool AllPresentWith(const double* e, const double* y, std::int32_t n) {
     for (std::int32_t i = 0; i < n; ++i)
         if (IsMissing(e[i]) || IsMissing(y[i])) return false;
     return true;
+}
+
+#if QUORIN_PRESENT_DISPATCH
+// The same four periods at a time, every value looked at (a missing one is rare): a size of NA
+// or more is missing, a NaN is not, as IsMissing has it.
+QUORIN_FOUR_LANES bool AllPresentAvx2(const double* e, const double* y, std::int32_t n) {
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d limit = _mm256_set1_pd(NA);
+    __m256d gone = _mm256_setzero_pd();
+    std::int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256d ei = _mm256_andnot_pd(sign, _mm256_loadu_pd(e + i));
+        const __m256d yi = _mm256_andnot_pd(sign, _mm256_loadu_pd(y + i));
+        gone = _mm256_or_pd(gone, _mm256_or_pd(_mm256_cmp_pd(ei, limit, _CMP_GE_OQ),
+                                               _mm256_cmp_pd(yi, limit, _CMP_GE_OQ)));
+    }
+    return _mm256_movemask_pd(gone) == 0 && AllPresentWith(e + i, y + i, n - i);
+}
+#endif
+
+bool AllPresent(const double* e, const double* y, std::int32_t n) {
+#if QUORIN_PRESENT_DISPATCH
+    static const bool wide = __builtin_cpu_supports("avx2") != 0;
+    if (wide) return AllPresentAvx2(e, y, n);
+#endif
+    return AllPresentWith(e, y, n);
 }
 
 // The sums a range adds to, held in locals through its loops: in the accumulator each would

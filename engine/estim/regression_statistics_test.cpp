@@ -90,6 +90,14 @@ class RegressionStatistics : public ::testing::Test {
         record.first_period = 1;
         record.last_period = static_cast<std::int32_t>(y.size());
     }
+    // One coefficient of 2 over y and e, unweighted or weighted by the weights series (all
+    // ones in the tests that call it, so that only the loop the sums take differs).
+    void UseWithOnes(const std::vector<double>& y, const std::vector<double>& e, bool weighted) {
+        Use(y, e, 1);
+        record.coefficients.v[0] = 2.0;
+        record.weights = weighted ? weights->get() : nullptr;
+        record.weighted = weighted ? 1 : 0;
+    }
     fit_run Run(bool constant, std::int32_t lagged = 0, bool first = true, bool last = true,
                 fit_run* carried = nullptr) {
         fit_run run = carried != nullptr ? *carried : fit_run{};
@@ -566,10 +574,7 @@ TEST_F(RegressionStatistics, RangeWithEveryValuePresentSumsAsTheGeneralLoopDoes)
         weights = std::make_unique<TestSeries>(1, ones);
         triangle = {0.5, 0, 0};
         auto run = [&](bool weighted) {
-            Use(y, e, 1);
-            record.coefficients.v[0] = 2.0;
-            record.weights = weighted ? weights->get() : nullptr;
-            record.weighted = weighted ? 1 : 0;
+            UseWithOnes(y, e, weighted);
             record.last_period = c.n;
             record.retain = c.retain;
             // A first call over the range, then a second call over it added to the first.
@@ -607,6 +612,44 @@ TEST_F(RegressionStatistics, RangeWithEveryValuePresentSumsAsTheGeneralLoopDoes)
         EXPECT_EQ(a.ne, 2 * c.n);
         EXPECT_EQ(a.zero_y_seen, c.zero_y_at >= 0);
     }
+}
+
+// The unweighted sums take their quicker loop only when no value of the range is missing: a
+// missing residual or dependent value (NA or -NA) in any place of ranges up to three lanes
+// long and past them must lead to the sums of the general loop, which a weight of 1 forces.
+// A NaN is no missing value to either loop.
+TEST_F(RegressionStatistics, AMissingValueInAnyPlaceLeadsToTheSumsOfTheGeneralLoop) {
+    const double nan = std::nan("");
+    const auto same = [](double x, double z) { return (std::isnan(x) && std::isnan(z)) || x == z; };
+    for (std::int32_t n = 1; n <= 13; ++n)
+        for (std::int32_t place = 0; place < n; ++place)
+            for (const double marker : {NA, -NA, nan})
+                for (const bool in_residual : {true, false}) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << "n " << n << " place " << place << " marker " << marker
+                                 << " in " << (in_residual ? "e" : "y"));
+                    std::vector<double> y, e;
+                    for (std::int32_t t = 0; t < n; ++t) {
+                        y.push_back(20.0 + 3 * std::sin(0.9 * t));
+                        e.push_back(0.4 * std::cos(1.7 * t));
+                    }
+                    (in_residual ? e : y)[static_cast<std::size_t>(place)] = marker;
+                    weights = std::make_unique<TestSeries>(1, std::vector<double>(y.size(), 1.0));
+                    triangle = {0.5, 0, 0};
+                    auto run = [&](bool weighted) {
+                        UseWithOnes(y, e, weighted);
+                        return Run(true);
+                    };
+                    const fit_run plain = run(false);
+                    const fit_run general = run(true);
+                    EXPECT_TRUE(same(plain.sums.ssr, general.sums.ssr));
+                    EXPECT_TRUE(same(plain.sums.sy2, general.sums.sy2));
+                    EXPECT_TRUE(same(plain.sums.sdw, general.sums.sdw));
+                    EXPECT_TRUE(same(plain.sums.centred_e, general.sums.centred_e));
+                    EXPECT_EQ(plain.sums.ne, general.sums.ne);
+                    EXPECT_EQ(plain.sums.ny, general.sums.ny);
+                    EXPECT_EQ(plain.sums.ne, std::isnan(marker) || !in_residual ? n : n - 1);
+                }
 }
 
 TEST_F(RegressionStatistics, ArTransformedFitDescribesTheTransformedDependentVariable) {

@@ -80,6 +80,17 @@ struct instrument_entry {
     std::int32_t lag = 0;
 };
 
+// What the statistics of each equation after a stage borrow: kept for the whole command, so
+// that every equation and stage reuses the same memory.
+struct stage_statistics_scratch {
+    std::unique_ptr<equation_work_record> record = NewEquationRecord(true);
+    fit_accumulator_type sums;
+    std::vector<double> triangle;
+    std::vector<double> t_statistics;
+    std::vector<double> t_values;
+    std::vector<std::size_t> rows;  // the complete rows of a first-stage equation
+};
+
 struct system_state {
     std::vector<std::unique_ptr<system_equation>> equations;
     std::vector<std::int32_t> order;  // equation indexes, stochastic ones first
@@ -97,6 +108,7 @@ struct system_state {
     series_type* constant_series = nullptr;
     std::vector<series_type*> seasons;
     estimate_settings settings;
+    stage_statistics_scratch scratch;
 };
 
 // The statistics of one equation after a stage, for what is stored.
@@ -107,7 +119,7 @@ struct stage_fit_result {
     std::int32_t lag_order = 0;
     std::int32_t missing = 0;
     fit_summary_type summary;
-    std::vector<double> t_values;
+    std::span<const double> t_values;  // in the stage scratch, until the next statistics
 };
 
 void CheckProblemCount(system_state& s, notice_sink& notices) {
@@ -138,13 +150,6 @@ double ValueAt(const series_type* series, std::int32_t t) {
     const std::int64_t index = std::int64_t{t} + series->offset - 1;
     if (index < 0 || index >= series->value_count) return NA;
     return series->values()[index];
-}
-
-std::int32_t HighestLag(const lag_set_type& set) {
-    std::int32_t high = 0;
-    for (std::int32_t j = 1; j <= OptionLagTop; ++j)
-        if (LagIsSet(set, j)) high = j;
-    return high;
 }
 
 std::int32_t SeasonCount() {
@@ -299,6 +304,7 @@ void Place(system_state& s, std::size_t i) {
 void OrderEquations(system_state& s) {
     const std::size_t n = s.equations.size();
     s.placed.assign(n, false);
+    s.order.reserve(n);
     std::size_t identities = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const system_equation& e = *s.equations[i];
@@ -495,9 +501,15 @@ void MakeDummies(system_state& s) {
 // The series at a lag over the first rows periods of the sample.
 std::vector<double> Column(const system_state& s, const series_type* series, std::int32_t lag,
                            std::int32_t rows) {
-    std::vector<double> out(static_cast<std::size_t>(rows));
-    for (std::int32_t t = s.first; t < s.first + rows; ++t)
-        out[static_cast<std::size_t>(t - s.first)] = ValueAt(series, t - lag);
+    // ValueAt of each row: the periods the series holds copied, NA before and after them.
+    std::vector<double> out(static_cast<std::size_t>(std::max(rows, 0)), NA);
+    if (series == nullptr || rows <= 0) return out;
+    const std::int64_t start = std::int64_t{s.first} - lag + series->offset - 1;
+    const std::int64_t from = std::clamp<std::int64_t>(-start, 0, rows);
+    const std::int64_t to = std::clamp<std::int64_t>(series->value_count - start, from, rows);
+    if (to > from)
+        std::copy(series->values() + start + from, series->values() + start + to,
+                  out.begin() + from);
     return out;
 }
 
@@ -541,9 +553,11 @@ void LoadSystemData(system_state& s) {
         ReportCommandError("NODATA");
         return;
     }
-    // Columns over the sample.
+    // Columns over the sample, of the equations estimated: an identity's would go unread.
     for (const auto& e : s.equations) {
+        if (e->identity) continue;
         const std::vector<equation_term_type>& terms = e->form.terms;
+        e->x.reserve(static_cast<std::size_t>(std::max(e->k, 0)));
         for (std::size_t i = 0; i < terms.size(); ++i)
             for (std::int32_t lag = terms[i].first_lag; lag <= std::min(terms[i].last_lag, 99);
                  ++lag)
@@ -607,20 +621,25 @@ stage_columns InstrumentColumns(const system_state& s) {
 
 // Residuals over the whole sample; the count of missing ones among the estimation rows.
 std::int32_t ComputeResiduals(const system_state& s, system_equation& e) {
+    const std::size_t k = e.x.size();
+    // A missing coefficient leaves every residual missing.
+    const bool coefficients_present = std::none_of(
+        e.coefficients.begin(), e.coefficients.begin() + static_cast<std::ptrdiff_t>(k),
+        [](double b) { return IsMissing(b); });
+    double* const residuals = e.residuals->values() + (s.first + e.residuals->offset - 1);
     std::int32_t missing = 0;
     for (std::int32_t t = 0; t < s.n; ++t) {
+        const auto row = static_cast<std::size_t>(t);
         double fitted = 0.0;
-        bool present = !IsMissing(e.y[static_cast<std::size_t>(t)]);
-        for (std::size_t a = 0; a < e.x.size() && present; ++a) {
-            const double x = e.x[a][static_cast<std::size_t>(t)];
-            const double b = e.coefficients[a];
-            if (IsMissing(x) || IsMissing(b))
+        bool present = coefficients_present && !IsMissing(e.y[row]);
+        for (std::size_t a = 0; a < k && present; ++a) {
+            const double x = e.x[a][row];
+            if (IsMissing(x))
                 present = false;
             else
-                fitted += b * x;
+                fitted += e.coefficients[a] * x;
         }
-        const double residual = present ? e.y[static_cast<std::size_t>(t)] - fitted : NA;
-        e.residuals->values()[s.first + t + e.residuals->offset - 1] = residual;
+        residuals[t] = present ? e.y[row] - fitted : NA;
         if (!present && t < s.m) ++missing;
     }
     return missing;
@@ -632,10 +651,13 @@ Name16 StageWord(const char* word, std::int32_t stage) {
 
 // Statistics and t-values of one equation after a stage; the covariance must already be
 // that of the coefficients.
-stage_fit_result StageStatistics(const system_state& s, system_equation& e, std::int32_t stage,
+stage_fit_result StageStatistics(system_state& s, system_equation& e, std::int32_t stage,
                                  std::int32_t missing) {
     const estimate_settings& o = s.settings;
-    auto record = NewEquationRecord(true);
+    stage_statistics_scratch& scratch = s.scratch;
+    // A fresh record each time, in the memory of the last one.
+    *scratch.record = equation_work_record{};
+    equation_work_record* record = scratch.record.get();
     record->k = e.k;
     for (std::int32_t i = 0; i < e.k && i < MatrixLimit; ++i)
         record->coefficients.v[static_cast<std::size_t>(i)] =
@@ -650,21 +672,21 @@ stage_fit_result StageStatistics(const system_state& s, system_equation& e, std:
                              : stage == 2
                                  ? (s.sure ? FitMethod::LeastSquares : FitMethod::SystemTwoStage)
                                  : (s.sure ? FitMethod::SeeminglyUnrelated : FitMethod::ThreeStage);
-    fit_accumulator_type sums;
     std::int32_t lagged = HighestLag(e.form.terms.empty() ? lag_set_type{} : e.form.terms[0].lags);
     const std::int32_t lag_order = lagged;
-    std::vector<double> scratch(static_cast<std::size_t>(e.k) * (e.k + 1) / 2 + 1, 0.0);
-    std::vector<double> ignored(static_cast<std::size_t>(std::max(e.k, 1)), NA);
+    scratch.triangle.assign(static_cast<std::size_t>(e.k) * (e.k + 1) / 2 + 1, 0.0);
+    scratch.t_statistics.assign(static_cast<std::size_t>(std::max(e.k, 1)), NA);
     fit_statistics_outcome outcome;
     FitStatistics(*record,
-                  {.triangle = scratch.data(),
+                  {.triangle = scratch.triangle.data(),
                    .constant = e.form.constant,
-                   .t_statistics = ignored.data(),
+                   .t_statistics = scratch.t_statistics.data(),
                    .lagged_dependent = lagged,
                    .method = method},
-                  sums, outcome);
+                  scratch.sums, outcome);
     const fit_summary_type& summary = outcome.summary;
-    std::vector<double> t_values(static_cast<std::size_t>(e.k), NA);
+    std::vector<double>& t_values = scratch.t_values;
+    t_values.assign(static_cast<std::size_t>(e.k), NA);
     for (std::int32_t a = 0; a < e.k; ++a) {
         const double variance = PackedElement(e.covariance, a, a);
         const double b = e.coefficients[static_cast<std::size_t>(a)];
@@ -678,7 +700,7 @@ stage_fit_result StageStatistics(const system_state& s, system_equation& e, std:
     fit.lag_order = lag_order;
     fit.missing = missing;
     fit.summary = summary;
-    fit.t_values = std::move(t_values);
+    fit.t_values = t_values;
     return fit;
 }
 
@@ -686,7 +708,7 @@ stage_fit_result StageStatistics(const system_state& s, system_equation& e, std:
 void StoreEquationResults(const system_state& s, system_equation& e, std::int32_t stage,
                           const stage_fit_result& fit) {
     const estimate_settings& o = s.settings;
-    const std::vector<double>& t_values = fit.t_values;
+    const std::span<const double> t_values = fit.t_values;
     const std::int32_t lag_order = fit.lag_order;
     const fit_statistics_type statistics = StatisticsBlock(fit.summary, o.RETAIN, fit.missing);
     target_node* target = e.stage_targets[static_cast<std::size_t>(stage - 1)];
@@ -770,25 +792,34 @@ void EstimateAllOls(system_state& s, notice_sink& notices) {
     for (const auto& pointer : s.equations) {
         system_equation& e = *pointer;
         if (e.identity) continue;
-        // Normal equations over the complete rows of the estimation range.
+        // Normal equations over the complete rows of the estimation range. Each sum runs over
+        // the rows in their order, one element at a time.
         const auto k = static_cast<std::size_t>(e.k);
         std::vector<double> xx(k * (k + 1) / 2, 0.0), xy(k, 0.0);
-        std::int32_t missing = 0;
+        std::vector<std::size_t>& rows = s.scratch.rows;
+        rows.clear();
+        rows.reserve(static_cast<std::size_t>(s.m));
         for (std::int32_t t = 0; t < s.m; ++t) {
             const auto row = static_cast<std::size_t>(t);
             bool present = !IsMissing(e.y[row]);
             for (std::size_t a = 0; a < k && present; ++a)
                 present = !IsMissing(e.x[a][row]);
-            if (!present) {
-                ++missing;
-                continue;
-            }
-            for (std::size_t b = 0; b < k; ++b) {
-                xy[b] += e.x[b][row] * e.y[row];
-                for (std::size_t a = 0; a <= b; ++a)
-                    xx[static_cast<std::size_t>(PackedIndex(static_cast<std::int32_t>(a) + 1,
-                                                            static_cast<std::int32_t>(b) + 1) -
-                                                1)] += e.x[a][row] * e.x[b][row];
+            if (present) rows.push_back(row);
+        }
+        const std::int32_t missing = s.m - static_cast<std::int32_t>(rows.size());
+        for (std::size_t b = 0; b < k; ++b) {
+            const std::vector<double>& xb = e.x[b];
+            double sum = 0.0;
+            for (std::size_t row : rows)
+                sum += xb[row] * e.y[row];
+            xy[b] = sum;
+            double* const column = &xx[b * (b + 1) / 2];  // (1..b+1, b+1) in packed order
+            for (std::size_t a = 0; a <= b; ++a) {
+                const std::vector<double>& xa = e.x[a];
+                double product = 0.0;
+                for (std::size_t row : rows)
+                    product += xa[row] * xb[row];
+                column[a] = product;
             }
         }
         stage_solution solution = LeastSquaresSolve(std::move(xx), xy, e.k, 0.0);
@@ -798,7 +829,7 @@ void EstimateAllOls(system_state& s, notice_sink& notices) {
             e.coefficients.assign(k, NA);
             continue;
         }
-        e.coefficients = solution.coefficients;
+        e.coefficients = std::move(solution.coefficients);
         ComputeResiduals(s, e);
         double ssr = 0.0;
         for (std::int32_t t = s.first; t < s.first + s.m; ++t) {
@@ -839,7 +870,7 @@ void InvertInstrumentMoments(system_state& s, notice_sink& notices) {
         if (e.identity) continue;
         stage_columns held;
         const stage_columns& x = HeadColumns(e.x, s.m, held);
-        const bool present = CrossProducts(z, x, e.zx) && CrossProducts(z, {Head(e.y, s.m)}, e.zy);
+        const bool present = CrossProducts(z, x, e.zx) && CrossProducts(z, e.y, e.zy);
         if (!present) {
             e.zx.clear();
             e.zy.clear();
@@ -898,7 +929,7 @@ void EstimateAllTwoStage(system_state& s, notice_sink& notices) {
             std::vector<double> xx, xy;
             stage_columns held;
             const stage_columns& x = HeadColumns(e.x, s.m, held);
-            if (!PackedMoments(x, xx) || !CrossProducts(x, {Head(e.y, s.m)}, xy)) {
+            if (!PackedMoments(x, xx) || !CrossProducts(x, e.y, xy)) {
                 EquationProblem(s, "MANYMISS", *e.entry, notices);
                 continue;
             }
@@ -916,8 +947,8 @@ void EstimateAllTwoStage(system_state& s, notice_sink& notices) {
             e.coefficients.assign(static_cast<std::size_t>(e.k), NA);
             continue;
         }
-        e.coefficients = solution.coefficients;
-        e.covariance = solution.inverse;
+        e.coefficients = std::move(solution.coefficients);
+        e.covariance = std::move(solution.inverse);
         e.weighted = std::move(solution.weighted);
         if (!FinishTwoOrThree(s, e, 2, notices)) continue;
     }
@@ -955,6 +986,7 @@ void EstimateThreeStage(system_state& s, notice_sink& notices) {
     if (!Ok()) return;
 
     std::vector<system_block> blocks;
+    blocks.reserve(stochastic.size());
     std::vector<stage_columns> heads;
     std::vector<std::vector<double>> ys;
     heads.reserve(stochastic.size());

@@ -1,6 +1,7 @@
 // The algebra of the system stages: see system_stages.h.
 #include "estim/system_stages.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 
@@ -55,6 +56,19 @@ bool CrossProducts(const stage_columns& left, const stage_columns& right,
     for (std::size_t a = 0; a < left.size(); ++a)
         for (std::size_t b = 0; b < right.size(); ++b)
             if (!Dot(left[a], right[b], out[a * right.size() + b])) return false;
+    return true;
+}
+
+bool CrossProducts(const stage_columns& left, std::span<const double> right,
+                   std::vector<double>& out) {
+    out.assign(left.size(), 0.0);
+    for (std::size_t a = 0; a < left.size(); ++a) {
+        assert(right.size() >= left[a].size());
+        std::int32_t missing = 0;
+        DotPresent(static_cast<std::int32_t>(left[a].size()), left[a].data(), right.data(), missing,
+                   out[a]);
+        if (missing != 0) return false;
+    }
     return true;
 }
 

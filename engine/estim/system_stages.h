@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace quorin {
@@ -21,6 +22,9 @@ using stage_columns = std::vector<std::vector<double>>;
 bool PackedMoments(const stage_columns& z, std::vector<double>& packed);
 // left'right as a row-major left.size() x right.size() array. False on a missing value.
 bool CrossProducts(const stage_columns& left, const stage_columns& right, std::vector<double>& out);
+// The same with one right column, read over the rows of the left columns.
+bool CrossProducts(const stage_columns& left, std::span<const double> right,
+                   std::vector<double>& out);
 // Element (i, j), 0-based, of a packed symmetric matrix.
 double PackedElement(const std::vector<double>& packed, std::int32_t i, std::int32_t j);
 
@@ -42,12 +46,13 @@ stage_solution TwoStageSolve(const std::vector<double>& w, std::int32_t instrume
 stage_solution LeastSquaresSolve(std::vector<double> xx, const std::vector<double>& xy,
                                  std::int32_t k, double tolerance);
 
-// One stochastic equation of the third stage.
+// One stochastic equation of the third stage; the products are the equation's own, borrowed
+// for the stage.
 struct system_block {
     std::int32_t k = 0;
-    std::vector<double> zx;                  // Z'X, K x k
-    std::vector<double> weighted;            // W Z'X, K x k
-    std::vector<double> zy;                  // Z'y, K
+    std::span<const double> zx;              // Z'X, K x k
+    std::span<const double> weighted;        // W Z'X, K x k
+    std::span<const double> zy;              // Z'y, K
     const stage_columns* x = nullptr;        // SURE: the regressor columns
     const std::vector<double>* y = nullptr;  // SURE: the dependent column
 };

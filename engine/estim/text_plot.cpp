@@ -55,6 +55,22 @@ std::string_view FirstLine(std::string_view text) {
     return text.substr(0, std::min(text.find('\\'), text.size()));
 }
 
+// The length of the first width places of a row without its trailing blanks, taken eight
+// places at a time while they are all blank.
+std::size_t ShownLength(const char* row, std::size_t width) {
+    constexpr std::uint64_t Blanks = 0x2020202020202020;
+    std::size_t end = width;
+    while (end >= 8) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, row + end - 8, 8);
+        if (eight != Blanks) break;
+        end -= 8;
+    }
+    while (end > 0 && row[end - 1] == ' ')
+        --end;
+    return end;
+}
+
 std::string WordText(const Name16& word) {
     return std::string(TrimRightName(word));
 }
@@ -96,12 +112,12 @@ void ShowPlotCanvas(int rows, int width, bool pause) {
     std::fill_n(line.begin(), margin, ' ');
     for (int r = 1; r <= std::min(rows, PlotRows); ++r) {
         if (BreakFlag.load() != 0) break;
-        std::copy_n(TextPlot.canvas[static_cast<std::size_t>(r - 1)].begin(), width,
-                    line.begin() + margin);
-        // Blanks count only before a character that shows, the margin's too.
-        std::size_t end = static_cast<std::size_t>(margin + width);
-        while (end > 0 && line[end - 1] == ' ')
-            --end;
+        // Blanks count only before a character that shows, the margin's too: a blank row is
+        // an empty line.
+        const char* const row = TextPlot.canvas[static_cast<std::size_t>(r - 1)].data();
+        const std::size_t shown = ShownLength(row, static_cast<std::size_t>(width));
+        const std::size_t end = shown == 0 ? 0 : static_cast<std::size_t>(margin) + shown;
+        std::copy_n(row, shown, line.begin() + margin);
         OutputString(std::string_view(line.data(), end));
         EndOutputLine();
     }
@@ -210,9 +226,16 @@ void PutPlotNumber(int row, int column, int width, int back_shift, int decimals,
     const int end = start + width - 1;
     auto place = [&](std::string_view text) {
         const int length = std::min<int>(static_cast<int>(text.size()), width);
+        const std::string_view shown = text.substr(text.size() - static_cast<std::size_t>(length));
+        const int from = end - length + 1;
+        if (Inside(row, from) && Inside(row, end)) {
+            // The whole field on the canvas: one copy.
+            std::copy(shown.begin(), shown.end(),
+                      TextPlot.canvas[static_cast<std::size_t>(row - 1)].begin() + (from - 1));
+            return;
+        }
         for (int i = 0; i < length; ++i)
-            Put(row, end - length + 1 + i,
-                text[text.size() - static_cast<std::size_t>(length) + static_cast<std::size_t>(i)]);
+            Put(row, from + i, shown[static_cast<std::size_t>(i)]);
     };
     const double magnitude = std::fabs(value);
     if (magnitude >= NA || std::isnan(value)) {
@@ -226,8 +249,13 @@ void PutPlotNumber(int row, int column, int width, int back_shift, int decimals,
     }
     if (magnitude <= 2147483647.0) {
         int d = std::max(decimals, 0);
-        const double rounded = std::floor(magnitude + 0.5);
-        int n = static_cast<int>(std::to_string(static_cast<long long>(rounded)).size());
+        // The places of the rounded integer part, at least one.
+        auto whole = static_cast<long long>(std::floor(magnitude + 0.5));
+        int n = 1;
+        while (whole >= 10) {
+            whole /= 10;
+            ++n;
+        }
         if (value < 0) ++n;
         if (d > 0) n += d + 1;
         while (n > width && d > 0) {

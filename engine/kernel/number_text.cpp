@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <string_view>
 #include <system_error>
 
 #include "kernel/engine_base.h"
@@ -373,7 +374,7 @@ const std::array<double, 21>& PowersOfTen() {
 
 // The digits, point, sign and padding of a fixed-point text, from the rounded digits of the
 // scaled value and the e zeros that stand for its dropped low digits.
-void LayOutFixed(const std::string& digits, int d, int e, bool negative, std::int64_t width,
+void LayOutFixed(std::string_view digits, int d, int e, bool negative, std::int64_t width,
                  std::string& text) {
     const std::size_t places = digits.size() + static_cast<std::size_t>(e);
     const std::size_t decimals = static_cast<std::size_t>(d);
@@ -387,6 +388,16 @@ void LayOutFixed(const std::string& digits, int d, int e, bool negative, std::in
     // The unsigned digits with their leading and trailing zeros; the point goes before the
     // last d of them.
     const std::size_t count = zeros + places;
+    if (zeros == 0 && e == 0) {
+        // The digits alone, as most numbers are: copied in two pieces around the point.
+        const std::size_t whole = count - (d > 0 ? decimals : 0);
+        std::copy_n(digits.data(), whole, text.data() + at);
+        if (d > 0) {
+            text[at + whole] = '.';
+            std::copy_n(digits.data() + whole, decimals, text.data() + at + whole + 1);
+        }
+        return;
+    }
     for (std::size_t i = 0; i < count; ++i) {
         if (d > 0 && i == count - decimals) text[at++] = '.';
         text[at++] = i >= zeros && i - zeros < digits.size() ? digits[i - zeros] : '0';
@@ -411,19 +422,20 @@ bool QuickFixed(std::int64_t width, int d, std::string& text, double x) {
     if (!(m < 1e14)) return false;
     const double rounded = m + 0.500000000001;
     const auto whole = static_cast<std::uint64_t>(rounded);
-    std::string digits;
     if (whole % 10 == 9) {
         // A run of nines may carry within the general digit walk's divisions: take its digits.
+        std::string digits;
         bool ok = false;
         DigitsOf(digits, ok, rounded);
-    } else {
-        // Otherwise every quotient of that walk is short of the next integer by more than its
-        // rounding error, so its digits are those of the integer part.
-        char buffer[24];
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, whole).ptr;
-        digits.assign(buffer, end);
+        LayOutFixed(digits, d, 0, negative, width, text);
+        return true;
     }
-    LayOutFixed(digits, d, 0, negative, width, text);
+    // Otherwise every quotient of that walk is short of the next integer by more than its
+    // rounding error, so its digits are those of the integer part.
+    char buffer[24];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, whole).ptr;
+    LayOutFixed(std::string_view(buffer, static_cast<std::size_t>(end - buffer)), d, 0, negative,
+                width, text);
     return true;
 }
 
