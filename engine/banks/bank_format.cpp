@@ -1,6 +1,9 @@
 // The native bank file format: field encodings, blocks and index nodes.
 #include "banks/bank_format.h"
 
+#include <cstring>
+#include <type_traits>
+
 #include "kernel/engine_base.h"
 
 namespace quorin {
@@ -13,6 +16,14 @@ constexpr std::size_t NodeKeysAt = 12;
 constexpr std::size_t NodeDataAt = NodeKeysAt + IndexNodeKeys * BankKeySize;  // 172
 constexpr std::size_t NodeChildAt = NodeDataAt + IndexNodeKeys * 4;           // 212
 static_assert(NodeChildAt + (IndexNodeKeys + 1) * 4 == BankBlockSize);
+
+// On a little-endian host an index_node in memory is laid out byte for byte as the stored
+// node, so that a node, written and read on every rewrite, is one copy each way.
+constexpr bool NodeIsStoredLayout =
+    std::endian::native == std::endian::little && std::is_trivially_copyable_v<index_node> &&
+    sizeof(index_node) == BankBlockSize && offsetof(index_node, count) == NodeCountAt &&
+    offsetof(index_node, keys) == NodeKeysAt && offsetof(index_node, data) == NodeDataAt &&
+    offsetof(index_node, child) == NodeChildAt;
 
 }  // namespace
 
@@ -45,6 +56,10 @@ void EncodeDataBlock(const data_block& block, BlockBytes& bytes) {
 
 index_node DecodeIndexNode(const BlockBytes& bytes) {
     index_node node;
+    if constexpr (NodeIsStoredLayout) {
+        std::memcpy(&node, bytes.data(), sizeof node);
+        return node;
+    }
     node.lead[0] = LoadInt32(bytes, 0);
     node.lead[1] = LoadInt32(bytes, 4);
     node.count = LoadInt32(bytes, NodeCountAt);
@@ -59,6 +74,10 @@ index_node DecodeIndexNode(const BlockBytes& bytes) {
 }
 
 void EncodeIndexNode(const index_node& node, BlockBytes& bytes) {
+    if constexpr (NodeIsStoredLayout) {
+        std::memcpy(bytes.data(), &node, sizeof node);
+        return;
+    }
     StoreInt32(bytes, 0, node.lead[0]);
     StoreInt32(bytes, 4, node.lead[1]);
     StoreInt32(bytes, NodeCountAt, node.count);
