@@ -130,7 +130,9 @@ void ReadStoredValues(std::span<double> out) {
 // Reads the stored values of periods from..to into the pool record (none when it is null),
 // setting what value after value would have set up to a failure.
 void ReadValuesInto(series_type* record, std::int64_t from, std::int64_t to) {
-    std::array<double, ValueChunk> chunk{};
+    // Left unset: only the values a read gives are used, and a series of one value would
+    // otherwise pay for clearing all 2 KB of it.
+    std::array<double, ValueChunk> chunk;  // NOLINT(cppcoreguidelines-pro-type-member-init)
     for (std::int64_t t = from; t <= to && CommandStatus != 0;) {
         const std::size_t count =
             static_cast<std::size_t>(std::min<std::int64_t>(ValueChunk, to - t + 1));

@@ -234,8 +234,9 @@ void ReadStoredSeries(target_node& target) {
     FindSeriesSlotFor(slot, ClampPeriod(first), ClampPeriod(last));
     if (CommandStatus == 0) return;
     series_type& record = *SeriesRecord(slot);
-    record.key = target.key;
+    // The version before the key: the pool then enters the key under its version once.
     record.version_index = version_index;
+    record.key = target.key;
     record.use_stamp = SeriesPool.use_stamp;
     record.record_block = target.record;
     record.bank_slot = target.bank_slot;
