@@ -91,7 +91,8 @@ std::int32_t WriteSeriesBody(std::string_view source, std::int32_t frequency, st
     WriteRecordInt32(last);
     WriteRecordByte(ValueWidth);
     std::int32_t missing = 0;
-    std::array<double, ValueChunk> chunk{};
+    // Left unset: a stretch is filled before it is used, and most writes never use it.
+    std::array<double, ValueChunk> chunk;  // NOLINT(cppcoreguidelines-pro-type-member-init)
     const auto held_count = static_cast<std::int64_t>(held.size());
     for (std::int64_t t = first; t <= last && CommandStatus != 0;) {
         const std::size_t count = static_cast<std::size_t>(
@@ -118,11 +119,9 @@ std::int32_t WriteSeriesBody(std::string_view source, std::int32_t frequency, st
 // Reads the stored values that follow into out, setting what value after value would have set
 // up to a failure.
 void ReadStoredValues(std::span<double> out) {
-    std::array<double, ValueChunk> chunk{};
     for (std::size_t at = 0; at < out.size() && CommandStatus != 0;) {
         const std::size_t count = std::min(ValueChunk, out.size() - at);
-        const std::size_t read = ReadRecordReals(std::span(chunk.data(), count));
-        std::copy_n(chunk.begin(), read, out.begin() + static_cast<std::ptrdiff_t>(at));
+        ReadRecordReals(out.subspan(at, count));
         at += count;
     }
 }
