@@ -132,7 +132,8 @@ put_series_result StorePoolSeries(target_node& target, std::int32_t first, std::
     // The command holds its series from here on.
     if (record->bank_slot <= BankTable.count && WritesNative(*record, protect_bank))
         record->use_stamp = SeriesPool.use_stamp;
-    const put_series_result result = put_series(target, series, modes);
+    // Not const, so that the result and its merged values move out rather than being copied.
+    put_series_result result = put_series(target, series, modes);
     KeepPoolCopyInStep(*record, result);
     return result;
 }
