@@ -215,6 +215,9 @@ struct merged_values {
     std::int64_t last = 0;
     std::vector<double> values;
 };
+
+// Room given back by GiveBackMergedRoom; it holds no values between two rewrites.
+std::vector<double> SpareMergedRoom;
 std::optional<merged_values> MergeStoredValues(const series_write& series,
                                                const stored_series& stored, write_range range,
                                                bool keep_only, std::uint8_t mode) {
@@ -229,7 +232,8 @@ std::optional<merged_values> MergeStoredValues(const series_write& series,
         ReportCommandError("MANYOBS");
         return std::nullopt;
     }
-    merged_values m{lo, hi, {}};
+    merged_values m{lo, hi, std::move(SpareMergedRoom)};
+    SpareMergedRoom = {};
     m.values.assign(static_cast<std::size_t>(std::max<std::int64_t>(hi - lo + 1, 0)), NA);
     if (stored.last >= stored.first)
         ReadStoredValues(std::span(m.values).subspan(
@@ -335,6 +339,12 @@ put_series_result put_series(target_node& target, const series_write& series,
     result.stale = !written.written || !w.read_back;
     result.copies_stale = written.written && !w.read_back;
     return result;
+}
+
+void GiveBackMergedRoom(std::vector<double>& merged) {
+    merged.clear();
+    if (merged.capacity() > SpareMergedRoom.capacity()) SpareMergedRoom = std::move(merged);
+    merged = {};
 }
 
 bool WriteAllowedByModes(const write_modes_type& modes, bool exists) {

@@ -132,9 +132,10 @@ put_series_result StorePoolSeries(target_node& target, std::int32_t first, std::
     // The command holds its series from here on.
     if (record->bank_slot <= BankTable.count && WritesNative(*record, protect_bank))
         record->use_stamp = SeriesPool.use_stamp;
-    // Not const, so that the result and its merged values move out rather than being copied.
     put_series_result result = put_series(target, series, modes);
     KeepPoolCopyInStep(*record, result);
+    // The merged values are in the pool copy now; their room serves the next rewrite.
+    GiveBackMergedRoom(result.merged);
     return result;
 }
 
