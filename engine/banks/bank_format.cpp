@@ -2,7 +2,9 @@
 #include "banks/bank_format.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "kernel/engine_base.h"
 
@@ -16,6 +18,14 @@ constexpr std::size_t NodeKeysAt = 12;
 constexpr std::size_t NodeDataAt = NodeKeysAt + IndexNodeKeys * BankKeySize;  // 172
 constexpr std::size_t NodeChildAt = NodeDataAt + IndexNodeKeys * 4;           // 212
 static_assert(NodeChildAt + (IndexNodeKeys + 1) * 4 == BankBlockSize);
+
+// On a little-endian host an index_node in memory is laid out byte for byte as the stored
+// node, so that a node, written and read on every rewrite, is one copy each way.
+constexpr bool NodeIsStoredLayout =
+    std::endian::native == std::endian::little && std::is_trivially_copyable_v<index_node> &&
+    sizeof(index_node) == BankBlockSize && offsetof(index_node, count) == NodeCountAt &&
+    offsetof(index_node, keys) == NodeKeysAt && offsetof(index_node, data) == NodeDataAt &&
+    offsetof(index_node, child) == NodeChildAt;
 
 }  // namespace
 
@@ -46,23 +56,10 @@ void EncodeDataBlock(const data_block& block, BlockBytes& bytes) {
     std::copy(block.data.begin(), block.data.end(), bytes.begin() + BlockHeadSize);
 }
 
-// The keys lie side by side in the node as in the block, and on a little-endian host so do the
-// counts and links: a node moves in four copies instead of field by field (a node is written
-// once for every new object).
-constexpr bool NativeLittle = std::endian::native == std::endian::little;
-static_assert(sizeof(index_node::lead) == NodeCountAt && sizeof(index_node::count) == 4);
-static_assert(sizeof(index_node::keys) == IndexNodeKeys * BankKeySize);
-static_assert(sizeof(index_node::data) == IndexNodeKeys * 4);
-static_assert(sizeof(index_node::child) == (IndexNodeKeys + 1) * 4);
-
 index_node DecodeIndexNode(const BlockBytes& bytes) {
     index_node node;
-    if constexpr (NativeLittle) {
-        std::memcpy(node.lead, bytes.data(), sizeof node.lead);
-        std::memcpy(&node.count, bytes.data() + NodeCountAt, sizeof node.count);
-        std::memcpy(node.keys.data(), bytes.data() + NodeKeysAt, sizeof node.keys);
-        std::memcpy(node.data.data(), bytes.data() + NodeDataAt, sizeof node.data);
-        std::memcpy(node.child.data(), bytes.data() + NodeChildAt, sizeof node.child);
+    if constexpr (NodeIsStoredLayout) {
+        std::memcpy(&node, bytes.data(), sizeof node);
         return node;
     }
     node.lead[0] = LoadInt32(bytes, 0);
@@ -79,12 +76,8 @@ index_node DecodeIndexNode(const BlockBytes& bytes) {
 }
 
 void EncodeIndexNode(const index_node& node, BlockBytes& bytes) {
-    if constexpr (NativeLittle) {
-        std::memcpy(bytes.data(), node.lead, sizeof node.lead);
-        std::memcpy(bytes.data() + NodeCountAt, &node.count, sizeof node.count);
-        std::memcpy(bytes.data() + NodeKeysAt, node.keys.data(), sizeof node.keys);
-        std::memcpy(bytes.data() + NodeDataAt, node.data.data(), sizeof node.data);
-        std::memcpy(bytes.data() + NodeChildAt, node.child.data(), sizeof node.child);
+    if constexpr (NodeIsStoredLayout) {
+        std::memcpy(bytes.data(), &node, sizeof node);
         return;
     }
     StoreInt32(bytes, 0, node.lead[0]);

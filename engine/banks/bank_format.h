@@ -8,6 +8,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -69,15 +70,22 @@ inline std::uint8_t KeyTypeByte(const BankKey& key) {
 namespace bank_fields {
 
 inline bool FieldInside(std::size_t size, std::size_t offset, std::size_t width) {
+    assert(width >= 1 && width <= 8);  // one std::uint64_t holds a field
     bool inside = offset <= size && width <= size - offset;
     assert(inside);
     return inside;
 }
 
+// On a little-endian host the field's bytes are the low bytes of its value in memory, so
+// that a field is one load or store rather than a loop over its bytes.
 inline std::uint64_t LoadLittle(std::span<const std::uint8_t> bytes, std::size_t offset,
                                 int width) {
     if (!FieldInside(bytes.size(), offset, static_cast<std::size_t>(width))) return 0;
     std::uint64_t value = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&value, bytes.data() + offset, static_cast<std::size_t>(width));
+        return value;
+    }
     for (int i = width - 1; i >= 0; --i)
         value = (value << 8) | bytes[offset + static_cast<std::size_t>(i)];
     return value;
@@ -86,6 +94,10 @@ inline std::uint64_t LoadLittle(std::span<const std::uint8_t> bytes, std::size_t
 inline void StoreLittle(std::span<std::uint8_t> bytes, std::size_t offset, int width,
                         std::uint64_t value) {
     if (!FieldInside(bytes.size(), offset, static_cast<std::size_t>(width))) return;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(bytes.data() + offset, &value, static_cast<std::size_t>(width));
+        return;
+    }
     for (int i = 0; i < width; ++i) {
         bytes[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value & 0xFF);
         value >>= 8;

@@ -96,6 +96,27 @@ TEST(BankFormatBlocks, IndexNodeFieldsLieAtTheirOffsets) {
     EXPECT_EQ(back.child, node.child);
 }
 
+// Every byte of a node block, whatever it holds, is read into its field and written back.
+TEST(BankFormatBlocks, AnIndexNodeBlockReadsAndWritesBackByteForByte) {
+    BlockBytes bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(255 - 7 * i);
+    const index_node node = DecodeIndexNode(bytes);
+    EXPECT_EQ(node.lead[0], LoadInt32(bytes, 0));
+    EXPECT_EQ(node.lead[1], LoadInt32(bytes, 4));
+    EXPECT_EQ(node.count, LoadInt32(bytes, 8));
+    for (std::size_t i = 0; i < IndexNodeKeys; ++i) {
+        EXPECT_TRUE(std::equal(node.keys[i].begin(), node.keys[i].end(),
+                               bytes.begin() + static_cast<std::ptrdiff_t>(12 + 16 * i)));
+        EXPECT_EQ(node.data[i], LoadInt32(bytes, 172 + 4 * i));
+    }
+    for (std::size_t i = 0; i <= IndexNodeKeys; ++i)
+        EXPECT_EQ(node.child[i], LoadInt32(bytes, 212 + 4 * i));
+    BlockBytes back{};
+    EncodeIndexNode(node, back);
+    EXPECT_EQ(back, bytes);
+}
+
 TEST(BankFormatKeys, NamesArePaddedWithBlanksAndCutAtFifteen) {
     BankKey key = MakeBankKey("GDP", TypeSeries);
     EXPECT_EQ(key, fixture::Key("GDP", 2));

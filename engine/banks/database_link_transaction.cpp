@@ -66,8 +66,10 @@ void EndDatabaseTransaction(int slot) {
 
 void EndDatabaseCommand() {
     ForgetSeriesDirectories(0);
+    // Every command ends here: a slot with no transaction open costs one test, not a call.
     for (int slot = 1; slot <= MaxOpenBanks; ++slot)
-        EndDatabaseTransaction(slot);
+        if (DatabaseLink.in_transaction[static_cast<std::size_t>(slot)])
+            EndDatabaseTransaction(slot);
 }
 
 }  // namespace quorin

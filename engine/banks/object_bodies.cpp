@@ -91,7 +91,8 @@ std::int32_t WriteSeriesBody(std::string_view source, std::int32_t frequency, st
     WriteRecordInt32(last);
     WriteRecordByte(ValueWidth);
     std::int32_t missing = 0;
-    std::array<double, ValueChunk> chunk{};
+    // Left unset: a stretch is filled before it is used, and most writes never use it.
+    std::array<double, ValueChunk> chunk;  // NOLINT(cppcoreguidelines-pro-type-member-init)
     const auto held_count = static_cast<std::int64_t>(held.size());
     for (std::int64_t t = first; t <= last && CommandStatus != 0;) {
         const std::size_t count = static_cast<std::size_t>(
@@ -118,11 +119,9 @@ std::int32_t WriteSeriesBody(std::string_view source, std::int32_t frequency, st
 // Reads the stored values that follow into out, setting what value after value would have set
 // up to a failure.
 void ReadStoredValues(std::span<double> out) {
-    std::array<double, ValueChunk> chunk{};
     for (std::size_t at = 0; at < out.size() && CommandStatus != 0;) {
         const std::size_t count = std::min(ValueChunk, out.size() - at);
-        const std::size_t read = ReadRecordReals(std::span(chunk.data(), count));
-        std::copy_n(chunk.begin(), read, out.begin() + static_cast<std::ptrdiff_t>(at));
+        ReadRecordReals(out.subspan(at, count));
         at += count;
     }
 }
@@ -130,7 +129,9 @@ void ReadStoredValues(std::span<double> out) {
 // Reads the stored values of periods from..to into the pool record (none when it is null),
 // setting what value after value would have set up to a failure.
 void ReadValuesInto(series_type* record, std::int64_t from, std::int64_t to) {
-    std::array<double, ValueChunk> chunk{};
+    // Left unset: only the values a read gives are used, and a series of one value would
+    // otherwise pay for clearing all 2 KB of it.
+    std::array<double, ValueChunk> chunk;  // NOLINT(cppcoreguidelines-pro-type-member-init)
     for (std::int64_t t = from; t <= to && CommandStatus != 0;) {
         const std::size_t count =
             static_cast<std::size_t>(std::min<std::int64_t>(ValueChunk, to - t + 1));
@@ -214,6 +215,9 @@ struct merged_values {
     std::int64_t last = 0;
     std::vector<double> values;
 };
+
+// Room given back by GiveBackMergedRoom; it holds no values between two rewrites.
+std::vector<double> SpareMergedRoom;
 std::optional<merged_values> MergeStoredValues(const series_write& series,
                                                const stored_series& stored, write_range range,
                                                bool keep_only, std::uint8_t mode) {
@@ -228,7 +232,8 @@ std::optional<merged_values> MergeStoredValues(const series_write& series,
         ReportCommandError("MANYOBS");
         return std::nullopt;
     }
-    merged_values m{lo, hi, {}};
+    merged_values m{lo, hi, std::move(SpareMergedRoom)};
+    SpareMergedRoom = {};
     m.values.assign(static_cast<std::size_t>(std::max<std::int64_t>(hi - lo + 1, 0)), NA);
     if (stored.last >= stored.first)
         ReadStoredValues(std::span(m.values).subspan(
@@ -334,6 +339,12 @@ put_series_result put_series(target_node& target, const series_write& series,
     result.stale = !written.written || !w.read_back;
     result.copies_stale = written.written && !w.read_back;
     return result;
+}
+
+void GiveBackMergedRoom(std::vector<double>& merged) {
+    merged.clear();
+    if (merged.capacity() > SpareMergedRoom.capacity()) SpareMergedRoom = std::move(merged);
+    merged = {};
 }
 
 bool WriteAllowedByModes(const write_modes_type& modes, bool exists) {

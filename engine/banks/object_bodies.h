@@ -136,6 +136,9 @@ put_series_result put_series(target_node& target, const series_write& series,
 // The native write behind put_series, for a series whose bank is native.
 put_series_result WriteSeriesRecord(target_node& target, const series_write& series,
                                     const write_modes_type& modes);
+// Gives the room of a result's merged values back once they are used, for the next rewrite's
+// merge to fill instead of allocating its own; the values are left empty.
+void GiveBackMergedRoom(std::vector<double>& merged);
 
 // Reads the head of a stored series: with open the record is opened first (label kept with
 // read_label); the source text is read (read_source) or skipped; then the frequency code and

@@ -751,22 +751,32 @@ void ReportExternalBank(int slot) {
 
 void ReadDataBlock(int slot, std::int32_t block, data_block& buffer, bool report, bool& error) {
     error = true;
-    buffer = data_block{};
-    if (CommandStatus == 0) return;
-    WritePendingBlocks();
-    if (CommandStatus == 0) return;
-    bank_type* bank = BankAt(slot);
-    if (bank == nullptr || bank->external || block < 1 || block > bank->block_count) {
+    // The block goes straight into buffer, which is cleared only when the read fails: a
+    // block is read several times a command, and each clear and copy is 256 bytes.
+    const auto fail = [&] {
+        buffer = data_block{};
         FailRead(slot, report);
+    };
+    if (CommandStatus == 0) {
+        buffer = data_block{};
         return;
     }
-    data_block read;
+    WritePendingBlocks();
+    if (CommandStatus == 0) {
+        buffer = data_block{};
+        return;
+    }
+    bank_type* bank = BankAt(slot);
+    if (bank == nullptr || bank->external || block < 1 || block > bank->block_count) {
+        fail();
+        return;
+    }
     if (const BlockBytes* held = HeldJournalBlock(bank->journal, block)) {
-        read = DecodeDataBlock(*held);
+        buffer = DecodeDataBlock(*held);
     } else if (const data_block* cached = FindCachedBlock(slot, block)) {
-        read = *cached;
-    } else if (!TakeBlockAhead(slot, block, read) && !ReadBlockRun(*bank, slot, block, read)) {
-        FailRead(slot, report);
+        buffer = *cached;
+    } else if (!TakeBlockAhead(slot, block, buffer) && !ReadBlockRun(*bank, slot, block, buffer)) {
+        fail();
         return;
     }
     bool rising = true;
@@ -778,11 +788,10 @@ void ReadDataBlock(int slot, std::int32_t block, data_block& buffer, bool report
              : 0;
     BankIo.last_read_slot = static_cast<std::uint8_t>(slot);
     BankIo.last_read_block = block;
-    if (read.link < 0 || read.link > bank->block_count) {
-        FailRead(slot, report);
+    if (buffer.link < 0 || buffer.link > bank->block_count) {
+        fail();
         return;
     }
-    buffer = read;
     error = false;
 }
 

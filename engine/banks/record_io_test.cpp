@@ -1613,6 +1613,29 @@ TEST_F(RecordIo, ABlockWrittenAfterItWasReadReadsBackAsWritten) {
     EXPECT_EQ(read.stamp, 0);
 }
 
+// A block is read straight into the caller's buffer: a read that fails must still leave it
+// cleared, not holding the block it held before nor part of the one asked for.
+TEST_F(RecordIo, AFailedBlockReadLeavesTheBufferClearedWhateverItHeld) {
+    fixture::Bank bank = FixtureOfBlocks(8);
+    runs::WriteReals(bank, runs::Blocks(2, 6));
+    fixture::Put32(bank.At(6) + 4, 1000);  // a link past the end of the file
+    ASSERT_TRUE(OpenFixture(bank));
+    for (const std::int32_t block : {0, 6, 1000}) {
+        data_block read;
+        bool error = false;
+        ReadDataBlock(kSlot, 3, read, false, error);
+        ASSERT_FALSE(error);
+        ASSERT_EQ(read.stamp, kStamp);
+        ReadDataBlock(kSlot, block, read, false, error);
+        EXPECT_TRUE(error) << block;
+        EXPECT_EQ(CommandStatus, 0) << block;
+        EXPECT_EQ(read.stamp, 0) << block;
+        EXPECT_EQ(read.link, 0) << block;
+        EXPECT_EQ(read.data, data_block{}.data) << block;
+        CommandStatus = 1;
+    }
+}
+
 // What makes the blocks held back of a record being written go to the file.
 struct HeldBlocksCase {
     const char* what;

@@ -132,8 +132,10 @@ put_series_result StorePoolSeries(target_node& target, std::int32_t first, std::
     // The command holds its series from here on.
     if (record->bank_slot <= BankTable.count && WritesNative(*record, protect_bank))
         record->use_stamp = SeriesPool.use_stamp;
-    const put_series_result result = put_series(target, series, modes);
+    put_series_result result = put_series(target, series, modes);
     KeepPoolCopyInStep(*record, result);
+    // The merged values are in the pool copy now; their room serves the next rewrite.
+    GiveBackMergedRoom(result.merged);
     return result;
 }
 

@@ -23,8 +23,8 @@ struct write_modes_type;
 // A missing source or label keeps the stored one of an existing series and is written empty
 // for a new one. On failure the pool series is dropped (its key blanked, its stamp 0) unless
 // one of the three checks on the pool slot refused it; a series not read back is dropped with
-// every pool copy of it in that bank. Nothing is printed: the caller shows the result
-// (ShowPutSeries).
+// every pool copy of it in that bank. The merged values end in the pool series, not in the
+// result. Nothing is printed: the caller shows the result (ShowPutSeries).
 put_series_result StorePoolSeries(target_node& target, std::int32_t first, std::int32_t last,
                                   std::optional<std::string_view> source,
                                   std::optional<std::string_view> label,

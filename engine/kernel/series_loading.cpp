@@ -5,6 +5,7 @@
 #include "kernel/series_loading.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -60,7 +61,9 @@ int RankOf(int slot) {
 
 std::int32_t VersionIndexOf(const target_node& version_node) {
     Name16 version = BlankName16;
-    std::copy(version_node.key.begin(), version_node.key.end() - 1, version.begin());
+    // One copy of the 15 name bytes (a loop byte by byte otherwise): every load looks it up.
+    static_assert(sizeof version_node.key == sizeof version);
+    std::memcpy(version.data(), version_node.key.data(), version.size() - 1);
     std::int32_t index = 0;
     VersionIndex(version, index);
     return index;
@@ -234,8 +237,9 @@ void ReadStoredSeries(target_node& target) {
     FindSeriesSlotFor(slot, ClampPeriod(first), ClampPeriod(last));
     if (CommandStatus == 0) return;
     series_type& record = *SeriesRecord(slot);
-    record.key = target.key;
+    // The version before the key: the pool then enters the key under its version once.
     record.version_index = version_index;
+    record.key = target.key;
     record.use_stamp = SeriesPool.use_stamp;
     record.record_block = target.record;
     record.bank_slot = target.bank_slot;

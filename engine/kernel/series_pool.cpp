@@ -59,9 +59,17 @@ Name16 VersionKey(const Name16& version) {
 
 // The table number of a version name already entered, or 0.
 std::int32_t FindVersion(const Name16& version) {
-    Name16 key = VersionKey(version);
-    for (std::int32_t i = 0; i < SeriesPool.version_names; ++i)
-        if (SeriesPool.version_table[static_cast<std::size_t>(i)] == key) return i + 1;
+    // Compared as two words: every load of a command looks its versions up here.
+    static_assert(sizeof(Name16) == 16);
+    const Name16 key = VersionKey(version);
+    std::uint64_t want[2];
+    std::memcpy(want, key.data(), sizeof want);
+    for (std::int32_t i = 0; i < SeriesPool.version_names; ++i) {
+        std::uint64_t name[2];
+        std::memcpy(name, SeriesPool.version_table[static_cast<std::size_t>(i)].data(),
+                    sizeof name);
+        if (name[0] == want[0] && name[1] == want[1]) return i + 1;
+    }
     return 0;
 }
 
@@ -407,8 +415,9 @@ int ChooseIndexedSlot() {
 // Fills a fresh record's header from a target (version index already known).
 void NameRecord(series_type& record, const target_node& target, std::int32_t version_index,
                 std::int32_t first, std::int32_t last) {
-    record.key = target.key;
+    // The version before the key: the pool then enters the key under its version once.
     record.version_index = version_index;
+    record.key = target.key;
     record.use_stamp = SeriesPool.use_stamp;
     record.record_block = target.record;
     record.bank_slot = target.bank_slot;
@@ -455,7 +464,11 @@ series_type* SeriesRecord(int slot) {
     return index < SeriesPool.slots.size() ? SeriesPool.slots[index] : nullptr;
 }
 
-bool AllocSeriesSlot(int slot, std::int32_t n, std::span<const double> values) {
+namespace {
+
+// AllocSeriesSlot with the key the record is born with: a record is indexed once, with the
+// key it starts with, rather than again at each field set after it was registered.
+bool AllocKeyedSlot(int slot, std::int32_t n, std::span<const double> values, const pool_key& key) {
     if (!ValidSlot(slot) || n < 0 || n > MaxSeriesValues) return false;
     FreeSeriesSlot(slot);
     const std::uint32_t size = sizeof(series_type) + sizeof(double) * static_cast<std::uint32_t>(n);
@@ -464,7 +477,8 @@ bool AllocSeriesSlot(int slot, std::int32_t n, std::span<const double> values) {
         FreeUnusedSeries();
         if (!PoolAlloc(PoolHeap, size, block) || block == nullptr) return false;
     }
-    series_type* record = new (block) series_type{};
+    // Made with its key, which no watched assignment then has to report.
+    series_type* record = new (block) series_type{.key = watched_key(key)};
     record->value_count = static_cast<std::uint16_t>(n);
     // Values the caller already has go in once, instead of NA first and theirs over it.
     const std::size_t given = std::min(values.size(), static_cast<std::size_t>(n));
@@ -474,6 +488,12 @@ bool AllocSeriesSlot(int slot, std::int32_t n, std::span<const double> values) {
     SeriesPool.slots[static_cast<std::size_t>(slot)] = record;
     RegisterSlot(slot, *record);
     return true;
+}
+
+}  // namespace
+
+bool AllocSeriesSlot(int slot, std::int32_t n, std::span<const double> values) {
+    return AllocKeyedSlot(slot, n, values, pool_key{});
 }
 
 void FreeSeriesSlot(int slot) {
@@ -524,15 +544,11 @@ void FindSeriesSlot(int& slot, std::int32_t n, std::span<const double> values) {
         GrowSlotsInUse();
         slot = SeriesPool.slots_in_use;
     }
-    if (slot == 0 || !AllocSeriesSlot(slot, std::max(n, 0), values)) {
+    // A fresh record already has version 0 and stamp 0.
+    if (slot == 0 || !AllocKeyedSlot(slot, std::max(n, 0), values, BlankKey)) {
         ReportCommandError("FULLWORK");
         slot = 1;
-        return;
     }
-    series_type* record = SeriesRecord(slot);
-    record->key = BlankKey;
-    record->version_index = 0;
-    record->use_stamp = 0;
 }
 
 void FindSeriesSlotFor(int& slot, std::int32_t first, std::int32_t last,
