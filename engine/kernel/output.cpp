@@ -194,8 +194,11 @@ bool ChangeDirectory(const std::string& dir) {
 
 // The characters before the first blank (or NUL), at most 15.
 std::string_view Name16Text(const Name16& name) {
-    std::string_view v(name.data(), 15);
-    return v.substr(0, v.find_first_of(std::string_view(" \0", 2)));
+    // A plain loop: find_first_of asks memchr once a character.
+    std::size_t length = 0;
+    while (length < 15 && name[length] != ' ' && name[length] != 0)
+        ++length;
+    return std::string_view(name.data(), length);
 }
 
 }  // namespace
