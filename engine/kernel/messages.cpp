@@ -38,9 +38,17 @@ message_text_source TestTextSource;
 struct kept_texts_type {
     message_text_context_reader context_reader;
     message_text_context context;
-    std::map<std::pair<Key8, std::uint8_t>, std::array<char, MessageTextSize>> texts;
+    std::map<std::pair<std::uint64_t, std::uint8_t>, std::array<char, MessageTextSize>> texts;
 };
 kept_texts_type KeptTexts;
+
+// A key's eight characters as one number: the kept texts are looked up by whole-word
+// comparisons instead of character by character.
+std::pair<std::uint64_t, std::uint8_t> KeptTextKey(const Key8& key, std::uint8_t object_type) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, key.data(), sizeof word);
+    return {word, object_type};
+}
 
 // Asks the installed source, or answers from the texts kept while the context is unchanged.
 bool FindMessageText(const Key8& key, std::uint8_t object_type, char (&text)[MessageTextSize]) {
@@ -52,7 +60,7 @@ bool FindMessageText(const Key8& key, std::uint8_t object_type, char (&text)[Mes
         KeptTexts.context = now;
     }
     if (!now.keepable) return TextSource(key, object_type, text);
-    auto at = KeptTexts.texts.find({key, object_type});
+    auto at = KeptTexts.texts.find(KeptTextKey(key, object_type));
     if (at != KeptTexts.texts.end()) {
         std::copy(at->second.begin(), at->second.end(), std::begin(text));
         return true;
@@ -61,7 +69,7 @@ bool FindMessageText(const Key8& key, std::uint8_t object_type, char (&text)[Mes
     // A lookup that changed what the texts hang on (a bank dropped on a read failure) keeps
     // nothing.
     if (KeptTexts.context_reader() == now) {
-        std::array<char, MessageTextSize>& kept = KeptTexts.texts[{key, object_type}];
+        std::array<char, MessageTextSize>& kept = KeptTexts.texts[KeptTextKey(key, object_type)];
         std::copy(std::begin(text), std::end(text), kept.begin());
     }
     return true;
