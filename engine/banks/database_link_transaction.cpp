@@ -67,8 +67,10 @@ void EndDatabaseTransaction(int slot) {
 void EndDatabaseCommand() {
     ForgetSeriesDirectories(0);
     // Every command passes here and most open no transaction: the flags are looked at first.
-    for (int slot = 1; slot <= MaxOpenBanks; ++slot)
-        if (DatabaseLink.in_transaction[static_cast<std::size_t>(slot)]) EndDatabaseTransaction(slot);
+    for (int slot = 1; slot <= MaxOpenBanks; ++slot) {
+        if (DatabaseLink.in_transaction[static_cast<std::size_t>(slot)])
+            EndDatabaseTransaction(slot);
+    }
 }
 
 }  // namespace quorin
