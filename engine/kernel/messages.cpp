@@ -38,9 +38,17 @@ message_text_source TestTextSource;
 struct kept_texts_type {
     message_text_context_reader context_reader;
     message_text_context context;
-    std::map<std::pair<Key8, std::uint8_t>, std::array<char, MessageTextSize>> texts;
+    std::map<std::pair<std::uint64_t, std::uint8_t>, std::array<char, MessageTextSize>> texts;
 };
 kept_texts_type KeptTexts;
+
+// A key's eight characters as one number: the kept texts are looked up by whole-word
+// comparisons instead of character by character.
+std::pair<std::uint64_t, std::uint8_t> KeptTextKey(const Key8& key, std::uint8_t object_type) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, key.data(), sizeof word);
+    return {word, object_type};
+}
 
 // Asks the installed source, or answers from the texts kept while the context is unchanged.
 bool FindMessageText(const Key8& key, std::uint8_t object_type, char (&text)[MessageTextSize]) {
@@ -52,7 +60,7 @@ bool FindMessageText(const Key8& key, std::uint8_t object_type, char (&text)[Mes
         KeptTexts.context = now;
     }
     if (!now.keepable) return TextSource(key, object_type, text);
-    auto at = KeptTexts.texts.find({key, object_type});
+    auto at = KeptTexts.texts.find(KeptTextKey(key, object_type));
     if (at != KeptTexts.texts.end()) {
         std::copy(at->second.begin(), at->second.end(), std::begin(text));
         return true;
@@ -61,7 +69,7 @@ bool FindMessageText(const Key8& key, std::uint8_t object_type, char (&text)[Mes
     // A lookup that changed what the texts hang on (a bank dropped on a read failure) keeps
     // nothing.
     if (KeptTexts.context_reader() == now) {
-        std::array<char, MessageTextSize>& kept = KeptTexts.texts[{key, object_type}];
+        std::array<char, MessageTextSize>& kept = KeptTexts.texts[KeptTextKey(key, object_type)];
         std::copy(std::begin(text), std::end(text), kept.begin());
     }
     return true;
@@ -135,51 +143,65 @@ void LoadMessageText(const Key8& key, std::uint8_t object_type, bool& found) {
     CurrentMessage.insertions = 0;
 }
 
+namespace {
+
+// Neither a stop of a message text nor a ":" held back.
+bool IsPlainTextChar(char c) {
+    return c != 0 && c != '$' && c != '\\' && c != ':';
+}
+
+}  // namespace
+
 // Writes the text from the current position to its next insertion point or its end. A ":"
 // is held back until the next character shows it is not the last before a stop; a text or
 // a piece that ends in ":" or "$" leaves the line open for the caller's value.
 void OutputMessageText(bool error, bool message) {
     message_record_type& m = CurrentMessage;
     // The characters of a line go out as one run: its indent, at most two characters a step
-    // and the blank before an insertion.
+    // and the blank before an insertion. The run's length is a plain local (no lambda takes
+    // it), so that the loop keeps it in a register: most commands walk a text here.
     char run[2 * MessageTextSize + 8];
     std::size_t length = 0;
-    const auto add_blanks = [&](std::size_t count) {
-        std::fill_n(run + length, count, ' ');
-        length += count;
-    };
-    const auto write_run = [&] {
-        OutputString(std::string_view(run, length));
-        length = 0;
-    };
-    if (m.position == 0 && CommandStatus == 1) add_blanks(3);
+    if (m.position == 0 && CommandStatus == 1) {
+        std::fill_n(run, 3, ' ');
+        length = 3;
+    }
     std::int32_t p = std::clamp<std::int32_t>(m.position, 0, MessageTextSize - 1);
     bool ended = true;
     bool at_insertion = false;
     // Writing stops at a NUL, a "$" or the 80th character.
     for (; p < MessageTextSize - 1; ++p) {
-        char c = m.text[p];
+        const char c = m.text[p];
         if (c == 0) break;
         if (c == '$') {
             at_insertion = true;
             ended = false;
             break;
         }
-        char previous = p > 0 ? m.text[p - 1] : 0;
         if (c == '\\') {
-            write_run();
+            OutputString(std::string_view(run, length));
             EndOutputLine();
             SetLineFlag(error, message);
-            add_blanks(4);
+            std::fill_n(run, 4, ' ');
+            length = 4;
             continue;
         }
+        const char previous = p > 0 ? m.text[p - 1] : 0;
         if (previous == ':') run[length++] = ':';
-        if (c != ':') run[length++] = c;
+        if (c == ':') continue;
+        // The plain characters after c go out with it as they are: none is a stop and none
+        // follows a ":".
+        std::int32_t end = p + 1;
+        while (end < MessageTextSize - 1 && IsPlainTextChar(m.text[end]))
+            ++end;
+        std::copy(m.text + p, m.text + end, run + length);
+        length += static_cast<std::size_t>(end - p);
+        p = end - 1;
     }
     char before_stop = p > 0 ? m.text[p - 1] : 0;
     const bool blank_follows = before_stop == ':' || (at_insertion && p > 0);
     if (blank_follows) run[length++] = ' ';
-    write_run();
+    OutputString(std::string_view(run, length));
     if (ended) {
         EndMessageText();
     } else {

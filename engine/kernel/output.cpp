@@ -7,6 +7,7 @@
 #include <array>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -194,8 +195,11 @@ bool ChangeDirectory(const std::string& dir) {
 
 // The characters before the first blank (or NUL), at most 15.
 std::string_view Name16Text(const Name16& name) {
-    std::string_view v(name.data(), 15);
-    return v.substr(0, v.find_first_of(std::string_view(" \0", 2)));
+    // A plain loop: find_first_of asks memchr once a character.
+    std::size_t length = 0;
+    while (length < 15 && name[length] != ' ' && name[length] != 0)
+        ++length;
+    return std::string_view(name.data(), length);
 }
 
 }  // namespace
@@ -352,10 +356,12 @@ void OutputLineAlways(std::string_view text) {
 }
 
 void OutputInteger(std::int64_t value, std::int32_t width) {
-    // A field of usual width goes out padded in one piece; a wider one pads piecewise.
+    // A field of usual width goes out padded in one piece; a wider one pads piecewise. The
+    // digits are written on blanks and laid on a field of blanks by copies of fixed size,
+    // which the compiler makes a few moves instead of library calls for a few bytes.
     constexpr std::size_t FieldSize = 64;
-    std::array<char, FieldSize> field;
     std::array<char, 24> number;
+    number.fill(' ');
     const auto converted = std::to_chars(number.data(), number.data() + number.size(), value);
     const std::string_view digits(number.data(),
                                   static_cast<std::size_t>(converted.ptr - number.data()));
@@ -363,11 +369,11 @@ void OutputInteger(std::int64_t value, std::int32_t width) {
         std::abs(static_cast<std::int64_t>(width)) - static_cast<std::int64_t>(digits.size());
     std::int32_t blanks = static_cast<std::int32_t>(std::max<std::int64_t>(pad, 0));
     if (digits.size() + static_cast<std::size_t>(blanks) <= FieldSize) {
-        char* at = field.data();
-        if (width > 0) at = std::fill_n(at, blanks, ' ');
-        at = std::copy(digits.begin(), digits.end(), at);
-        if (width < 0) at = std::fill_n(at, blanks, ' ');
-        WriteBoth(std::string_view(field.data(), static_cast<std::size_t>(at - field.data())));
+        std::array<char, FieldSize + number.size()> field;
+        field.fill(' ');
+        const std::size_t at = width > 0 ? static_cast<std::size_t>(blanks) : 0;
+        std::memcpy(field.data() + at, number.data(), number.size());
+        WriteBoth(std::string_view(field.data(), digits.size() + static_cast<std::size_t>(blanks)));
         return;
     }
     if (width > 0) OutputRepeat(' ', blanks);

@@ -336,6 +336,9 @@ TEST_F(OutputWriter, IntegersInTheirFields) {
         {7, 1, "7"},
         {std::numeric_limits<std::int64_t>::min(), -22, "-9223372036854775808  "},
         {std::numeric_limits<std::int64_t>::max(), 21, "  9223372036854775807"},
+        // The widest usual field, its digits at either end.
+        {5, 64, std::string(63, ' ') + "5"},
+        {-5, -64, "-5" + std::string(62, ' ')},
         // Fields wider than the usual ones are padded all the same.
         {42, 70, std::string(68, ' ') + "42"},
         {-42, -300, "-42" + std::string(297, ' ')},

@@ -391,17 +391,26 @@ bool HoldsTerminalControl(std::string_view text) {
     constexpr std::uint64_t Ones = 0x0101010101010101ULL;
     constexpr std::uint64_t Highs = 0x8080808080808080ULL;
     const auto has_zero_byte = [](std::uint64_t v) { return ((v - Ones) & ~v & Highs) != 0; };
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
+    const auto word_holds_one = [&](std::size_t i) {
         std::uint64_t word = 0;
         std::memcpy(&word, text.data() + i, 8);
-        if (!has_zero_byte(word & (0x60 * Ones)) && !has_zero_byte(word ^ (0x7F * Ones))) continue;
+        if (!has_zero_byte(word & (0x60 * Ones)) && !has_zero_byte(word ^ (0x7F * Ones)))
+            return false;
         for (std::size_t k = i; k < i + 8; ++k)
             if (IsTerminalControl(text[k])) return true;
+        return false;
+    };
+    if (text.size() < 8) {
+        for (char c : text)
+            if (IsTerminalControl(c)) return true;
+        return false;
     }
-    for (; i < text.size(); ++i)
-        if (IsTerminalControl(text[i])) return true;
-    return false;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8)
+        if (word_holds_one(i)) return true;
+    // The last few characters are sifted as the word that ends the text, which overlaps the
+    // one before it.
+    return i < text.size() && word_holds_one(text.size() - 8);
 }
 
 void WriteClientText(std::string_view text) {
