@@ -39,12 +39,7 @@
 #include "kernel/settings.h"
 
 // The fitted values take four lanes where the processor has them.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define QUORIN_FITTED_DISPATCH 1
-#include <immintrin.h>
-#else
-#define QUORIN_FITTED_DISPATCH 0
-#endif
+#define QUORIN_FITTED_DISPATCH QUORIN_LANES_BUILT
 
 namespace quorin {
 
@@ -448,16 +443,13 @@ void FittedValuesFrom(std::int32_t from, std::int32_t n, const double* e, double
 // The same four periods at a time: a size of NA or more is missing, a NaN is not, as IsMissing
 // has it; the difference is the scalar one.
 QUORIN_FOUR_LANES void FittedValuesAvx2(std::int32_t n, const double* e, double* p) {
-    const __m256d sign = _mm256_set1_pd(-0.0);
-    const __m256d limit = _mm256_set1_pd(NA);
+    const __m256d missing = _mm256_set1_pd(NA);
     std::int32_t i = 0;
     for (; i + 4 <= n; i += 4) {
         const __m256d ei = _mm256_loadu_pd(e + i);
         const __m256d pi = _mm256_loadu_pd(p + i);
-        const __m256d gone =
-            _mm256_or_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, ei), limit, _CMP_GE_OQ),
-                         _mm256_cmp_pd(_mm256_andnot_pd(sign, pi), limit, _CMP_GE_OQ));
-        _mm256_storeu_pd(p + i, _mm256_blendv_pd(_mm256_sub_pd(pi, ei), limit, gone));
+        const __m256d gone = MissingInEither(ei, pi);
+        _mm256_storeu_pd(p + i, _mm256_blendv_pd(_mm256_sub_pd(pi, ei), missing, gone));
     }
     FittedValuesFrom(i, n, e, p);
 }

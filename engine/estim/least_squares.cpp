@@ -15,12 +15,7 @@
 #include "kernel/missing_values.h"
 
 // The column copies take four lanes where the processor has them.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define QUORIN_GATHER_DISPATCH 1
-#include <immintrin.h>
-#else
-#define QUORIN_GATHER_DISPATCH 0
-#endif
+#define QUORIN_GATHER_DISPATCH QUORIN_LANES_BUILT
 
 namespace quorin {
 

@@ -17,12 +17,7 @@
 
 // The test that every value of a range is present takes four lanes where the processor has
 // them.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define QUORIN_PRESENT_DISPATCH 1
-#include <immintrin.h>
-#else
-#define QUORIN_PRESENT_DISPATCH 0
-#endif
+#define QUORIN_PRESENT_DISPATCH QUORIN_LANES_BUILT
 
 namespace quorin {
 namespace {
@@ -166,16 +161,10 @@ bool AllPresentWith(const double* e, const double* y, std::int32_t n) {
 // The same four periods at a time, every value looked at (a missing one is rare): a size of NA
 // or more is missing, a NaN is not, as IsMissing has it.
 QUORIN_FOUR_LANES bool AllPresentAvx2(const double* e, const double* y, std::int32_t n) {
-    const __m256d sign = _mm256_set1_pd(-0.0);
-    const __m256d limit = _mm256_set1_pd(NA);
     __m256d gone = _mm256_setzero_pd();
     std::int32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m256d ei = _mm256_andnot_pd(sign, _mm256_loadu_pd(e + i));
-        const __m256d yi = _mm256_andnot_pd(sign, _mm256_loadu_pd(y + i));
-        gone = _mm256_or_pd(gone, _mm256_or_pd(_mm256_cmp_pd(ei, limit, _CMP_GE_OQ),
-                                               _mm256_cmp_pd(yi, limit, _CMP_GE_OQ)));
-    }
+    for (; i + 4 <= n; i += 4)
+        gone = _mm256_or_pd(gone, MissingInEither(_mm256_loadu_pd(e + i), _mm256_loadu_pd(y + i)));
     return _mm256_movemask_pd(gone) == 0 && AllPresentWith(e + i, y + i, n - i);
 }
 #endif

@@ -11,12 +11,7 @@
 #include "kernel/output.h"
 
 // The dot products take four lanes where the processor has them.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define QUORIN_DOT_DISPATCH 1
-#include <immintrin.h>
-#else
-#define QUORIN_DOT_DISPATCH 0
-#endif
+#define QUORIN_DOT_DISPATCH QUORIN_LANES_BUILT
 
 namespace quorin {
 namespace {
@@ -162,16 +157,12 @@ namespace {
 // them (a product passed over adds +0, as there); answers the pairs taken, a multiple of 4.
 QUORIN_FOUR_LANES std::int32_t DotPresentLanes(std::int32_t n, const double* x, const double* y,
                                                double* partial, std::int32_t& absent) {
-    const __m256d sign = _mm256_set1_pd(-0.0);
-    const __m256d limit = _mm256_set1_pd(NA);
     __m256d sums = _mm256_setzero_pd();
     std::int32_t i = 0;
     for (; i + 4 <= n; i += 4) {
         const __m256d xi = _mm256_loadu_pd(x + i);
         const __m256d yi = _mm256_loadu_pd(y + i);
-        const __m256d gone =
-            _mm256_or_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, xi), limit, _CMP_GE_OQ),
-                         _mm256_cmp_pd(_mm256_andnot_pd(sign, yi), limit, _CMP_GE_OQ));
+        const __m256d gone = MissingInEither(xi, yi);
         absent += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_pd(gone)));
         sums = _mm256_add_pd(sums, _mm256_andnot_pd(gone, _mm256_mul_pd(xi, yi)));
     }
