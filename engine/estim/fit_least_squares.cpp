@@ -168,14 +168,19 @@ double ResidualSumOfSquares(fit_data_type& data, const equation_work_record& rec
         const double* const w_values = weights.data();
         for (std::int32_t i = 0; i < n; ++i) {
             const double w = w_values[i];
-            const bool kept =
-                !IsMissing(y_values[i]) & !IsMissing(w) & (w > 0.0) & !(sizes[i] >= NA);
+            bool kept = !IsMissing(y_values[i]);
+            kept &= !IsMissing(w);
+            kept &= w > 0.0;
+            kept &= !(sizes[i] >= NA);
             kept_rows[i] = kept ? 1 : 0;
             if (kept) scaled[i] *= std::sqrt(w);
         }
     } else {
-        for (std::int32_t i = 0; i < n; ++i)
-            kept_rows[i] = !IsMissing(y_values[i]) & !(sizes[i] >= NA) ? 1 : 0;
+        for (std::int32_t i = 0; i < n; ++i) {
+            bool kept = !IsMissing(y_values[i]);
+            kept &= !(sizes[i] >= NA);
+            kept_rows[i] = kept ? 1 : 0;
+        }
     }
     series_type* r = data.residuals;
     double* const r_values = r != nullptr ? r->values() : nullptr;

@@ -147,6 +147,10 @@ void CairoBackend::Enter(const DrawState& state) {
     cairo_new_path(cr_);
 }
 
+// Lines of a hatch in one direction at most, across the extents of its shape (a diagonal
+// crosses them twice over).
+constexpr double MaxHatchLines = 100000;
+
 // Lines of the hatch at whole multiples of the spacing from the canvas origin, so that the
 // hatches of neighbouring shapes line up; drawn inside the current path only.
 void CairoBackend::StrokeHatch(const Brush& brush) {
@@ -170,28 +174,39 @@ void CairoBackend::StrokeHatch(const Brush& brush) {
     // Extents of a huge or degenerate region are bounded by the surface anyway; a cap on the
     // line count keeps a pathological transform from looping for long.
     const double span = std::max(x2 - x1, y2 - y1);
-    if (std::isfinite(span) && span / s < 100000) {
+    if (std::isfinite(span) && span / s < MaxHatchLines) {
+        // The k-th line from the first multiple of the spacing at or below from, as long as it
+        // stays at or below to: counted, not stepped by adding the spacing, which far from the
+        // origin can be too small to move a coordinate at all.
+        const auto each_line = [s](double from, double to, double offset, const auto& draw) {
+            const double first = std::floor(from / s) * s + offset;
+            const double count = std::floor((to - first) / s) + 1;
+            if (!(count > 0)) return;
+            const auto lines = static_cast<long>(std::min(count, 2 * MaxHatchLines + 2));
+            for (long k = 0; k < lines; ++k)
+                draw(first + static_cast<double>(k) * s);
+        };
         if (horizontal)
-            for (double y = std::floor(y1 / s) * s + w / 2; y <= y2; y += s) {
+            each_line(y1, y2, w / 2, [&](double y) {
                 cairo_move_to(cr_, x1, y);
                 cairo_line_to(cr_, x2, y);
-            }
+            });
         if (vertical)
-            for (double x = std::floor(x1 / s) * s + w / 2; x <= x2; x += s) {
+            each_line(x1, x2, w / 2, [&](double x) {
                 cairo_move_to(cr_, x, y1);
                 cairo_line_to(cr_, x, y2);
-            }
+            });
         // "/" runs along x + y = c, "\" along x - y = c.
         if (forward)
-            for (double c = std::floor((x1 + y1) / s) * s; c <= x2 + y2; c += s) {
+            each_line(x1 + y1, x2 + y2, 0, [&](double c) {
                 cairo_move_to(cr_, c - y1, y1);
                 cairo_line_to(cr_, c - y2, y2);
-            }
+            });
         if (backward)
-            for (double c = std::floor((x1 - y2) / s) * s; c <= x2 - y1; c += s) {
+            each_line(x1 - y2, x2 - y1, 0, [&](double c) {
                 cairo_move_to(cr_, c + y1, y1);
                 cairo_line_to(cr_, c + y2, y2);
-            }
+            });
     }
     SetColor(cr_, brush.hatch_color);
     cairo_set_line_width(cr_, w);
