@@ -184,8 +184,7 @@ bool JournalCheckpointDue(const bank_journal& journal);
 // Commits what the command under way changed, then: the bank synced (its records), the
 // journal synced, the held images written in place, the bank synced, the journal emptied.
 // released receives the blocks freed since the last checkpoint, usable again now (those of
-// journal.reusable too). False (with
-// everything still held) when a step failed.
+// journal.reusable too). False (with everything still held) when a step failed.
 bool CheckpointJournal(bank_journal& journal, BankFile& bank, std::vector<std::int32_t>& released);
 
 // The CRC-32C of bytes, continuing crc: that of the bytes before them (0 for none). Taken with

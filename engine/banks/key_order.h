@@ -11,29 +11,8 @@
 namespace quorin {
 
 // The keys' order (unsigned bytes, the first byte first, as std::array orders them) taken as
-// two 8-byte numbers: std::array's ordering calls memcmp for each comparison. -1, 0 or 1.
-inline int CompareKeys(const BankKey& a, const BankKey& b) {
-    std::uint64_t a_high = 0;
-    std::uint64_t b_high = 0;
-    std::memcpy(&a_high, a.data(), 8);
-    std::memcpy(&b_high, b.data(), 8);
-    if (a_high == b_high) {
-        std::uint64_t a_low = 0;
-        std::uint64_t b_low = 0;
-        std::memcpy(&a_low, a.data() + 8, 8);
-        std::memcpy(&b_low, b.data() + 8, 8);
-        if (a_low == b_low) return 0;
-        a_high = a_low;
-        b_high = b_low;
-    }
-    if constexpr (std::endian::native == std::endian::little) {
-        a_high = __builtin_bswap64(a_high);
-        b_high = __builtin_bswap64(b_high);
-    }
-    return a_high < b_high ? -1 : 1;
-}
-// A key taken apart once for the many comparisons of one descent: its two halves as numbers
-// that order as its bytes do.
+// two 8-byte numbers: std::array's ordering calls memcmp for each comparison. A key taken apart
+// once serves the many comparisons of one descent.
 struct key_halves {
     std::uint64_t high = 0;
     std::uint64_t low = 0;
@@ -58,6 +37,11 @@ inline int CompareKeys(const key_halves& a, const BankKey& b) {
     const std::uint64_t low = OrderedHalf(b.data() + 8);
     if (a.low != low) return a.low < low ? -1 : 1;
     return 0;
+}
+
+// -1, 0 or 1.
+inline int CompareKeys(const BankKey& a, const BankKey& b) {
+    return CompareKeys(HalvesOf(a), b);
 }
 
 inline bool KeyBefore(const BankKey& a, const BankKey& b) {
