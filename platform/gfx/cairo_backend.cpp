@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
+#include <numeric>
+#include <utility>
 #include <vector>
 
 namespace quorin::gfx::detail {
@@ -225,6 +228,104 @@ void CairoBackend::Fill(const DrawState& state) {
     if (brush.style == BrushStyle::hatched) StrokeHatch(brush);
 }
 
+// Sides of the polygon round caps and joins are drawn with at most. Cairo gives the pen more
+// sides the larger its radius is against the tolerance, so a pen millions of pixels wide (a
+// wide line under a stretching transform) would take hundreds of millions of them, for every
+// join. Past this the tolerance grows with the radius instead: an error of two parts in a
+// hundred thousand of the radius, which no picture of an outline that size can show.
+constexpr double MaxPenSides = 1000;
+
+// Dashes of one stroke within the clip at most: each becomes a shape of its own for the
+// rasteriser, so a path long against its dash period (a fine pattern under a large transform,
+// a polyline passing over the picture many times) would have it build millions of them. Past
+// this the stroke is drawn solid, as a picture cannot show dashes that dense anyway. Dashes
+// outside the clip cost a step each rather than a shape: they are bounded too, far higher.
+constexpr double MaxDashes = 100000;
+constexpr double MaxDashSteps = 100 * MaxDashes;
+
+namespace {
+
+// The fraction of the line from a to b that lies inside the box.
+double FractionInside(Point a, Point b, const Rect& box) {
+    double t0 = 0, t1 = 1;
+    const double from[] = {a.x, a.y}, step[] = {b.x - a.x, b.y - a.y};
+    const double low[] = {box.x, box.y}, high[] = {box.x + box.width, box.y + box.height};
+    for (int i = 0; i < 2; ++i) {
+        if (step[i] == 0) {
+            if (from[i] < low[i] || from[i] > high[i]) return 0;
+            continue;
+        }
+        double enter = (low[i] - from[i]) / step[i], leave = (high[i] - from[i]) / step[i];
+        if (enter > leave) std::swap(enter, leave);
+        t0 = std::max(t0, enter);
+        t1 = std::min(t1, leave);
+        if (t0 >= t1) return 0;
+    }
+    return t1 - t0;
+}
+
+// How far the matrix stretches a unit length at most: the larger axis of the ellipse it makes
+// of the unit circle.
+double LargestStretch(const cairo_matrix_t& m) {
+    const double i = m.xx * m.xx + m.yx * m.yx, j = m.xy * m.xy + m.yy * m.yy;
+    return std::sqrt((i + j) / 2 + std::hypot((i - j) / 2, m.xx * m.xy + m.yx * m.yy));
+}
+
+// Whether the current path, stroked with the current line width and matrix, makes few enough
+// dashes to draw them, one to each `pitch` of its length. Lengths are taken in the user space
+// the dashes are measured in, the part within the clip in device space (an affine map keeps
+// the fraction of a line); a curve counts as its control polygon, no shorter than the curve.
+bool FewEnoughDashes(cairo_t* cr, double pitch) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    // A dash whose shape reaches into the clip is drawn: the clip's device extents are widened
+    // by the pen's width at the matrix's largest stretch.
+    const double reach = cairo_get_line_width(cr) * LargestStretch(m);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    cairo_restore(cr);
+    const Rect box{x1 - reach, y1 - reach, x2 - x1 + 2 * reach, y2 - y1 + 2 * reach};
+
+    std::unique_ptr<cairo_path_t, decltype(&cairo_path_destroy)> path(cairo_copy_path(cr),
+                                                                      cairo_path_destroy);
+    if (path->status != CAIRO_STATUS_SUCCESS) return false;
+    double inside = 0, all = 0;
+    Point at{}, start{};
+    const auto line_to = [&](Point to) {
+        const double length = std::hypot(to.x - at.x, to.y - at.y);
+        Point from_device = at, to_device = to;
+        cairo_user_to_device(cr, &from_device.x, &from_device.y);
+        cairo_user_to_device(cr, &to_device.x, &to_device.y);
+        all += length;
+        inside += length * FractionInside(from_device, to_device, box);
+        at = to;
+    };
+    for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+        const cairo_path_data_t* d = &path->data[i];
+        switch (d->header.type) {
+            case CAIRO_PATH_MOVE_TO:
+                at = start = {d[1].point.x, d[1].point.y};
+                break;
+            case CAIRO_PATH_LINE_TO:
+                line_to({d[1].point.x, d[1].point.y});
+                break;
+            case CAIRO_PATH_CURVE_TO:
+                for (int k = 1; k <= 3; ++k)
+                    line_to({d[k].point.x, d[k].point.y});
+                break;
+            case CAIRO_PATH_CLOSE_PATH:
+                line_to(start);
+                break;
+        }
+    }
+    // Written so that a NaN or infinite length draws solid.
+    return inside / pitch <= MaxDashes && all / pitch <= MaxDashSteps;
+}
+
+}  // namespace
+
 void CairoBackend::Stroke(const Pen& pen) {
     if (!pen.visible) return;
     SetColor(cr_, pen.color);
@@ -236,7 +337,20 @@ void CairoBackend::Stroke(const Pen& pen) {
         cairo_identity_matrix(cr_);
         cairo_set_line_width(cr_, device_per_unit_);
     }
-    cairo_set_dash(cr_, pen.dashes.data(), static_cast<int>(pen.dashes.size()), 0);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    const double radius = cairo_get_line_width(cr_) / 2 * LargestStretch(m);
+    const double tolerance = radius * (1 - std::cos(2 * std::numbers::pi / MaxPenSides));
+    if (std::isfinite(tolerance) && tolerance > cairo_get_tolerance(cr_))
+        cairo_set_tolerance(cr_, tolerance);
+    // On and off alternate through the list, twice over when its count is odd: a dash and its
+    // gap take twice the pattern's length over its count, on average.
+    const auto count = static_cast<int>(pen.dashes.size());
+    const bool dashed =
+        count > 0 &&
+        FewEnoughDashes(cr_,
+                        2 * std::accumulate(pen.dashes.begin(), pen.dashes.end(), 0.0) / count);
+    cairo_set_dash(cr_, dashed ? pen.dashes.data() : nullptr, dashed ? count : 0, 0);
     switch (pen.cap) {
         case LineCap::flat:
             cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/surface.h"
@@ -347,6 +348,77 @@ TEST(CanvasOnFrameTest, DrawingAfterARefusedCallStillShows) {
     EXPECT_EQ(rgb[(9 * 20 + 19) * 3 + 1], 255);
     // Row 6 (below the square) is white at x 0.
     EXPECT_EQ(rgb[(6 * 20) * 3 + 1], 255);
+}
+
+// Strokes the rasteriser would take millions of shapes for: dashes finer than the picture can
+// show over a long path, and a round pen far wider than the picture under a stretching
+// transform. They draw as plain strokes; an ordinary dashed line keeps its dashes.
+TEST(CanvasOnFrameTest, StrokesTooFineOrTooWideToShowDrawPlain) {
+    struct Case {
+        const char* what;
+        int width, height;
+        Transform transform;
+        Pen pen;
+        std::vector<Point> points;
+        // Probes on the row of pixels the line covers: 0 is the pen's black, 255 the page.
+        std::vector<std::pair<int, int>> probes;
+    };
+    Pen dense;
+    dense.dashes = {0.06, 0.06};
+    Pen far_out;
+    far_out.dashes = {0.2, 0.2};
+    Pen ordinary;
+    ordinary.dashes = {4, 4};
+    Pen wide;
+    wide.width = 1.46e9;
+    wide.cap = LineCap::round;
+    wide.join = LineJoin::round;
+    const Case cases[] = {
+        // 170000 dashes, each 0.06 of a pixel.
+        {"dashes too dense",
+         20000,
+         1,
+         {},
+         dense,
+         {{0, 0.5}, {20000, 0.5}},
+         {{0, 0}, {7, 0}, {10000, 0}, {19999, 0}}},
+        // Few dashes inside, twenty million outside.
+        {"dashes mostly outside",
+         64,
+         1,
+         {},
+         far_out,
+         {{-4e6, 0.5}, {4e6, 0.5}},
+         {{0, 0}, {31, 0}, {63, 0}}},
+        {"ordinary dashes",
+         64,
+         1,
+         {},
+         ordinary,
+         {{0, 0.5}, {64, 0.5}},
+         {{1, 0}, {5, 255}, {9, 0}, {13, 255}}},
+        // Hundreds of millions of pixels wide, covering the whole picture.
+        {"round pen wider than the picture",
+         64,
+         48,
+         Transform::Scaling(45785.9, 0.83),
+         wide,
+         {{20, 120}, {120, 120}, {70, 200}, {20, 120}},
+         {{0, 0}, {63, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        auto frame = OpenFrame(c.width, c.height, error);
+        ASSERT_NE(frame, nullptr) << error;
+        Canvas& canvas = frame->GetCanvas();
+        ASSERT_TRUE(canvas.SetTransform(c.transform));
+        ASSERT_TRUE(canvas.SetPen(c.pen));
+        ASSERT_TRUE(canvas.Polyline(c.points)) << canvas.Error();
+        const auto rgb = frame->RgbFrame();
+        for (const auto& [x, grey] : c.probes)
+            EXPECT_NEAR(rgb[static_cast<std::size_t>(x) * 3], grey, 8) << "x " << x;
+    }
 }
 
 }  // namespace
