@@ -54,33 +54,45 @@ void DropSingularScaled(std::int32_t k, double* triangle, const std::vector<doub
     }
 }
 
-// to[i] = x[i], a value below Negligible in size as +0, and largest[i] the larger of itself
-// and |x[i]|: a pass without tests, in four lanes where the processor has them.
-[[gnu::always_inline]] inline void CopyColumnWith(const double* x, std::int32_t n, double* to,
-                                                  double* largest) {
+// to[i] = x[i], a value below Negligible in size as +0; answers whether a value of NA or more
+// in size (a missing one; a NaN is not) was among them. A pass without tests.
+bool CopyColumnFrom(const double* x, std::int32_t n, double* to) {
+    bool missing = false;
     for (std::int32_t i = 0; i < n; ++i) {
         const double size = std::fabs(x[i]);
         to[i] = size < Negligible ? 0.0 : x[i];
-        largest[i] = largest[i] < size ? size : largest[i];
+        if (size >= NA) missing = true;
     }
+    return missing;
 }
 
 #if QUORIN_GATHER_DISPATCH
-QUORIN_FOUR_LANES void CopyColumnAvx2(const double* x, std::int32_t n, double* to,
-                                      double* largest) {
-    CopyColumnWith(x, n, to, largest);
+// The same four values at a time; the missing ones are gathered in a register.
+QUORIN_FOUR_LANES bool CopyColumnAvx2(const double* x, std::int32_t n, double* to) {
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d limit = _mm256_set1_pd(NA);
+    const __m256d negligible = _mm256_set1_pd(Negligible);
+    const __m256d zero = _mm256_setzero_pd();
+    __m256d gone = zero;
+    std::int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256d v = _mm256_loadu_pd(x + i);
+        const __m256d size = _mm256_andnot_pd(sign, v);
+        _mm256_storeu_pd(to + i,
+                         _mm256_blendv_pd(v, zero, _mm256_cmp_pd(size, negligible, _CMP_LT_OQ)));
+        gone = _mm256_or_pd(gone, _mm256_cmp_pd(size, limit, _CMP_GE_OQ));
+    }
+    const bool rest = CopyColumnFrom(x + i, n - i, to + i);
+    return _mm256_movemask_pd(gone) != 0 || rest;
 }
 #endif
 
-void CopyColumn(const double* x, std::int32_t n, double* to, double* largest) {
+bool CopyColumn(const double* x, std::int32_t n, double* to) {
 #if QUORIN_GATHER_DISPATCH
     static const bool wide = __builtin_cpu_supports("avx2") != 0;
-    if (wide) {
-        CopyColumnAvx2(x, n, to, largest);
-        return;
-    }
+    if (wide) return CopyColumnAvx2(x, n, to);
 #endif
-    CopyColumnWith(x, n, to, largest);
+    return CopyColumnFrom(x, n, to);
 }
 
 double& At(std::vector<double>& triangle, std::int32_t i, std::int32_t j) {
@@ -744,11 +756,23 @@ std::int32_t GatherColumns(std::int32_t m, std::int32_t n, const double* const* 
                            std::vector<double>& largest) {
     if (n <= 0) return 0;
     assert(stride >= static_cast<std::size_t>(n));
-    // Each column copied in one pass, taking each row's largest size along: rows are almost
-    // never missing, so they are written in place first and closed up only if one is.
+    // Each column copied in one pass: rows are almost never missing, so they are written in
+    // place first and closed up only if one is.
+    bool any_missing = false;
+    for (std::int32_t j = 0; j < m; ++j) {
+        const bool gone = CopyColumn(sources[j], n, columns + static_cast<std::size_t>(j) * stride);
+        any_missing = any_missing || gone;
+    }
+    if (!any_missing && weight_source == nullptr) {
+        std::fill_n(weights, n, 1.0);
+        return n;
+    }
+    // A row to pass over may be among them: each row's largest size tells a missing value.
     largest.assign(static_cast<std::size_t>(n), 0.0);
-    for (std::int32_t j = 0; j < m; ++j)
-        CopyColumn(sources[j], n, columns + static_cast<std::size_t>(j) * stride, largest.data());
+    for (std::int32_t j = 0; j < m && any_missing; ++j)
+        for (std::int32_t i = 0; i < n; ++i)
+            largest[static_cast<std::size_t>(i)] =
+                std::max(largest[static_cast<std::size_t>(i)], std::fabs(sources[j][i]));
     passed.resize(static_cast<std::size_t>(n));
     std::int32_t skipped = 0;
     for (std::int32_t i = 0; i < n; ++i) {
