@@ -483,15 +483,15 @@ void StoreFitResults(equation_workspace_type& w, const equation_work_record& rec
         // pool copy of its name, which may be the very series read here.
         const std::int32_t n = last - first + 1;
         int residual_slot = 0, predicted_slot = 0;
-        series_type* const residual = RangeSeries(first, last, NA, &residual_slot);
+        series_type* const residual =
+            RangeSeriesOf({data.residuals, data.residuals->offset}, first, last, &residual_slot);
         series_type* const predicted =
-            residual != nullptr ? RangeSeries(first, last, NA, &predicted_slot) : nullptr;
+            residual != nullptr
+                ? RangeSeriesOf(data.coefficients[static_cast<std::size_t>(data.total)], first,
+                                last, &predicted_slot)
+                : nullptr;
         if (predicted != nullptr) {
-            double* const e = residual->values();
-            double* const p = predicted->values();
-            GatherColumn({data.residuals, data.residuals->offset}, first, n, e);
-            GatherColumn(data.coefficients[static_cast<std::size_t>(data.total)], first, n, p);
-            FittedValues(n, e, p);
+            FittedValues(n, residual->values(), predicted->values());
             StoreSeriesAs(result_name, WordOr(Keywords.keyword_table[240], "RESIDUAL"),
                           residual_slot, false, last, first);
             StoreSeriesAs(result_name, WordOr(Keywords.model_words[0], "PREDICT"), predicted_slot,

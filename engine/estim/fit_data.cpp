@@ -143,10 +143,14 @@ const double* ColumnSpan(const fit_column& column, std::int32_t first, std::int3
     return spare;
 }
 
-series_type* RangeSeries(std::int32_t first, std::int32_t last, double value, int* slot_out) {
+namespace {
+
+// A fresh pool series over first..last whose first values are given (NA after them).
+series_type* NewRangeSeries(std::int32_t first, std::int32_t last, std::span<const double> values,
+                            int* slot_out) {
     if (!Ok()) return nullptr;
     int slot = 0;
-    FindSeriesSlotFor(slot, first, last);
+    FindSeriesSlotFor(slot, first, last, values);
     series_type* record = Ok() ? SeriesRecord(slot) : nullptr;
     if (record == nullptr) return nullptr;
     record->use_stamp = SeriesPool.use_stamp;
@@ -157,10 +161,28 @@ series_type* RangeSeries(std::int32_t first, std::int32_t last, double value, in
     record->last_held = std::max(first, last);
     record->first_data = first;
     record->last_data = last;
-    // A fresh record holds NA already.
-    if (value != NA) FillValues(record->value_count, record->values(), value);
     if (slot_out != nullptr) *slot_out = slot;
     return record;
+}
+
+}  // namespace
+
+series_type* RangeSeries(std::int32_t first, std::int32_t last, double value, int* slot_out) {
+    series_type* record = NewRangeSeries(first, last, {}, slot_out);
+    // A fresh record holds NA already.
+    if (record != nullptr && value != NA) FillValues(record->value_count, record->values(), value);
+    return record;
+}
+
+series_type* RangeSeriesOf(const fit_column& column, std::int32_t first, std::int32_t last,
+                           int* slot_out) {
+    const std::int32_t n = std::max(last - first + 1, 0);
+    // The column's own values where it holds the whole range, as it does for FIT's results.
+    std::vector<double> spare;
+    if (!HoldsSpan(column, first, n)) spare.resize(static_cast<std::size_t>(n));
+    const double* values = ColumnSpan(column, first, n, spare.data());
+    return NewRangeSeries(first, last, std::span<const double>(values, static_cast<std::size_t>(n)),
+                          slot_out);
 }
 
 void PrepareEquationData(fit_data_type& data, equation_workspace_type& w,

@@ -88,6 +88,11 @@ struct fit_data_type {
 // could not give one (the command status then says why).
 series_type* RangeSeries(std::int32_t first, std::int32_t last, double value, int* slot = nullptr);
 
+// A fresh pool series over first..last holding the values of column over those periods (NA
+// where it has none), written once; nullptr as RangeSeries.
+series_type* RangeSeriesOf(const fit_column& column, std::int32_t first, std::int32_t last,
+                           int* slot);
+
 // Loads the terms' series (evaluating expression terms), the weight series and, with
 // instruments, the METRIC terms; makes the dummy and residual series. MIXFREQ.
 void PrepareEquationData(fit_data_type& data, equation_workspace_type& workspace,

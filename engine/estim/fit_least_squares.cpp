@@ -81,51 +81,75 @@ void PointAtColumns(const std::vector<fit_column>& columns, std::int32_t count, 
     }
 }
 
-// residuals[i] -= x_j[i] b_j over the columns j in their order, and largest[i] the largest
-// |x_j[i]|: two columns a pass over the periods, so that each period's values are read and
-// written half as often. The four-lane form has no fused multiply-add: both round alike.
-[[gnu::always_inline]] inline void SubtractColumnsWith(std::int32_t total,
-                                                       const double* const* sources,
-                                                       const double* b, std::int32_t n,
-                                                       double* residuals, double* largest) {
+// residuals[i] -= x_j[i] b_j over the columns j in their order, two columns a pass over the
+// periods, so that each period's values are read and written half as often; answers whether
+// a regressor value of NA or more in size (a missing one; a NaN is not) is among them.
+bool SubtractColumnsFrom(std::int32_t from, std::int32_t total, const double* const* sources,
+                         const double* b, std::int32_t n, double* residuals) {
+    bool missing = false;
     std::int32_t j = 0;
     for (; j + 2 <= total; j += 2) {
         const double* x0 = sources[j];
         const double* x1 = sources[j + 1];
         const double b0 = b[j], b1 = b[j + 1];
-        for (std::int32_t i = 0; i < n; ++i) {
-            largest[i] = std::max(std::max(largest[i], std::fabs(x0[i])), std::fabs(x1[i]));
+        for (std::int32_t i = from; i < n; ++i) {
             residuals[i] = (residuals[i] - x0[i] * b0) - x1[i] * b1;
+            if (std::fabs(x0[i]) >= NA || std::fabs(x1[i]) >= NA) missing = true;
         }
     }
     for (; j < total; ++j) {
         const double* x = sources[j];
         const double bj = b[j];
-        for (std::int32_t i = 0; i < n; ++i) {
-            largest[i] = std::max(largest[i], std::fabs(x[i]));
+        for (std::int32_t i = from; i < n; ++i) {
             residuals[i] -= x[i] * bj;
+            if (std::fabs(x[i]) >= NA) missing = true;
         }
     }
+    return missing;
 }
 
 #if QUORIN_GATHER_DISPATCH
-QUORIN_FOUR_LANES void SubtractColumnsAvx2(std::int32_t total, const double* const* sources,
-                                           const double* b, std::int32_t n, double* residuals,
-                                           double* largest) {
-    SubtractColumnsWith(total, sources, b, n, residuals, largest);
+// The same four periods at a time, the missing values gathered in a register; no fused
+// multiply-add: both round alike.
+QUORIN_FOUR_LANES bool SubtractColumnsAvx2(std::int32_t total, const double* const* sources,
+                                           const double* b, std::int32_t n, double* residuals) {
+    __m256d gone = _mm256_setzero_pd();
+    const std::int32_t whole = n / 4 * 4;
+    std::int32_t j = 0;
+    for (; j + 2 <= total; j += 2) {
+        const double* x0 = sources[j];
+        const double* x1 = sources[j + 1];
+        const __m256d b0 = _mm256_set1_pd(b[j]), b1 = _mm256_set1_pd(b[j + 1]);
+        for (std::int32_t i = 0; i < whole; i += 4) {
+            const __m256d v0 = _mm256_loadu_pd(x0 + i), v1 = _mm256_loadu_pd(x1 + i);
+            const __m256d r = _mm256_sub_pd(_mm256_loadu_pd(residuals + i), _mm256_mul_pd(v0, b0));
+            _mm256_storeu_pd(residuals + i, _mm256_sub_pd(r, _mm256_mul_pd(v1, b1)));
+            gone = _mm256_or_pd(gone, MissingInEither(v0, v1));
+        }
+    }
+    for (; j < total; ++j) {
+        const double* x = sources[j];
+        const __m256d bj = _mm256_set1_pd(b[j]);
+        for (std::int32_t i = 0; i < whole; i += 4) {
+            const __m256d v = _mm256_loadu_pd(x + i);
+            _mm256_storeu_pd(residuals + i,
+                             _mm256_sub_pd(_mm256_loadu_pd(residuals + i), _mm256_mul_pd(v, bj)));
+            gone = _mm256_or_pd(gone, MissingInEither(v, v));
+        }
+    }
+    // The periods past the last four, each column in the same order as above.
+    const bool rest = SubtractColumnsFrom(whole, total, sources, b, n, residuals);
+    return _mm256_movemask_pd(gone) != 0 || rest;
 }
 #endif
 
-void SubtractColumns(std::int32_t total, const double* const* sources, const double* b,
-                     std::int32_t n, double* residuals, double* largest) {
+bool SubtractColumns(std::int32_t total, const double* const* sources, const double* b,
+                     std::int32_t n, double* residuals) {
 #if QUORIN_GATHER_DISPATCH
     static const bool wide = __builtin_cpu_supports("avx2") != 0;
-    if (wide) {
-        SubtractColumnsAvx2(total, sources, b, n, residuals, largest);
-        return;
-    }
+    if (wide) return SubtractColumnsAvx2(total, sources, b, n, residuals);
 #endif
-    SubtractColumnsWith(total, sources, b, n, residuals, largest);
+    return SubtractColumnsFrom(0, total, sources, b, n, residuals);
 }
 
 // Writes the residuals of the whole range into the data's residual series (NA where a row
@@ -150,16 +174,21 @@ double ResidualSumOfSquares(fit_data_type& data, const equation_work_record& rec
         const double* w = ColumnSpan(data.weight, data.first, n, work.weight_spare.data());
         weights.assign(w, w + n);
     }
-    // The largest regressor size of each period tells a missing one: a pass that keeps the
-    // arithmetic free of tests.
+    const bool regressor_missing =
+        SubtractColumns(total, sources.data(), record_b, n, residuals.data());
+    // The largest regressor size of each period tells a missing one, taken only when there is
+    // one: a pass that keeps the arithmetic free of tests.
     std::vector<double>& largest = work.largest;
-    largest.assign(static_cast<std::size_t>(n), 0.0);
-    SubtractColumns(total, sources.data(), record_b, n, residuals.data(), largest.data());
+    largest.assign(regressor_missing ? static_cast<std::size_t>(n) : 0, 0.0);
+    for (std::int32_t j = 0; j < total && regressor_missing; ++j)
+        for (std::int32_t i = 0; i < n; ++i)
+            largest[static_cast<std::size_t>(i)] =
+                std::max(largest[static_cast<std::size_t>(i)], std::fabs(sources[j][i]));
     present.resize(static_cast<std::size_t>(n));
     // Raw pointers through the loops: the work memory is reached through the workspace, which
     // the compiler would look up again each period.
     unsigned char* const kept_rows = present.data();
-    const double* const sizes = largest.data();
+    const double* const sizes = regressor_missing ? largest.data() : nullptr;
     double* const scaled = residuals.data();
     // A period is kept when its value, its weight and every regressor are present and the
     // weight is positive (each test taken whole, without a branch); a kept residual is then
@@ -171,14 +200,14 @@ double ResidualSumOfSquares(fit_data_type& data, const equation_work_record& rec
             bool kept = !IsMissing(y_values[i]);
             kept &= !IsMissing(w);
             kept &= w > 0.0;
-            kept &= !(sizes[i] >= NA);
+            kept &= sizes == nullptr || !(sizes[i] >= NA);
             kept_rows[i] = kept ? 1 : 0;
             if (kept) scaled[i] *= std::sqrt(w);
         }
     } else {
         for (std::int32_t i = 0; i < n; ++i) {
             bool kept = !IsMissing(y_values[i]);
-            kept &= !(sizes[i] >= NA);
+            kept &= sizes == nullptr || !(sizes[i] >= NA);
             kept_rows[i] = kept ? 1 : 0;
         }
     }

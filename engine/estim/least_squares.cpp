@@ -54,33 +54,45 @@ void DropSingularScaled(std::int32_t k, double* triangle, const std::vector<doub
     }
 }
 
-// to[i] = x[i], a value below Negligible in size as +0, and largest[i] the larger of itself
-// and |x[i]|: a pass without tests, in four lanes where the processor has them.
-[[gnu::always_inline]] inline void CopyColumnWith(const double* x, std::int32_t n, double* to,
-                                                  double* largest) {
+// to[i] = x[i], a value below Negligible in size as +0; answers whether a value of NA or more
+// in size (a missing one; a NaN is not) was among them. A pass without tests.
+bool CopyColumnFrom(const double* x, std::int32_t n, double* to) {
+    bool missing = false;
     for (std::int32_t i = 0; i < n; ++i) {
         const double size = std::fabs(x[i]);
         to[i] = size < Negligible ? 0.0 : x[i];
-        largest[i] = largest[i] < size ? size : largest[i];
+        if (size >= NA) missing = true;
     }
+    return missing;
 }
 
 #if QUORIN_GATHER_DISPATCH
-QUORIN_FOUR_LANES void CopyColumnAvx2(const double* x, std::int32_t n, double* to,
-                                      double* largest) {
-    CopyColumnWith(x, n, to, largest);
+// The same four values at a time; the missing ones are gathered in a register.
+QUORIN_FOUR_LANES bool CopyColumnAvx2(const double* x, std::int32_t n, double* to) {
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d limit = _mm256_set1_pd(NA);
+    const __m256d negligible = _mm256_set1_pd(Negligible);
+    const __m256d zero = _mm256_setzero_pd();
+    __m256d gone = zero;
+    std::int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256d v = _mm256_loadu_pd(x + i);
+        const __m256d size = _mm256_andnot_pd(sign, v);
+        _mm256_storeu_pd(to + i,
+                         _mm256_blendv_pd(v, zero, _mm256_cmp_pd(size, negligible, _CMP_LT_OQ)));
+        gone = _mm256_or_pd(gone, _mm256_cmp_pd(size, limit, _CMP_GE_OQ));
+    }
+    const bool rest = CopyColumnFrom(x + i, n - i, to + i);
+    return _mm256_movemask_pd(gone) != 0 || rest;
 }
 #endif
 
-void CopyColumn(const double* x, std::int32_t n, double* to, double* largest) {
+bool CopyColumn(const double* x, std::int32_t n, double* to) {
 #if QUORIN_GATHER_DISPATCH
     static const bool wide = __builtin_cpu_supports("avx2") != 0;
-    if (wide) {
-        CopyColumnAvx2(x, n, to, largest);
-        return;
-    }
+    if (wide) return CopyColumnAvx2(x, n, to);
 #endif
-    CopyColumnWith(x, n, to, largest);
+    return CopyColumnFrom(x, n, to);
 }
 
 double& At(std::vector<double>& triangle, std::int32_t i, std::int32_t j) {
@@ -637,8 +649,18 @@ void AddWeightedColumns(std::int32_t m, std::int32_t n, const double* values, co
 #if QUORIN_GATHER_DISPATCH
 namespace {
 
+// root[k] times row; with Unit every root is 1, whose product is the row itself, bit for bit.
+template <bool Unit>
+QUORIN_FOUR_LANES inline __m256d Rooted(const double* root, std::int32_t k, __m256d row) {
+    if constexpr (Unit)
+        return row;
+    else
+        return _mm256_mul_pd(_mm256_set1_pd(root[k]), row);
+}
+
 // a + r[i] row i of the 4x4 block of columns x[0..3] at rows k..k+3, row by row in their
 // order: each lane's sum takes the same products in the same order as one column alone.
+template <bool Unit>
 QUORIN_FOUR_LANES inline __m256d AddBlockRows(__m256d a, const double* const* x, std::int32_t k,
                                               const double* root) {
     const __m256d c0 = _mm256_loadu_pd(x[0] + k), c1 = _mm256_loadu_pd(x[1] + k);
@@ -650,20 +672,22 @@ QUORIN_FOUR_LANES inline __m256d AddBlockRows(__m256d a, const double* const* x,
     const __m256d row1 = _mm256_permute2f128_pd(odd01, odd23, 0x20);
     const __m256d row2 = _mm256_permute2f128_pd(even01, even23, 0x31);
     const __m256d row3 = _mm256_permute2f128_pd(odd01, odd23, 0x31);
-    a = _mm256_add_pd(a, _mm256_mul_pd(_mm256_set1_pd(root[k]), row0));
-    a = _mm256_add_pd(a, _mm256_mul_pd(_mm256_set1_pd(root[k + 1]), row1));
-    a = _mm256_add_pd(a, _mm256_mul_pd(_mm256_set1_pd(root[k + 2]), row2));
-    return _mm256_add_pd(a, _mm256_mul_pd(_mm256_set1_pd(root[k + 3]), row3));
+    a = _mm256_add_pd(a, Rooted<Unit>(root, k, row0));
+    a = _mm256_add_pd(a, Rooted<Unit>(root, k + 1, row1));
+    a = _mm256_add_pd(a, Rooted<Unit>(root, k + 2, row2));
+    return _mm256_add_pd(a, Rooted<Unit>(root, k + 3, row3));
 }
 
+template <bool Unit>
 QUORIN_FOUR_LANES inline __m256d AddOneRow(__m256d a, const double* const* x, std::int32_t k,
                                            const double* root) {
     const __m256d row = _mm256_set_pd(x[3][k], x[2][k], x[1][k], x[0][k]);
-    return _mm256_add_pd(a, _mm256_mul_pd(_mm256_set1_pd(root[k]), row));
+    return _mm256_add_pd(a, Rooted<Unit>(root, k, row));
 }
 
 // Eight columns at a time in two registers (the places past the last column repeat it and
 // are not kept), four rows at a time turned from four loads along the columns.
+template <bool Unit>
 QUORIN_FOUR_LANES void AddRootedColumnsAvx2(std::int32_t m, std::int32_t n, const double* columns,
                                             std::size_t stride, const double* root, double* sums) {
     for (std::int32_t j = 0; j < m; j += 8) {
@@ -678,12 +702,12 @@ QUORIN_FOUR_LANES void AddRootedColumnsAvx2(std::int32_t m, std::int32_t n, cons
         const bool two = m - j > 4;
         std::int32_t k = 0;
         for (; k + 4 <= n; k += 4) {
-            low = AddBlockRows(low, x, k, root);
-            if (two) high = AddBlockRows(high, x + 4, k, root);
+            low = AddBlockRows<Unit>(low, x, k, root);
+            if (two) high = AddBlockRows<Unit>(high, x + 4, k, root);
         }
         for (; k < n; ++k) {
-            low = AddOneRow(low, x, k, root);
-            if (two) high = AddOneRow(high, x + 4, k, root);
+            low = AddOneRow<Unit>(low, x, k, root);
+            if (two) high = AddOneRow<Unit>(high, x + 4, k, root);
         }
         _mm256_store_pd(a, low);
         _mm256_store_pd(a + 4, high);
@@ -699,17 +723,24 @@ void AddWeightedColumnsByColumns(std::int32_t m, std::int32_t n, const double* c
                                  std::vector<double>& roots, double* sums) {
     assert(n <= 0 || stride >= static_cast<std::size_t>(n));
     roots.resize(static_cast<std::size_t>(std::max(n, 0)));
+    bool unit = true;
     for (std::int32_t k = 0; k < n; ++k) {
         const double w = weights[k];
         roots[static_cast<std::size_t>(k)] = w == 1.0 ? 1.0 : std::sqrt(w);
+        if (w != 1.0) unit = false;
     }
     const double* const root = roots.data();
 #if QUORIN_GATHER_DISPATCH
     static const bool wide = __builtin_cpu_supports("avx2") != 0;
     if (wide) {
-        AddRootedColumnsAvx2(m, n, columns, stride, root, sums);
+        if (unit)
+            AddRootedColumnsAvx2<true>(m, n, columns, stride, root, sums);
+        else
+            AddRootedColumnsAvx2<false>(m, n, columns, stride, root, sums);
         return;
     }
+#else
+    (void)unit;
 #endif
     // W columns from j side by side, each its own chain in row order, so that no sum waits on
     // the one before it; places past the last column repeat it and are not kept.
@@ -744,11 +775,23 @@ std::int32_t GatherColumns(std::int32_t m, std::int32_t n, const double* const* 
                            std::vector<double>& largest) {
     if (n <= 0) return 0;
     assert(stride >= static_cast<std::size_t>(n));
-    // Each column copied in one pass, taking each row's largest size along: rows are almost
-    // never missing, so they are written in place first and closed up only if one is.
+    // Each column copied in one pass: rows are almost never missing, so they are written in
+    // place first and closed up only if one is.
+    bool any_missing = false;
+    for (std::int32_t j = 0; j < m; ++j) {
+        const bool gone = CopyColumn(sources[j], n, columns + static_cast<std::size_t>(j) * stride);
+        any_missing = any_missing || gone;
+    }
+    if (!any_missing && weight_source == nullptr) {
+        std::fill_n(weights, n, 1.0);
+        return n;
+    }
+    // A row to pass over may be among them: each row's largest size tells a missing value.
     largest.assign(static_cast<std::size_t>(n), 0.0);
-    for (std::int32_t j = 0; j < m; ++j)
-        CopyColumn(sources[j], n, columns + static_cast<std::size_t>(j) * stride, largest.data());
+    for (std::int32_t j = 0; j < m && any_missing; ++j)
+        for (std::int32_t i = 0; i < n; ++i)
+            largest[static_cast<std::size_t>(i)] =
+                std::max(largest[static_cast<std::size_t>(i)], std::fabs(sources[j][i]));
     passed.resize(static_cast<std::size_t>(n));
     std::int32_t skipped = 0;
     for (std::int32_t i = 0; i < n; ++i) {

@@ -778,11 +778,15 @@ std::int32_t GivensIncludeRows(std::int32_t m, std::int32_t n, const double* row
 
 namespace {
 
+// The loops over the C columns below are unrolled whole: at -O2 GCC keeps a loop of four
+// columns, and their sums then go through memory at every row.
+
 // The dots from their four lanes and the rows from `from` on that the lanes left.
 template <int C>
 [[gnu::always_inline]] inline void FinishLaneDots(const Quad* sum, const double* x,
                                                   const double* const* y, std::int32_t from,
                                                   std::int32_t n, double* out) {
+#pragma GCC unroll 4
     for (int c = 0; c < C; ++c) {
         double total = (sum[c][0] + sum[c][1]) + (sum[c][2] + sum[c][3]);
         for (std::int32_t k = from; k < n; ++k)
@@ -799,12 +803,14 @@ template <int C>
 [[gnu::always_inline]] inline void LaneDots(const double* x, const double* const* y, std::int32_t n,
                                             double* out) {
     Quad sum[C];
+#pragma GCC unroll 4
     for (int c = 0; c < C; ++c)
         sum[c] = Quad{0.0, 0.0, 0.0, 0.0};
     std::int32_t i = 0;
     for (; i + 4 <= n; i += 4) {
         Quad a;
         std::memcpy(&a, x + i, sizeof a);
+#pragma GCC unroll 4
         for (int c = 0; c < C; ++c) {
             Quad b;
             std::memcpy(&b, y[c] + i, sizeof b);
@@ -821,6 +827,7 @@ template <int C>
 [[gnu::always_inline]] inline void ScaleAndDots(double* x, double scale, const double* const* y,
                                                 std::int32_t n, double* out) {
     Quad sum[C];
+#pragma GCC unroll 4
     for (int c = 0; c < C; ++c)
         sum[c] = Quad{0.0, 0.0, 0.0, 0.0};
     const Quad s4 = {scale, scale, scale, scale};
@@ -830,6 +837,7 @@ template <int C>
         std::memcpy(&a, x + i, sizeof a);
         a *= s4;
         std::memcpy(x + i, &a, sizeof a);
+#pragma GCC unroll 4
         for (int c = 0; c < C; ++c) {
             Quad b;
             std::memcpy(&b, y[c] + i, sizeof b);
@@ -852,6 +860,7 @@ template <int C>
         if (next != nullptr) *next = 0.0;
         return;
     }
+#pragma GCC unroll 4
     for (int c = 0; c < C; ++c)
         y[c][1] -= d[c] * x[1];
     const std::int32_t count = below - 1;  // the rows 2 .. below
@@ -861,6 +870,7 @@ template <int C>
     for (; i + 4 <= count; i += 4) {
         Quad a;
         std::memcpy(&a, xs + i, sizeof a);
+#pragma GCC unroll 4
         for (int c = 0; c < C; ++c) {
             Quad b;
             std::memcpy(&b, y[c] + 2 + i, sizeof b);
@@ -872,6 +882,7 @@ template <int C>
     }
     double total = (sum[0] + sum[1]) + (sum[2] + sum[3]);
     for (; i < count; ++i)
+#pragma GCC unroll 4
         for (int c = 0; c < C; ++c) {
             y[c][2 + i] -= d[c] * xs[i];
             if (c == 0) total += y[0][2 + i] * y[0][2 + i];
@@ -879,8 +890,42 @@ template <int C>
     if (next != nullptr) *next = total;
 }
 
+// The reflection of column x (tau, and scale for its part below the diagonal) applied to the
+// C columns from k, which share the loads of x. Each column's sums and updates are worked as if
+// it were alone, so the bits do not depend on how the columns are grouped. x is scaled by the
+// first group (scaled tells whether that is done); the first column right of the reflection
+// brings along the length the next reflection needs.
+template <int C>
+[[gnu::always_inline]] inline void ReflectGroup(double* a, std::int32_t n, std::int32_t j,
+                                                std::int32_t k, double* x, double tau, double scale,
+                                                bool& scaled, double& carried, bool& have_carried) {
+    const std::int32_t below = n - j - 1;
+    double* y[C];
+    const double* ys[C];
+#pragma GCC unroll 4
+    for (int c = 0; c < C; ++c) {
+        y[c] = a + static_cast<std::ptrdiff_t>(k + c) * n + j;
+        ys[c] = y[c] + 1;
+    }
+    double dots[C];
+    if (scaled)
+        LaneDots<C>(x + 1, ys, below, dots);
+    else
+        ScaleAndDots<C>(x + 1, scale, ys, below, dots);
+    scaled = true;
+    double d[C];
+#pragma GCC unroll 4
+    for (int c = 0; c < C; ++c) {
+        d[c] = tau * (y[c][0] + dots[c]);
+        y[c][0] -= d[c];
+    }
+    const bool first = k == j + 1;
+    UpdateColumns<C>(x, y, d, below, first ? &carried : nullptr);
+    have_carried = have_carried || first;
+}
+
 // The reflections on the columns of a (n rows, m columns, column by column); R is left in
-// the upper triangle of a's first m rows. The columns right of a reflection are updated two
+// the upper triangle of a's first m rows. The columns right of a reflection are updated four
 // at a time, sharing the reflection's loads; the update of the next column brings along the
 // length the next reflection needs.
 [[gnu::always_inline]] inline void ReflectColumns(std::int32_t m, std::int32_t n, double* a) {
@@ -907,40 +952,13 @@ template <int C>
         // The scaling of the reflection's column goes along the first sums that read it.
         bool scaled = false;
         std::int32_t k = j + 1;
-        for (; k + 2 <= m; k += 2) {
-            double* y0 = a + static_cast<std::ptrdiff_t>(k) * n + j;
-            double* y1 = y0 + n;
-            const double* ys[2] = {y0 + 1, y1 + 1};
-            double dots[2];
-            if (scaled)
-                LaneDots<2>(x + 1, ys, below, dots);
-            else
-                ScaleAndDots<2>(x + 1, scale, ys, below, dots);
-            scaled = true;
-            const double d[2] = {tau * (y0[0] + dots[0]), tau * (y1[0] + dots[1])};
-            y0[0] -= d[0];
-            y1[0] -= d[1];
-            double* yu[2] = {y0, y1};
-            const bool first = k == j + 1;
-            UpdateColumns<2>(x, yu, d, below, first ? &carried : nullptr);
-            have_carried = have_carried || first;
+        for (; k + 4 <= m; k += 4)
+            ReflectGroup<4>(a, n, j, k, x, tau, scale, scaled, carried, have_carried);
+        if (k + 2 <= m) {
+            ReflectGroup<2>(a, n, j, k, x, tau, scale, scaled, carried, have_carried);
+            k += 2;
         }
-        if (k < m) {
-            double* y0 = a + static_cast<std::ptrdiff_t>(k) * n + j;
-            const double* ys[1] = {y0 + 1};
-            double dot = 0.0;
-            if (scaled)
-                LaneDots<1>(x + 1, ys, below, &dot);
-            else
-                ScaleAndDots<1>(x + 1, scale, ys, below, &dot);
-            scaled = true;
-            const double d[1] = {tau * (y0[0] + dot)};
-            y0[0] -= d[0];
-            double* yu[1] = {y0};
-            const bool first = k == j + 1;
-            UpdateColumns<1>(x, yu, d, below, first ? &carried : nullptr);
-            have_carried = have_carried || first;
-        }
+        if (k < m) ReflectGroup<1>(a, n, j, k, x, tau, scale, scaled, carried, have_carried);
         if (!scaled)
             for (std::int32_t i = 1; i <= below; ++i)
                 x[i] *= scale;

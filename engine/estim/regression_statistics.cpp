@@ -30,15 +30,22 @@ double SeriesValue(const series_type* series, std::int32_t t) {
     return series->values()[index];
 }
 
-// The values of periods first .. first + n - 1, read once into out (n places): the held
-// stretch copied whole, NA around it, as SeriesValue gives each.
-void SeriesSpan(const series_type* series, std::int32_t first, std::int32_t n, double* out) {
+// The values of periods first .. first + n - 1 as SeriesValue gives each: where they stand
+// when the series holds them all, else copied into spare with NA around the held stretch.
+const double* SeriesSpan(const series_type* series, std::int32_t first, std::int32_t n,
+                         std::vector<double>& spare) {
+    const std::int64_t base = series != nullptr ? std::int64_t{first} + series->offset - 1 : 0;
+    // Read where it stands when the series holds the whole stretch, as FIT's series do.
+    if (series != nullptr && n > 0 && base >= 0 && base + n <= series->value_count)
+        return series->values() + base;
+    spare.resize(static_cast<std::size_t>(std::max(n, 0)));
+    double* const out = spare.data();
     std::fill_n(out, n, NA);
-    if (series == nullptr || n <= 0) return;
-    const std::int64_t base = std::int64_t{first} + series->offset - 1;
+    if (series == nullptr || n <= 0) return out;
     const std::int64_t lo = std::max<std::int64_t>(base, 0);
     const std::int64_t hi = std::min<std::int64_t>(base + n, series->value_count);
     if (lo < hi) std::copy(series->values() + lo, series->values() + hi, out + (lo - base));
+    return out;
 }
 
 // Joins the mean and sum of squared deviations of n new values to those held for count
@@ -270,36 +277,30 @@ void AddRangeSums(const equation_work_record& record, bool ar_transformed,
     present_y.clear();
     // The residuals, the dependent values and the weights of the range read once: every
     // period the loop looks at (t, t - 1 and t - Q for t past them) lies in the range.
-    std::vector<double>& e_span = work.e_span;
-    std::vector<double>& y_span = work.y_span;
-    std::vector<double>& w_span = work.w_span;
     const std::int32_t span = std::max(periods, 0);
-    e_span.resize(static_cast<std::size_t>(span));
-    SeriesSpan(record.residuals, t0, span, e_span.data());
+    const double* const es = SeriesSpan(record.residuals, t0, span, work.e_span);
     const bool plain_y = !ar_transformed;
     const bool weighted = record.weighted != 0;
+    const double* ys = nullptr;
+    const double* ws = nullptr;
     if (plain_y) {
-        y_span.resize(static_cast<std::size_t>(span));
-        SeriesSpan(record.dependent, t0, span, y_span.data());
-        if (weighted) {
-            w_span.resize(static_cast<std::size_t>(span));
-            SeriesSpan(record.weights, t0, span, w_span.data());
-        }
+        ys = SeriesSpan(record.dependent, t0, span, work.y_span);
+        if (weighted) ws = SeriesSpan(record.weights, t0, span, work.w_span);
     }
     // DescribedValue of period t0 + i from the spans read.
     auto described = [&](std::int32_t i) -> double {
         if (!plain_y) return DescribedValue(record, ar_transformed, t0 + i);
-        double y = y_span[static_cast<std::size_t>(i)];
+        double y = ys[i];
         if (IsMissing(y)) return NA;
         if (weighted) {
-            const double w = w_span[static_cast<std::size_t>(i)];
+            const double w = ws[i];
             if (IsMissing(w) || w < 0.0) return NA;
             y *= std::sqrt(w);
         }
         return y;
     };
-    if (span > 0 && plain_y && !weighted && AllPresent(e_span.data(), y_span.data(), span)) {
-        AddPresentRangeSums(record, e_span.data(), y_span.data(), span, sums);
+    if (span > 0 && plain_y && !weighted && AllPresent(es, ys, span)) {
+        AddPresentRangeSums(record, es, ys, span, sums);
         return;
     }
     range_sums running = TakeRangeSums(sums);
@@ -309,7 +310,6 @@ void AddRangeSums(const equation_work_record& record, bool ar_transformed,
     present_y.resize(static_cast<std::size_t>(span));
     double* const to_e = present_e.data();
     double* const to_y = present_y.data();
-    const double* const es = e_span.data();
     std::size_t count_e = 0, count_y = 0;
     // The centred sums' first pass taken along: the shift is the first value ever seen.
     const bool fresh_e = sums.ne == 0, fresh_y = sums.ny == 0;

@@ -14,7 +14,8 @@
 namespace quorin {
 
 // The memory one statistics call works in: the range's residuals, dependent values and
-// weights read once, and the present values kept for their centred sums. Held with the sums
+// weights where a series does not hold the whole range, and the present values kept for
+// their centred sums. Held with the sums
 // the caller owns, so that a caller that keeps them allocates nothing once they are sized.
 struct fit_statistics_workspace {
     std::vector<double> e_span, y_span, w_span;
