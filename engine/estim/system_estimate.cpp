@@ -195,7 +195,9 @@ void ReadSystemEquation(system_state& s, system_equation& e) {
         return;
     }
     equation_body_type body;
-    ReadEquationBody(true, head, body);
+    // The system reads an equation's form only: its stored statistics, settings and notes
+    // (and the t-values before them) play no part, and the stages store records of their own.
+    ReadEquationBody(false, head, body);
     if (!Ok()) return;
     RecordToWorkspace(head, body, e.form);
     e.form.name = TargetKeyName(e.entry->key);
