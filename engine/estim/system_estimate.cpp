@@ -51,11 +51,22 @@ bool Ok() {
 constexpr Key8 MethodWords[] = {MakeKey8("OLS"), MakeKey8("TWO"), MakeKey8("THREE"),
                                 MakeKey8("SURE")};
 
+// What the system takes of an equation's record: its form, under the equation's name.
+struct system_equation_form {
+    Name16 name = MakeName16("");
+    std::vector<equation_term_type> terms;
+    bool constant = false;
+    bool seasonal = false;
+    Name16 lhs_name = MakeName16("");
+    bool normalized = false;
+    std::string normalization;
+};
+
 // One equation of the system.
 struct system_equation {
     target_node* entry = nullptr;
     std::string label;
-    equation_workspace_type form;
+    system_equation_form form;
     Name16 dependent = MakeName16("");
     target_node* dependent_target = nullptr;
     bool identity = false;
@@ -161,7 +172,7 @@ std::int32_t SeasonCount() {
 
 // Coefficients of an equation: every lag below 100 of every term (the dependent variable at
 // lag 0 being the left-hand side), and the dummies.
-std::int32_t CountCoefficients(const equation_workspace_type& w) {
+std::int32_t CountCoefficients(const system_equation_form& w) {
     std::int32_t k = 0;
     for (std::size_t i = 0; i < w.terms.size(); ++i)
         for (std::int32_t lag = w.terms[i].first_lag; lag <= std::min(w.terms[i].last_lag, 99);
@@ -199,12 +210,22 @@ void ReadSystemEquation(system_state& s, system_equation& e) {
     // (and the t-values before them) play no part, and the stages store records of their own.
     ReadEquationBody(false, head, body);
     if (!Ok()) return;
-    RecordToWorkspace(head, body, e.form);
     e.form.name = TargetKeyName(e.entry->key);
-    const bool ar = std::any_of(e.form.ar_lags.begin(), e.form.ar_lags.end(),
-                                [](std::uint8_t b) { return b != 0; });
-    const bool ma = std::any_of(e.form.ma_lags.begin(), e.form.ma_lags.end(),
-                                [](std::uint8_t b) { return b != 0; });
+    e.form.terms.reserve(head.terms.size());
+    for (const equation_term& term : head.terms)
+        e.form.terms.push_back(LoadTerm(term));
+    e.form.constant = head.constant;
+    e.form.seasonal = head.seasonal;
+    e.form.lhs_name = body.lhs_name;
+    e.form.normalized = body.normalized;
+    e.form.normalization = std::move(body.normalization);
+    // AR and MA lags are not estimated here: any the equation's lag sets would hold is noted.
+    const auto any_lag = [](const std::vector<std::int16_t>& lags) {
+        return std::any_of(lags.begin(), lags.end(),
+                           [](std::int16_t lag) { return lag >= 0 && lag <= LagSetTop; });
+    };
+    const bool ar = any_lag(body.ar_lags);
+    const bool ma = any_lag(body.ma_lags);
     if (ar) EquationNote("ARIGNORE", *e.entry);
     if (ma) EquationNote("MAIGNORE", *e.entry);
     e.identity = head.fit_status == FitCode(FitMethod::Identity);
