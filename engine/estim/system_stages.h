@@ -51,11 +51,11 @@ stage_solution LeastSquaresSolve(std::vector<double> xx, const std::vector<doubl
 // for the stage.
 struct system_block {
     std::int32_t k = 0;
-    std::span<const double> zx;              // Z'X, K x k
-    std::span<const double> weighted;        // W Z'X, K x k
-    std::span<const double> zy;              // Z'y, K
-    const stage_columns* x = nullptr;        // SURE: the regressor columns
-    std::span<const double> y;               // SURE: the dependent column
+    std::span<const double> zx;        // Z'X, K x k
+    std::span<const double> weighted;  // W Z'X, K x k
+    std::span<const double> zy;        // Z'y, K
+    const stage_columns* x = nullptr;  // SURE: the regressor columns
+    std::span<const double> y;         // SURE: the dependent column
 };
 // The stacked system A b = v of three-stage least squares with S = sigma^-1 (packed, order
 // M): A(g, h) = s(g, h) X_g'Z W Z'X_h, v(g) = sum over h of s(g, h) X_g'Z W Z'y_h.
