@@ -157,6 +157,7 @@ void ForgetKeptBlocks() {
     for (auto& blocks : BankIo.cached_blocks)
         blocks.clear();
     BankIo.cached_store.clear();
+    BankIo.cached_free.clear();
 }
 
 void ForgetCachedBlocks() {
@@ -177,6 +178,7 @@ void ClearKeptBlocks(block_places& blocks) {
     for (const auto& kept : BankIo.cached_blocks)
         if (!kept.empty()) return;
     BankIo.cached_store.clear();
+    BankIo.cached_free.clear();
 }
 
 // A bank this session holds writable keeps every other writer out (bank_locks.h), and every
@@ -227,7 +229,12 @@ void ForgetCachedBlocksOf(int slot) {
 }
 
 void ForgetCachedBlock(int slot, std::int32_t block) {
-    if (auto* blocks = CachedBlocksOf(slot, false)) blocks->erase(block);
+    if (auto* blocks = CachedBlocksOf(slot, false)) {
+        if (const std::uint32_t* place = blocks->find(block)) {
+            BankIo.cached_free.push_back(*place);
+            blocks->erase(block);
+        }
+    }
     if (BankIo.ahead_slot == slot && block >= BankIo.ahead_first && block <= BankIo.ahead_last)
         ForgetBlocksAhead();
     if (BankIo.index_ahead_slot == slot && block >= BankIo.index_ahead_first &&
@@ -245,7 +252,11 @@ void CacheBlock(int slot, std::int32_t block, const data_block& content) {
     auto* blocks = CachedBlocksOf(slot, true);
     bool added = false;
     std::uint32_t& place = blocks->emplace(block, added);
-    if (added) {
+    if (added && !BankIo.cached_free.empty()) {
+        place = BankIo.cached_free.back();
+        BankIo.cached_free.pop_back();
+        BankIo.cached_store[place] = content;
+    } else if (added) {
         place = static_cast<std::uint32_t>(BankIo.cached_store.size());
         BankIo.cached_store.push_back(content);
     } else {

@@ -165,6 +165,9 @@ struct record_io_type {
     // command to command, so that the main road allocates nothing.
     std::vector<block_places> cached_blocks;
     std::vector<data_block> cached_store;
+    // Places in cached_store that no table names any more (a block written drops its copy
+    // before it keeps the new one), taken again before the store grows into fresh memory.
+    std::vector<std::uint32_t> cached_free;
     // The block read last, the streak of reads before it that each moved only a few blocks,
     // and the sum of their moves: records written one after another lie close together, and
     // while the reads follow them the blocks around are read in runs that grow with the

@@ -848,6 +848,30 @@ TEST_F(RecordIo, BlocksReadAheadReadAsTheFileHoldsThemAndGiveWayToAWrite) {
     EXPECT_EQ(CommandStatus, 1);
 }
 
+// A block written drops its kept copy and keeps the new one in the place the old one left:
+// however often the blocks are written, the store holds no more than the bank's blocks.
+TEST_F(RecordIo, BlocksWrittenAgainTakeBackTheirPlacesInTheStore) {
+    ASSERT_TRUE(OpenFixture(FixtureOfBlocks(6)));
+    data_block written;
+    written.link = 0;
+    bool error = true;
+    for (std::int32_t round = 0; round < 50; ++round)
+        for (std::int32_t block = 2; block <= 6; ++block) {
+            written.stamp = kStamp + round * 10 + block;
+            WriteDataBlock(kSlot, block, written, true, error);
+            ASSERT_FALSE(error) << round << " " << block;
+        }
+    EXPECT_LE(BankIo.cached_store.size(), 5u);
+    for (std::int32_t block = 2; block <= 6; ++block) {
+        data_block read;
+        ReadDataBlock(kSlot, block, read, true, error);
+        EXPECT_FALSE(error) << block;
+        EXPECT_EQ(read.stamp, kStamp + 490 + block) << block;
+    }
+    EXPECT_EQ(OnDisk("FIX").Stamp(4), kStamp + 494);
+    EXPECT_EQ(CommandStatus, 1);
+}
+
 // The copies kept of two banks share one store; forgetting one bank's copies starts the store
 // again only once the other's are forgotten too, so neither bank ever reads the other's block.
 TEST_F(RecordIo, KeptBlocksOfOneBankOutliveTheOtherBanksBeingForgotten) {

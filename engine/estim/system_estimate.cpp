@@ -51,11 +51,22 @@ bool Ok() {
 constexpr Key8 MethodWords[] = {MakeKey8("OLS"), MakeKey8("TWO"), MakeKey8("THREE"),
                                 MakeKey8("SURE")};
 
+// What the system takes of an equation's record: its form, under the equation's name.
+struct system_equation_form {
+    Name16 name = MakeName16("");
+    std::vector<equation_term_type> terms;
+    bool constant = false;
+    bool seasonal = false;
+    Name16 lhs_name = MakeName16("");
+    bool normalized = false;
+    std::string normalization;
+};
+
 // One equation of the system.
 struct system_equation {
     target_node* entry = nullptr;
     std::string label;
-    equation_workspace_type form;
+    system_equation_form form;
     Name16 dependent = MakeName16("");
     target_node* dependent_target = nullptr;
     bool identity = false;
@@ -63,9 +74,12 @@ struct system_equation {
     std::array<target_node*, 3> stage_targets{};
     expr_node_type* normalization = nullptr;  // compiled normalization text
     std::vector<fit_term_data> series;        // per term
-    // Over the common sample: the regressors and the dependent variable, all n periods.
+    // Over the common sample, all n periods: the regressors, then the dependent variable, one
+    // column after another in values; x and y view them, x_head the first m rows of x.
+    std::vector<double> values;
     stage_columns x;
-    std::vector<double> y;
+    stage_columns x_head;
+    std::span<const double> y;
     int residual_slot = 0;
     series_type* residuals = nullptr;
     // Stage results.
@@ -158,7 +172,7 @@ std::int32_t SeasonCount() {
 
 // Coefficients of an equation: every lag below 100 of every term (the dependent variable at
 // lag 0 being the left-hand side), and the dummies.
-std::int32_t CountCoefficients(const equation_workspace_type& w) {
+std::int32_t CountCoefficients(const system_equation_form& w) {
     std::int32_t k = 0;
     for (std::size_t i = 0; i < w.terms.size(); ++i)
         for (std::int32_t lag = w.terms[i].first_lag; lag <= std::min(w.terms[i].last_lag, 99);
@@ -192,14 +206,26 @@ void ReadSystemEquation(system_state& s, system_equation& e) {
         return;
     }
     equation_body_type body;
-    ReadEquationBody(true, head, body);
+    // The system reads an equation's form only: its stored statistics, settings and notes
+    // (and the t-values before them) play no part, and the stages store records of their own.
+    ReadEquationBody(false, head, body);
     if (!Ok()) return;
-    RecordToWorkspace(head, body, e.form);
     e.form.name = TargetKeyName(e.entry->key);
-    const bool ar = std::any_of(e.form.ar_lags.begin(), e.form.ar_lags.end(),
-                                [](std::uint8_t b) { return b != 0; });
-    const bool ma = std::any_of(e.form.ma_lags.begin(), e.form.ma_lags.end(),
-                                [](std::uint8_t b) { return b != 0; });
+    e.form.terms.reserve(head.terms.size());
+    for (const equation_term& term : head.terms)
+        e.form.terms.push_back(LoadTerm(term));
+    e.form.constant = head.constant;
+    e.form.seasonal = head.seasonal;
+    e.form.lhs_name = body.lhs_name;
+    e.form.normalized = body.normalized;
+    e.form.normalization = std::move(body.normalization);
+    // AR and MA lags are not estimated here: any the equation's lag sets would hold is noted.
+    const auto any_lag = [](const std::vector<std::int16_t>& lags) {
+        return std::any_of(lags.begin(), lags.end(),
+                           [](std::int16_t lag) { return lag >= 0 && lag <= LagSetTop; });
+    };
+    const bool ar = any_lag(body.ar_lags);
+    const bool ma = any_lag(body.ma_lags);
     if (ar) EquationNote("ARIGNORE", *e.entry);
     if (ma) EquationNote("MAIGNORE", *e.entry);
     e.identity = head.fit_status == FitCode(FitMethod::Identity);
@@ -498,24 +524,52 @@ void MakeDummies(system_state& s) {
     }
 }
 
-// The series at a lag over the first rows periods of the sample.
-std::vector<double> Column(const system_state& s, const series_type* series, std::int32_t lag,
-                           std::int32_t rows) {
-    // ValueAt of each row: the periods the series holds copied, NA before and after them.
-    std::vector<double> out(static_cast<std::size_t>(std::max(rows, 0)), NA);
-    if (series == nullptr || rows <= 0) return out;
+// The series at a lag over the first out.size() periods of the sample: ValueAt of each row,
+// the periods the series holds copied, NA before and after them.
+void FillColumn(const system_state& s, const series_type* series, std::int32_t lag,
+                std::span<double> out) {
+    std::fill(out.begin(), out.end(), NA);
+    const auto rows = static_cast<std::int64_t>(out.size());
+    if (series == nullptr || rows == 0) return;
     const std::int64_t start = std::int64_t{s.first} - lag + series->offset - 1;
     const std::int64_t from = std::clamp<std::int64_t>(-start, 0, rows);
     const std::int64_t to = std::clamp<std::int64_t>(series->value_count - start, from, rows);
     if (to > from)
         std::copy(series->values() + start + from, series->values() + start + to,
                   out.begin() + from);
-    return out;
 }
 
-// The same over the whole sample.
-std::vector<double> Column(const system_state& s, const series_type* series, std::int32_t lag) {
-    return Column(s, series, lag, s.n);
+// An equation's columns over the whole sample, in one piece: its regressors in the order of
+// its coefficients, then its dependent variable.
+void LoadEquationColumns(const system_state& s, system_equation& e) {
+    const auto rows = static_cast<std::size_t>(s.n);
+    e.values.clear();
+    e.values.reserve((static_cast<std::size_t>(std::max(e.k, 0)) + 1) * rows);
+    const auto add = [&](const series_type* series, std::int32_t lag) {
+        e.values.resize(e.values.size() + rows);
+        FillColumn(s, series, lag, std::span<double>(e.values).last(rows));
+    };
+    const std::vector<equation_term_type>& terms = e.form.terms;
+    for (std::size_t i = 0; i < terms.size(); ++i)
+        for (std::int32_t lag = terms[i].first_lag; lag <= std::min(terms[i].last_lag, 99); ++lag)
+            if (!(i == 0 && lag == 0) && LagIsSet(terms[i].lags, lag)) add(e.series[i].series, lag);
+    if (e.form.constant) add(s.constant_series, 0);
+    if (e.form.seasonal)
+        for (series_type* season : s.seasons)
+            add(season, 0);
+    add(e.series.empty() ? nullptr : e.series[0].series, 0);
+    // The views are taken once every column is in place: values no longer moves.
+    const std::size_t regressors = e.values.size() / rows - 1;
+    const std::span<const double> all(e.values);
+    e.x.clear();
+    e.x_head.clear();
+    e.x.reserve(regressors);
+    e.x_head.reserve(regressors);
+    for (std::size_t c = 0; c < regressors; ++c) {
+        e.x.push_back(all.subspan(c * rows, rows));
+        e.x_head.push_back(e.x.back().first(static_cast<std::size_t>(s.m)));
+    }
+    e.y = all.last(rows);
 }
 
 void LoadSystemData(system_state& s) {
@@ -556,18 +610,7 @@ void LoadSystemData(system_state& s) {
     // Columns over the sample, of the equations estimated: an identity's would go unread.
     for (const auto& e : s.equations) {
         if (e->identity) continue;
-        const std::vector<equation_term_type>& terms = e->form.terms;
-        e->x.reserve(static_cast<std::size_t>(std::max(e->k, 0)));
-        for (std::size_t i = 0; i < terms.size(); ++i)
-            for (std::int32_t lag = terms[i].first_lag; lag <= std::min(terms[i].last_lag, 99);
-                 ++lag)
-                if (!(i == 0 && lag == 0) && LagIsSet(terms[i].lags, lag))
-                    e->x.push_back(Column(s, e->series[i].series, lag));
-        if (e->form.constant) e->x.push_back(Column(s, s.constant_series, 0));
-        if (e->form.seasonal)
-            for (series_type* season : s.seasons)
-                e->x.push_back(Column(s, season, 0));
-        e->y = Column(s, e->series.empty() ? nullptr : e->series[0].series, 0);
+        LoadEquationColumns(s, *e);
         e->residuals = RangeSeries(s.first, s.last, NA, &e->residual_slot);
         if (!Ok()) return;
     }
@@ -592,30 +635,19 @@ void LoadSystemData(system_state& s) {
     }
 }
 
-// The first m rows of a column: the rows every moment sum runs over.
-std::vector<double> Head(const std::vector<double>& column, std::int32_t m) {
-    return {column.begin(), column.begin() + m};
-}
-
-// The first m rows of columns of the whole sample: the columns themselves when the sample
-// holds no more, otherwise copies made in held.
-const stage_columns& HeadColumns(const stage_columns& columns, std::int32_t m,
-                                 stage_columns& held) {
-    if (std::all_of(columns.begin(), columns.end(), [m](const std::vector<double>& column) {
-            return column.size() == static_cast<std::size_t>(m);
-        }))
-        return columns;
-    held.clear();
-    for (const auto& column : columns)
-        held.push_back(Head(column, m));
-    return held;
-}
-
-stage_columns InstrumentColumns(const system_state& s) {
+// The instruments over the first m rows of the sample (the rows every moment sum runs over),
+// one column after another in values.
+stage_columns InstrumentColumns(const system_state& s, std::vector<double>& values) {
+    const auto rows = static_cast<std::size_t>(s.m);
+    values.assign(s.instruments.size() * rows, NA);
     stage_columns z;
     z.reserve(s.instruments.size());
-    for (const instrument_entry& entry : s.instruments)
-        z.push_back(Column(s, entry.series, entry.lag < 0 ? 0 : entry.lag, s.m));
+    for (std::size_t i = 0; i < s.instruments.size(); ++i) {
+        const instrument_entry& entry = s.instruments[i];
+        const std::span<double> column(values.data() + i * rows, rows);
+        FillColumn(s, entry.series, entry.lag < 0 ? 0 : entry.lag, column);
+        z.push_back(column);
+    }
     return z;
 }
 
@@ -808,14 +840,14 @@ void EstimateAllOls(system_state& s, notice_sink& notices) {
         }
         const std::int32_t missing = s.m - static_cast<std::int32_t>(rows.size());
         for (std::size_t b = 0; b < k; ++b) {
-            const std::vector<double>& xb = e.x[b];
+            const std::span<const double> xb = e.x[b];
             double sum = 0.0;
             for (std::size_t row : rows)
                 sum += xb[row] * e.y[row];
             xy[b] = sum;
             double* const column = &xx[b * (b + 1) / 2];  // (1..b+1, b+1) in packed order
             for (std::size_t a = 0; a <= b; ++a) {
-                const std::vector<double>& xa = e.x[a];
+                const std::span<const double> xa = e.x[a];
                 double product = 0.0;
                 for (std::size_t row : rows)
                     product += xa[row] * xb[row];
@@ -855,7 +887,8 @@ void EstimateAllOls(system_state& s, notice_sink& notices) {
 }
 
 void InvertInstrumentMoments(system_state& s, notice_sink& notices) {
-    const stage_columns z = InstrumentColumns(s);
+    std::vector<double> values;
+    const stage_columns z = InstrumentColumns(s, values);
     if (!PackedMoments(z, s.w)) {
         notices.Error("MISSEDEX");
         return;
@@ -868,9 +901,7 @@ void InvertInstrumentMoments(system_state& s, notice_sink& notices) {
     for (const auto& pointer : s.equations) {
         system_equation& e = *pointer;
         if (e.identity) continue;
-        stage_columns held;
-        const stage_columns& x = HeadColumns(e.x, s.m, held);
-        const bool present = CrossProducts(z, x, e.zx) && CrossProducts(z, e.y, e.zy);
+        const bool present = CrossProducts(z, e.x_head, e.zx) && CrossProducts(z, e.y, e.zy);
         if (!present) {
             e.zx.clear();
             e.zy.clear();
@@ -927,9 +958,7 @@ void EstimateAllTwoStage(system_state& s, notice_sink& notices) {
         stage_solution solution;
         if (s.sure) {
             std::vector<double> xx, xy;
-            stage_columns held;
-            const stage_columns& x = HeadColumns(e.x, s.m, held);
-            if (!PackedMoments(x, xx) || !CrossProducts(x, e.y, xy)) {
+            if (!PackedMoments(e.x_head, xx) || !CrossProducts(e.x_head, e.y, xy)) {
                 EquationProblem(s, "MANYMISS", *e.entry, notices);
                 continue;
             }
@@ -987,22 +1016,12 @@ void EstimateThreeStage(system_state& s, notice_sink& notices) {
 
     std::vector<system_block> blocks;
     blocks.reserve(stochastic.size());
-    std::vector<stage_columns> heads;
-    std::vector<std::vector<double>> ys;
-    heads.reserve(stochastic.size());
-    ys.reserve(stochastic.size());
     for (system_equation* e : stochastic) {
         system_block block;
         block.k = e->k;
         if (s.sure) {
-            stage_columns held;
-            block.x = &HeadColumns(e->x, s.m, held);
-            if (block.x == &held) {
-                heads.push_back(std::move(held));
-                block.x = &heads.back();
-            }
-            ys.push_back(Head(e->y, s.m));
-            block.y = &ys.back();
+            block.x = &e->x_head;
+            block.y = e->y.first(static_cast<std::size_t>(s.m));
         } else {
             block.zx = e->zx;
             block.weighted = e->weighted;

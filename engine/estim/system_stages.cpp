@@ -18,7 +18,7 @@ std::size_t Packed(std::int32_t i, std::int32_t j) {  // 0-based
                   : static_cast<std::size_t>(PackedIndex(j + 1, i + 1) - 1);
 }
 
-bool Dot(const std::vector<double>& x, const std::vector<double>& y, double& sum) {
+bool Dot(std::span<const double> x, std::span<const double> y, double& sum) {
     std::int32_t missing = 0;
     DotPresent(static_cast<std::int32_t>(x.size()), x.data(), y.data(), missing, sum);
     return missing == 0;
@@ -183,7 +183,7 @@ bool SureSystem(const std::vector<system_block>& blocks, const std::vector<doubl
             const double sgh = PackedElement(s, g, h);
             for (std::size_t p = 0; p < static_cast<std::size_t>(bg.k); ++p) {
                 double sum = 0.0;
-                if (!Dot((*bg.x)[p], *bh.y, sum)) return false;
+                if (!Dot((*bg.x)[p], bh.y, sum)) return false;
                 v[sg + p] += sgh * sum;
                 if (h > g) continue;
                 for (std::size_t q = 0; q < static_cast<std::size_t>(bh.k); ++q) {

@@ -16,7 +16,8 @@
 namespace quorin {
 
 // Columns of equal length: the estimation rows of one variable each.
-using stage_columns = std::vector<std::vector<double>>;
+// Columns of equal length, each a view of values the caller keeps for as long as it uses them.
+using stage_columns = std::vector<std::span<const double>>;
 
 // The packed upper triangle of z'z. False when a product meets a missing value.
 bool PackedMoments(const stage_columns& z, std::vector<double>& packed);
@@ -50,11 +51,11 @@ stage_solution LeastSquaresSolve(std::vector<double> xx, const std::vector<doubl
 // for the stage.
 struct system_block {
     std::int32_t k = 0;
-    std::span<const double> zx;              // Z'X, K x k
-    std::span<const double> weighted;        // W Z'X, K x k
-    std::span<const double> zy;              // Z'y, K
-    const stage_columns* x = nullptr;        // SURE: the regressor columns
-    const std::vector<double>* y = nullptr;  // SURE: the dependent column
+    std::span<const double> zx;        // Z'X, K x k
+    std::span<const double> weighted;  // W Z'X, K x k
+    std::span<const double> zy;        // Z'y, K
+    const stage_columns* x = nullptr;  // SURE: the regressor columns
+    std::span<const double> y;         // SURE: the dependent column
 };
 // The stacked system A b = v of three-stage least squares with S = sigma^-1 (packed, order
 // M): A(g, h) = s(g, h) X_g'Z W Z'X_h, v(g) = sum over h of s(g, h) X_g'Z W Z'y_h.

@@ -181,7 +181,8 @@ void DotPresent(std::int32_t n, const double* x, const double* y, std::int32_t& 
     std::int32_t i = 0;
 #if QUORIN_DOT_DISPATCH
     static const bool wide = __builtin_cpu_supports("avx2") != 0;
-    if (wide) i = DotPresentLanes(n, x, y, partial, absent);
+    // Below four values the lanes would add nothing: the partial sums stay zero either way.
+    if (wide && n >= 4) i = DotPresentLanes(n, x, y, partial, absent);
 #endif
     for (; i + 4 <= n; i += 4)
         for (std::int32_t lane = 0; lane < 4; ++lane) {

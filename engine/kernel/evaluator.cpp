@@ -485,7 +485,9 @@ class block_program {
         std::size_t owned = 0;
         for (const column_kind kind : kinds_)
             owned += kind != column_kind::Series ? 1 : 0;
-        storage_.assign(owned * BlockPeriods, 0.0);
+        // Its earlier values need no clearing: a temporary column is written by its step
+        // before any later step reads it.
+        if (storage_.size() < owned * BlockPeriods) storage_.resize(owned * BlockPeriods);
         columns_.assign(kinds_.size(), nullptr);
         std::size_t next = 0;
         for (std::size_t i = 0; i < kinds_.size(); ++i) {
@@ -496,7 +498,8 @@ class block_program {
             if (kinds_[i] == column_kind::Constant)
                 std::fill(column, column + BlockPeriods, constants_[i]);
         }
-        gather_.assign(static_cast<std::size_t>(ValueStackSize) + 1, 0.0);
+        // Scratch of a statistic's operands for one period, filled before each use.
+        if (gather_.empty()) gather_.resize(static_cast<std::size_t>(ValueStackSize) + 1);
         return true;
     }
 
@@ -516,7 +519,8 @@ class block_program {
         return AnyBeyond(result, n, NA) ? nullptr : result;
     }
 
-    // Forgets the last compilation, keeping the buffers' room for the next.
+    // Forgets the last compilation, keeping the buffers' room for the next (and the column
+    // storage and gather scratch as they are: each value there is written before it is read).
     void Clear() {
         written_ = nullptr;
         top_ = 0;
@@ -528,9 +532,7 @@ class block_program {
         series_.clear();
         steps_.clear();
         arguments_.clear();
-        storage_.clear();
         columns_.clear();
-        gather_.clear();
     }
     // Room kept between evaluations at most, in doubles of the column buffer.
     bool Oversized() const { return storage_.capacity() > 64 * BlockPeriods; }

@@ -34,4 +34,8 @@ DISPLAY E1.PREDICT3;
 EQUATION E1 Y1 = Y2, X1;
 NORMALIZE Y1 = ?? + 0 * Y2;
 ESTIMATE E1, E2;
+! An equation's AR and MA parts are left out of a system, each with a note.
+EQUATION EA Y1 = Y2, X1 AR FROM 1 TO 1 MA MAFROM 1 MATO 1;
+EQUATION EB Y2 = Y1, X2;
+ESTIMATE <METHOD OLS> EA, EB;
 STOP;
