@@ -61,6 +61,9 @@ class BankFile {
     // a full disk fails it here, at once, as a write would; where room cannot be set aside it
     // is written at once. False when a write made here failed.
     bool StageAt(std::int64_t offset, std::span<const std::uint8_t> in);
+    // Sets aside room up to end at least, without moving the end of the file: a later write
+    // up to there cannot fail for want of room. False when the file system would not.
+    bool ReserveUpTo(std::int64_t end);
     // Writes what is staged; false when a write failed (what was staged is then given up).
     bool Flush();
     // Pushes written blocks to the disk; false when that failed.
@@ -88,8 +91,6 @@ class BankFile {
     bool FlushStaged() const;
     // Whether bytes from offset overlap a staged write.
     bool OverlapsStaged(std::int64_t offset, std::size_t size) const;
-    // Sets aside room up to end at least; false when the file system would not.
-    bool ReserveUpTo(std::int64_t end);
 
     // A staged write: size bytes at offset, kept in staged_bytes_ from at.
     struct staged_write {

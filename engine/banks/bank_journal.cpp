@@ -345,8 +345,8 @@ std::uint8_t& MarksOf(bank_journal& journal, std::int32_t block) {
 
 // Forgets the held images and the blocks handed out, with their marks.
 void ForgetHeld(bank_journal& journal) {
-    for (const auto& [block, bytes] : journal.held)
-        journal.marks[static_cast<std::size_t>(block)] = 0;
+    for (std::size_t i = 0; i < journal.held.size(); ++i)
+        journal.marks[static_cast<std::size_t>(journal.held.BlockAt(i))] = 0;
     for (std::int32_t block : journal.fresh)
         journal.marks[static_cast<std::size_t>(block)] = 0;
     journal.held.clear();
@@ -376,6 +376,7 @@ void ForgetCommand(bank_journal& journal) {
     journal.changed.clear();
     journal.written.clear();
     journal.freed.clear();
+    journal.carried = 0;
 }
 
 }  // namespace
@@ -472,10 +473,34 @@ bool CloseJournal(bank_journal& journal, BankFile& bank, bool remove,
     return checkpointed;
 }
 
+void held_images::Hold(std::int32_t block, const BlockBytes& bytes) {
+    bool added = false;
+    std::uint32_t& at = places_.emplace(block, added);
+    if (!added) {
+        images_[at] = bytes;
+        return;
+    }
+    at = static_cast<std::uint32_t>(images_.size());
+    blocks_.push_back(block);
+    images_.push_back(bytes);
+}
+
+void held_images::clear() {
+    places_.clear();
+    blocks_.clear();
+    images_.clear();
+}
+
 void HoldJournalBlock(bank_journal& journal, std::int32_t block, const BlockBytes& bytes) {
-    journal.held[block] = bytes;
+    journal.held.Hold(block, bytes);
     MarksOf(journal, block) |= JournalHeld;
     journal.changed.push_back(block);
+}
+
+void CarryJournalBlock(bank_journal& journal, std::int32_t block, const BlockBytes& bytes) {
+    HoldJournalBlock(journal, block, bytes);
+    journal.marks[static_cast<std::size_t>(block)] |= JournalPlaced;
+    ++journal.carried;
 }
 
 void NoteJournalRecords(bank_journal& journal, std::int32_t first,
@@ -604,18 +629,18 @@ bool CheckpointJournal(bank_journal& journal, BankFile& bank, std::vector<std::i
     if (!journal.file.SyncData()) return false;
     std::vector<std::pair<std::int32_t, const BlockBytes*>> images;
     images.reserve(journal.held.size());
-    for (const auto& [block, bytes] : journal.held)
-        images.emplace_back(block, &bytes);
+    for (std::size_t i = 0; i < journal.held.size(); ++i)
+        images.emplace_back(journal.held.BlockAt(i), &journal.held.ImageAt(i));
     std::sort(images.begin(), images.end());
     std::vector<std::uint8_t>& run = journal.scratch;
     for (std::size_t i = 0; i < images.size();) {
         std::size_t end = i + 1;
         while (end < images.size() && images[end].first == images[end - 1].first + 1)
             ++end;
-        run.resize((end - i) * BankBlockSize);
+        // Appended rather than resized: a long run is not cleared first.
+        run.clear();
         for (std::size_t k = i; k < end; ++k)
-            std::copy(images[k].second->begin(), images[k].second->end(),
-                      run.begin() + static_cast<std::ptrdiff_t>((k - i) * BankBlockSize));
+            run.insert(run.end(), images[k].second->begin(), images[k].second->end());
         if (!bank.WriteAt(BlockOffset(images[i].first), run)) return false;
         i = end;
     }

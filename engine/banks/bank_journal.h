@@ -4,9 +4,10 @@
 // checkpoint, and the blocks freed meanwhile; knows nothing of the open-bank table, the index
 // or the record reader (record_io and open_banks call it with the bank's file).
 //
-// A command's entry holds the last image of every index node and header block it changed,
-// the extents of the record blocks it wrote with a CRC-32C of each, and the blocks it freed,
-// closed by a CRC of the whole entry. The images stay out of the bank until a checkpoint:
+// A command's entry holds the last image of every index node and header block it changed
+// (and of the new blocks of a small command, see CarryJournalBlock), the extents of the record
+// blocks it wrote with a CRC-32C of each, and the blocks it freed, closed by a CRC of the whole
+// entry. The images stay out of the bank until a checkpoint:
 // the records are synced, an empty entry (a mark: every entry before it has its records on
 // the bank) appended, the journal synced, then the images written in place and synced, then
 // the journal emptied. Opening the bank replays the entries that read whole: those up to the
@@ -18,12 +19,12 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "banks/bank_file.h"
 #include "banks/bank_format.h"
+#include "banks/block_places.h"
 
 namespace quorin {
 
@@ -54,6 +55,10 @@ inline constexpr std::size_t JournalHeldBound = 4096;
 // block, so a quick run of rewrites would otherwise grow the file by one block each, and the
 // free-block stack keeps only so many of them past the bank's closing.
 inline constexpr std::size_t JournalFreedBound = 256;
+// New blocks a command may carry in its entry as images instead of writing them in place: a
+// small command then makes one write, its entry, where it made two; a large one still writes
+// its new blocks once, in place, rather than twice.
+inline constexpr std::size_t JournalCarriedBound = 16;
 // The journal file's header: its mark, the bank file it belongs to (device and inode), the
 // sequence number its first entry takes, a version and a CRC of the header.
 inline constexpr std::int64_t JournalHeaderSize = 40;
@@ -72,6 +77,32 @@ enum JournalBlockMark : std::uint8_t {
     JournalHeld = 4,    // its image is held
 };
 
+// Block images by block number, each as last held: in one list found through an open-addressed
+// table, so that holding one allocates nothing once both have grown to a checkpoint's share.
+// Holding another may move the images: a pointer to one is good until then.
+class held_images {
+  public:
+    // Holds bytes as the image of block (a block number, 1 and up), over any image it had.
+    void Hold(std::int32_t block, const BlockBytes& bytes);
+    // The image of block, nullptr when it has none.
+    const BlockBytes* Find(std::int32_t block) const {
+        const std::uint32_t* at = places_.find(block);
+        return at == nullptr ? nullptr : &images_[*at];
+    }
+    std::size_t size() const { return blocks_.size(); }
+    bool empty() const { return blocks_.empty(); }
+    // Forgets every image; the room stays.
+    void clear();
+    // The i-th block held (in the order first held) and its image.
+    std::int32_t BlockAt(std::size_t i) const { return blocks_[i]; }
+    const BlockBytes& ImageAt(std::size_t i) const { return images_[i]; }
+
+  private:
+    block_places places_;  // where each block's image lies in images_
+    std::vector<std::int32_t> blocks_;
+    std::vector<BlockBytes> images_;
+};
+
 struct bank_journal {
     BankFile file;  // closed: the bank's blocks are written in place at once
     std::string path;
@@ -84,12 +115,13 @@ struct bank_journal {
     int paused = 0;
     // Images of the index nodes and the header changed since the last checkpoint, each as last
     // written: the bank's blocks as this session sees them.
-    std::unordered_map<std::int32_t, BlockBytes> held;
+    held_images held;
     // What the command under way changed: held blocks, record blocks written with the CRC of
     // each (in the order written: a block written twice has its last CRC last), blocks freed.
     std::vector<std::int32_t> changed;
     std::vector<std::pair<std::int32_t, std::uint32_t>> written;
     std::vector<std::int32_t> freed;
+    std::size_t carried = 0;  // new blocks the command under way carries in its entry
     // Blocks freed since the last checkpoint: the checkpointed index may still reach them, so
     // they are taken again only once it has been written over.
     std::vector<std::int32_t> pending_frees;
@@ -153,16 +185,22 @@ inline std::uint8_t JournalMarksOf(const bank_journal& journal, std::int32_t blo
 // The held image of a block, nullptr when it has none.
 inline const BlockBytes* HeldJournalBlock(const bank_journal& journal, std::int32_t block) {
     if ((JournalMarksOf(journal, block) & JournalHeld) == 0) return nullptr;
-    return &journal.held.find(block)->second;
+    return journal.held.Find(block);
 }
+// Holds the first write of a block handed out since the last checkpoint (see NoteJournalFresh)
+// as an image that the command's entry carries, as if written in place: its later writes are
+// held too. The caller has set aside the room it takes in the bank, so that a full disk fails
+// the command that grows the file all the same.
+void CarryJournalBlock(bank_journal& journal, std::int32_t block, const BlockBytes& bytes);
 // Notes record blocks just written in place from first on (whole blocks of bytes).
 void NoteJournalRecords(bank_journal& journal, std::int32_t first,
                         std::span<const std::uint8_t> bytes);
-// Notes a block handed out since the last checkpoint. Its first write goes in place, with a CRC
-// in the command's entry as a record's: a power cut can damage nothing that the checkpointed
-// index reaches, and a full disk fails the command that grows the file. Later writes, the same
-// command's too (a new index node takes a key at a time), are held, so that the entry's CRC
-// still holds on replay and the block is written once more only at the checkpoint.
+// Notes a block handed out since the last checkpoint. Its first write goes in place (unless the
+// entry carries it, see CarryJournalBlock), with a CRC in the command's entry as a record's: a
+// power cut can damage nothing that the checkpointed index reaches, and a full disk fails the
+// command that grows the file. Later writes, the same command's too (a new index node takes a key
+// at a time), are held, so that the entry's CRC still holds on replay and the block is written once
+// more only at the checkpoint.
 void NoteJournalFresh(bank_journal& journal, std::int32_t block);
 // Whether a block write goes to the bank now (see NoteJournalFresh) rather than being held.
 inline bool JournalWritesInPlace(const bank_journal& journal, std::int32_t block) {

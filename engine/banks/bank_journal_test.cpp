@@ -847,6 +847,61 @@ TEST_F(JournaledBank, BlocksStoredSinceTheCheckpointAndFreedAreTakenAgainByTheNe
                   (std::vector<double>{double(i), 2, 3}));
 }
 
+// A small command's new blocks travel in its entry: it makes one write, and the bank file takes
+// them only at the checkpoint; a large record's blocks still go in place, written once. A kill
+// after each loses neither.
+TEST_F(JournaledBank, ASmallCommandMakesOneWriteAndALargeOneWritesItsRecordInPlace) {
+    ASSERT_TRUE(CheckpointBank(1));
+    bank_type& bank = *BankAt(1);
+    const std::int64_t size = bank.handle.Size();
+    write_counter counter;
+    SetBankFileWatch(&counter);
+    BeginCommandBlocks();
+    const std::int32_t small = Store("SMALL", {1, 2, 3});
+    EndCommand();
+    SetBankFileWatch(nullptr);
+    EXPECT_EQ(counter.writes.size(), 1u) << "the entry alone";
+    EXPECT_EQ(bank.handle.Size(), size) << "the new blocks wait for the checkpoint";
+    data_block read;
+    bool error = false;
+    ReadDataBlock(1, small, read, true, error);
+    EXPECT_FALSE(error);
+
+    // Longer than the entry carries: its record goes to the bank file in place.
+    std::vector<double> many(static_cast<std::size_t>(JournalCarriedBound) * BankBlockSize / 8);
+    for (std::size_t i = 0; i < many.size(); ++i)
+        many[i] = static_cast<double>(i);
+    counter.writes.clear();
+    SetBankFileWatch(&counter);
+    BeginCommandBlocks();
+    target_node* node = PoolSeries("", "LARGE", 10, many);
+    ASSERT_NE(node, nullptr);
+    StorePoolSeries(*node, 10, 10 + static_cast<int>(many.size()) - 1, std::nullopt, std::nullopt,
+                    Settings.write_modes, false);
+    ASSERT_EQ(CommandStatus, 1) << screen_.str();
+    EXPECT_GT(node->record, small);
+    EndCommand();
+    SetBankFileWatch(nullptr);
+    ASSERT_GE(counter.writes.size(), 2u);
+    EXPECT_TRUE(std::any_of(counter.writes.begin(), counter.writes.end(), [](const auto& write) {
+        return write.second > static_cast<std::int32_t>(JournalCarriedBound);
+    })) << "the record's blocks in place, in one write";
+    EXPECT_GT(bank.journal.size, JournalHeaderSize) << "no checkpoint came between";
+
+    // Killed here: the next opening replays the journal.
+    bank.journal.file.Close();
+    ReopenBankJournal(1);
+    fixture::Bank disk = OnDisk("WORK");
+    fixture::Header header = fixture::ReadHeader(disk);
+    header.block_count = disk.Blocks();
+    fixture::WriteHeader(disk, header);
+    EXPECT_EQ(fixture::ReadWholeBank(disk).problem, "");
+    EXPECT_EQ(fixture::ReadSeriesAt(disk, fixture::FindObject(disk, "SMALL", TypeSeries)).values,
+              (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(fixture::ReadSeriesAt(disk, fixture::FindObject(disk, "LARGE", TypeSeries)).values,
+              many);
+}
+
 // Free blocks are handed out lowest first, those beyond the free-block stack too, so that
 // live records gather at the start of the file and its end can be cut off when it closes.
 TEST_F(JournaledBank, FreeBlocksAreHandedOutLowestFirst) {

@@ -89,6 +89,20 @@ bool PutBlocks(bank_type& bank, std::int32_t first, std::span<const std::uint8_t
         // reach before the command's entry: they wait for its end, to go out together.
         const std::int64_t offset = static_cast<std::int64_t>(first - 1) * BankBlockSize;
         const bool journaled = JournalActive(bank.journal);
+        // A small command's new blocks travel in its entry, its one write. The room they take
+        // at the checkpoint is set aside first: a full disk fails this write as it would in place.
+        if (journaled &&
+            bank.journal.carried + static_cast<std::size_t>(count) <= JournalCarriedBound &&
+            bank.handle.ReserveUpTo(offset + static_cast<std::int64_t>(bytes.size()))) {
+            BlockBytes one{};
+            for (std::int32_t k = 0; k < count; ++k) {
+                const auto block =
+                    bytes.subspan(static_cast<std::size_t>(k) * BankBlockSize, BankBlockSize);
+                std::copy(block.begin(), block.end(), one.begin());
+                CarryJournalBlock(bank.journal, first + k, one);
+            }
+            return true;
+        }
         if (!(journaled ? bank.handle.StageAt(offset, bytes) : bank.handle.WriteAt(offset, bytes)))
             return false;
         if (journaled) NoteJournalRecords(bank.journal, first, bytes);
