@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstring>
 #include <set>
 #include <string_view>
@@ -564,9 +565,11 @@ bool CommitJournalEntry(bank_journal& journal) {
         if ((JournalMarksOf(journal, block) & JournalHeld) != 0) ++images;
     const std::size_t length = EntryHeadSize + images * ImageSize + extents.size() * ExtentSize +
                                journal.freed.size() * FreeSize + CrcSize;
+    // Every byte of the entry is written below, so the scratch only grows: zeroing a command's
+    // images before copying them over would cost as much as the copy.
     std::vector<std::uint8_t>& entry = journal.scratch;
-    entry.assign(length, 0);
-    const std::span<std::uint8_t> out(entry);
+    if (entry.size() < length) entry.resize(length);
+    const std::span<std::uint8_t> out = std::span(entry).first(length);
     StoreWord32(out, 0, EntryMark);
     StoreWord32(out, 4, static_cast<std::uint32_t>(length));
     StoreWord64(out, 8, journal.sequence);
@@ -592,9 +595,10 @@ bool CommitJournalEntry(bank_journal& journal) {
         StoreInt32(out, at, block);
         at += FreeSize;
     }
+    assert(at + CrcSize == length);
     StoreWord32(out, at, JournalCrc(out.first(at)));
     ForgetCommand(journal);
-    const bool written = journal.file.WriteAt(journal.size, entry);
+    const bool written = journal.file.WriteAt(journal.size, out);
     free_now(written);
     if (!written) return false;
     journal.size += static_cast<std::int64_t>(length);
