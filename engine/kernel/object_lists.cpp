@@ -133,8 +133,7 @@ target_key MakeTargetKey(const Name16& name, std::uint8_t type) {
 
 Name16 TargetKeyName(const target_key& key) {
     Name16 name = BlankName16;
-    for (int i = 0; i < NameLength; ++i)
-        name[i] = static_cast<char>(key[i]);
+    std::memcpy(name.data(), key.data(), NameLength);
     return name;
 }
 
