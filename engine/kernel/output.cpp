@@ -70,12 +70,15 @@ void WriteBoth(std::string_view text) {
 }
 
 // Blanks for padding, written in pieces of this size.
-constexpr std::string_view Blanks = "                                                                ";
+constexpr std::string_view Blanks =
+    "                                                                ";
 
 void AppendBlanks(output_run& run, std::int64_t count) {
-    for (; count > 0; count -= static_cast<std::int64_t>(Blanks.size()))
-        run.Append(Blanks.substr(0, static_cast<std::size_t>(
-                                        std::min<std::int64_t>(count, Blanks.size()))));
+    while (count > 0) {
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(count, Blanks.size()));
+        run.Append(Blanks.substr(0, n));
+        count -= static_cast<std::int64_t>(n);
+    }
 }
 
 std::string CapturePath(const filename& name) {

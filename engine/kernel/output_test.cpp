@@ -543,14 +543,17 @@ TEST_F(OutputWriter, TheSampleLineReadsOnTheScreenAsItsPiecesDo) {
 // it go out as ordinary text).
 TEST_F(OutputWriter, TheSampleLineGatheredWritesWhatItsPiecesWrite) {
     const std::string_view texts[] = {
-        "Sample$over$ periods from$to:", "Sample\\of$over$ periods$from$to", "Sample::$over$from$to$",
-        "Sample$over",                   "A:B:$c$d$e",                        "",
+        "Sample$over$ periods from$to:",
+        "Sample\\of$over$ periods$from$to",
+        "Sample::$over$from$to$",
+        "Sample$over",
+        "A:B:$c$d$e",
+        "",
     };
     std::string_view text;
     SetMessageTextSourceForTest([&](const Key8& key, std::uint8_t, char(&found)[MessageTextSize]) {
-        const std::string_view given = key == MakeKey8("SAMPLE") || key == MakeKey8("MISSING")
-                                           ? text
-                                           : std::string_view();
+        const std::string_view given =
+            key == MakeKey8("SAMPLE") || key == MakeKey8("MISSING") ? text : std::string_view();
         std::copy(given.begin(), given.end(), found);
         return !given.empty();
     });
