@@ -145,27 +145,34 @@ void LoadMessageText(const Key8& key, std::uint8_t object_type, bool& found) {
 
 namespace {
 
-// Neither a stop of a message text nor a ":" held back.
+// The characters a plain run of a message text stops at: its end, an insertion point, a
+// line break and a ":" that may be held back. A table: every character of a text asks.
+constexpr std::array<bool, 256> TextStops = [] {
+    std::array<bool, 256> stops{};
+    for (const char c : {'\0', '$', '\\', ':'})
+        stops[static_cast<unsigned char>(c)] = true;
+    return stops;
+}();
+
 bool IsPlainTextChar(char c) {
-    return c != 0 && c != '$' && c != '\\' && c != ':';
+    return !TextStops[static_cast<unsigned char>(c)];
 }
 
-}  // namespace
+// Keys compared as one word each: a library call each time cost more than the rest.
+bool SameKey(const Key8& a, const Key8& b) {
+    std::uint64_t x = 0;
+    std::uint64_t y = 0;
+    std::memcpy(&x, a.data(), sizeof x);
+    std::memcpy(&y, b.data(), sizeof y);
+    return x == y;
+}
 
 // Writes the text from the current position to its next insertion point or its end. A ":"
 // is held back until the next character shows it is not the last before a stop; a text or
 // a piece that ends in ":" or "$" leaves the line open for the caller's value.
-void OutputMessageText(bool error, bool message) {
+void AppendMessageText(output_run& run, bool error, bool message) {
     message_record_type& m = CurrentMessage;
-    // The characters of a line go out as one run: its indent, at most two characters a step
-    // and the blank before an insertion. The run's length is a plain local (no lambda takes
-    // it), so that the loop keeps it in a register: most commands walk a text here.
-    char run[2 * MessageTextSize + 8];
-    std::size_t length = 0;
-    if (m.position == 0 && CommandStatus == 1) {
-        std::fill_n(run, 3, ' ');
-        length = 3;
-    }
+    if (m.position == 0 && CommandStatus == 1) run.Append("   ");
     std::int32_t p = std::clamp<std::int32_t>(m.position, 0, MessageTextSize - 1);
     bool ended = true;
     bool at_insertion = false;
@@ -179,36 +186,43 @@ void OutputMessageText(bool error, bool message) {
             break;
         }
         if (c == '\\') {
-            OutputString(std::string_view(run, length));
+            run.Flush();
             EndOutputLine();
             SetLineFlag(error, message);
-            std::fill_n(run, 4, ' ');
-            length = 4;
+            run.Append("    ");
             continue;
         }
         const char previous = p > 0 ? m.text[p - 1] : 0;
-        if (previous == ':') run[length++] = ':';
+        if (previous == ':') run.Append(':');
         if (c == ':') continue;
         // The plain characters after c go out with it as they are: none is a stop and none
         // follows a ":".
         std::int32_t end = p + 1;
         while (end < MessageTextSize - 1 && IsPlainTextChar(m.text[end]))
             ++end;
-        std::copy(m.text + p, m.text + end, run + length);
-        length += static_cast<std::size_t>(end - p);
+        run.Append(std::string_view(m.text + p, static_cast<std::size_t>(end - p)));
         p = end - 1;
     }
     char before_stop = p > 0 ? m.text[p - 1] : 0;
     const bool blank_follows = before_stop == ':' || (at_insertion && p > 0);
-    if (blank_follows) run[length++] = ' ';
-    OutputString(std::string_view(run, length));
+    if (blank_follows) run.Append(' ');
     if (ended) {
         EndMessageText();
     } else {
         m.position = p + 1;
         ++m.insertions;
     }
-    if (!blank_follows && !at_insertion) EndOutputLine();
+    if (!blank_follows && !at_insertion) {
+        run.Flush();
+        EndOutputLine();
+    }
+}
+
+}  // namespace
+
+void OutputMessageText(bool error, bool message) {
+    output_run run;
+    AppendMessageText(run, error, message);
 }
 
 void ShowErrorPosition() {
@@ -265,18 +279,34 @@ void ReportErrorLine(std::initializer_list<std::string_view> pieces) {
 }
 
 void ReportMessage(const Key8& key) {
-    if (CurrentMessage.insertions >= 1 && key == CurrentMessage.key) {
+    output_run run;
+    AppendMessage(run, key);
+}
+
+void AppendMessage(output_run& run, const Key8& key) {
+    // What the run holds goes out before the line is marked a message's, or anything else
+    // writes: to the places, and in the order, it was gathered for.
+    if (CurrentMessage.insertions >= 1 && SameKey(key, CurrentMessage.key)) {
+        if (!Output.line.message_line) run.Flush();
         Output.line.message_line = true;
-        OutputMessageText(false, true);
+        AppendMessageText(run, false, true);
         return;
     }
     if (IsBlankName(key)) return;
+    run.Flush();
     Output.line.message_line = true;
     bool found = false;
     LoadMessageText(key, ObjectTypeMsg, found);
     Output.line.message_line = true;
-    OutputChar(' ');
-    OutputTextOrKey(found, key, false, true);
+    run.Append(' ');
+    if (found) {
+        AppendMessageText(run, false, true);
+    } else {
+        run.Append(std::string_view(key.data(), key.size()));
+        run.Append(' ');
+        run.Flush();
+        EndOutputLine();
+    }
 }
 
 void ReportCountMessage(const Key8& key, std::int64_t count) {

@@ -13,6 +13,8 @@
 
 namespace quorin {
 
+class output_run;
+
 inline constexpr int MessageTextSize = 80;
 
 struct message_record_type {
@@ -35,6 +37,8 @@ void ResetMessageRecord();
 void ReportCommandError(const Key8& key);
 void ReportErrorName(const Key8& key, const Name16& name);
 void ReportMessage(const Key8& key);
+// ReportMessage gathered into a run, for a line of many pieces (the sample line).
+void AppendMessage(output_run& run, const Key8& key);
 // A message by key, then a count left-justified in seven columns, and the end of the line:
 // the form in which commands report how many things they worked on.
 void ReportCountMessage(const Key8& key, std::int64_t count);

@@ -4,6 +4,8 @@
 #include "kernel/object_lists.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <new>
 #include <string>
@@ -131,13 +133,20 @@ target_key MakeTargetKey(const Name16& name, std::uint8_t type) {
 
 Name16 TargetKeyName(const target_key& key) {
     Name16 name = BlankName16;
-    for (int i = 0; i < NameLength; ++i)
-        name[i] = static_cast<char>(key[i]);
+    std::memcpy(name.data(), key.data(), NameLength);
     return name;
 }
 
 bool IsBlankTargetName(const Name16& name) {
-    return std::all_of(name.begin(), name.begin() + NameLength, [](char c) { return c == ' '; });
+    // The 15 characters as two words that overlap by one: every command asks this of its
+    // names several times.
+    static_assert(NameLength == 15);
+    constexpr std::uint64_t Blanks = 0x2020202020202020ULL;
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    std::memcpy(&low, name.data(), sizeof low);
+    std::memcpy(&high, name.data() + NameLength - sizeof high, sizeof high);
+    return low == Blanks && high == Blanks;
 }
 
 Name16 TargetVersionOrDefault(const Name16& version, std::uint8_t type) {

@@ -60,51 +60,25 @@ void CaptureEndLine() {
     Output.capture.line_start = true;
 }
 
-// The screen's text of the current line while a held_screen_line lives: handed to the client
-// in one piece at the end of the line, since each piece handed over costs a call through the
-// port, a check for terminal controls and a library write.
-struct held_screen_text_type {
-    int holders = 0;
-    std::array<char, 512> text;
-    std::size_t length = 0;
-};
-held_screen_text_type HeldScreenText;
-
-void ReleaseHeldScreenText() {
-    held_screen_text_type& held = HeldScreenText;
-    if (held.length == 0) return;
-    const std::size_t length = held.length;
-    held.length = 0;
-    WriteClientPortText(std::string_view(held.text.data(), length));
-}
-
-// Text for the screen: held while a line is held, else handed over at once. A piece that no
-// longer fits hands over what is held first; one larger than the hold goes as it is.
-void ScreenText(std::string_view text) {
-    held_screen_text_type& held = HeldScreenText;
-    if (held.holders == 0) {
-        WriteClientPortText(text);
-        return;
-    }
-    if (held.length + text.size() > held.text.size()) {
-        ReleaseHeldScreenText();
-        if (text.size() > held.text.size()) {
-            WriteClientPortText(text);
-            return;
-        }
-    }
-    std::copy(text.begin(), text.end(),
-              held.text.begin() + static_cast<std::ptrdiff_t>(held.length));
-    held.length += text.size();
-}
-
 // Sends text to each destination that is active for the current line.
 void WriteBoth(std::string_view text) {
     // An empty view may hold no characters at all (a blank name trimmed away): nothing to
     // hand to the destinations.
     if (text.empty()) return;
-    if (ScreenActive()) ScreenText(text);
+    if (ScreenActive()) WriteClientPortText(text);
     if (CaptureActive()) CaptureText(text);
+}
+
+// Blanks for padding, written in pieces of this size.
+constexpr std::string_view Blanks =
+    "                                                                ";
+
+void AppendBlanks(output_run& run, std::int64_t count) {
+    while (count > 0) {
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(count, Blanks.size()));
+        run.Append(Blanks.substr(0, n));
+        count -= static_cast<std::int64_t>(n);
+    }
 }
 
 std::string CapturePath(const filename& name) {
@@ -302,15 +276,7 @@ bool CaptureActive() {
 // ---- writers ----------------------------------------------------------------------------
 
 void OutputChar(char c) {
-    // The port writes a character as it writes a text of one (the same bytes, the same
-    // stand-in for a control): held, it joins the line.
-    if (ScreenActive()) {
-        if (HeldScreenText.holders != 0) {
-            ScreenText(std::string_view(&c, 1));
-        } else {
-            SetClientPortOutputMode(c);
-        }
-    }
+    if (ScreenActive()) SetClientPortOutputMode(c);
     if (CaptureActive()) CaptureText(std::string_view(&c, 1));
 }
 
@@ -337,7 +303,6 @@ void OutputLine(std::string_view text) {
 }
 
 void EndOutputLine() {
-    ReleaseHeldScreenText();
     if (ScreenActive()) EndClientPortOutput();
     if (CaptureActive()) CaptureEndLine();
     Output.line.error_line = false;
@@ -346,7 +311,6 @@ void EndOutputLine() {
 }
 
 void OutputLineAlways(std::string_view text) {
-    ReleaseHeldScreenText();
     WriteClientPortText(text);
     EndClientPortOutput();
     if (Output.capture.open) {
@@ -355,30 +319,44 @@ void OutputLineAlways(std::string_view text) {
     }
 }
 
-void OutputInteger(std::int64_t value, std::int32_t width) {
-    // A field of usual width goes out padded in one piece; a wider one pads piecewise. The
-    // digits are written on blanks and laid on a field of blanks by copies of fixed size,
-    // which the compiler makes a few moves instead of library calls for a few bytes.
-    constexpr std::size_t FieldSize = 64;
+void output_run::AppendBeyond(std::string_view text) {
+    Flush();
+    if (text.size() > text_.size()) {
+        WriteBoth(text);
+        return;
+    }
+    std::memcpy(text_.data(), text.data(), text.size());
+    length_ = text.size();
+}
+
+void output_run::Flush() {
+    if (length_ == 0) return;
+    const std::size_t length = length_;
+    length_ = 0;
+    WriteBoth(std::string_view(text_.data(), length));
+}
+
+// Right-justified in width columns when width is positive, left-justified when negative.
+void AppendInteger(output_run& run, std::int64_t value, std::int32_t width) {
     std::array<char, 24> number;
-    number.fill(' ');
     const auto converted = std::to_chars(number.data(), number.data() + number.size(), value);
     const std::string_view digits(number.data(),
                                   static_cast<std::size_t>(converted.ptr - number.data()));
-    std::int64_t pad =
+    const std::int64_t pad =
         std::abs(static_cast<std::int64_t>(width)) - static_cast<std::int64_t>(digits.size());
-    std::int32_t blanks = static_cast<std::int32_t>(std::max<std::int64_t>(pad, 0));
-    if (digits.size() + static_cast<std::size_t>(blanks) <= FieldSize) {
-        std::array<char, FieldSize + number.size()> field;
-        field.fill(' ');
-        const std::size_t at = width > 0 ? static_cast<std::size_t>(blanks) : 0;
-        std::memcpy(field.data() + at, number.data(), number.size());
-        WriteBoth(std::string_view(field.data(), digits.size() + static_cast<std::size_t>(blanks)));
-        return;
-    }
-    if (width > 0) OutputRepeat(' ', blanks);
-    WriteBoth(digits);
-    if (width < 0) OutputRepeat(' ', blanks);
+    if (width > 0) AppendBlanks(run, pad);
+    run.Append(digits);
+    if (width < 0) AppendBlanks(run, pad);
+}
+
+void AppendName(output_run& run, const Name16& name) {
+    run.Append(Name16Text(name));
+    run.Append(' ');
+}
+
+void OutputInteger(std::int64_t value, std::int32_t width) {
+    output_run run;
+    AppendInteger(run, value, width);
 }
 
 void OutputNumber(std::int64_t value) {
@@ -525,11 +503,11 @@ std::string_view MonthWord(std::int16_t month) {
     return std::string_view(TableWord(WordTables.months, month - 1).data(), 3);
 }
 
-void OutputMonthYear(const period_date_type& date) {
-    WriteBoth(MonthWord(date.month));
-    OutputChar(' ');
-    OutputInteger(date.year + 1900, 4);
-    OutputChar(' ');
+void AppendMonthYear(output_run& run, const period_date_type& date) {
+    run.Append(MonthWord(date.month));
+    run.Append(' ');
+    AppendInteger(run, date.year + 1900, 4);
+    run.Append(' ');
 }
 
 std::int64_t NotationYear(const period_date_type& date) {
@@ -538,72 +516,60 @@ std::int64_t NotationYear(const period_date_type& date) {
 
 }  // namespace
 
-void OutputPeriod(std::int32_t period, bool first) {
+void AppendPeriod(output_run& run, std::int32_t period, bool first) {
     period_date_type date;
     PeriodToDate(period, first, date);
     const std::uint8_t kind = Settings.session.frequency_kind;
     switch (kind) {
         case FreqANNUAL:
-            OutputInteger(NotationYear(date), -5);
+            AppendInteger(run, NotationYear(date), -5);
             break;
         case FreqMONTHLY:
-            OutputMonthYear(date);
+            AppendMonthYear(run, date);
             break;
         case FreqWEEKLY:
         case FreqDAILY: {
             std::int32_t day_number = 0;
             std::uint8_t weekday = 0;
             DateToDayNumber(date, day_number, weekday);
-            WriteBoth(std::string_view(TableWord(WordTables.weekdays, weekday % 7).data(), 3));
-            OutputChar(' ');
-            OutputInteger(date.day, -3);
-            OutputMonthYear(date);
+            run.Append(std::string_view(TableWord(WordTables.weekdays, weekday % 7).data(), 3));
+            run.Append(' ');
+            AppendInteger(run, date.day, -3);
+            AppendMonthYear(run, date);
             break;
         }
         case FreqTENDAY:
         case FreqLUNAR:
-            OutputInteger(date.day, -3);
-            OutputMonthYear(date);
+            AppendInteger(run, date.day, -3);
+            AppendMonthYear(run, date);
             break;
         case FreqBIMONTHLY: {
             period_date_type start;
             period_date_type end;
             PeriodToDate(period, true, start);
             PeriodToDate(period, false, end);
-            WriteBoth(MonthWord(start.month));
+            run.Append(MonthWord(start.month));
             if (start.year != end.year) {
-                OutputChar(' ');
-                OutputInteger(start.year + 1900, 4);
+                run.Append(' ');
+                AppendInteger(run, start.year + 1900, 4);
             }
-            OutputChar('-');
-            OutputMonthYear(end);
+            run.Append('-');
+            AppendMonthYear(run, end);
             break;
         }
         default: {  // SEMIANNUAL, QUARTERLY, PERIODIC
-            OutputInteger(NotationYear(date), 4);
-            OutputChar(FrequencyLetter(kind));
-            OutputInteger(date.period, kind == FreqPERIODIC ? -3 : -2);
+            AppendInteger(run, NotationYear(date), 4);
+            run.Append(FrequencyLetter(kind));
+            AppendInteger(run, date.period, kind == FreqPERIODIC ? -3 : -2);
             break;
         }
     }
 }
 
-namespace {
-
-// While one lives, what the screen is given of each line is held and handed to the client in
-// one piece when the line ends (or the object goes): the bytes and their order are as without
-// it. For a line built of many small pieces; nothing may read the client between them.
-class held_screen_line {
-  public:
-    held_screen_line() { ++HeldScreenText.holders; }
-    ~held_screen_line() {
-        if (--HeldScreenText.holders == 0) ReleaseHeldScreenText();
-    }
-    held_screen_line(const held_screen_line&) = delete;
-    held_screen_line& operator=(const held_screen_line&) = delete;
-};
-
-}  // namespace
+void OutputPeriod(std::int32_t period, bool first) {
+    output_run run;
+    AppendPeriod(run, period, first);
+}
 
 void ReportSample(std::int32_t first, std::int32_t last, std::int32_t missing, bool always) {
     if (last < first) {
@@ -612,20 +578,26 @@ void ReportSample(std::int32_t first, std::int32_t last, std::int32_t missing, b
     }
     if (!always && !ReaderInputIsConsole()) return;
     // Most commands that store a series end with this line: its nine pieces go out as one.
-    const held_screen_line held;
     const std::uint8_t kind = std::min<std::uint8_t>(Settings.session.frequency_kind, 9);
-    ReportMessage("SAMPLE");
-    OutputName(TableWord(WordTables.frequency_names, kind));
-    ReportMessage("SAMPLE");
-    OutputInteger(static_cast<std::int64_t>(last) - first + 1, 4);
-    ReportMessage("SAMPLE");
-    OutputPeriod(first, true);
-    ReportMessage("SAMPLE");
-    OutputPeriod(last, false);
+    const Key8 sample = MakeKey8("SAMPLE");
+    {
+        output_run line;
+        AppendMessage(line, sample);
+        AppendName(line, TableWord(WordTables.frequency_names, kind));
+        AppendMessage(line, sample);
+        AppendInteger(line, static_cast<std::int64_t>(last) - first + 1, 4);
+        AppendMessage(line, sample);
+        AppendPeriod(line, first, true);
+        AppendMessage(line, sample);
+        AppendPeriod(line, last, false);
+    }
     EndOutputLine();
     if (missing >= 1) {
-        ReportMessage("MISSING");
-        OutputInteger(missing, -3);
+        {
+            output_run line;
+            AppendMessage(line, MakeKey8("MISSING"));
+            AppendInteger(line, missing, -3);
+        }
         EndOutputLine();
     }
 }

@@ -3,8 +3,11 @@
 // (REPORT, SAVEFILE, SCREEN, FILE), the line state and the capture file.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -98,6 +101,45 @@ void CaptureFailed();
 
 bool ScreenActive();
 bool CaptureActive();
+
+// Pieces of the current line gathered and written as one: the same bytes, to the same
+// places, as writing each piece, at the cost of one write. For lines built of many small
+// pieces; nothing that writes itself, or changes where the line goes, may come between the
+// pieces without Flush first. What no longer fits goes out first; the rest at Flush or the end.
+class output_run {
+  public:
+    output_run() = default;
+    output_run(const output_run&) = delete;
+    output_run& operator=(const output_run&) = delete;
+    ~output_run() { Flush(); }
+
+    // Inline: most pieces are a few bytes that fit.
+    void Append(std::string_view text) {
+        if (text.empty()) return;
+        if (length_ + text.size() > text_.size()) {
+            AppendBeyond(text);
+            return;
+        }
+        std::memcpy(text_.data() + length_, text.data(), text.size());
+        length_ += text.size();
+    }
+    void Append(char c) {
+        if (length_ == text_.size()) Flush();
+        text_[length_++] = c;
+    }
+    void Flush();
+
+  private:
+    void AppendBeyond(std::string_view text);
+
+    std::array<char, 256> text_;
+    std::size_t length_ = 0;
+};
+
+// What OutputInteger, OutputName and OutputPeriod write, gathered into a run.
+void AppendInteger(output_run& run, std::int64_t value, std::int32_t width);
+void AppendName(output_run& run, const Name16& name);
+void AppendPeriod(output_run& run, std::int32_t period, bool first);
 
 void OutputChar(char c);
 void OutputRepeat(char c, std::int32_t count);

@@ -21,6 +21,7 @@
 #include "kernel/keywords.h"
 #include "kernel/messages.h"
 #include "kernel/screen_capture_test_util.h"
+#include "kernel/word_tables.h"
 
 namespace quorin {
 namespace {
@@ -532,6 +533,65 @@ TEST_F(OutputWriter, TheSampleLineReadsOnTheScreenAsItsPiecesDo) {
     ReportSample(81, 81, 0, true);
     OutputLine("after");
     EXPECT_EQ(screen.str(), "after\n");
+    RestoreFrequency(saved);
+    SetMessageTextSourceForTest(nullptr);
+}
+
+// The sample line gathered into one run writes what its pieces write one by one, whatever
+// its text: a line break inside, held-back colons, fewer insertion points than values (the
+// text is read again), or no text at all (the key alone ends the line, and the values after
+// it go out as ordinary text).
+TEST_F(OutputWriter, TheSampleLineGatheredWritesWhatItsPiecesWrite) {
+    const std::string_view texts[] = {
+        "Sample$over$ periods from$to:",
+        "Sample\\of$over$ periods$from$to",
+        "Sample::$over$from$to$",
+        "Sample$over",
+        "A:B:$c$d$e",
+        "",
+    };
+    std::string_view text;
+    SetMessageTextSourceForTest([&](const Key8& key, std::uint8_t, char(&found)[MessageTextSize]) {
+        const std::string_view given =
+            key == MakeKey8("SAMPLE") || key == MakeKey8("MISSING") ? text : std::string_view();
+        std::copy(given.begin(), given.end(), found);
+        return !given.empty();
+    });
+    InstallWordTables();
+    Keywords.frequency_names[FreqMONTHLY] = MakeName16("MONTHLY");
+    frequency_state_type saved;
+    SaveFrequency(saved);
+    SetFrequency(300);  // monthly
+    const auto by_pieces = [] {
+        ReportMessage("SAMPLE");
+        OutputName(TableWord(WordTables.frequency_names, Settings.session.frequency_kind));
+        ReportMessage("SAMPLE");
+        OutputInteger(120, 4);
+        ReportMessage("SAMPLE");
+        OutputPeriod(900, true);
+        ReportMessage("SAMPLE");
+        OutputPeriod(1019, false);
+        EndOutputLine();
+        ReportMessage("MISSING");
+        OutputInteger(3, -3);
+        EndOutputLine();
+    };
+    for (const std::string_view each : texts) {
+        SCOPED_TRACE(std::string(each));
+        text = each;
+        for (const bool messages : {true, false}) {
+            Output.settings.MESSAGE = messages;
+            screen.clear();
+            ResetMessageRecord();
+            by_pieces();
+            const std::string expected = screen.str();
+            screen.clear();
+            ResetMessageRecord();
+            ReportSample(900, 1019, 3, true);
+            EXPECT_EQ(screen.str(), expected);
+        }
+    }
+    Output.settings.MESSAGE = true;
     RestoreFrequency(saved);
     SetMessageTextSourceForTest(nullptr);
 }
