@@ -1050,8 +1050,7 @@ void AutoCompressBanks(bool stopping) {
             if (stopping && !unclosed && IndexAlreadyCompact(slot)) {
                 // At the end of the session a rebuild would only move the same nodes, and pay
                 // a checkpoint and the ordered syncs of the switch for it. Between commands
-                // the rebuild stays: the commands after it measure faster (a loop of FITs in
-                // memory runs twice as fast with it, for reasons not yet pinned down).
+                // the upkeep stays as it was, with what a rebuild also empties on the way.
                 bank->rewrite_counter = 0;
                 if (bank->changed) WriteBankHeader(slot);
             } else {
