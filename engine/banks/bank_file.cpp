@@ -193,6 +193,7 @@ BankFile::BankFile(BankFile&& other) noexcept
     : fd_(other.fd_),
       writable_(other.writable_),
       written_(other.written_),
+      unsynced_(other.unsynced_),
       private_path_(std::move(other.private_path_)),
       staged_(std::move(other.staged_)),
       staged_bytes_(std::move(other.staged_bytes_)),
@@ -212,6 +213,7 @@ BankFile& BankFile::operator=(BankFile&& other) noexcept {
         fd_ = other.fd_;
         writable_ = other.writable_;
         written_ = other.written_;
+        unsynced_ = other.unsynced_;
         private_path_ = std::move(other.private_path_);
         staged_ = std::move(other.staged_);
         staged_bytes_ = std::move(other.staged_bytes_);
@@ -291,6 +293,7 @@ BankFileStatus BankFile::Publish(const std::string& path) {
     if (fd_ < 0 || !FlushStaged()) return BankFileStatus::Failed;
     // Whole on the disk before anyone can find it by name.
     if (::fdatasync(fd_) != 0) return BankFileStatus::Failed;
+    unsynced_ = false;
     if (Watch != nullptr) Watch->AfterSync(*this);
     const bool linked = private_path_.empty() ? LinkUnnamedAt(fd_, path)
                                               : ::link(private_path_.c_str(), path.c_str()) == 0;
@@ -399,6 +402,7 @@ bool BankFile::StageAt(std::int64_t offset, std::span<const std::uint8_t> in) {
     staged_.push_back({offset, staged_bytes_.size(), in.size()});
     staged_bytes_.insert(staged_bytes_.end(), in.begin(), in.end());
     written_ = true;
+    unsynced_ = true;
     return true;
 }
 
@@ -443,6 +447,7 @@ bool BankFile::WriteAt(std::int64_t offset, std::span<const std::uint8_t> in) {
     if (!FlushStaged()) return false;
     if (Watch != nullptr) Watch->BeforeWrite(*this, offset, in.size());
     written_ = true;
+    unsynced_ = true;
     return TransferAll(offset, in.size(), [&](std::size_t done, off_t at) {
         return ::pwrite(fd_, in.data() + done, in.size() - done, at);
     });
@@ -451,13 +456,15 @@ bool BankFile::WriteAt(std::int64_t offset, std::span<const std::uint8_t> in) {
 bool BankFile::Sync() {
     if (fd_ < 0 || !FlushStaged()) return false;
     if (written_ && ::fsync(fd_) != 0) return false;
+    unsynced_ = false;
     if (Watch != nullptr) Watch->AfterSync(*this);
     return true;
 }
 
 bool BankFile::SyncData() {
     if (fd_ < 0 || !FlushStaged()) return false;
-    if (written_ && ::fdatasync(fd_) != 0) return false;
+    if (unsynced_ && ::fdatasync(fd_) != 0) return false;
+    unsynced_ = false;
     if (Watch != nullptr) Watch->AfterSync(*this);
     return true;
 }
@@ -478,12 +485,15 @@ bool BankFile::Close() {
                     static_cast<off_t>(reserved_end_ - info.st_size));
     }
     reserved_end_ = -1;
-    ok = (!written_ || ::fsync(fd_) == 0) && ok;
+    // Blocks synced already need nothing more: a journal emptied and synced is closed only to
+    // be removed.
+    ok = (!unsynced_ || ::fsync(fd_) == 0) && ok;
     if (ok && Watch != nullptr) Watch->AfterSync(*this);
     if (::close(fd_) != 0) ok = false;
     fd_ = -1;
     writable_ = false;
     written_ = false;
+    unsynced_ = false;
     return ok;
 }
 
@@ -507,6 +517,7 @@ bool BankFile::Resize(std::int64_t size) {
     reserved_end_ = -1;
     if (Watch != nullptr) Watch->BeforeResize(*this, size);
     written_ = true;
+    unsynced_ = true;
     int result = 0;
     do {
         result = ::ftruncate(fd_, static_cast<off_t>(size));

@@ -71,7 +71,8 @@ class BankFile {
     // The same for the blocks and the file's size only, not its other attributes: what a
     // reader after a crash needs.
     bool SyncData();
-    // Pushes written blocks to the disk and closes; false when either failed.
+    // Pushes blocks written since the last sync to the disk and closes; false when either
+    // failed.
     bool Close();
     // Whether the file at path is this open file.
     bool IsFileAt(const std::string& path) const;
@@ -101,7 +102,8 @@ class BankFile {
 
     int fd_ = -1;
     bool writable_ = false;
-    bool written_ = false;
+    bool written_ = false;      // written at all: a file only read is never synced
+    bool unsynced_ = false;     // written since its blocks were last synced
     std::string private_path_;  // the hidden name of an unpublished file, when it has one
     // Writes waiting, in the order staged, and the span of the file they cover. A flush swaps
     // them with the spare lists, which keep their room, so that the watch of a write can

@@ -156,10 +156,12 @@ class MaintenanceCrash : public fixture::BankFolderTest {
         return dir;
     }
 
-    // The bank at path holds exactly objects 0..count-1, whole. A session killed while
-    // writing leaves a header that does not know the file's size yet; the next session
-    // opens such a bank as not closed and rebuilds it, as here.
-    static void ExpectObjects(const std::string& path, std::uint32_t count) {
+    // The bank at path holds exactly objects 0..count-1, whole, and up to extra others (what
+    // the session itself wrote). A session killed while writing leaves a header that does not
+    // know the file's size yet; the next session opens such a bank as not closed and rebuilds
+    // it, as here.
+    static void ExpectObjects(const std::string& path, std::uint32_t count,
+                              std::uint32_t extra = 0) {
         const std::string raw = fixture::ReadWholeBank(fixture::Bank::Load(path)).problem;
         EXPECT_TRUE(raw.empty() || raw == "header block count") << path << ": " << raw;
         const std::string folder = path.substr(0, path.find_last_of('/'));
@@ -177,7 +179,8 @@ class MaintenanceCrash : public fixture::BankFolderTest {
         CommandStatus = 1;
         const fixture::WholeBank whole = fixture::ReadWholeBank(fixture::Bank::Load(path));
         EXPECT_EQ(whole.problem, "") << path;
-        ASSERT_EQ(whole.objects.size(), count) << path;
+        ASSERT_GE(whole.objects.size(), count) << path;
+        ASSERT_LE(whole.objects.size(), count + extra) << path;
         for (std::uint32_t n = 0; n < count; ++n) {
             const auto it =
                 whole.objects.find({crash::VersionName(n), crash::ObjectName(n), TypeList});
@@ -253,6 +256,24 @@ TEST_F(MaintenanceCrash, BackupKilledAnywhereLeavesTheOldBackupOrTheWholeNewOne)
 TEST_F(MaintenanceCrash, AnAutomaticRebuildKilledAnywhereKeepsEveryObject) {
     KillAtRandom("OPEN CRASH;\nSTOP;\n", true,
                  [](const std::string& dir) { ExpectObjects(dir + "/CRASH.BNK", ObjectCount); });
+}
+
+// The session's rewrites bring the bank's counter past the limit at STOP while its index is
+// already compact: the upkeep then writes no index, and a kill anywhere, the close included,
+// keeps every object and the series the session wrote.
+TEST_F(MaintenanceCrash, AStopThatFindsTheIndexCompactKilledAnywhereKeepsEveryObject) {
+    std::string commands = "OPEN CRASH;\nSERIES CRASH:X = 0;\nCOMPRESS CRASH;\n";
+    for (int n = 1; n <= 60; ++n)
+        commands += "SERIES CRASH:X = " + std::to_string(n) + ";\n";
+    commands += "STOP;\n";
+    KillAtRandom(commands, false,
+                 [](const std::string& dir) { ExpectObjects(dir + "/CRASH.BNK", ObjectCount, 1); });
+    if (HasFatalFailure() || IsSkipped()) return;
+    // The session run to its end kept the series.
+    const std::string whole_run = folder_.File("round0") + "/CRASH.BNK";
+    ExpectObjects(whole_run, ObjectCount, 1);
+    EXPECT_EQ(fixture::ReadWholeBank(fixture::Bank::Load(whole_run)).objects.size(),
+              ObjectCount + 1);
 }
 
 }  // namespace

@@ -681,5 +681,100 @@ TEST_F(PowerCut, AtARandomWriteNoObjectThatWasOnTheDiskIsLost) {
 #endif
 }
 
+// A session whose rewrites bring the bank's counter past the limit at STOP while its index is
+// already compact: the upkeep writes nothing, and the close checkpoints the journal. A power
+// cut at each of the session's last writes (the close's) leaves every object, undamaged, with
+// its value before the session or one the session gave it.
+TEST_F(PowerCut, AtEachWriteOfTheCloseAfterACompactUpkeepNoObjectIsLost) {
+#ifndef QUORIN_POWER_CUT_ENGINE
+    GTEST_SKIP() << "the power-cut engine is built with these tests";
+#else
+    const std::string cutter = QUORIN_POWER_CUT_ENGINE;
+    std::string seeding = "OPEN SH;\n";
+    for (int i = 0; i < ObjectCount; ++i)
+        seeding += "SERIES SH:S" + std::to_string(i) + " = 0;\n";
+    const std::string seeded = RunScript(seeding + "COMPRESS SH;\nCLOSE SH;\nSTOP;\n");
+    ASSERT_FALSE(Has(seeded, " ** ")) << seeded;
+    const std::vector<std::uint8_t> before = fixture::Bank::Load(BankPath()).bytes;
+    const std::int32_t compact_root = fixture::ReadHeader(fixture::Bank::Load(BankPath())).root;
+
+    // Two loops over every series: more rewrites than STOP's limit.
+    std::string script = "OPEN SH;\n";
+    for (int r = 1; r <= 2; ++r)
+        script += "FOR I = 0 TO " + std::to_string(ObjectCount - 1) +
+                  ";\n  SERIES SH:S#I = " + std::to_string(r) + ";\nEND;\n";
+    script += "STOP;\n";
+    const std::string session = Script("session.cmd", script);
+    const std::string image = folder_.File("SH.CUT");
+    auto run_cut = [&](long long at, unsigned choice) {
+        std::filesystem::remove(JournalPath());
+        std::filesystem::remove(image + "-journal");
+        std::ofstream(BankPath(), std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(before.data()),
+                   static_cast<std::streamsize>(before.size()));
+        ::setenv("QUORIN_CUT_BANK", BankPath().c_str(), 1);
+        ::setenv("QUORIN_CUT_IMAGE", image.c_str(), 1);
+        ::setenv("QUORIN_CUT_AT", std::to_string(at).c_str(), 1);
+        ::setenv("QUORIN_CUT_SEED", std::to_string(choice).c_str(), 1);
+        Session cut(cutter, folder_.Path(), session);
+        EXPECT_TRUE(cut.Started());
+        const int status = cut.Finish();
+        for (const char* name :
+             {"QUORIN_CUT_BANK", "QUORIN_CUT_IMAGE", "QUORIN_CUT_AT", "QUORIN_CUT_SEED"})
+            ::unsetenv(name);
+        return std::make_pair(status, cut.Output());
+    };
+    // The values the bank holds, -1 for a series found damaged; every one must be there.
+    auto values = [&]() {
+        const fixture::WholeBank whole = fixture::ReadWholeBank(fixture::Bank::Load(BankPath()));
+        EXPECT_EQ(whole.problem, "");
+        const fixture::Bank disk = fixture::Bank::Load(BankPath());
+        std::map<std::string, int> found;
+        for (const auto& [id, object] : whole.objects) {
+            if (std::get<2>(id) != TypeSeries) continue;
+            const fixture::ReadSeries series = fixture::ReadSeriesAt(disk, object.first);
+            const bool whole_series = series.ok && !series.values.empty() &&
+                                      fixture::KeyText(series.key) == std::get<1>(id);
+            found[std::get<1>(id)] = whole_series ? static_cast<int>(series.values[0]) : -1;
+        }
+        return found;
+    };
+
+    const auto [counted, counted_out] = run_cut(0, 0);
+    ASSERT_TRUE(WIFEXITED(counted) && WEXITSTATUS(counted) == 0) << counted_out;
+    ASSERT_FALSE(Has(counted_out, " ** ")) << counted_out;
+    // The upkeep found the index compact: the header still names the same root.
+    EXPECT_EQ(fixture::ReadHeader(fixture::Bank::Load(BankPath())).root, compact_root);
+    for (const auto& [name, value] : values())
+        EXPECT_EQ(value, 2) << name;
+    long long writes = 0;
+    std::ifstream(image) >> writes;
+    ASSERT_GT(writes, 10);
+
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    for (long long at = std::max(1LL, writes - 9); at <= writes; ++at) {
+        const unsigned choice = rng();
+        SCOPED_TRACE("cut at write " + std::to_string(at) + " of " + std::to_string(writes) +
+                     ", blocks chosen by " + std::to_string(choice));
+        const auto [status, out] = run_cut(at, choice);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << out;
+        std::filesystem::copy_file(image, BankPath(),
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(JournalPath());
+        if (std::filesystem::exists(image + "-journal"))
+            std::filesystem::copy_file(image + "-journal", JournalPath());
+        const std::string recovered = RunScript("OPEN SH;\nSTOP;\n");
+        const std::map<std::string, int> found = values();
+        ASSERT_EQ(found.size(), static_cast<std::size_t>(ObjectCount)) << recovered;
+        for (const auto& [name, value] : found) {
+            EXPECT_GE(value, 0) << name << " damaged\n" << recovered;
+            EXPECT_LE(value, 2) << name;
+        }
+    }
+#endif
+}
+
 }  // namespace
 }  // namespace quorin

@@ -494,6 +494,9 @@ void WalkIndexInOrder(std::int32_t root, int source, int destination, key_list& 
                       index_walk_state& walk, const index_entry_handler& handler) {
     walk.corrupt = false;
     walk.too_deep = false;
+    walk.nodes = 0;
+    walk.entries = 0;
+    walk.deepest = 0;
     walk.frames.clear();
     walk.frames.reserve(MaxIndexLevels);
     if (root <= 0 || CommandStatus == 0) return;
@@ -515,6 +518,8 @@ void WalkIndexInOrder(std::int32_t root, int source, int destination, key_list& 
         if (in_place && list.old_blocks.size() < static_cast<std::size_t>(MaxRecordedIndexBlocks))
             list.old_blocks.push_back(block);
         walk.frames.push_back(frame);
+        ++walk.nodes;
+        walk.deepest = std::max(walk.deepest, static_cast<int>(walk.frames.size()));
         return true;
     };
 
@@ -535,6 +540,7 @@ void WalkIndexInOrder(std::int32_t root, int source, int destination, key_list& 
         const std::int32_t link = top.node.data[top.position];
         ++top.position;
         top.descended = false;
+        ++walk.entries;
         if (link > 0) handler(key, link);
     }
 }
@@ -560,6 +566,34 @@ index_node BuilderNode() {
     node.count = 0;
     node.child[0] = 0;
     return node;
+}
+
+// How many nodes BuildIndexFromList writes for count keys: its walk over the levels, taking
+// key counts only.
+std::int64_t NodesBuiltFor(std::int64_t count) {
+    const int depth = LevelsFor(count);
+    if (depth > MaxIndexLevels) return 0;
+    std::vector<int> keys(static_cast<std::size_t>(depth) + 1, 0);
+    std::vector<int> limits(static_cast<std::size_t>(depth) + 1, IndexNodeKeys);
+    std::int64_t taken = 0;
+    std::int64_t nodes = 0;
+    int level = depth;
+    while (level != 0) {
+        const auto at = static_cast<std::size_t>(level);
+        if (keys[at] < limits[at]) {
+            if (taken < count) {
+                ++taken;
+                ++keys[at];
+                if (level < depth) keys[static_cast<std::size_t>(++level)] = 0;
+            } else {
+                limits = keys;
+            }
+            continue;
+        }
+        if (keys[at] > 0) ++nodes;
+        --level;
+    }
+    return nodes;
 }
 
 // Puts the block I/O slots back however the rebuild or a write of held nodes ends.
@@ -968,6 +1002,41 @@ void RebuildBank(int source, int destination, bool check_or_copy, bool print) {
     }
 }
 
+namespace {
+
+// Walks the tree under root of the bank in slot and tells whether a build of the keys it keeps
+// would take no fewer nodes and levels; the links it keeps go to links when given. A version
+// without objects, which the build gives one blank key, is left to the rebuild.
+bool TreeAlreadyCompact(std::int32_t root, int slot, index_walk_state& walk,
+                        std::vector<std::int32_t>* links) {
+    key_list unused;  // a walk that is not in place records no blocks
+    std::int64_t kept = 0;
+    bool ascending = true;
+    BankKey previous{};
+    WalkIndexInOrder(root, slot, 0, unused, walk, [&](const BankKey& key, std::int32_t link) {
+        if (kept > 0 && !(previous < key)) ascending = false;
+        previous = key;
+        ++kept;
+        if (links != nullptr) links->push_back(link);
+    });
+    return CommandStatus != 0 && !walk.corrupt && !walk.too_deep && ascending && kept > 0 &&
+           walk.entries == kept && walk.nodes == NodesBuiltFor(kept) &&
+           walk.deepest <= LevelsFor(kept);
+}
+
+}  // namespace
+
+bool IndexAlreadyCompact(int slot) {
+    const bank_type* bank = BankAt(slot);
+    if (bank == nullptr || bank->external || CommandStatus == 0) return false;
+    index_walk_state walk;
+    std::vector<std::int32_t> object_roots;
+    if (!TreeAlreadyCompact(bank->index_root, slot, walk, &object_roots)) return false;
+    for (const std::int32_t root : object_roots)
+        if (!TreeAlreadyCompact(root, slot, walk, nullptr)) return false;
+    return true;
+}
+
 void AutoCompressBanks(bool stopping) {
     const std::int32_t limit = stopping ? 50 : 150;
     for (int slot = 1; slot <= BankTable.count && CommandStatus != 0; ++slot) {
@@ -978,10 +1047,18 @@ void AutoCompressBanks(bool stopping) {
             // was cut short can point at records that were never written. Checking every
             // chain leaves those out instead of keeping them as damage.
             const bool unclosed = bank->needs_check;
-            RebuildBank(slot, slot, unclosed, false);
-            // A rebuild that finds no versions writes nothing; the header must still record
-            // the bank's real size, or every later opening would find it unclosed again.
-            if (unclosed) WriteBankHeader(slot);
+            if (stopping && !unclosed && IndexAlreadyCompact(slot)) {
+                // At the end of the session a rebuild would only move the same nodes, and pay
+                // a checkpoint and the ordered syncs of the switch for it. Between commands
+                // the upkeep stays as it was, with what a rebuild also empties on the way.
+                bank->rewrite_counter = 0;
+                if (bank->changed) WriteBankHeader(slot);
+            } else {
+                RebuildBank(slot, slot, unclosed, false);
+                // A rebuild that finds no versions writes nothing; the header must still
+                // record the bank's real size, or every later opening would find it unclosed.
+                if (unclosed) WriteBankHeader(slot);
+            }
         } else if (bank->changed) {
             WriteBankHeader(slot);
         }

@@ -126,6 +126,10 @@ struct index_walk_state {
     std::unordered_set<std::int32_t> visited;
     bool corrupt = false;   // the last walk met a node that failed its checks
     bool too_deep = false;  // the last walk would have gone past MaxIndexLevels
+    // The last walk's shape: nodes entered, keys met (whatever their links), deepest level.
+    std::int64_t nodes = 0;
+    std::int64_t entries = 0;
+    int deepest = 0;
 };
 
 using index_entry_handler = std::function<void(const BankKey& key, std::int32_t link)>;
@@ -194,9 +198,16 @@ bool SyncBankFile(int slot);
 // index at every step: new nodes go to fresh blocks and the header's root changes last.
 void RebuildBank(int source, int destination, bool check_or_copy, bool print);
 
+// Whether a rebuild in place of the bank in slot would write its index again in no fewer
+// nodes: every tree sound, its keys ascending and all of them kept, with no more nodes or
+// levels than a build of the same keys makes. Reads through the bank's usual paths (its
+// journal included) and writes nothing; a read that fails counts as not compact.
+bool IndexAlreadyCompact(int slot);
+
 // Bank upkeep after every fifth handler return and once more when the session ends
 // (stopping): each writable native bank that is marked for checking or has been rewritten
-// often is rebuilt in place; otherwise its changed header is written.
+// often is rebuilt in place, but for one found compact when the session ends (its counter
+// then starts again without a write); otherwise its changed header is written.
 void AutoCompressBanks(bool stopping);
 
 }  // namespace quorin

@@ -977,7 +977,11 @@ class BankUpkeep : public RebuildTest, public ::testing::WithParamInterface<Upke
 
 TEST_P(BankUpkeep, RebuildsABankRewrittenMoreThanTheLimit) {
     bank_type* bank = NewBank("FIX", 1);
-    WriteList("FIX", "A", "V1", "a");
+    // Keys inserted one by one split nodes that then stay part full: more nodes than a build
+    // makes of them.
+    for (int n = 0; n < 40; ++n)
+        WriteList("FIX", "A" + std::to_string(n), "V1", "a");
+    ASSERT_FALSE(IndexAlreadyCompact(1));
     const std::int32_t root = bank->index_root;
     bank->rewrite_counter = GetParam().rewrites;
     AutoCompressBanks(GetParam().stopping);
@@ -994,6 +998,80 @@ INSTANTIATE_TEST_SUITE_P(Rebuild, BankUpkeep,
                                            UpkeepCase{false, 151, true},
                                            UpkeepCase{true, 50, false},
                                            UpkeepCase{true, 51, true}));
+
+TEST_P(BankUpkeep, ACompactBankIsLeftAsItIsWhenTheSessionEnds) {
+    bank_type* bank = NewBank("FIX", 1);
+    for (int n = 0; n < 11; ++n)
+        WriteList("FIX", "A" + std::to_string(n), "V1", "a");
+    RebuildBank(1, 1, false, false);
+    ASSERT_TRUE(IndexAlreadyCompact(1));
+    WriteList("FIX", "A3", "V1", "b");
+    EndCommandBlocks();
+    const std::int32_t root = bank->index_root;
+    const fixture::Bank before = OnDisk("FIX");
+    bank->rewrite_counter = GetParam().rewrites;
+    AutoCompressBanks(GetParam().stopping);
+    ASSERT_EQ(CommandStatus, 1);
+    EXPECT_EQ(bank->rewrite_counter, GetParam().rebuilt ? 0 : GetParam().rewrites);
+    // Between commands the rebuild still runs; at the end not a block moves, only the header
+    // may be written again.
+    const bool rebuilt = GetParam().rebuilt && !GetParam().stopping;
+    EXPECT_EQ(bank->index_root != root, rebuilt);
+    const fixture::Bank after = OnDisk("FIX");
+    if (!rebuilt) {
+        ASSERT_EQ(after.bytes.size(), before.bytes.size());
+        EXPECT_TRUE(std::equal(before.bytes.begin() + BankBlockSize, before.bytes.end(),
+                               after.bytes.begin() + BankBlockSize));
+    }
+    EXPECT_EQ(fixture::ReadHeader(after).root, bank->index_root);
+    EXPECT_EQ(ReadList("FIX", "A3", "V1"), "b");
+}
+
+struct CompactCase {
+    int keys;
+    bool inserted_compact;  // whether the tree the inserts leave is compact already
+};
+
+class CompactIndexes : public RebuildTest, public ::testing::WithParamInterface<CompactCase> {};
+
+TEST_P(CompactIndexes, AreWhatARebuildWritesAndSeldomWhatInsertsLeave) {
+    NewBank("FIX", 1);
+    InsertKeys(1, "V1", GetParam().keys, 5);
+    InsertKeys(1, "V2", 3, 9);
+    EXPECT_EQ(IndexAlreadyCompact(1), GetParam().inserted_compact);
+    RebuildBank(1, 1, false, false);
+    ASSERT_EQ(CommandStatus, 1) << screen_.str();
+    EXPECT_TRUE(IndexAlreadyCompact(1));
+    EXPECT_EQ(CommandStatus, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rebuild, CompactIndexes,
+                         ::testing::Values(CompactCase{1, true}, CompactCase{10, true},
+                                           CompactCase{11, true}, CompactCase{110, false},
+                                           CompactCase{111, false}, CompactCase{1500, false}));
+
+TEST_F(RebuildTest, AnIndexWithAVersionWithoutObjectsIsLeftToTheRebuild) {
+    NewBank("FIX", 1);
+    WriteList("FIX", "GONE", "EMPTY", "x");
+    WriteList("FIX", "KEPT", "FULL", "y");
+    RebuildBank(1, 1, false, false);
+    ASSERT_TRUE(IndexAlreadyCompact(1));
+    std::int32_t root = 0;
+    Name16 name = MakeName16("FIX");
+    std::int32_t first = 0;
+    int slot = 0;
+    ASSERT_TRUE(FindObjectInBanks(name, MakeName16("GONE"), MakeName16("EMPTY"), first, slot,
+                                  TypeList, &root));
+    std::int32_t data = 0;
+    DeleteIndexKey(1, MakeBankKey("GONE", TypeList), root, data, TypeList);
+    ASSERT_EQ(CommandStatus, 1);
+    EXPECT_FALSE(IndexAlreadyCompact(1));
+    RebuildBank(1, 1, false, false);
+    ASSERT_EQ(CommandStatus, 1);
+    // The build gives the empty version its blank key; such a tree is rebuilt every time.
+    EXPECT_FALSE(IndexAlreadyCompact(1));
+    EXPECT_EQ(ReadList("FIX", "KEPT", "FULL"), "y");
+}
 
 TEST_F(RebuildTest, BankUpkeepPassesOverProtectedMultipleAndOneBlockBanks) {
     bank_type* locked = NewBank("LOCKED", 1);
