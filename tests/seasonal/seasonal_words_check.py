@@ -215,6 +215,10 @@ def check_failures(engine, work, bless):
     env = dict(os.environ, PATH=fake + os.pathsep + "/usr/bin:/bin", TMPDIR=tmp, APATH="support",
                QUORIN_X11_TIME_LIMIT="0.5")
     status, output, errors = run_engine(engine, folder, ERROR_SCRIPT % values, env)
+    # A listing dates each series by the day it was stored: today, which the expected text
+    # cannot know.
+    output = re.sub(r"^(SERIES +\S+ +)\d{1,2} [A-Z]{3} \d{4} ", r"\1DD MON YYYY ", output,
+                    flags=re.M)
     problems = []
     if status != 2 or errors:
         problems.append("session ended with %d, 2 wanted: %s" % (status, errors))
