@@ -446,6 +446,22 @@ bool CheckIndexNode(index_node& node, std::int32_t block_count, bool unclosed = 
     return good;
 }
 
+// What the read's check would make of a node this engine just wrote, whose frame and links
+// the write has already checked (IndexNodeWriteRefused) and whose live keys it keeps in order:
+// only the type bytes are looked at, read as the check reads them. False for a type byte the
+// read would take as damage, so the node is left for the read to report.
+bool TakeWrittenTypes(index_node& node) {
+    for (int i = 0; i < node.count; ++i) {
+        std::uint8_t& type = node.keys[i][BankKeySize - 1];
+        if (type == DeadVersionKeyByte) {
+            type = TypeAny;
+        } else if (type > TypeAny) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool NodeLinksInside(const index_node& node, std::int32_t block_count) {
     for (int i = 0; i <= node.count; ++i)
         if (node.child[i] < 0 || node.child[i] > block_count) return false;
@@ -596,11 +612,11 @@ void HoldNodeApart(int slot, std::int32_t block, const index_node& node) {
 // as bad is left for the read to report. A node is encoded field for field, so the node as
 // written is what the read would decode.
 void CacheWrittenNode(int slot, std::int32_t block, const index_node& node, int entry,
-                      std::int32_t hits, std::int32_t block_count) {
+                      std::int32_t hits) {
     if (slot == BankTable.cache_excluded) return;
     const bool had_entry = entry >= 0 && BankIo.cache_dropped.count(entry) != 0;
     index_node written = node;
-    if (!CheckIndexNode(written, block_count)) return;
+    if (!TakeWrittenTypes(written)) return;
     if (!had_entry) {
         entry = StoreInCache(slot, block, written);
     } else {
@@ -1014,7 +1030,7 @@ void WriteIndexBlock(int slot, std::int32_t block, index_node& node, bool report
         FailWrite(slot, report);
         return;
     }
-    CacheWrittenNode(slot, block, node, was.entry, was.hits, bank->block_count);
+    CacheWrittenNode(slot, block, node, was.entry, was.hits);
     error = false;
 }
 
@@ -1087,7 +1103,7 @@ void WriteIndexNodes(std::vector<std::pair<std::int32_t, index_node>>& nodes) {
         if (written) {
             for (std::size_t k = i; k < end; ++k)
                 CacheWrittenNode(slot, nodes[k].first, nodes[k].second, entries[k].entry,
-                                 entries[k].hits, bank->block_count);
+                                 entries[k].hits);
         }
         i = end;
     }
