@@ -993,15 +993,28 @@ struct cached_node_place {
     std::int32_t hits = 0;
 };
 
+// DropCachedIndexNode, telling where the node sat in the cache and its hits, found by the one
+// look-up that drops it.
+cached_node_place DropCachedNode(int slot, std::int32_t block) {
+    ++IndexChanges;
+    if (BankIo.apart_slot == slot) BankIo.apart_nodes.erase(block);
+    cached_node_place place;
+    const std::uint64_t key = CacheKey(slot, block);
+    const std::int32_t* found = BankIo.cache_where.find(key);
+    if (found == nullptr) return place;
+    place.entry = *found;
+    place.hits = CacheHits(place.entry);
+    BankIo.cache_where.erase(key);
+    BankIo.cache[static_cast<std::size_t>(place.entry)] = index_cache_entry{};
+    BankIo.cache_hits[static_cast<std::size_t>(place.entry)] = 0;
+    BankIo.cache_dropped.insert(place.entry);
+    return place;
+}
+
 // Drops every copy of a block about to be written, before the write, so that a failed write
 // cannot leave a stale copy behind; tells where its node sat in the cache.
 cached_node_place DropNodeCopies(int slot, std::int32_t block) {
-    cached_node_place place;
-    if (const std::int32_t* was = BankIo.cache_where.find(CacheKey(slot, block))) {
-        place.entry = *was;
-        place.hits = CacheHits(*was);
-    }
-    DropCachedIndexNode(slot, block);
+    const cached_node_place place = DropCachedNode(slot, block);
     ForgetCachedBlock(slot, block);
     return place;
 }
@@ -1212,16 +1225,7 @@ void ClearIndexCache() {
 }
 
 void DropCachedIndexNode(int slot, std::int32_t block) {
-    ++IndexChanges;
-    if (BankIo.apart_slot == slot) BankIo.apart_nodes.erase(block);
-    const std::uint64_t key = CacheKey(slot, block);
-    const std::int32_t* found = BankIo.cache_where.find(key);
-    if (found == nullptr) return;
-    const int at = *found;
-    BankIo.cache_where.erase(key);
-    BankIo.cache[static_cast<std::size_t>(at)] = index_cache_entry{};
-    BankIo.cache_hits[static_cast<std::size_t>(at)] = 0;
-    BankIo.cache_dropped.insert(at);
+    DropCachedNode(slot, block);
 }
 
 void ForgetBlocksKeptOf(int slot) {
