@@ -446,6 +446,22 @@ bool CheckIndexNode(index_node& node, std::int32_t block_count, bool unclosed = 
     return good;
 }
 
+// What the read's check would make of a node this engine just wrote, whose frame and links
+// the write has already checked (IndexNodeWriteRefused) and whose live keys it keeps in order:
+// only the type bytes are looked at, read as the check reads them. False for a type byte the
+// read would take as damage, so the node is left for the read to report.
+bool TakeWrittenTypes(index_node& node) {
+    for (int i = 0; i < node.count; ++i) {
+        std::uint8_t& type = node.keys[i][BankKeySize - 1];
+        if (type == DeadVersionKeyByte) {
+            type = TypeAny;
+        } else if (type > TypeAny) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool NodeLinksInside(const index_node& node, std::int32_t block_count) {
     for (int i = 0; i <= node.count; ++i)
         if (node.child[i] < 0 || node.child[i] > block_count) return false;
@@ -596,11 +612,11 @@ void HoldNodeApart(int slot, std::int32_t block, const index_node& node) {
 // as bad is left for the read to report. A node is encoded field for field, so the node as
 // written is what the read would decode.
 void CacheWrittenNode(int slot, std::int32_t block, const index_node& node, int entry,
-                      std::int32_t hits, std::int32_t block_count) {
+                      std::int32_t hits) {
     if (slot == BankTable.cache_excluded) return;
     const bool had_entry = entry >= 0 && BankIo.cache_dropped.count(entry) != 0;
     index_node written = node;
-    if (!CheckIndexNode(written, block_count)) return;
+    if (!TakeWrittenTypes(written)) return;
     if (!had_entry) {
         entry = StoreInCache(slot, block, written);
     } else {
@@ -977,15 +993,28 @@ struct cached_node_place {
     std::int32_t hits = 0;
 };
 
+// DropCachedIndexNode, telling where the node sat in the cache and its hits, found by the one
+// look-up that drops it.
+cached_node_place DropCachedNode(int slot, std::int32_t block) {
+    ++IndexChanges;
+    if (BankIo.apart_slot == slot) BankIo.apart_nodes.erase(block);
+    cached_node_place place;
+    const std::uint64_t key = CacheKey(slot, block);
+    const std::int32_t* found = BankIo.cache_where.find(key);
+    if (found == nullptr) return place;
+    place.entry = *found;
+    place.hits = CacheHits(place.entry);
+    BankIo.cache_where.erase(key);
+    BankIo.cache[static_cast<std::size_t>(place.entry)] = index_cache_entry{};
+    BankIo.cache_hits[static_cast<std::size_t>(place.entry)] = 0;
+    BankIo.cache_dropped.insert(place.entry);
+    return place;
+}
+
 // Drops every copy of a block about to be written, before the write, so that a failed write
 // cannot leave a stale copy behind; tells where its node sat in the cache.
 cached_node_place DropNodeCopies(int slot, std::int32_t block) {
-    cached_node_place place;
-    if (const std::int32_t* was = BankIo.cache_where.find(CacheKey(slot, block))) {
-        place.entry = *was;
-        place.hits = CacheHits(*was);
-    }
-    DropCachedIndexNode(slot, block);
+    const cached_node_place place = DropCachedNode(slot, block);
     ForgetCachedBlock(slot, block);
     return place;
 }
@@ -1014,7 +1043,7 @@ void WriteIndexBlock(int slot, std::int32_t block, index_node& node, bool report
         FailWrite(slot, report);
         return;
     }
-    CacheWrittenNode(slot, block, node, was.entry, was.hits, bank->block_count);
+    CacheWrittenNode(slot, block, node, was.entry, was.hits);
     error = false;
 }
 
@@ -1087,7 +1116,7 @@ void WriteIndexNodes(std::vector<std::pair<std::int32_t, index_node>>& nodes) {
         if (written) {
             for (std::size_t k = i; k < end; ++k)
                 CacheWrittenNode(slot, nodes[k].first, nodes[k].second, entries[k].entry,
-                                 entries[k].hits, bank->block_count);
+                                 entries[k].hits);
         }
         i = end;
     }
@@ -1196,16 +1225,7 @@ void ClearIndexCache() {
 }
 
 void DropCachedIndexNode(int slot, std::int32_t block) {
-    ++IndexChanges;
-    if (BankIo.apart_slot == slot) BankIo.apart_nodes.erase(block);
-    const std::uint64_t key = CacheKey(slot, block);
-    const std::int32_t* found = BankIo.cache_where.find(key);
-    if (found == nullptr) return;
-    const int at = *found;
-    BankIo.cache_where.erase(key);
-    BankIo.cache[static_cast<std::size_t>(at)] = index_cache_entry{};
-    BankIo.cache_hits[static_cast<std::size_t>(at)] = 0;
-    BankIo.cache_dropped.insert(at);
+    DropCachedNode(slot, block);
 }
 
 void ForgetBlocksKeptOf(int slot) {

@@ -1193,19 +1193,21 @@ TEST_F(RecordIo, WrittenIndexNodesMatchTheLayoutAndDropTheirCacheEntry) {
     EXPECT_EQ(reread.keys, node.keys);
 }
 
-// What a node written over block 2 is, and whether the cache keeps it.
+// What a node written over block 2 is, and whether the cache keeps it. A node the engine
+// built is trusted to keep its keys in order; the file's copy is checked when read from it.
 struct WrittenNodeCase {
     const char* what;
     void (*spoil)(index_node& node);  // nullptr: a good node
     bool excluded;                    // the bank is the one kept out of the cache
     bool kept;
+    bool bad_on_file = false;  // read from the file once the cache is emptied, it is damage
 };
 
 TEST_F(RecordIo, AWrittenIndexNodeIsKeptAsTheFileGivesItBackWithTheHitsItHad) {
     const WrittenNodeCase cases[] = {
         {"a good node", nullptr, false, true},
-        {"keys out of order, read back as bad",
-         +[](index_node& n) { std::swap(n.keys[0], n.keys[2]); }, false, false},
+        {"keys out of order, kept as written and bad when read from the file",
+         +[](index_node& n) { std::swap(n.keys[0], n.keys[2]); }, false, true, true},
         {"an unknown type byte, read back as bad",
          +[](index_node& n) { n.keys[1][BankKeySize - 1] = 250; }, false, false},
         {"a good node of the bank kept out of the cache", nullptr, true, false},
@@ -1250,6 +1252,11 @@ TEST_F(RecordIo, AWrittenIndexNodeIsKeptAsTheFileGivesItBackWithTheHitsItHad) {
             // Two reads before the write and one after.
             EXPECT_EQ(BankIo.cache_hits[static_cast<std::size_t>(*at)], 3);
             EXPECT_EQ(BankIo.cache[static_cast<std::size_t>(*at)].block, 2);
+        }
+        if (c.bad_on_file) {
+            ClearIndexCache();
+            ReadIndexNode(2, kSlot, back);
+            ExpectDamaged();
         }
     }
     BankTable.cache_excluded = 0;
