@@ -4,6 +4,7 @@
 #include "banks/equation_bodies.h"
 
 #include <algorithm>
+#include <span>
 
 #include "banks/bank_format.h"
 #include "banks/object_bodies.h"
@@ -132,10 +133,11 @@ void WriteTermsAndFlags(const equation_head_type& equation) {
 }
 
 void WriteReals(const std::vector<double>& values, std::int32_t count) {
-    for (std::int32_t i = 0; i < count; ++i)
-        WriteRecordReal(i < static_cast<std::int32_t>(values.size())
-                            ? values[static_cast<std::size_t>(i)]
-                            : NA);
+    const std::size_t wanted = static_cast<std::size_t>(std::max(count, 0));
+    const std::size_t present = std::min(values.size(), wanted);
+    WriteRecordReals(std::span(values.data(), present));
+    for (std::size_t i = present; i < wanted; ++i)
+        WriteRecordReal(NA);
 }
 
 }  // namespace
@@ -344,8 +346,7 @@ void WriteEquationBody(const equation_head_type& equation, const equation_body_t
     WriteReals(body.t_values, count);
     for (std::int32_t n : body.statistics.periods)
         WriteRecordInt32(n);
-    for (double r : body.statistics.reals)
-        WriteRecordReal(r);
+    WriteRecordReals(body.statistics.reals);
     for (std::int16_t s : body.statistics.counts)
         WriteRecordShort(s);
     if (!body.settings_stored) {

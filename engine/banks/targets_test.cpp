@@ -154,6 +154,29 @@ TEST_F(Targets, AnUnboundReadReturnsTheBoundWritableNode) {
     EXPECT_NE(Add("", "CPI", true), bound_read);
 }
 
+TEST_F(Targets, UnboundReadsFindEachBoundWritableNodeAmongManyKeysAndVersions) {
+    NewBanks({"WORK", "DATA"});
+    // Names that differ only past the eighth character or only in a byte above 127, under
+    // versions on either side of one another, entered out of key order.
+    const std::vector<std::string> names{"LONGNAME9",  "LONGNAME1", "\xC9TAT",  "ETAT",
+                                         "LONGNAME10", "A",         "LONGNAMEX"};
+    const std::vector<std::string> versions{"V2", "V1", "\xC9V"};
+    std::map<std::pair<std::string, std::string>, target_node*> written;
+    for (const std::string& version : versions)
+        for (const std::string& name : names)
+            written[{version, name}] = Add("", name, false, false, TypeSeries, version);
+    // A read-only bound node of the same key in another bank is not taken.
+    Add("DATA", "LONGNAME1", true, false, TypeSeries, "V1");
+    for (const auto& [which, node] : written) {
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(Add("", which.second, true, false, TypeSeries, which.first), node)
+            << which.first << " " << which.second;
+    }
+    // Keys that no write named make nodes of their own.
+    EXPECT_EQ(Add("", "LONGNAME2", true, false, TypeSeries, "V1")->bank_slot, 0);
+    EXPECT_EQ(Add("", "ETAT", true, false, TypeSeries, "V3")->bank_slot, 0);
+}
+
 struct WriteBindingCase {
     const char* name;
     std::uint8_t command;

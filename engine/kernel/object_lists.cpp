@@ -4,6 +4,7 @@
 #include "kernel/object_lists.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -81,12 +82,39 @@ int RankOf(std::uint8_t slot) {
     return SearchPort().search_rank(slot);
 }
 
-// An object target bound to a bank and to be written, with this version and key.
+// Eight key bytes as one number that orders as the bytes do (the first byte highest).
+std::uint64_t KeyWord(const std::uint8_t* bytes) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    return word;
+}
+
+// Three-way order of two keys, the array's < order: every node of every list walk asks it, so
+// it compares two words rather than calling memcmp twice as < and == would.
+int CompareTargetKeys(const target_key& a, const target_key& b) {
+    static_assert(sizeof(target_key) == 16);
+    for (std::size_t at = 0; at < sizeof(target_key); at += 8) {
+        const std::uint64_t x = KeyWord(a.data() + at);
+        const std::uint64_t y = KeyWord(b.data() + at);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+// An object target bound to a bank and to be written, with this version and key. Both lists
+// are kept in key order (InsertTargetNode), so each walk stops at the first key past the one
+// sought.
 target_node* FindBoundWritable(const target_key& version_key, const target_key& key) {
     for (target_node* v = TargetMemory.root; v != nullptr; v = v->next) {
-        if (v->key != version_key || v->bank_slot == 0) continue;
-        for (target_node* t = v->child; t != nullptr; t = t->next)
-            if (t->key == key && t->read_only == 0) return t;
+        const int version_order = CompareTargetKeys(v->key, version_key);
+        if (version_order > 0) break;
+        if (version_order < 0 || v->bank_slot == 0) continue;
+        for (target_node* t = v->child; t != nullptr; t = t->next) {
+            const int order = CompareTargetKeys(t->key, key);
+            if (order > 0) break;
+            if (order == 0 && t->read_only == 0) return t;
+        }
     }
     return nullptr;
 }
@@ -207,12 +235,14 @@ target_node* InsertTargetNode(const target_key& key_in, std::uint8_t type, bool 
     target_node** link = &list;
     // Names come in key order more often than not (patterns, lists, index walks): a key above
     // the last one is appended without a walk over the list.
-    if (last != nullptr && *last != nullptr && (*last)->key < key) link = &(*last)->next;
+    if (last != nullptr && *last != nullptr && CompareTargetKeys((*last)->key, key) < 0)
+        link = &(*last)->next;
     target_node** place = nullptr;
     for (; *link != nullptr; link = &(*link)->next) {
         target_node& at = **link;
-        if (at.key < key) continue;
-        if (key < at.key) break;
+        const int order = CompareTargetKeys(at.key, key);
+        if (order < 0) continue;
+        if (order > 0) break;
         if (at.bank_slot == slot) {
             at.must_exist |= must_exist ? 1 : 0;
             at.read_only &= read_only ? 1 : 0;
