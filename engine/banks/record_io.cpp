@@ -1019,6 +1019,28 @@ cached_node_place DropNodeCopies(int slot, std::int32_t block) {
     return place;
 }
 
+// A single node write keeps the node's cache entry where it is and puts the written node into
+// it afterwards, as a drop and re-add would leave it: the entry, its hits and the cache's
+// other entries end as they would, for less work on every rewrite's link. Nothing reads the
+// cache while the node is written, and a failed write drops the entry, so no stale copy stays.
+void RefreshWrittenNode(int slot, std::int32_t block, const index_node& node) {
+    const std::int32_t* found = BankIo.cache_where.find(CacheKey(slot, block));
+    if (found == nullptr || slot == BankTable.cache_excluded) {
+        DropCachedIndexNode(slot, block);
+        CacheWrittenNode(slot, block, node, -1, 0);
+        return;
+    }
+    const int at = *found;
+    index_cache_entry& kept = BankIo.cache[static_cast<std::size_t>(at)];
+    kept.node = node;
+    if (!TakeWrittenTypes(kept.node)) {
+        DropCachedIndexNode(slot, block);
+        return;
+    }
+    ++IndexChanges;  // as the drop it stands for would count
+    CacheHits(at) = std::max(CacheHits(at), 1);
+}
+
 }  // namespace
 
 void WriteIndexBlock(int slot, std::int32_t block, index_node& node, bool report, bool& error) {
@@ -1037,13 +1059,14 @@ void WriteIndexBlock(int slot, std::int32_t block, index_node& node, bool report
     node.lead[1] = 0;
     BlockBytes bytes{};
     EncodeIndexNode(node, bytes);
-    // The cached copy goes first, so that a failed write cannot leave a stale node behind.
-    const cached_node_place was = DropNodeCopies(slot, block);
+    if (BankIo.apart_slot == slot) BankIo.apart_nodes.erase(block);
+    ForgetCachedBlock(slot, block);
     if (!PutBlocks(*bank, block, bytes)) {
+        DropCachedIndexNode(slot, block);
         FailWrite(slot, report);
         return;
     }
-    CacheWrittenNode(slot, block, node, was.entry, was.hits);
+    RefreshWrittenNode(slot, block, node);
     error = false;
 }
 

@@ -1483,6 +1483,26 @@ TEST_F(RecordIo, AFullCacheTakesInAWrittenNodeAndKeepsACachedOneInItsEntry) {
     EXPECT_EQ(BankIo.cache[0].block, nodes + 1);
 }
 
+// A cached node whose write fails leaves no copy behind: the next read goes to the file.
+TEST_F(RecordIo, ACachedNodeWhoseWriteFailsIsNoLongerCached) {
+    fixture::Bank bank = FixtureOfBlocks(4);
+    fixture::WriteNode(bank, 2, ThreeKeyNode());
+    fixture::WriteNode(bank, 3, ThreeKeyNode());
+    ASSERT_TRUE(OpenFixture(bank));
+    index_node node;
+    ReadIndexNode(3, kSlot, node);
+    node.data[0] = 2;
+    WriteIndexNode(3, node);  // marks the bank open, so the next write goes to the file
+    ASSERT_EQ(CommandStatus, 1);
+    ASSERT_NE(BankIo.cache_where.find((std::uint64_t{kSlot} << 32) | 3U), nullptr);
+    BankAt(kSlot)->handle.Close();
+    node.data[0] = 3;
+    WriteIndexNode(3, node);
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(BankIo.cache_where.find((std::uint64_t{kSlot} << 32) | 3U), nullptr);
+    EXPECT_EQ(BankIo.cache_dropped.count(0), 1u);
+}
+
 TEST_F(RecordIo, TheExcludedBankIsNeverCached) {
     fixture::Bank bank = FixtureOfBlocks(3);
     fixture::WriteNode(bank, 2, ThreeKeyNode());
