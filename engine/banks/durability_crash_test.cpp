@@ -568,6 +568,30 @@ TEST_F(DurabilityCrash, AFullDiskFailsStoresWithoutLeavingEntriesAndTheBankClose
 class PowerCut : public DurabilityCrash {
   protected:
     PowerCut() : DurabilityCrash(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "") {}
+
+    // The session run by the cutting engine on the bank as `before` holds it, with no journal:
+    // cut at write `at` (0 counts the writes into `image`), blocks kept as `choice` picks them.
+    // The exit status and what the session printed.
+    std::pair<int, std::string> RunCut(const std::string& cutter, const std::string& session,
+                                       const std::vector<std::uint8_t>& before,
+                                       const std::string& image, long long at, unsigned choice) {
+        std::filesystem::remove(JournalPath());
+        std::filesystem::remove(image + "-journal");
+        std::ofstream(BankPath(), std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(before.data()),
+                   static_cast<std::streamsize>(before.size()));
+        ::setenv("QUORIN_CUT_BANK", BankPath().c_str(), 1);
+        ::setenv("QUORIN_CUT_IMAGE", image.c_str(), 1);
+        ::setenv("QUORIN_CUT_AT", std::to_string(at).c_str(), 1);
+        ::setenv("QUORIN_CUT_SEED", std::to_string(choice).c_str(), 1);
+        Session cut(cutter, folder_.Path(), session);
+        EXPECT_TRUE(cut.Started());
+        const int status = cut.Finish();
+        for (const char* name :
+             {"QUORIN_CUT_BANK", "QUORIN_CUT_IMAGE", "QUORIN_CUT_AT", "QUORIN_CUT_SEED"})
+            ::unsetenv(name);
+        return {status, cut.Output()};
+    }
 };
 
 // A power cut at a random write of a session of rewrites and new objects: the images of the
@@ -605,22 +629,7 @@ TEST_F(PowerCut, AtARandomWriteNoObjectThatWasOnTheDiskIsLost) {
     const std::string session = Script("session.cmd", script);
     const std::string image = folder_.File("SH.CUT");
     auto run_cut = [&](long long at, unsigned choice) {
-        std::filesystem::remove(JournalPath());
-        std::filesystem::remove(image + "-journal");
-        std::ofstream(BankPath(), std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(before.data()),
-                   static_cast<std::streamsize>(before.size()));
-        ::setenv("QUORIN_CUT_BANK", BankPath().c_str(), 1);
-        ::setenv("QUORIN_CUT_IMAGE", image.c_str(), 1);
-        ::setenv("QUORIN_CUT_AT", std::to_string(at).c_str(), 1);
-        ::setenv("QUORIN_CUT_SEED", std::to_string(choice).c_str(), 1);
-        Session cut(cutter, folder_.Path(), session);
-        EXPECT_TRUE(cut.Started());
-        const int status = cut.Finish();
-        for (const char* name :
-             {"QUORIN_CUT_BANK", "QUORIN_CUT_IMAGE", "QUORIN_CUT_AT", "QUORIN_CUT_SEED"})
-            ::unsetenv(name);
-        return std::make_pair(status, cut.Output());
+        return RunCut(cutter, session, before, image, at, choice);
     };
     const auto [counted, counted_out] = run_cut(0, 0);
     ASSERT_TRUE(WIFEXITED(counted) && WEXITSTATUS(counted) == 0) << counted_out;
@@ -707,22 +716,7 @@ TEST_F(PowerCut, AtEachWriteOfTheCloseAfterACompactUpkeepNoObjectIsLost) {
     const std::string session = Script("session.cmd", script);
     const std::string image = folder_.File("SH.CUT");
     auto run_cut = [&](long long at, unsigned choice) {
-        std::filesystem::remove(JournalPath());
-        std::filesystem::remove(image + "-journal");
-        std::ofstream(BankPath(), std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(before.data()),
-                   static_cast<std::streamsize>(before.size()));
-        ::setenv("QUORIN_CUT_BANK", BankPath().c_str(), 1);
-        ::setenv("QUORIN_CUT_IMAGE", image.c_str(), 1);
-        ::setenv("QUORIN_CUT_AT", std::to_string(at).c_str(), 1);
-        ::setenv("QUORIN_CUT_SEED", std::to_string(choice).c_str(), 1);
-        Session cut(cutter, folder_.Path(), session);
-        EXPECT_TRUE(cut.Started());
-        const int status = cut.Finish();
-        for (const char* name :
-             {"QUORIN_CUT_BANK", "QUORIN_CUT_IMAGE", "QUORIN_CUT_AT", "QUORIN_CUT_SEED"})
-            ::unsetenv(name);
-        return std::make_pair(status, cut.Output());
+        return RunCut(cutter, session, before, image, at, choice);
     };
     // The values the bank holds, -1 for a series found damaged; every one must be there.
     auto values = [&]() {
