@@ -62,15 +62,19 @@ bool OffsetWithin(const std::byte* chunk, const void* p, std::uint32_t first, st
 pool_memory NewChunkMemory(pool_descriptor_type& d) {
     std::int64_t& allowed = MemoryPools.chunks_allowed;
     if (allowed == 0) return nullptr;
-    pool_memory memory = d.given_back != nullptr
-                             ? std::move(d.given_back)
-                             : pool_memory(new (std::nothrow) std::byte[d.chunk_size]);
+    pool_memory memory;
+    if (!d.given_back.empty()) {
+        memory = std::move(d.given_back.back());
+        d.given_back.pop_back();
+    } else {
+        memory.reset(new (std::nothrow) std::byte[d.chunk_size]);
+    }
     if (memory != nullptr && allowed > 0) --allowed;
     return memory;
 }
 
 void GiveBackChunk(pool_descriptor_type& d, pool_memory memory) {
-    if (d.given_back == nullptr) d.given_back = std::move(memory);
+    if (memory != nullptr) d.given_back.push_back(std::move(memory));
 }
 
 void DropNewestChunk(pool_descriptor_type& d) {
@@ -318,9 +322,11 @@ void InitMemoryPools() {
     for (int pool = PoolSources; pool <= PoolCode; ++pool) {
         ReleasePool(pool);
         pool_descriptor_type& d = Pool(pool);
-        d.given_back.reset();
+        // The chunks given back stay for the session that starts, while they have its size.
+        const std::uint32_t chunk_size = sizes[static_cast<std::size_t>(pool)];
+        if (d.chunk_size != chunk_size) d.given_back.clear();
         d.kind = pool == PoolHeap ? HeapPoolKind : StackPoolKind;
-        d.chunk_size = sizes[static_cast<std::size_t>(pool)];
+        d.chunk_size = chunk_size;
     }
     MemoryPools.chunks_allowed = -1;
 }
@@ -384,7 +390,8 @@ void ReleasePool(int pool) {
     if (!ValidPool(pool)) return;
     pool_descriptor_type& d = Pool(pool);
     if (d.spare != nullptr) GiveBackChunk(d, std::move(d.spare));
-    if (!d.chunks.empty()) GiveBackChunk(d, std::move(d.chunks.back().memory));
+    for (pool_chunk_type& c : d.chunks)
+        GiveBackChunk(d, std::move(c.memory));
     d.chunks.clear();
     d.spare.reset();
     d.loose.clear();

@@ -45,10 +45,12 @@ struct pool_descriptor_type {
     std::vector<pool_chunk_type> chunks;  // oldest first: the newest chunk is the back
     pool_memory spare;                    // one chunk obtained ahead of need
     std::vector<pool_memory> loose;       // handed out by GetPoolChunk, not yet linked or freed
-    // One chunk given back, taken again in place of a new one: a pool emptied and filled again
-    // every command costs the general allocator nothing. Taking it counts as a new chunk
-    // against chunks_allowed.
-    pool_memory given_back;
+    // Chunks given back, taken again in place of new ones: a pool emptied and filled again
+    // (every command, or every session of one process) costs the general allocator nothing,
+    // and its pages are not handed back to the system to be faulted in afresh. They are never
+    // more than the pool once held at a time. Taking one counts as a new chunk against
+    // chunks_allowed.
+    std::vector<pool_memory> given_back;
 };
 
 struct memory_pools_type {

@@ -317,6 +317,27 @@ TEST_F(MemoryPoolsTest, AChunkGivenBackIsTakenAgainAndCountsAsANewOne) {
     MemoryPools.chunks_allowed = -1;
 }
 
+// Every chunk of a pool emptied at once is kept, also over the start of the next session of
+// the process: its refill takes them all again, whose pages are already the process's, rather
+// than new memory the system must fault in afresh.
+TEST_F(MemoryPoolsTest, EveryChunkGivenBackIsTakenAgainAfterAResetOrANewStart) {
+    const auto fill = [] {
+        std::set<const std::byte*> chunks;
+        void* block = nullptr;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(PoolAlloc(PoolHeap, 60000, block));
+        for (const pool_chunk_type& c : Pool(PoolHeap).chunks)
+            chunks.insert(c.memory.get());
+        return chunks;
+    };
+    const std::set<const std::byte*> first = fill();
+    ASSERT_EQ(first.size(), 3u);
+    ResetHeap();
+    EXPECT_EQ(fill(), first);
+    InitMemoryPools();
+    EXPECT_EQ(fill(), first);
+}
+
 TEST_F(MemoryPoolsTest, GetPoolChunkHandsOutTheSpareFirst) {
     PoolFreeSpace(PoolCode);
     const std::byte* spare = Pool(PoolCode).spare.get();
