@@ -219,14 +219,22 @@ void InvertSymmetricPacked(double* matrix, std::int32_t n, double& determinant,
         return;
     }
     code = 0;
+    // A small system keeps its pivots and work row on the stack: an estimation inverts several
+    // small matrices a command, and two heap blocks each cost more than a small inversion.
+    // Neither buffer is read before it is written.
+    constexpr std::int32_t StackOrder = 64;
+    std::array<std::int32_t, StackOrder> stack_pivots;
+    std::array<double, StackOrder> stack_work;
     integer_block pivots;
     real_block work;
-    if (CommandStatus != 0) pivots = AllocIntegers(n);
-    if (CommandStatus != 0) work = AllocReals(n);
-    if (CommandStatus != 0 && (n <= 0 || (pivots && work))) {
-        code = n <= 0 ? 0 : BunchKaufmanFactor(matrix, n, pivots.data());
-        if (code == 0 && n > 0)
-            SymmetricDetInverse(matrix, n, pivots.data(), work.data(), determinant);
+    const bool small = n <= StackOrder;
+    if (CommandStatus != 0 && !small) pivots = AllocIntegers(n);
+    if (CommandStatus != 0 && !small) work = AllocReals(n);
+    std::int32_t* const pivot_data = small ? stack_pivots.data() : pivots.data();
+    double* const work_data = small ? stack_work.data() : work.data();
+    if (CommandStatus != 0 && (n <= 0 || (pivot_data != nullptr && work_data != nullptr))) {
+        code = n <= 0 ? 0 : BunchKaufmanFactor(matrix, n, pivot_data);
+        if (code == 0 && n > 0) SymmetricDetInverse(matrix, n, pivot_data, work_data, determinant);
     }
     FreeReals(work);
     FreeIntegers(pivots);
