@@ -415,7 +415,8 @@ void DeriveSummary(equation_work_record& record, const fit_statistics_request& r
     const bool fixed_first = request.fixed_first, ar_transformed = request.ar_transformed;
     fit_summary_type& summary = outcome.summary;
     assert(record.k >= 0 && static_cast<std::size_t>(record.k) <= record.coefficients.v.size());
-    assert(request.system != nullptr || request.t_statistics != nullptr || record.k == 0);
+    assert(!request.coefficient_statistics || request.system != nullptr ||
+           request.t_statistics != nullptr || record.k == 0);
     const std::int32_t ny = sums.ny, ne = sums.ne;
     summary.observations = ne;
     summary.ssr = sums.ssr;
@@ -449,7 +450,10 @@ void DeriveSummary(equation_work_record& record, const fit_statistics_request& r
     if (df > 0 && ne > 0 && spread >= 0.0) summary.std_error = std::sqrt(spread / df);
     if (!sums.zero_y_seen && ny > 0) summary.percent_rmse = 100.0 * std::sqrt(sums.sre / ny);
 
-    FillTStatistics(record, request, k_estimated, df, sums);
+    if (request.coefficient_statistics)
+        FillTStatistics(record, request, k_estimated, df, sums);
+    else if (df == 0)
+        sums.no_degrees_of_freedom = true;
 
     summary.r2 = NaSubtract(1.0, NaDivide(sums.ssr, summary.tss));
     const double c = denominator != 0 ? static_cast<double>(ne - 1) / denominator : NA;
@@ -475,8 +479,8 @@ void DeriveSummary(equation_work_record& record, const fit_statistics_request& r
 
     double& durbin_h = outcome.durbin_h;
     durbin_h = NA;
-    if (outcome.lagged_dependent == 1 && df != 0 && !IsMissing(sums.ssr) &&
-        !IsMissing(sums.elast2)) {
+    if (request.coefficient_statistics && outcome.lagged_dependent == 1 && df != 0 &&
+        !IsMissing(sums.ssr) && !IsMissing(sums.elast2)) {
         const double v11 = CoefficientVariance(request.triangle, 1, fixed_first, k_estimated);
         if (!IsMissing(v11) && ne * v11 < 1.0 && sums.ssr != sums.elast2)
             durbin_h = std::sqrt(ne / (1.0 - ne * v11)) * sums.slag / (sums.ssr - sums.elast2);

@@ -126,6 +126,9 @@ struct fit_statistics_request {
     std::int32_t empty = 0;       // coefficients dropped as collinear, not estimated
     bool ar_transformed = false;  // the triangle is already the covariance
     FitMethod method = FitMethod::Specified;
+    // False when the caller forms the coefficients' variances itself: no triangle is then
+    // scaled, and no t-statistic or Durbin h is formed (durbin_h stays NA).
+    bool coefficient_statistics = true;
 };
 
 // What the calls have found: filled on the first call and completed on the last.

@@ -99,8 +99,6 @@ struct instrument_entry {
 struct stage_statistics_scratch {
     std::unique_ptr<equation_work_record> record = NewEquationRecord(true);
     fit_accumulator_type sums;
-    std::vector<double> triangle;
-    std::vector<double> t_statistics;
     std::vector<double> t_values;
     std::vector<std::size_t> rows;  // the complete rows of a first-stage equation
 };
@@ -706,15 +704,13 @@ stage_fit_result StageStatistics(system_state& s, system_equation& e, std::int32
                                  : (s.sure ? FitMethod::SeeminglyUnrelated : FitMethod::ThreeStage);
     std::int32_t lagged = HighestLag(e.form.terms.empty() ? lag_set_type{} : e.form.terms[0].lags);
     const std::int32_t lag_order = lagged;
-    scratch.triangle.assign(static_cast<std::size_t>(e.k) * (e.k + 1) / 2 + 1, 0.0);
-    scratch.t_statistics.assign(static_cast<std::size_t>(std::max(e.k, 1)), NA);
     fit_statistics_outcome outcome;
+    // The t-values come from the stage's own covariance below.
     FitStatistics(*record,
-                  {.triangle = scratch.triangle.data(),
-                   .constant = e.form.constant,
-                   .t_statistics = scratch.t_statistics.data(),
+                  {.constant = e.form.constant,
                    .lagged_dependent = lagged,
-                   .method = method},
+                   .method = method,
+                   .coefficient_statistics = false},
                   scratch.sums, outcome);
     const fit_summary_type& summary = outcome.summary;
     std::vector<double>& t_values = scratch.t_values;
