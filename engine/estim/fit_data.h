@@ -77,7 +77,6 @@ struct fit_data_type {
     // Coefficients the linear solution left empty as collinear: they are not estimated.
     std::int32_t empty = 0;
     std::vector<double> triangle;
-    std::vector<double> weighted_sums;  // per position: sum of sqrt(w) times the value
     // Two-stage least squares.
     bool instruments = false;
     std::vector<std::int32_t> endogenous;  // positions (1-based) of the endogenous terms

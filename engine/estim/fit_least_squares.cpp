@@ -313,12 +313,10 @@ fit_outcome LeastSquaresFit(fit_data_type& data, equation_work_record& record,
     problem.refine = refine_rule::WeightedWithFactor;
     // A row dropped for collinearity carries no variance: its coefficient is held at 0.
     problem.zero_negative_pivots = true;
-    problem.column_sums = true;
     least_squares_solution solution = SolveLeastSquares(problem, work.solver);
 
     data.triangle = std::move(solution.triangle);
     data.empty = settings.ar_or_ma ? 0 : solution.empty;
-    data.weighted_sums = std::move(solution.column_sums);
     data.missing = solution.missing;
     outcome.missing = data.missing;
     if (solution.too_many_missing) {
