@@ -373,6 +373,46 @@ TEST_F(RegressionStatistics, DurbinHOnlyForALaggedDependentFirstTerm) {
     EXPECT_EQ(Run(true, 1).durbin_h, NA);  // NE v11 >= 1
 }
 
+// A caller that forms the variances itself (a system's stage) asks for no triangle: the
+// summary is the one the full statistics give, the triangle is left as it was and no Durbin h
+// is formed.
+TEST_F(RegressionStatistics, WithoutCoefficientStatisticsTheSummaryStaysAndTheTriangleIsLeft) {
+    std::vector<double> y, e;
+    for (int t = 0; t < 25; ++t) {
+        y.push_back(10 + t + std::cos(0.7 * t));
+        e.push_back(0.3 * std::sin(1.1 * t));
+    }
+    Use(y, e, 2);
+    record.coefficients.v[0] = 0.5;
+    record.coefficients.v[1] = 1.0;
+    const std::vector<double> base = {0.004, 0.0, 0.02, 0, 0, 0};
+    triangle = base;
+    const fit_run full = Run(true, 1);
+    ASSERT_NE(full.durbin_h, NA);
+    triangle = base;
+    fit_run bare;
+    FitStatistics(record,
+                  {.constant = true,
+                   .lagged_dependent = 1,
+                   .method = FitMethod::LeastSquares,
+                   .coefficient_statistics = false},
+                  bare.sums, bare);
+    EXPECT_EQ(bare.durbin_h, NA);
+    EXPECT_EQ(bare.df, full.df);
+    EXPECT_EQ(triangle, base);
+    const fit_summary_type& got = bare.summary;
+    const fit_summary_type& want = full.summary;
+    EXPECT_EQ(got.observations, want.observations);
+    for (const auto& [field, a, b] :
+         {std::tuple{"ssr", got.ssr, want.ssr}, std::tuple{"tss", got.tss, want.tss},
+          std::tuple{"mean_y", got.mean_y, want.mean_y},
+          std::tuple{"std_error", got.std_error, want.std_error}, std::tuple{"r2", got.r2, want.r2},
+          std::tuple{"f", got.f, want.f},
+          std::tuple{"durbin_watson", got.durbin_watson, want.durbin_watson},
+          std::tuple{"percent_rmse", got.percent_rmse, want.percent_rmse}})
+        EXPECT_EQ(a, b) << field;
+}
+
 TEST_F(RegressionStatistics, PostSampleTestAndRestrictedMethod) {
     std::vector<double> y(12, 4.0),
         e = {0.1, -0.1, 0.2, -0.2, 0.1, 0.0, -0.1, 0.1, 0.0, 0.0, 1.0, 2.0};
