@@ -821,7 +821,10 @@ void ReadDataBlock(int slot, std::int32_t block, data_block& buffer, bool report
         return;
     }
     if (const BlockBytes* held = HeldJournalBlock(bank->journal, block)) {
-        buffer = DecodeDataBlock(*held);
+        // Decoded in place, as DecodeDataBlock does.
+        buffer.stamp = LoadInt32(*held, 0);
+        buffer.link = LoadInt32(*held, 4);
+        std::copy(held->begin() + BlockHeadSize, held->end(), buffer.data.begin());
     } else if (const data_block* cached = FindCachedBlock(slot, block)) {
         buffer = *cached;
     } else if (!TakeBlockAhead(slot, block, buffer) && !ReadBlockRun(*bank, slot, block, buffer)) {
@@ -1269,9 +1272,10 @@ void DropChainList() {
     BankIo.chain_slot = 0;
 }
 
-void WritePendingBlocks() {
+namespace {
+
+void WriteHeldBlocks() {
     std::vector<std::pair<std::int32_t, data_block>>& blocks = BankIo.pending_blocks;
-    if (blocks.empty()) return;
     const int slot = BankIo.pending_slot;
     // In block order. A chain's blocks mostly come rising or falling; should one be held twice,
     // its later copy is the one written.
@@ -1331,6 +1335,13 @@ void WritePendingBlocks() {
     blocks.clear();
     BankIo.pending_slot = 0;
     if (!written && CommandStatus != 0) ReportWriteError(slot);
+}
+
+}  // namespace
+
+// Called before every block read and write, mostly with nothing held: that case stays a test.
+void WritePendingBlocks() {
+    if (!BankIo.pending_blocks.empty()) WriteHeldBlocks();
 }
 
 void BeginCommandBlocks() {
@@ -1844,7 +1855,8 @@ void OpenObjectStream(object_header& header, const BankKey& key, std::int32_t fi
     }
     header.date = ReadRecordInt32();
     header.error = CommandStatus == 0;
-    BankIo.read_header = header;
+    // Most callers open into the read header itself.
+    if (&header != &BankIo.read_header) BankIo.read_header = header;
 }
 
 void OpenObjectWithLabel(const target_node& target, std::string& label, std::int32_t& date) {
@@ -2141,7 +2153,7 @@ void BeginObjectRecord(object_header& header, const target_node& target, std::in
     header.key = target.key;
     header.type = KeyTypeByte(target.key);
     header.format_version = static_cast<std::uint8_t>(CurrentFormatVersion(header.type));
-    header.label = std::string(label);
+    header.label.assign(label);
     header.date = Today.packed;
     BankIo.write_slot = static_cast<std::uint8_t>(slot);
     StartWriteChain(first_block);
@@ -2151,7 +2163,8 @@ void BeginObjectRecord(object_header& header, const target_node& target, std::in
     WriteRecordString(header.label);
     WriteRecordInt32(header.date);
     header.error = CommandStatus == 0;
-    BankIo.write_header = header;
+    // BeginObjectWrite fills the write header itself.
+    if (&header != &BankIo.write_header) BankIo.write_header = header;
 }
 
 void BeginObjectWrite(target_node& target, std::string_view label) {
