@@ -29,9 +29,11 @@ index_upkeep_counts IndexUpkeepCounts;
 
 namespace {
 
-// The old chain list of the last rewrite whose links moved, taken by the next rewrite: a
-// command that rewrites one record then lists its old blocks without allocating.
-std::vector<std::int32_t> SpareChainList;
+// The old chain lists of the rewrites whose links moved last, each taken by a later rewrite: a
+// command that rewrites a few records then lists their old blocks without allocating.
+std::vector<std::vector<std::int32_t>> SpareChainLists;
+// Lists kept at most: enough for the records one command of a model or system rewrites.
+constexpr std::size_t SpareChainListLimit = 64;
 
 constexpr int WindowLevels = 4;
 constexpr int LastKey = IndexNodeKeys - 1;
@@ -1135,8 +1137,11 @@ void PrepareRewrite(target_node& target, std::int32_t& block) {
     // the new one. The new record goes to other blocks (above the lock limit of a MULTIPLE
     // bank, whose readers keep the old one), and the old one is given up only afterwards.
     pending_rewrite rewrite;
-    rewrite.old_blocks = std::move(SpareChainList);
-    rewrite.old_blocks.clear();
+    if (!SpareChainLists.empty()) {
+        rewrite.old_blocks = std::move(SpareChainLists.back());
+        SpareChainLists.pop_back();
+        rewrite.old_blocks.clear();
+    }
     // The old record was mostly just read whole (a series rewrite merges its values): its
     // chain list then needs no second walk.
     if (!TakeReadChain(slot, block, rewrite.old_blocks) &&
@@ -1302,7 +1307,10 @@ void MoveFinishedLinks(int slot) {
         write_held();
         if (BankIo.chain_slot == bank_slot) DropChainList();
     }
-    SpareChainList = std::move(finished.back().old_blocks);
+    for (pending_rewrite& done : finished) {
+        if (SpareChainLists.size() >= SpareChainListLimit) break;
+        if (done.old_blocks.capacity() > 0) SpareChainLists.push_back(std::move(done.old_blocks));
+    }
     finished.clear();
     BankIo.write_slot = write_slot;
     if (status == 0) CommandStatus = 0;

@@ -94,7 +94,8 @@ bool PutBlocks(bank_type& bank, std::int32_t first, std::span<const std::uint8_t
         if (journaled &&
             bank.journal.carried + static_cast<std::size_t>(count) <= JournalCarriedBound &&
             bank.handle.ReserveUpTo(offset + static_cast<std::int64_t>(bytes.size()))) {
-            BlockBytes one{};
+            // Left unset: each block is copied over it whole.
+            BlockBytes one;  // NOLINT(cppcoreguidelines-pro-type-member-init)
             for (std::int32_t k = 0; k < count; ++k) {
                 const auto block =
                     bytes.subspan(static_cast<std::size_t>(k) * BankBlockSize, BankBlockSize);
@@ -108,7 +109,8 @@ bool PutBlocks(bank_type& bank, std::int32_t first, std::span<const std::uint8_t
         if (journaled) NoteJournalRecords(bank.journal, first, bytes);
         return true;
     }
-    BlockBytes one{};
+    // Left unset: each block is copied over it whole.
+    BlockBytes one;  // NOLINT(cppcoreguidelines-pro-type-member-init)
     for (std::int32_t k = 0; k < count; ++k) {
         const auto block =
             bytes.subspan(static_cast<std::size_t>(k) * BankBlockSize, BankBlockSize);
@@ -242,6 +244,15 @@ void ForgetCachedBlocksOf(int slot) {
     if (BankIo.ahead_slot == slot) ForgetBlocksAhead();
 }
 
+// Forgets the runs read ahead that hold block, which is being written.
+void ForgetRunsHolding(int slot, std::int32_t block) {
+    if (BankIo.ahead_slot == slot && block >= BankIo.ahead_first && block <= BankIo.ahead_last)
+        ForgetBlocksAhead();
+    if (BankIo.index_ahead_slot == slot && block >= BankIo.index_ahead_first &&
+        block <= BankIo.index_ahead_last)
+        ForgetIndexAhead();
+}
+
 void ForgetCachedBlock(int slot, std::int32_t block) {
     if (auto* blocks = CachedBlocksOf(slot, false)) {
         if (const std::uint32_t* place = blocks->find(block)) {
@@ -249,11 +260,7 @@ void ForgetCachedBlock(int slot, std::int32_t block) {
             blocks->erase(block);
         }
     }
-    if (BankIo.ahead_slot == slot && block >= BankIo.ahead_first && block <= BankIo.ahead_last)
-        ForgetBlocksAhead();
-    if (BankIo.index_ahead_slot == slot && block >= BankIo.index_ahead_first &&
-        block <= BankIo.index_ahead_last)
-        ForgetIndexAhead();
+    ForgetRunsHolding(slot, block);
 }
 
 // Block 1, the header, is never kept: it is written apart from the records.
@@ -395,13 +402,14 @@ bank_type* BankForBlockWrite(int slot, std::int32_t block, const data_block& buf
     return bank;
 }
 
-// Holds a block of the record being written back, to go out with its neighbours.
+// Holds a block of the record being written back, to go out with its neighbours. Its kept
+// copy is left for WritePendingBlocks to replace or drop: every read writes the held blocks
+// first, so none can see that copy in between.
 void HoldChainBlock(int slot, std::int32_t block, const data_block& buffer, bool& error) {
     error = true;
     if (BankIo.pending_slot != slot || BankIo.pending_blocks.size() >= PendingBlockLimit)
         WritePendingBlocks();
     if (BankForBlockWrite(slot, block, buffer, true) == nullptr) return;
-    ForgetCachedBlock(slot, block);
     BankIo.pending_slot = static_cast<std::uint8_t>(slot);
     BankIo.pending_blocks.emplace_back(block, buffer);
     error = false;
@@ -813,7 +821,10 @@ void ReadDataBlock(int slot, std::int32_t block, data_block& buffer, bool report
         return;
     }
     if (const BlockBytes* held = HeldJournalBlock(bank->journal, block)) {
-        buffer = DecodeDataBlock(*held);
+        // Decoded in place, as DecodeDataBlock does.
+        buffer.stamp = LoadInt32(*held, 0);
+        buffer.link = LoadInt32(*held, 4);
+        std::copy(held->begin() + BlockHeadSize, held->end(), buffer.data.begin());
     } else if (const data_block* cached = FindCachedBlock(slot, block)) {
         buffer = *cached;
     } else if (!TakeBlockAhead(slot, block, buffer) && !ReadBlockRun(*bank, slot, block, buffer)) {
@@ -1261,9 +1272,10 @@ void DropChainList() {
     BankIo.chain_slot = 0;
 }
 
-void WritePendingBlocks() {
+namespace {
+
+void WriteHeldBlocks() {
     std::vector<std::pair<std::int32_t, data_block>>& blocks = BankIo.pending_blocks;
-    if (blocks.empty()) return;
     const int slot = BankIo.pending_slot;
     // In block order. A chain's blocks mostly come rising or falling; should one be held twice,
     // its later copy is the one written.
@@ -1290,29 +1302,46 @@ void WritePendingBlocks() {
     bank_type* bank = BankAt(slot);
     bool written = bank != nullptr;
     std::vector<std::uint8_t>& bytes = BankIo.run_bytes;
-    BlockBytes one{};
-    for (std::size_t i = 0; i < blocks.size() && written;) {
-        std::size_t end = i + 1;
+    std::size_t done = 0;  // blocks written
+    while (done < blocks.size() && written) {
+        std::size_t end = done + 1;
         while (end < blocks.size() && blocks[end].first == blocks[end - 1].first + 1)
             ++end;
-        bytes.resize((end - i) * BankBlockSize);
-        for (std::size_t k = i; k < end; ++k) {
-            EncodeDataBlock(blocks[k].second, one);
-            std::copy(one.begin(), one.end(),
-                      bytes.begin() + static_cast<std::ptrdiff_t>(k - i) * BankBlockSize);
+        bytes.resize((end - done) * BankBlockSize);
+        // Encoded in place, as EncodeDataBlock lays a block out.
+        for (std::size_t k = done; k < end; ++k) {
+            const std::span<std::uint8_t> into =
+                std::span(bytes).subspan((k - done) * BankBlockSize, BankBlockSize);
+            StoreInt32(into, 0, blocks[k].second.stamp);
+            StoreInt32(into, 4, blocks[k].second.link);
+            std::copy(blocks[k].second.data.begin(), blocks[k].second.data.end(),
+                      into.begin() + BlockHeadSize);
         }
         ++BankIo.data_writes;
-        written = PutBlocks(*bank, blocks[i].first, bytes);
-        // Kept as a read of the file would give them back: the next command reads the
-        // record it replaces, and that read then costs no system call.
-        for (std::size_t k = i; k < end && written; ++k)
+        written = PutBlocks(*bank, blocks[done].first, bytes);
+        // Kept as a read of the file would give them back, in place of the copy kept before:
+        // the next command reads the record it replaces, and that read then costs no system
+        // call.
+        for (std::size_t k = done; k < end && written; ++k) {
             CacheBlock(slot, blocks[k].first, blocks[k].second);
-        i = end;
+            ForgetRunsHolding(slot, blocks[k].first);
+        }
+        if (written) done = end;
     }
+    // What a failed write leaves of a block on the file is not known: no copy of it is kept.
+    for (std::size_t k = done; k < blocks.size(); ++k)
+        ForgetCachedBlock(slot, blocks[k].first);
     // Emptied before any report, which may itself write.
     blocks.clear();
     BankIo.pending_slot = 0;
     if (!written && CommandStatus != 0) ReportWriteError(slot);
+}
+
+}  // namespace
+
+// Called before every block read and write, mostly with nothing held: that case stays a test.
+void WritePendingBlocks() {
+    if (!BankIo.pending_blocks.empty()) WriteHeldBlocks();
 }
 
 void BeginCommandBlocks() {
@@ -1826,7 +1855,8 @@ void OpenObjectStream(object_header& header, const BankKey& key, std::int32_t fi
     }
     header.date = ReadRecordInt32();
     header.error = CommandStatus == 0;
-    BankIo.read_header = header;
+    // Most callers open into the read header itself.
+    if (&header != &BankIo.read_header) BankIo.read_header = header;
 }
 
 void OpenObjectWithLabel(const target_node& target, std::string& label, std::int32_t& date) {
@@ -2123,7 +2153,7 @@ void BeginObjectRecord(object_header& header, const target_node& target, std::in
     header.key = target.key;
     header.type = KeyTypeByte(target.key);
     header.format_version = static_cast<std::uint8_t>(CurrentFormatVersion(header.type));
-    header.label = std::string(label);
+    header.label.assign(label);
     header.date = Today.packed;
     BankIo.write_slot = static_cast<std::uint8_t>(slot);
     StartWriteChain(first_block);
@@ -2133,7 +2163,8 @@ void BeginObjectRecord(object_header& header, const target_node& target, std::in
     WriteRecordString(header.label);
     WriteRecordInt32(header.date);
     header.error = CommandStatus == 0;
-    BankIo.write_header = header;
+    // BeginObjectWrite fills the write header itself.
+    if (&header != &BankIo.write_header) BankIo.write_header = header;
 }
 
 void BeginObjectWrite(target_node& target, std::string_view label) {

@@ -1740,6 +1740,35 @@ TEST_F(RecordIo, HeldBackBlocksReachTheFileBeforeAnyBlockIsReadOrTheCommandEnds)
     }
 }
 
+// A held block keeps the copy read or written before until it goes to the file: when that
+// write fails, no copy is kept of what the file now holds there.
+TEST_F(RecordIo, HeldBlocksWhoseWriteFailsKeepNoCopy) {
+    CreateTestBank();
+    StartWriteChain(AllocateBlock());
+    for (int i = 0; i < 2 * runs::kRealsPerBlock + 1; ++i)
+        WriteRecordReal(runs::ValueAt(i));
+    FlushRecordBlock(false);
+    ASSERT_EQ(CommandStatus, 1);
+    const auto kept = [](std::int32_t block) {
+        return BankIo.cached_blocks.size() > static_cast<std::size_t>(kSlot) &&
+               BankIo.cached_blocks[kSlot].find(block) != nullptr;
+    };
+    for (std::int32_t block = 2; block <= 4; ++block)
+        ASSERT_TRUE(kept(block)) << block;
+    {
+        const WholeRecordWrite whole;
+        StartWriteChain(2);
+        for (int i = 0; i < 2 * runs::kRealsPerBlock + 1; ++i)
+            WriteRecordReal(-runs::ValueAt(i));
+        ASSERT_EQ(CommandStatus, 1);
+        BankAt(kSlot)->handle.Close();
+        FlushRecordBlock(false);
+    }
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_FALSE(kept(2));
+    EXPECT_TRUE(BankIo.pending_blocks.empty());
+}
+
 TEST_F(RecordIo, RealsMovedABlockAtATimeMatchRealsMovedOneByOne) {
     CreateTestBank();
     std::vector<double> values(100);

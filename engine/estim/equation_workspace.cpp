@@ -170,15 +170,30 @@ fit_statistics_type LoadFitStatistics(const stored_fit_statistics& in) {
 
 equation_term StoreTerm(const equation_term_type& term) {
     equation_term out;
+    StoreTermInto(term, out);
+    return out;
+}
+
+void StoreTermInto(const equation_term_type& term, equation_term& out) {
+    // Every field starts again from its default; the text and the lag list keep their room.
+    std::string expression = std::move(out.expression);
+    std::vector<std::int16_t> lags = std::move(out.lags);
+    out = equation_term{};
+    out.expression = std::move(expression);
+    out.expression.clear();
+    out.lags = std::move(lags);
+    out.lags.clear();
     out.plain = term.plain_name != 0;
     if (out.plain) {
         out.name = term.name;
     } else {
-        out.expression = term.text;
+        out.expression.assign(term.text);
     }
     out.first_lag = static_cast<std::uint8_t>(std::clamp<std::int32_t>(term.first_lag, 0, 255));
     out.last_lag = static_cast<std::uint8_t>(std::clamp<std::int32_t>(term.last_lag, 0, 255));
-    out.lags = LagList(term.lags, 0);
+    // As LagList gives them.
+    for (std::int32_t j = NextLag(term.lags, 0); j >= 0; j = NextLag(term.lags, j + 1))
+        out.lags.push_back(static_cast<std::int16_t>(j));
     if (term.pdl.flag != 0) {
         out.polynomial = true;
         out.degree = static_cast<std::uint8_t>(term.pdl.degree);
@@ -190,7 +205,6 @@ equation_term StoreTerm(const equation_term_type& term) {
         out.sum = term.pdl.sum;
         out.sum_weight = term.pdl.weight_again;
     }
-    return out;
 }
 
 equation_term_type LoadTerm(const equation_term& stored) {

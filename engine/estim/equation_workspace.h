@@ -199,6 +199,8 @@ void RecordToWorkspace(const equation_head_type& head, const equation_body_type&
                        equation_workspace_type& workspace);
 // Terms of the workspace as stored, and back (code and links are left for the next fit).
 equation_term StoreTerm(const equation_term_type& term);
+// The same into out, whose text and lag list keep their room.
+void StoreTermInto(const equation_term_type& term, equation_term& out);
 equation_term_type LoadTerm(const equation_term& stored);
 
 // Writes an equation record for the target from the workspace form given: the one writer

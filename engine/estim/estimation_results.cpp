@@ -133,12 +133,52 @@ void StoreSeriesAs(const Name16& name, const Name16& version, int slot, bool tra
     RestoreTargets(saved);
 }
 
+namespace {
+
+// The head and body an equation record is written from, kept from one record to the next so
+// that their lists keep their room: the equations of a system are then stored without
+// allocating. Every field is set again for each record (ClearKeepingRoom).
+struct equation_record_room {
+    equation_head_type head;
+    equation_body_type body;
+};
+
+// Every field of head and body back to its default; the lists and texts keep their room.
+void ClearKeepingRoom(equation_head_type& head, equation_body_type& body) {
+    std::vector<equation_term> terms = std::move(head.terms);
+    head = equation_head_type{};
+    head.terms = std::move(terms);
+    std::string normalization = std::move(body.normalization);
+    std::vector<std::int16_t> ar_lags = std::move(body.ar_lags);
+    std::vector<std::int16_t> ma_lags = std::move(body.ma_lags);
+    std::vector<double> coefficients = std::move(body.coefficients);
+    std::vector<double> t_values = std::move(body.t_values);
+    std::vector<std::string> texts = std::move(body.texts);
+    body = equation_body_type{};
+    body.normalization = std::move(normalization);
+    body.normalization.clear();
+    body.ar_lags = std::move(ar_lags);
+    body.ar_lags.clear();
+    body.ma_lags = std::move(ma_lags);
+    body.ma_lags.clear();
+    body.coefficients = std::move(coefficients);
+    body.coefficients.clear();
+    body.t_values = std::move(t_values);
+    body.t_values.clear();
+    body.texts = std::move(texts);
+    body.texts.clear();
+}
+
+}  // namespace
+
 void WriteEquationRecord(target_node& target, const estimated_equation_type& e, bool trace) {
     if (CommandStatus != 1) return;
     if (RefuseIfExternal(target, MakeKey8("EXTWTEQ"))) return;
     ReportStored(target, trace);
-    equation_head_type head;
-    equation_body_type body;
+    static equation_record_room room;
+    equation_head_type& head = room.head;
+    equation_body_type& body = room.body;
+    ClearKeepingRoom(head, body);
     head.frequency = Settings.session.frequency_code;
     head.fit_status = static_cast<std::int16_t>(FitCode(e.fit_code));
     if (e.statistics != nullptr) {
@@ -150,16 +190,18 @@ void WriteEquationRecord(target_node& target, const estimated_equation_type& e, 
     }
     const std::size_t first = static_cast<std::size_t>(
         std::clamp<std::int32_t>(e.first_term, 0, static_cast<std::int32_t>(e.terms.size())));
-    head.terms.reserve(e.terms.size());
-    if (first < e.terms.size()) head.terms.push_back(StoreTerm(e.terms[first]));
+    // The terms kept from the last record are filled again, each keeping its room.
+    head.terms.resize(e.terms.size());
+    std::size_t stored = 0;
+    if (first < e.terms.size()) StoreTermInto(e.terms[first], head.terms[stored++]);
     for (std::size_t i = 0; i < e.terms.size(); ++i)
-        if (i != first) head.terms.push_back(StoreTerm(e.terms[i]));
+        if (i != first) StoreTermInto(e.terms[i], head.terms[stored++]);
     head.term_count = static_cast<std::uint8_t>(head.terms.size());
     head.constant = e.constant;
     head.seasonal = e.seasonal;
     body.lhs_name = e.dependent;
     body.normalized = e.normalized;
-    body.normalization = std::string(e.normalization);
+    body.normalization.assign(e.normalization);
     body.ar_lags.assign(e.ar_lags.begin(), e.ar_lags.end());
     body.ma_lags.assign(e.ma_lags.begin(), e.ma_lags.end());
     body.matrix_parameters = static_cast<std::uint8_t>(e.matrix_parameters);
