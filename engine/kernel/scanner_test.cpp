@@ -624,8 +624,8 @@ TEST_F(ScannerTest, CharactersReadInPlaceScanAsReadOneByOne) {
         // Blanks that end a line, empty lines, and lines that end at and past a chunk's edge,
         // long lines after short ones and short ones after long ones.
         "SERIES X = 1;   \n\n   \nSERIES Y = 2;\nZ\n",
-        std::string(76, ' ') + "Z   \n" + std::string(120, ' ') + "\nQ \n" +
-            std::string(79, ' ') + "\n" + "W" + std::string(78, ' ') + "\nV\n",
+        std::string(76, ' ') + "Z   \n" + std::string(120, ' ') + "\nQ \n" + std::string(79, ' ') +
+            "\n" + "W" + std::string(78, ' ') + "\nV\n",
     };
     std::vector<std::string> texts(std::begin(cases), std::end(cases));
     // A number, a blank run and a comma at every place around the 80-byte chunk edge.
