@@ -198,11 +198,29 @@ text_type MakePermanentText(std::string_view bytes) {
     return first;
 }
 
+// Writes a line (which carries its own terminators) over a line buffer of one permanent
+// chunk that it fits, zeros after it, as a buffer made afresh holds it; false, and the buffer
+// untouched, when it does not fit.
+bool OverwriteLineBuffer(text_type buffer, std::string_view line) {
+    // A chunk of the in-use list bears the current stamp; a permanent one never does.
+    if (buffer == nullptr || buffer->next != nullptr || buffer->stamp == StringMemory.stamp ||
+        line.size() > static_cast<std::size_t>(TextChunkSize)) {
+        return false;
+    }
+    std::copy(line.begin(), line.end(), buffer->text);
+    std::fill(buffer->text + line.size(), buffer->text + TextChunkSize, char{0});
+    return true;
+}
+
 // Replaces the line buffer of the current source and starts reading it.
 void SetLineBuffer(std::string_view line) {
-    text_type old = InputState.line;
-    InputState.line = MakePermanentText(line);
-    ReleaseText(old);
+    // A line is read for every command: one that fits the chunk of the line before is
+    // written over it rather than into a chunk taken afresh.
+    if (!OverwriteLineBuffer(InputState.line, line)) {
+        text_type old = InputState.line;
+        InputState.line = MakePermanentText(line);
+        ReleaseText(old);
+    }
     if (InputState.top != nullptr && HasLines(InputState.kind)) {
         InputState.top->text = InputState.line;
     }

@@ -567,7 +567,11 @@ void LookupCommandWord(const Name16& word, int length, std::uint8_t& code, bool&
     assert(std::ranges::includes(codes, CommandsStartingWith(word[0])));
     for (const std::uint8_t c : codes) {
         const Name16& candidate = Keywords.command_table[c].word;
-        if (!std::equal(word.begin(), word.begin() + n, candidate.begin())) continue;
+        // A byte loop rather than a call: the words are short and most differ early.
+        std::size_t same = 0;
+        while (same < n && candidate[same] == word[same])
+            ++same;
+        if (same < n) continue;
         bool exact = n == candidate.size() || candidate[n] == ' ';
         if (exact) {
             found = true;

@@ -93,6 +93,21 @@ inline void TakeInPlace(int count) {
     }
 }
 
+// Whether the 0 that ends the current line or text may be read in place as well: it pops
+// only a pushed-back or expanded text, so elsewhere NextChar does nothing more with it than
+// make it current.
+inline bool LineEndReadInPlace() {
+    return InputState.kind != SourcePushedBack && InputState.kind != SourceMacro;
+}
+
+// TakeInPlace for bytes whose last is the 0 that ends the line. A console or OBEY line
+// keeps its cursor on that 0, however often it is read, as NextChar does.
+inline void TakeLineEndInPlace(int count) {
+    TakeInPlace(count);
+    if (InputState.kind == SourceConsole || InputState.kind == SourceObey)
+        --InputState.cursor.index;
+}
+
 inline void Advance() {
     if (InPlaceReadable() && Scanner.token_length < TokenTextSize &&
         PlainByte(InputState.cursor.chunk->text[InputState.cursor.index])) {
@@ -248,32 +263,25 @@ char FrequencyLetter(int kind) {
     return c == ' ' || c == 0 ? Defaults[kind] : c;
 }
 
-// How many word characters after the current one Advance would take in place, one by one.
-int WordRunInPlace() {
-    if (!InPlaceReadable()) return 0;
-    const text_cursor& cursor = InputState.cursor;
-    const int limit = std::min(TextChunkSize - cursor.index, TokenTextSize - Scanner.token_length);
-    const char* bytes = cursor.chunk->text + cursor.index;
-    int run = 0;
-    while (run < limit && PlainByte(bytes[run]) && IsWordChar(bytes[run]))
-        ++run;
-    return run;
-}
-
 // Upper-cased word characters into a 16-character name; 16 or more is LONGNAME (15 kept).
-// The characters that can be taken in place are taken in one step (TakeInPlace).
+// The word characters after the current one that Advance would take in place, one by one,
+// are copied and taken in one pass over the chunk (TakeInPlace).
 int ReadNamePart(Name16& name) {
-    name = MakeName16("");
+    name = BlankName16;
     int n = 0;
     while (IsWordChar(Scanner.current)) {
-        name[std::min(n, 15)] = UpperCase(Scanner.current);
+        if (n < 15) name[n] = UpperCase(Scanner.current);
         ++n;
-        const int run = WordRunInPlace();
-        if (run > 0) {
-            const char* bytes = InputState.cursor.chunk->text + InputState.cursor.index;
-            for (int k = 0; k < run; ++k, ++n)
-                name[std::min(n, 15)] = UpperCase(bytes[k]);
-            TakeInPlace(run);
+        if (InPlaceReadable()) {
+            const text_cursor& cursor = InputState.cursor;
+            const int limit =
+                std::min(TextChunkSize - cursor.index, TokenTextSize - Scanner.token_length);
+            const char* bytes = cursor.chunk->text + cursor.index;
+            int run = 0;
+            for (; run < limit && PlainByte(bytes[run]) && IsWordChar(bytes[run]); ++run, ++n) {
+                if (n < 15) name[n] = UpperCase(bytes[run]);
+            }
+            if (run > 0) TakeInPlace(run);
         }
         Advance();
     }
@@ -954,6 +962,11 @@ namespace {
             int i = from;
             while (i < limit && text[i] == ' ')
                 ++i;
+            // Blanks that end the line are taken with the 0 after them.
+            if (i < limit && text[i] == 0 && LineEndReadInPlace()) {
+                TakeLineEndInPlace(i + 1 - from);
+                return;
+            }
             // The byte after the blanks becomes current as well when it is a plain one.
             if (i < limit && PlainByte(text[i])) ++i;
             if (i > from) {

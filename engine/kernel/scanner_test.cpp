@@ -621,6 +621,11 @@ TEST_F(ScannerTest, CharactersReadInPlaceScanAsReadOneByOne) {
         std::string(60, '0') + "12.5 0." + std::string(30, '0') + "7 00000.000\n",
         "1!x\n2#A 3'q' 4\"q\" 5\xfd 6\xfe\n",
         std::string(170, ' ') + "5 " + std::string(81, ' ') + "6.25;\n",
+        // Blanks that end a line, empty lines, and lines that end at and past a chunk's edge,
+        // long lines after short ones and short ones after long ones.
+        "SERIES X = 1;   \n\n   \nSERIES Y = 2;\nZ\n",
+        std::string(76, ' ') + "Z   \n" + std::string(120, ' ') + "\nQ \n" + std::string(79, ' ') +
+            "\n" + "W" + std::string(78, ' ') + "\nV\n",
     };
     std::vector<std::string> texts(std::begin(cases), std::end(cases));
     // A number, a blank run and a comma at every place around the 80-byte chunk edge.
