@@ -294,6 +294,37 @@ void OutputTrimmed(const Name16& name) {
     OutputString(TrimRightName(name));
 }
 
+// A set of version and key pairs, inserted one by one and asked at each insert. A command
+// names a few objects, met mostly in key order: a sorted vector holds them in one block, and
+// past SortedSeenLimit entries (a wildcard over a large bank) a tree keeps each insert cheap.
+class seen_keys {
+  public:
+    using entry = std::pair<BankKey, BankKey>;
+
+    // False when the pair was there already.
+    bool Insert(const entry& pair) {
+        if (!tree_.empty()) return tree_.insert(pair).second;
+        if (sorted_.empty() || sorted_.back() < pair) {
+            if (sorted_.empty()) sorted_.reserve(16);
+            sorted_.push_back(pair);
+        } else {
+            const auto at = std::lower_bound(sorted_.begin(), sorted_.end(), pair);
+            if (at != sorted_.end() && *at == pair) return false;
+            sorted_.insert(at, pair);
+        }
+        if (sorted_.size() > SortedSeenLimit) {
+            tree_.insert(sorted_.begin(), sorted_.end());
+            sorted_ = {};
+        }
+        return true;
+    }
+
+  private:
+    static constexpr std::size_t SortedSeenLimit = 256;
+    std::vector<entry> sorted_;
+    std::set<entry> tree_;
+};
+
 struct collection_control {
     bool name_required = false;
     bool write_check = false;
@@ -314,7 +345,7 @@ struct collection_control {
     collection_left_out left_out;
     // Objects collected for operands that name no bank, by version and key: the same name
     // in a later bank of the search order is hidden by the first, as in every other search.
-    std::set<std::pair<BankKey, BankKey>> unbound_seen;
+    seen_keys unbound_seen;
     // Told of each target a collection adds, for callers that keep their own lists.
     std::function<void(target_node*)> added;
 };
@@ -375,7 +406,7 @@ bool CollectObject(collection_control& control, operand_type& operand, int slot,
                    const Name16& target_bank, const BankKey& version_key, const BankKey& key,
                    std::int32_t record) {
     operand.found_any = true;
-    if (operand.name.no_bank != 0 && !control.unbound_seen.insert({version_key, key}).second)
+    if (operand.name.no_bank != 0 && !control.unbound_seen.Insert({version_key, key}))
         return true;
     if (control.limit_reached) {
         // Past the limit nothing is entered: the walk goes on only to name the first object
@@ -419,7 +450,7 @@ bool CollectVersion(collection_control& control, operand_type& operand, int slot
                     const BankKey& version_key, std::int32_t object_root) {
     operand.found_any = true;
     const bool unbound = operand.name.no_bank != 0 || IsBlank(operand.name.bank);
-    if (unbound && !control.unbound_seen.insert({version_key, BankKey{}}).second) return true;
+    if (unbound && !control.unbound_seen.Insert({version_key, BankKey{}})) return true;
     target_node* node =
         InsertTargetNode(MakeTargetKey(TargetKeyName(version_key), TypeVersion), TypeVersion, false,
                          TargetMemory.root, static_cast<std::uint8_t>(unbound ? 0 : slot), true);

@@ -276,6 +276,23 @@ int FindBankSlot(const Name16& bank) {
     return 0;
 }
 
+namespace {
+
+// Whether a descent of the bank in slot could resolve anything: an object still unfound that
+// the bank may hold. A version with no objects is what is looked for itself (its flags are
+// the answer), and a version nested under another is left to the descent; either counts.
+bool AnyPendingIn(int slot, bool listed) {
+    for (const target_node* v = TargetMemory.root; v != nullptr; v = v->next) {
+        if (v->child == nullptr) return true;
+        for (const target_node* t = v->child; t != nullptr; t = t->next)
+            if (t->type == ObjectTypeVersion || (Matches(*t, slot, listed) && t->found == 0))
+                return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void LocateAllTargets() {
     if (CommandStatus == 0) return;
     for (int position = 1; position <= BankTable.count; ++position) {
@@ -284,6 +301,9 @@ void LocateAllTargets() {
         if (bank == nullptr) continue;
         const bool listed = InSearchList(slot);
         if (!(listed && TargetMemory.has_targets[0]) && !TargetMemory.has_targets[slot]) continue;
+        // A native bank is not read once every object it could hold was found earlier in the
+        // search order (a command storing one series found in the first bank, say).
+        if (!bank->external && !AnyPendingIn(slot, listed)) continue;
         // Each bank gets a fresh pass over the versions; objects found earlier stay found.
         for (target_node* v = TargetMemory.root; v != nullptr; v = v->next)
             v->found = 0;

@@ -702,6 +702,58 @@ TEST_F(Targets, AnIndexSearchThatComesRoundAgainIsReportedHoweverLongTheChain) {
     }
 }
 
+// A bank later in the search order is not read once every object the command names was
+// found before it: its index, here one that leads round in a loop, is met only by a search
+// for a name the earlier banks do not hold.
+TEST_F(Targets, ABankIsNotSearchedOnceEveryObjectWasFoundBeforeIt) {
+    NewBanks({"WORK"});
+    Write("WORK", "GDP", 1);
+    fixture::Bank disk;
+    WriteVersionIndex(disk, 3);
+    fixture::Node loop;
+    loop.count = 1;
+    loop.keys = {Key("K", 2)};
+    loop.data = {300};
+    loop.child[1] = 3;  // itself
+    fixture::WriteNode(disk, 3, loop);
+    disk.Save(PathOf("LOOP"));
+    ASSERT_TRUE(OpenBank(FileAt("LOOP"), 2, true, true, false, false, false));
+    BankAt(2)->bank_name = N("LOOP");
+    JoinSearchOrder(2);
+
+    NextCommand();
+    target_node* gdp = Add("", "GDP", true, true);
+    target_node* bound = Add("WORK", "GDP", false);
+    LocateAllTargets();
+    EXPECT_EQ(CommandStatus, 1) << screen_.str();
+    EXPECT_EQ(gdp->bank_slot, 1);
+    EXPECT_EQ(bound->found, 1);
+    EXPECT_EQ(BankIo.last_report, BankReport::None);
+
+    NextCommand();
+    Add("", "GDP", true, true);
+    Add("", "ZZZ", true);
+    LocateAllTargets();
+    EXPECT_EQ(CommandStatus, 0);
+    EXPECT_EQ(BankIo.last_report, BankReport::Damaged);
+}
+
+// Keys fold 'a'..'z' to upper case as UpperCase does, and no other byte, wherever it stands.
+TEST_F(Targets, KeysFoldTheCaseOfEachNameByteAsUpperCaseDoes) {
+    for (int byte = 0; byte < 256; ++byte) {
+        for (int at = 0; at < 15; ++at) {
+            Name16 name = N("abcdefghijklmno");
+            name[static_cast<std::size_t>(at)] = static_cast<char>(byte);
+            const target_key key = MakeTargetKey(name, TypeSeries);
+            for (int i = 0; i < 15; ++i)
+                ASSERT_EQ(key[static_cast<std::size_t>(i)],
+                          static_cast<std::uint8_t>(UpperCase(name[static_cast<std::size_t>(i)])))
+                    << "byte " << byte << " at " << at << ", position " << i;
+            ASSERT_EQ(key[15], TypeToKeyByte[TypeSeries]);
+        }
+    }
+}
+
 TEST_F(Targets, CrossLinkingJoinsUnboundObjectsToTheirBoundEquals) {
     NewBanks({"WORK", "DATA"});
     Write("DATA", "GDP", 1);

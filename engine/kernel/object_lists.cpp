@@ -151,10 +151,36 @@ const object_search_port& ObjectSearch() {
     return SearchPort();
 }
 
+namespace {
+
+// UpperCase of eight bytes at once; UpperCase folds 'a'..'z' alone. Every name a command
+// names is keyed here, most twice, and a byte at a time cost more than the list walk.
+std::uint64_t UpperCaseWord(std::uint64_t word) {
+    constexpr std::uint64_t Ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t High = Ones * 0x80;
+    // Each byte's low seven bits plus a bias sets its high bit exactly when the bits reach
+    // 'a' (or pass 'z'); no sum carries into the next byte.
+    const std::uint64_t low = word & ~High;
+    const std::uint64_t from_a = (low + Ones * (0x80 - 'a')) & High;
+    const std::uint64_t past_z = (low + Ones * (0x80 - 'z' - 1)) & High;
+    const std::uint64_t letters = from_a & ~past_z & ~word;  // bytes above 0x7F fold not
+    return word - (letters >> 2);                            // 0x20 off each letter
+}
+
+}  // namespace
+
 target_key MakeTargetKey(const Name16& name, std::uint8_t type) {
+    static_assert(NameLength == 15 && sizeof(target_key) == 16);
+    // The 15 name bytes as two words that overlap by one, as IsBlankTargetName reads them.
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    std::memcpy(&low, name.data(), sizeof low);
+    std::memcpy(&high, name.data() + NameLength - sizeof high, sizeof high);
+    low = UpperCaseWord(low);
+    high = UpperCaseWord(high);
     target_key key{};
-    for (int i = 0; i < NameLength; ++i)
-        key[i] = static_cast<std::uint8_t>(UpperCase(name[i]));
+    std::memcpy(key.data(), &low, sizeof low);
+    std::memcpy(key.data() + NameLength - sizeof high, &high, sizeof high);
     key[NameLength] = TypeToKeyByte[type % TypeToKeyByte.size()];
     return key;
 }

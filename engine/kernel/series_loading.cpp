@@ -234,13 +234,12 @@ void ReadStoredSeries(target_node& target) {
         target.version != nullptr ? VersionIndexOf(*target.version) : 0;
     if (CommandStatus == 0) return;
     int slot = 0;
-    FindSeriesSlotFor(slot, ClampPeriod(first), ClampPeriod(last));
+    // Born with its key, version and stamp: the pool's indexes take them once.
+    FindBornSeriesSlotFor(
+        slot, ClampPeriod(first), ClampPeriod(last),
+        series_birth{.key = target.key, .version = version_index, .stamp = SeriesPool.use_stamp});
     if (CommandStatus == 0) return;
     series_type& record = *SeriesRecord(slot);
-    // The version before the key: the pool then enters the key under its version once.
-    record.version_index = version_index;
-    record.key = target.key;
-    record.use_stamp = SeriesPool.use_stamp;
     record.record_block = target.record;
     record.bank_slot = target.bank_slot;
     record.frequency = frequency;

@@ -415,10 +415,14 @@ int ChooseIndexedSlot() {
 // Fills a fresh record's header from a target (version index already known).
 void NameRecord(series_type& record, const target_node& target, std::int32_t version_index,
                 std::int32_t first, std::int32_t last) {
-    // The version before the key: the pool then enters the key under its version once.
-    record.version_index = version_index;
-    record.key = target.key;
-    record.use_stamp = SeriesPool.use_stamp;
+    // A record born named is not named again: each watched assignment reaches the indexes.
+    if (record.version_index != version_index || record.key != target.key ||
+        record.use_stamp != SeriesPool.use_stamp) {
+        // The version before the key: the pool then enters the key under its version once.
+        record.version_index = version_index;
+        record.key = target.key;
+        record.use_stamp = SeriesPool.use_stamp;
+    }
     record.record_block = target.record;
     record.bank_slot = target.bank_slot;
     record.frequency = Settings.session.frequency_code;
@@ -466,9 +470,11 @@ series_type* SeriesRecord(int slot) {
 
 namespace {
 
-// AllocSeriesSlot with the key the record is born with: a record is indexed once, with the
-// key it starts with, rather than again at each field set after it was registered.
-bool AllocKeyedSlot(int slot, std::int32_t n, std::span<const double> values, const pool_key& key) {
+// AllocSeriesSlot with the key, version and stamp the record is born with: a record is
+// indexed once, with what it starts with, rather than again at each field set after it was
+// registered.
+bool AllocKeyedSlot(int slot, std::int32_t n, std::span<const double> values,
+                    const series_birth& birth) {
     if (!ValidSlot(slot) || n < 0 || n > MaxSeriesValues) return false;
     FreeSeriesSlot(slot);
     const std::uint32_t size = sizeof(series_type) + sizeof(double) * static_cast<std::uint32_t>(n);
@@ -477,8 +483,10 @@ bool AllocKeyedSlot(int slot, std::int32_t n, std::span<const double> values, co
         FreeUnusedSeries();
         if (!PoolAlloc(PoolHeap, size, block) || block == nullptr) return false;
     }
-    // Made with its key, which no watched assignment then has to report.
-    series_type* record = new (block) series_type{.key = watched_key(key)};
+    // Made with its key, version and stamp, which no watched assignment then has to report.
+    series_type* record = new (block) series_type{.use_stamp = watched_stamp(birth.stamp),
+                                                  .version_index = watched_version(birth.version),
+                                                  .key = watched_key(birth.key)};
     record->value_count = static_cast<std::uint16_t>(n);
     // Values the caller already has go in once, instead of NA first and theirs over it.
     const std::size_t given = std::min(values.size(), static_cast<std::size_t>(n));
@@ -493,7 +501,7 @@ bool AllocKeyedSlot(int slot, std::int32_t n, std::span<const double> values, co
 }  // namespace
 
 bool AllocSeriesSlot(int slot, std::int32_t n, std::span<const double> values) {
-    return AllocKeyedSlot(slot, n, values, pool_key{});
+    return AllocKeyedSlot(slot, n, values, series_birth{.key = pool_key{}});
 }
 
 void FreeSeriesSlot(int slot) {
@@ -534,6 +542,11 @@ void AdvanceSeriesStamp() {
 }
 
 void FindSeriesSlot(int& slot, std::int32_t n, std::span<const double> values) {
+    FindBornSeriesSlot(slot, n, values, series_birth{.key = BlankKey});
+}
+
+void FindBornSeriesSlot(int& slot, std::int32_t n, std::span<const double> values,
+                        const series_birth& birth) {
     if (n > MaxSeriesValues) {
         ReportCommandError("MANYOBS");
         slot = 1;
@@ -544,8 +557,7 @@ void FindSeriesSlot(int& slot, std::int32_t n, std::span<const double> values) {
         GrowSlotsInUse();
         slot = SeriesPool.slots_in_use;
     }
-    // A fresh record already has version 0 and stamp 0.
-    if (slot == 0 || !AllocKeyedSlot(slot, std::max(n, 0), values, BlankKey)) {
+    if (slot == 0 || !AllocKeyedSlot(slot, std::max(n, 0), values, birth)) {
         ReportCommandError("FULLWORK");
         slot = 1;
     }
@@ -553,26 +565,31 @@ void FindSeriesSlot(int& slot, std::int32_t n, std::span<const double> values) {
 
 void FindSeriesSlotFor(int& slot, std::int32_t first, std::int32_t last,
                        std::span<const double> values) {
+    FindBornSeriesSlotFor(slot, first, last, series_birth{.key = BlankKey}, values);
+}
+
+void FindBornSeriesSlotFor(int& slot, std::int32_t first, std::int32_t last,
+                           const series_birth& birth, std::span<const double> values) {
     std::int64_t n = last < first ? 1 : std::int64_t{last} - first + 1;
-    FindSeriesSlot(slot, static_cast<std::int32_t>(std::min<std::int64_t>(n, MaxSeriesValues + 1)),
-                   values);
+    FindBornSeriesSlot(slot,
+                       static_cast<std::int32_t>(std::min<std::int64_t>(n, MaxSeriesValues + 1)),
+                       values, birth);
 }
 
 void NewSeries(series_type*& record, std::int32_t n) {
     int slot = 0;
-    FindSeriesSlot(slot, n);
+    FindBornSeriesSlot(slot, n, {}, series_birth{.key = BlankKey, .stamp = SeriesPool.use_stamp});
     record = CommandStatus != 0 ? SeriesRecord(slot) : nullptr;
     if (record == nullptr) return;
-    record->use_stamp = SeriesPool.use_stamp;
     record->bank_slot = 0;
 }
 
 series_type* NewSeriesFor(std::int32_t first, std::int32_t last) {
     int slot = 0;
-    FindSeriesSlotFor(slot, first, last);
+    FindBornSeriesSlotFor(slot, first, last,
+                          series_birth{.key = BlankKey, .stamp = SeriesPool.use_stamp});
     series_type* record = CommandStatus != 0 ? SeriesRecord(slot) : nullptr;
     if (record == nullptr) return nullptr;
-    record->use_stamp = SeriesPool.use_stamp;
     record->bank_slot = 0;
     return record;
 }
@@ -602,11 +619,23 @@ void ReserveSeriesRange(target_node& target, std::int32_t first, std::int32_t la
         old->use_stamp = SeriesPool.use_stamp;
     }
 
+    // A version the table holds is known before the slot is taken, and the record is born
+    // named; a new one is entered only once the slot is had, as a failed search leaves the
+    // table as it was.
+    const Name16 version = TargetVersion(target);
+    const std::int32_t known_version = FindVersion(version);
     int slot = 0;
-    FindSeriesSlotFor(slot, first, last);
+    if (known_version != 0) {
+        FindBornSeriesSlotFor(slot, first, last,
+                              series_birth{.key = target.key,
+                                           .version = known_version,
+                                           .stamp = SeriesPool.use_stamp});
+    } else {
+        FindSeriesSlotFor(slot, first, last);
+    }
     if (CommandStatus == 0) return;
-    std::int32_t version_index = 0;
-    VersionIndex(TargetVersion(target), version_index);
+    std::int32_t version_index = known_version;
+    if (known_version == 0) VersionIndex(version, version_index);
     if (CommandStatus == 0) {
         // A full version table empties the pool: the target's slot no longer exists.
         SetTargetSlot(target, 0);

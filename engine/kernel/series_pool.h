@@ -160,6 +160,18 @@ void FindSeriesSlot(int& slot, std::int32_t n, std::span<const double> values = 
 // The same for the periods first..last (one value when last < first).
 void FindSeriesSlotFor(int& slot, std::int32_t first, std::int32_t last,
                        std::span<const double> values = {});
+// What a fresh record is born with. A record given its key, version and stamp at birth is
+// entered in the pool's indexes once, not again at each of those fields set afterwards.
+struct series_birth {
+    pool_key key{};
+    std::int32_t version = 0;
+    std::int32_t stamp = 0;
+};
+// FindSeriesSlot and FindSeriesSlotFor for a record born with these fields.
+void FindBornSeriesSlot(int& slot, std::int32_t n, std::span<const double> values,
+                        const series_birth& birth);
+void FindBornSeriesSlotFor(int& slot, std::int32_t first, std::int32_t last,
+                           const series_birth& birth, std::span<const double> values = {});
 // A fresh record stamped for the current command with no bank; nullptr after a failure.
 void NewSeries(series_type*& record, std::int32_t n);
 series_type* NewSeriesFor(std::int32_t first, std::int32_t last);
