@@ -167,11 +167,16 @@ std::array<std::uint8_t, JournalHeaderSize> JournalHeader(const bank_journal& jo
     return header;
 }
 
-// Empties the journal file and starts it again with a header naming the bank and the next
-// sequence number, on the disk before anything is appended.
-bool RestartJournalFile(bank_journal& journal) {
+// Starts the journal file again with a header naming the bank and the next sequence number,
+// on the disk before anything is appended. With keep_room the file keeps its length and the
+// entries written since the file was last emptied stay behind the header: the next entries
+// write over them in place, which costs a file system much less than cutting the file and
+// growing it again at every checkpoint. No such entry can be replayed: each has a sequence
+// number below the header's, and replay takes only the header's and those that follow it.
+bool RestartJournalFile(bank_journal& journal, bool keep_room) {
     const auto header = JournalHeader(journal);
-    if (!journal.file.Resize(0) || !journal.file.WriteAt(0, header) || !journal.file.SyncData())
+    if ((!keep_room && !journal.file.Resize(0)) || !journal.file.WriteAt(0, header) ||
+        !journal.file.SyncData())
         return false;
     journal.size = JournalHeaderSize;
     return true;
@@ -191,6 +196,23 @@ bool ExtentWhole(const BankFile& bank, const journal_extent& extent,
         done += run;
     }
     return crc == extent.crc;
+}
+
+// Whether the bytes at offset at of the journal begin an entry of sequence: one that was cut
+// short or damaged when they do not read whole, rather than one a checkpoint left behind.
+bool EntryOfSequenceAt(std::span<const std::uint8_t> journal, std::size_t at,
+                       std::uint64_t sequence) {
+    if (at >= journal.size()) return false;
+    const auto bytes = journal.subspan(at);
+    // A head cut short is known by what is left of its mark.
+    std::array<std::uint8_t, 4> mark{};
+    StoreWord32(mark, 0, EntryMark);
+    const std::size_t marked = std::min(bytes.size(), mark.size());
+    if (!std::equal(mark.begin(), mark.begin() + static_cast<std::ptrdiff_t>(marked),
+                    bytes.begin()))
+        return false;
+    // Its sequence follows the mark and the length.
+    return bytes.size() < 16 || LoadWord64(bytes, 8) == sequence;
 }
 
 // An entry that reads whole: where it starts in the journal, its length and its counts.
@@ -293,15 +315,17 @@ bool WriteSyncedMark(bank_journal& journal, std::int64_t at, std::uint64_t seque
 // over them already. After it, the first entry whose records are not whole on the bank ends the
 // replay. Before any image goes in place, the kept records are synced and the journal ends with
 // a mark after the last entry kept, on the disk: a replay cut short and run again keeps the
-// same entries. kept: the entries applied, marks included; applied: those not marks; end:
-// where the last kept one ends. False, with nothing applied, when the mark could not be
-// written.
+// same entries. kept: the entries applied, marks included; applied: those not marks; stopped:
+// whether an entry written after the header was left out (not whole, its records not on the
+// bank); what follows the entries otherwise is what an earlier checkpoint left behind, if
+// anything. False, with nothing applied, when the mark could not be written.
 bool ReplayEntries(bank_journal& journal, BankFile& bank, std::span<const std::uint8_t> all,
                    std::vector<std::int32_t>& freed, std::size_t& kept, std::size_t& applied,
-                   std::size_t& end) {
+                   bool& stopped) {
     std::vector<entry_view> entries;
     std::size_t last_mark = 0;  // entries up to it are synced; 0 for none
-    for (std::size_t at = JournalHeaderSize; at < all.size();) {
+    std::size_t at = JournalHeaderSize;
+    while (at < all.size()) {
         entry_view view;
         if (!ReadEntry(all, at, journal.sequence + entries.size(), view)) break;
         entries.push_back(view);
@@ -312,8 +336,11 @@ bool ReplayEntries(bank_journal& journal, BankFile& bank, std::span<const std::u
     kept = last_mark;
     while (kept < entries.size() && EntryRecordsWhole(all, entries[kept], bank, check))
         ++kept;
-    end = kept > 0 ? entries[kept - 1].at + entries[kept - 1].length : JournalHeaderSize;
-    const bool marked = kept > 0 && SyncedMark(entries[kept - 1]) && end == all.size();
+    std::size_t end =
+        kept > 0 ? entries[kept - 1].at + entries[kept - 1].length : JournalHeaderSize;
+    stopped =
+        kept < entries.size() || EntryOfSequenceAt(all, at, journal.sequence + entries.size());
+    const bool marked = kept > 0 && SyncedMark(entries[kept - 1]) && !stopped;
     if (kept > 0 && !marked &&
         (!bank.SyncData() ||
          !WriteSyncedMark(journal, static_cast<std::int64_t>(end), journal.sequence + kept) ||
@@ -325,7 +352,7 @@ bool ReplayEntries(bank_journal& journal, BankFile& bank, std::span<const std::u
         // A block the bank refuses ends the replay there, as an entry not whole would.
         if (!ApplyEntry(all, entries[i], bank, free_blocks)) {
             kept = i;
-            end = entries[i].at;
+            stopped = true;
             break;
         }
         if (!SyncedMark(entries[i])) ++applied;
@@ -427,20 +454,20 @@ JournalReplay OpenJournal(bank_journal& journal, BankFile& bank, const std::stri
         journal.sequence = LoadWord64(all, 24);
         std::size_t kept = 0;
         std::size_t applied = 0;
-        std::size_t end = JournalHeaderSize;
-        if (!ReplayEntries(journal, bank, all, freed, kept, applied, end) ||
+        bool stopped = false;
+        if (!ReplayEntries(journal, bank, all, freed, kept, applied, stopped) ||
             (kept > 0 && !bank.SyncData())) {
             journal.file.Close();
             return JournalReplay::Failed;
         }
-        result = end < bytes.size() ? JournalReplay::Stopped
-                 : applied > 0      ? JournalReplay::Applied
-                                    : JournalReplay::Empty;
+        result = stopped       ? JournalReplay::Stopped
+                 : applied > 0 ? JournalReplay::Applied
+                               : JournalReplay::Empty;
     } else if (bytes.size() > JournalHeaderSize) {
         // Entries of some other file (or a header that no entry could follow) are no use.
         result = JournalReplay::Foreign;
     }
-    if (!RestartJournalFile(journal)) {
+    if (!RestartJournalFile(journal, false)) {
         journal.file.Close();
         return JournalReplay::Failed;
     }
@@ -455,7 +482,7 @@ bool StartJournal(bank_journal& journal, BankFile& bank, const std::string& bank
     if (!bank.Identity(journal.device, journal.inode)) return false;
     journal.file = BankFile::OpenSideFile(journal.path, status);
     if (!journal.file.IsOpen()) return false;
-    if (!RestartJournalFile(journal)) {
+    if (!RestartJournalFile(journal, false)) {
         journal.file.Close();
         return false;
     }
@@ -648,7 +675,7 @@ bool CheckpointJournal(bank_journal& journal, BankFile& bank, std::vector<std::i
         if (!bank.WriteAt(BlockOffset(images[i].first), run)) return false;
         i = end;
     }
-    if (!bank.SyncData() || !RestartJournalFile(journal)) return false;
+    if (!bank.SyncData() || !RestartJournalFile(journal, true)) return false;
     ForgetHeld(journal);
     released.insert(released.end(), journal.pending_frees.begin(), journal.pending_frees.end());
     released.insert(released.end(), journal.reusable.begin(), journal.reusable.end());

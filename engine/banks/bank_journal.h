@@ -48,8 +48,10 @@ void KeepLastOfEachBlock(std::vector<std::pair<std::int32_t, What>>& sorted) {
 // A checkpoint is made at the end of a command once this long has passed since the last one
 // with something journaled: a power cut costs at most about this much work.
 inline constexpr std::chrono::milliseconds JournalCheckpointInterval{1000};
-// ... or once the journal or the images held in memory pass these bounds.
-inline constexpr std::int64_t JournalByteBound = std::int64_t{4} << 20;
+// ... or once the journal or the images held in memory pass these bounds. A run of quick
+// rewrites (half a kilobyte an entry) fills the journal's bound in about a quarter of a
+// second; a lower one made it checkpoint, and wait for the disk three times, far more often.
+inline constexpr std::int64_t JournalByteBound = std::int64_t{16} << 20;
 inline constexpr std::size_t JournalHeldBound = 4096;
 // ... or once this many blocks freed wait for it: until a checkpoint each rewrite takes a new
 // block, so a quick run of rewrites would otherwise grow the file by one block each, and the

@@ -203,14 +203,59 @@ TEST_F(BankJournal, ACheckpointWritesTheHeldBlocksInPlaceAndLeavesNothingToRepla
     EXPECT_EQ(FillOf(4), 0x41);
     EXPECT_EQ(released, std::vector<std::int32_t>{12});
     EXPECT_TRUE(journal_.held.empty());
-    EXPECT_EQ(std::filesystem::file_size(JournalPath()), JournalHeaderSize);
+    EXPECT_EQ(journal_.size, JournalHeaderSize);
 
-    // The bank changes after the checkpoint; nothing from before it can come back.
+    // The bank changes after the checkpoint; nothing from before it can come back, although
+    // the file keeps its entries behind the new header.
     ASSERT_TRUE(bank_.WriteAt(OffsetOf(2), Filled(0x77)));
     std::vector<std::int32_t> frees;
     EXPECT_EQ(Reopen(frees), JournalReplay::Empty);
     EXPECT_EQ(FillOf(2), 0x77);
     EXPECT_TRUE(frees.empty());
+}
+
+TEST_F(BankJournal, EntriesWrittenOverTheOnesACheckpointLeftAreReplayedAloneAndWhole) {
+    struct after_case {
+        const char* name;
+        int entries;    // written after the checkpoint
+        bool cut_last;  // the last of them damaged, as a torn write leaves it
+        JournalReplay replay;
+    };
+    const after_case cases[] = {
+        {"one short entry, killed after it", 1, false, JournalReplay::Applied},
+        {"two short entries, the second torn", 2, true, JournalReplay::Stopped},
+        {"nothing written since", 0, false, JournalReplay::Empty},
+    };
+    for (const after_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        // Two long entries, then a checkpoint; the next entries write over them in place.
+        Run({10, 0xA1, {{2, 0x21}, {3, 0x31}, {4, 0x41}}, {12}});
+        Run({11, 0xA2, {{5, 0x51}, {6, 0x61}, {7, 0x71}}, {13}});
+        std::vector<std::int32_t> released;
+        ASSERT_TRUE(CheckpointJournal(journal_, bank_, released));
+        const auto left = static_cast<std::int64_t>(std::filesystem::file_size(JournalPath()));
+        ASSERT_TRUE(bank_.WriteAt(OffsetOf(4), Filled(0x44)));
+        ASSERT_TRUE(bank_.WriteAt(OffsetOf(6), Filled(0x66)));
+
+        std::vector<std::int64_t> ends;
+        if (c.entries >= 1) ends.push_back(Run({0, 0, {{2, 0x22}}, {}}));
+        if (c.entries >= 2) ends.push_back(Run({0, 0, {{3, 0x32}}, {}}));
+        ASSERT_TRUE(ends.empty() || ends.back() < left) << "written over the old entries";
+        if (c.cut_last) {
+            std::vector<std::uint8_t> bytes = FileBytes(JournalPath());
+            bytes[static_cast<std::size_t>(ends.back() - 5)] ^= 0x10;
+            PutFileBytes(JournalPath(), bytes);
+        }
+        std::vector<std::int32_t> frees;
+        EXPECT_EQ(Reopen(frees), c.replay);
+        EXPECT_EQ(FillOf(2), c.entries >= 1 ? 0x22 : 0x21);
+        EXPECT_EQ(FillOf(3), 0x31);
+        EXPECT_EQ(FillOf(4), 0x44) << "an entry from before the checkpoint was replayed";
+        EXPECT_EQ(FillOf(6), 0x66);
+        EXPECT_TRUE(frees.empty());
+    }
 }
 
 TEST_F(BankJournal, ANewBlockIsWrittenInPlaceOnceAndHeldAfterwards) {
@@ -728,7 +773,7 @@ TEST_F(JournaledBank, ARewritesOldBlocksAreTakenAgainOnlyAfterTheCheckpoint) {
     EXPECT_EQ(fixture::ReadSeriesAt(OnDisk("WORK"), new_x).values,
               (std::vector<double>{10, 20, 30}));
     EXPECT_TRUE(OnFreeStack(bank, old_x_));
-    EXPECT_EQ(std::filesystem::file_size(PathOf("WORK") + "-journal"), JournalHeaderSize);
+    EXPECT_EQ(bank.journal.size, JournalHeaderSize);
 }
 
 // Until a checkpoint each rewrite takes a new block; commands quicker than the checkpoint's

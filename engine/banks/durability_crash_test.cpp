@@ -16,9 +16,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <random>
@@ -119,10 +121,9 @@ class DurabilityCrash : public ::testing::Test {
     // before its record): that line, when given, is the only report allowed.
     fixture::WholeBank Recover(const std::string& cut_short_report = "") {
         // The killed session's journal is there for the next opening to replay.
-        std::error_code error;
-        const auto journal = std::filesystem::file_size(JournalPath(), error);
-        EXPECT_FALSE(error) << "no journal left by the killed session";
-        journaled_ = error ? 0 : journal;
+        EXPECT_TRUE(std::filesystem::exists(JournalPath()))
+            << "no journal left by the killed session";
+        journaled_ = FirstEntryIsCurrent();
         std::string out = RunScript("OPEN SH;\nSTOP;\n");
         EXPECT_TRUE(Has(out, "not closed properly")) << out;
         if (!cut_short_report.empty()) {
@@ -157,10 +158,28 @@ class DurabilityCrash : public ::testing::Test {
     std::string BankPath() const { return folder_.File("SH.BNK"); }
     std::string JournalPath() const { return BankPath() + "-journal"; }
 
+    // Whether the journal's first entry is one of its header's: the killed session committed
+    // commands since its last checkpoint. The file's length does not tell, as a checkpoint
+    // leaves the entries before it behind its header.
+    bool FirstEntryIsCurrent() const {
+        std::ifstream in(JournalPath(), std::ios::binary);
+        const std::vector<char> bytes{std::istreambuf_iterator<char>(in),
+                                      std::istreambuf_iterator<char>()};
+        // Header: mark, device, inode, sequence at 24; entry: "ENTR", length, sequence at 8.
+        const auto word64 = [&](std::size_t at) {
+            std::uint64_t value = 0;
+            for (std::size_t i = 0; i < 8; ++i)
+                value |= std::uint64_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);
+            return value;
+        };
+        return bytes.size() >= 56 && std::string(bytes.data() + 40, 4) == "ENTR" &&
+               word64(48) == word64(24);
+    }
+
     fixture::TempFolder folder_;
-    // The size of the journal the last Recover found; more than its header when the killed
-    // session had committed commands since its last checkpoint.
-    std::uintmax_t journaled_ = 0;
+    // Whether the last Recover found entries committed since the killed session's last
+    // checkpoint.
+    bool journaled_ = false;
     std::string program_;
 };
 
@@ -253,7 +272,7 @@ TEST_F(DurabilityCrash, LoopsOfRewritesKilledAtRandomLeaveEveryCompletedLoopWhol
 
         const fixture::WholeBank whole = Recover();
         if (HasFatalFailure()) return;
-        replayed = replayed || journaled_ > 64;
+        replayed = replayed || journaled_;
         std::map<std::string, int> first_blocks;
         for (const auto& [id, object] : whole.objects)
             if (std::get<2>(id) == TypeSeries) first_blocks[std::get<1>(id)] = object.first;

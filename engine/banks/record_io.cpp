@@ -1408,8 +1408,19 @@ void GiveBackFreshBlocks(bank_type& bank, std::vector<std::int32_t>& blocks) {
         return block < 2 || block > bank.block_count || (bank.multiple && block <= bank.lock_limit);
     });
     if (blocks.empty()) return;
-    std::sort(blocks.begin(), blocks.end(), std::greater<>());
     const auto stack_end = bank.free_stack.begin() + bank.free_top;
+    // One block below every free one, as a rewrite gives back the block the command before it
+    // took: it goes on top of the stack where the merge below would put it, without moving the
+    // stack, which may hold hundreds.
+    if (const std::int32_t block = blocks.front();
+        blocks.size() == 1 && bank.free_top < FreeStackSize &&
+        (bank.spare_blocks.empty() || block < bank.spare_blocks.back()) &&
+        (bank.free_top == 0 || block < *(stack_end - 1)) &&
+        std::adjacent_find(bank.free_stack.begin(), stack_end, std::less_equal<>()) == stack_end) {
+        bank.free_stack[static_cast<std::size_t>(bank.free_top++)] = block;
+        return;
+    }
+    std::sort(blocks.begin(), blocks.end(), std::greater<>());
     if ((!bank.spare_blocks.empty() && blocks.front() >= bank.spare_blocks.back()) ||
         !std::is_sorted(bank.free_stack.begin(), stack_end, std::greater<>())) {
         GiveBackBlocks(bank, blocks);
