@@ -742,6 +742,21 @@ void NextWindowLevel(int& level, bool& right_edge, bool& left_edge) {
     }
 }
 
+// The object index root of version in the bank of slot, when the lookup that found key
+// missing in the same command found it, under the bank's version index as it is, and nothing
+// was written since: the version's own insert would only find it again.
+bool KeptVersionRoot(int slot, const bank_type& bank, const BankKey& version, const BankKey& key,
+                     std::int32_t& root) {
+    const missed_descent& kept = LastMissedDescent;
+    if (kept.slot != slot || !kept.has_version || kept.root <= 0 ||
+        kept.version_index_root != bank.index_root || kept.command_stamp != SeriesPool.use_stamp ||
+        kept.index_changes != IndexChanges || !SameKey(kept.version, version) ||
+        !SameKey(kept.key, key))
+        return false;
+    root = kept.root;
+    return true;
+}
+
 // The descent of InsertIndexKey taken from the lookup that found key missing in the same
 // command, when nothing was written since (missed_descent.h): the same path, window blocks,
 // edge flags and end of the scan in the last node, which is read as the insert changes it
@@ -1086,9 +1101,11 @@ void PrepareObjectWrite(target_node& target, std::int32_t& block) {
         block = target.record;
         PrepareRewrite(target, block);
     } else {
-        bool version_found = false;
         std::int32_t version_root = 0;
-        InsertIndexKey(VersionKeyOf(target), slot, bank->index_root, version_found, version_root);
+        const BankKey version = VersionKeyOf(target);
+        bool version_found = KeptVersionRoot(slot, *bank, version, target.key, version_root);
+        if (!version_found)
+            InsertIndexKey(version, slot, bank->index_root, version_found, version_root);
         if (CommandStatus == 0) return;
         if (version_found) {
             bool object_found = false;
@@ -1110,7 +1127,7 @@ void PrepareObjectWrite(target_node& target, std::int32_t& block) {
         if (CommandStatus != 0 && BankIo.rewrite.slot == 0) {
             pending_rewrite created;
             created.slot = static_cast<std::uint8_t>(slot);
-            created.version = VersionKeyOf(target);
+            created.version = version;
             created.key = target.key;
             created.new_first = block;
             created.created = true;

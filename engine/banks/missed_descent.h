@@ -31,6 +31,11 @@ struct missed_descent {
     std::uint64_t index_changes = 0;
     int levels = 0;
     std::array<missed_descent_level, MissedDescentLevels> path{};
+    // The version key that leads to root, found by the same lookup in the version index
+    // under version_index_root (set once that lookup has returned).
+    bool has_version = false;
+    BankKey version{};
+    std::int32_t version_index_root = 0;
 };
 extern missed_descent LastMissedDescent;
 

@@ -568,21 +568,25 @@ index_node BuilderNode() {
     return node;
 }
 
-// How many nodes BuildIndexFromList writes for count keys: its walk over the levels, taking
-// key counts only.
-std::int64_t NodesBuiltFor(std::int64_t count) {
-    const int depth = LevelsFor(count);
-    if (depth > MaxIndexLevels) return 0;
+// What the builder's walk asks of its key source at each place.
+enum class build_take { key, list_ended, failed };
+
+// The builder's walk over the levels of a tree depth levels deep (1 the root, depth the
+// leaves), filling nodes in key order: take(level) puts the next key into the node at that
+// level (after it a new node starts below, unless level is the leaves), and close(level) ends
+// a node that holds keys. Once the list ends, every level stops at what it holds. The build
+// and the count of what it builds both follow this one walk, so they cannot drift apart.
+template <typename Take, typename Close>
+void WalkBuildLevels(int depth, Take take, Close close) {
     std::vector<int> keys(static_cast<std::size_t>(depth) + 1, 0);
     std::vector<int> limits(static_cast<std::size_t>(depth) + 1, IndexNodeKeys);
-    std::int64_t taken = 0;
-    std::int64_t nodes = 0;
     int level = depth;
     while (level != 0) {
         const auto at = static_cast<std::size_t>(level);
         if (keys[at] < limits[at]) {
-            if (taken < count) {
-                ++taken;
+            const build_take taken = take(level);
+            if (taken == build_take::failed) return;
+            if (taken == build_take::key) {
                 ++keys[at];
                 if (level < depth) keys[static_cast<std::size_t>(++level)] = 0;
             } else {
@@ -590,9 +594,28 @@ std::int64_t NodesBuiltFor(std::int64_t count) {
             }
             continue;
         }
-        if (keys[at] > 0) ++nodes;
+        if (keys[at] > 0 && !close(level)) return;
         --level;
     }
+}
+
+// How many nodes BuildIndexFromList writes for count keys.
+std::int64_t NodesBuiltFor(std::int64_t count) {
+    const int depth = LevelsFor(count);
+    if (depth > MaxIndexLevels) return 0;
+    std::int64_t taken = 0;
+    std::int64_t nodes = 0;
+    WalkBuildLevels(
+        depth,
+        [&](int) {
+            if (taken == count) return build_take::list_ended;
+            ++taken;
+            return build_take::key;
+        },
+        [&](int) {
+            ++nodes;
+            return true;
+        });
     return nodes;
 }
 
@@ -649,55 +672,46 @@ std::int32_t BuildIndexFromList(key_list& list, int destination, bool& built,
         return 0;
     }
 
-    struct level_type {
-        index_node node;
-        int limit = IndexNodeKeys;
-    };
-    std::vector<level_type> levels(static_cast<std::size_t>(depth) + 1);
-    int level = depth;
-    levels[static_cast<std::size_t>(level)].node = BuilderNode();
+    // Each level's node being filled; a closed node's place starts again empty.
+    std::vector<index_node> levels(static_cast<std::size_t>(depth) + 1, BuilderNode());
     std::int32_t root = 0;
     bool ended = false;
     std::vector<std::pair<std::int32_t, index_node>> held;
     held.reserve(std::max<std::size_t>(run_nodes, 1));
-    while (CommandStatus != 0 && level != 0) {
-        level_type& at = levels[static_cast<std::size_t>(level)];
-        if (at.node.count < at.limit) {
+    WalkBuildLevels(
+        depth,
+        [&](int level) {
             BankKey key;
             std::int32_t value = 0;
             TakeFromKeyList(list, key, value);
-            if (CommandStatus == 0) break;
-            if (key != EndListKey) {
-                const int c = at.node.count;
-                at.node.keys[c] = key;
-                at.node.data[c] = value;
-                at.node.child[c + 1] = 0;
-                at.node.count = c + 1;
-                if (level < depth) {
-                    ++level;
-                    levels[static_cast<std::size_t>(level)].node = BuilderNode();
-                }
-            } else {
+            if (CommandStatus == 0) return build_take::failed;
+            if (key == EndListKey) {
                 ended = true;
-                for (level_type& each : levels)
-                    each.limit = each.node.count;
+                return build_take::list_ended;
             }
-            continue;
-        }
-        if (at.node.count > 0) {
+            index_node& node = levels[static_cast<std::size_t>(level)];
+            const int c = node.count;
+            node.keys[c] = key;
+            node.data[c] = value;
+            node.child[c + 1] = 0;
+            node.count = c + 1;
+            return build_take::key;
+        },
+        [&](int level) {
+            index_node& node = levels[static_cast<std::size_t>(level)];
             const std::int32_t block = TakeFreeBlock(destination);
-            if (CommandStatus == 0) break;
-            BlankUnusedEntries(at.node);
-            held.emplace_back(block, at.node);
-            if (held.size() >= run_nodes && !WriteHeldNodes(held, destination)) break;
+            if (CommandStatus == 0) return false;
+            BlankUnusedEntries(node);
+            held.emplace_back(block, node);
+            node = BuilderNode();
+            if (held.size() >= run_nodes && !WriteHeldNodes(held, destination)) return false;
             root = block;
             if (level > 1) {
-                index_node& parent = levels[static_cast<std::size_t>(level) - 1].node;
+                index_node& parent = levels[static_cast<std::size_t>(level) - 1];
                 parent.child[parent.count] = block;
             }
-        }
-        --level;
-    }
+            return true;
+        });
     if (CommandStatus == 0 || !WriteHeldNodes(held, destination)) return 0;
     if (!ended) {
         // The tree is full: the list must be exhausted too, or entries would be left out.

@@ -155,6 +155,21 @@ bool KeepsMissedDescent(int slot) {
     return bank != nullptr && !bank->external && !bank->is_protected;
 }
 
+// After the object index root of version (found in the version index under index_root, at
+// level depth, 1 the root) was looked through: a key found missing there just now keeps the
+// version that leads to it, so that the insert that follows need not look the version up
+// again. Not past the depth at which the insert's own descent would mark the bank for checking.
+void NoteMissedVersion(int slot, const BankKey& version, std::int32_t root, std::int32_t index_root,
+                       int depth) {
+    missed_descent& kept = LastMissedDescent;
+    if (kept.slot != slot || kept.root != root || kept.index_changes != IndexChanges ||
+        kept.command_stamp != SeriesPool.use_stamp || depth > DeepIndexLevels)
+        return;
+    kept.has_version = true;
+    kept.version = version;
+    kept.version_index_root = index_root;
+}
+
 // LocateTargetsInIndex for a list of one target that the descent still looks for (a command
 // naming one object): the same descent, one node a level, without the runs and their scratch.
 // A block met twice on the one path is a cycle of a damaged index. In a bank that can be
@@ -182,6 +197,8 @@ void LocateOneTarget(target_node& target, std::int32_t root, int slot, bool list
             target.found = 1;
             if (target.type == ObjectTypeVersion) {
                 LocateTargetsInIndex(target.child, node.data[i], slot, listed);
+                if (keep && CommandStatus != 0)
+                    NoteMissedVersion(slot, target.key, node.data[i], root, levels + 1);
             } else {
                 target.bank_slot = static_cast<std::uint8_t>(slot);
             }
@@ -202,6 +219,7 @@ void LocateOneTarget(target_node& target, std::int32_t root, int slot, bool list
                 kept.command_stamp = SeriesPool.use_stamp;
                 kept.index_changes = IndexChanges;
                 kept.levels = levels;
+                kept.has_version = false;
             }
             return;
         }
@@ -395,6 +413,8 @@ void LocateTargetsInIndex(target_node* list, std::int32_t root, int slot, bool l
                     }
                     LocateTargetsInIndex(n->child, node.data[i], slot, listed);
                     if (CommandStatus == 0) return;
+                    if (KeepsMissedDescent(slot))
+                        NoteMissedVersion(slot, n->key, node.data[i], root, at.level + 1);
                     if (looked_for) {
                         answered = lone;
                         answered_root = node.data[i];

@@ -923,8 +923,11 @@ TEST_F(Targets, AnInsertThatFollowsItsLookupBuildsTheSameIndexAsOneThatDescends)
                       false, TypeSeries);
             LocateAllTargets();
             ASSERT_NE(node, nullptr);
+            // The lookup keeps the version it went through too, which the insert then takes.
             if (slot == 2 && LastMissedDescent.slot == 2 && LastMissedDescent.key == node->key &&
-                LastMissedDescent.index_changes == IndexChanges)
+                LastMissedDescent.index_changes == IndexChanges && LastMissedDescent.has_version &&
+                LastMissedDescent.version == node->version->key &&
+                LastMissedDescent.root == node->version->record)
                 ++followed;
             if (slot == 3) ++IndexChanges;  // as if something had been written since
             BeginObjectWrite(*node, "");
