@@ -344,6 +344,15 @@ void AppendInteger(output_run& run, std::int64_t value, std::int32_t width) {
                                   static_cast<std::size_t>(converted.ptr - number.data()));
     const std::int64_t pad =
         std::abs(static_cast<std::int64_t>(width)) - static_cast<std::int64_t>(digits.size());
+    if (pad > 0 && static_cast<std::uint64_t>(pad) + digits.size() <= output_run::Capacity) {
+        // The usual field, a few columns wide, filled in place.
+        const std::size_t blanks = static_cast<std::size_t>(pad);
+        char* field = run.Extend(blanks + digits.size());
+        char* number_at = width > 0 ? field + blanks : field;
+        std::fill_n(width > 0 ? field : field + digits.size(), blanks, ' ');
+        std::copy(digits.begin(), digits.end(), number_at);
+        return;
+    }
     if (width > 0) AppendBlanks(run, pad);
     run.Append(digits);
     if (width < 0) AppendBlanks(run, pad);
@@ -517,9 +526,16 @@ std::int64_t NotationYear(const period_date_type& date) {
 }  // namespace
 
 void AppendPeriod(output_run& run, std::int32_t period, bool first) {
-    period_date_type date;
-    PeriodToDate(period, first, date);
     const std::uint8_t kind = Settings.session.frequency_kind;
+    // A period written as a year and a number needs no calendar day.
+    const bool year_and_number = kind == FreqANNUAL || kind == FreqSEMIANNUAL ||
+                                 kind == FreqQUARTERLY || kind == FreqPERIODIC;
+    period_date_type date;
+    if (year_and_number) {
+        PeriodNotation(period, first, date);
+    } else {
+        PeriodToDate(period, first, date);
+    }
     switch (kind) {
         case FreqANNUAL:
             AppendInteger(run, NotationYear(date), -5);
