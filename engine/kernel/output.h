@@ -127,21 +127,12 @@ class output_run {
         if (length_ == text_.size()) Flush();
         text_[length_++] = c;
     }
-    // Room for count characters at the end of the run, for the caller to fill; count is at
-    // most Capacity.
-    char* Extend(std::size_t count) {
-        if (length_ + count > text_.size()) Flush();
-        char* at = text_.data() + length_;
-        length_ += count;
-        return at;
-    }
-    static constexpr std::size_t Capacity = 256;
     void Flush();
 
   private:
     void AppendBeyond(std::string_view text);
 
-    std::array<char, Capacity> text_;
+    std::array<char, 256> text_;
     std::size_t length_ = 0;
 };
 
