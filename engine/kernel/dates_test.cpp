@@ -274,9 +274,10 @@ TEST_F(Calendar, PeriodsTileTheCalendarAndStepInOrder) {
 // A period written as a year and a number reads the same year and number from the notation
 // alone as from the whole date, whether the year is in range, the null year or far outside.
 TEST_F(Calendar, NotationAloneGivesTheYearAndNumberOfTheWholeDate) {
-    const std::int32_t periods[] = {std::numeric_limits<std::int32_t>::min(), -70000, -1, 0, 1,
-                                    2,  3,  4,  5,  80, 81, 399, 400, 401, 8000, 70000,
-                                    std::numeric_limits<std::int32_t>::max()};
+    constexpr std::int32_t Lowest = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t Highest = std::numeric_limits<std::int32_t>::max();
+    const std::int32_t periods[] = {Lowest, -70000, -1,  0,   1,   2,    3,     4,      5,
+                                    80,     81,     399, 400, 401, 8000, 70000, Highest};
     for (std::int32_t code : TableCodes) {
         SetFrequency(code);
         const std::uint8_t kind = Settings.session.frequency_kind;

@@ -343,7 +343,8 @@ void AppendInteger(output_run& run, std::int64_t value, std::int32_t width) {
     std::size_t length = value < 0 ? 2 : 1;
     for (std::uint64_t rest = magnitude; rest >= 10; rest /= 10)
         ++length;
-    const std::size_t columns = static_cast<std::size_t>(std::abs(static_cast<std::int64_t>(width)));
+    const std::size_t columns =
+        static_cast<std::size_t>(std::abs(static_cast<std::int64_t>(width)));
     // The usual field, a few columns wide, is built whole among blanks and written at once.
     constexpr std::size_t UsualField = 48;
     const std::size_t field_size = std::max(columns, length);
