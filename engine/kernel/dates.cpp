@@ -515,7 +515,7 @@ std::int32_t DateToPeriod(const period_date_type& date, bool start) {
     return To32(std::max<std::int64_t>(p, 1));
 }
 
-void PeriodToDate(std::int32_t period, bool start, period_date_type& date) {
+void PeriodNotation(std::int32_t period, bool start, period_date_type& date) {
     KeepStateInStep();
     const std::uint8_t s = SessionKind();
     date = period_date_type{};
@@ -578,6 +578,10 @@ void PeriodToDate(std::int32_t period, bool start, period_date_type& date) {
             break;
     }
     date.notation_year = date.year;
+}
+
+void PeriodToDate(std::int32_t period, bool start, period_date_type& date) {
+    PeriodNotation(period, start, date);
     if (date.day == 0) CompleteDate(date, start);
 }
 

@@ -160,6 +160,10 @@ void ValidateDate(period_date_type& date, bool start);
 std::int32_t DateToPeriod(const period_date_type& date, bool start);
 // The first (start) or last day of a period of the session frequency, with its notation.
 void PeriodToDate(std::int32_t period, bool start, period_date_type& date);
+// PeriodToDate short of the calendar day (month and day may stay 0): for a frequency written
+// as a year and a number (ANNUAL, SEMIANNUAL, QUARTERLY, PERIODIC) its year, notation year
+// and period are those PeriodToDate gives, since the day it adds never moves the year.
+void PeriodNotation(std::int32_t period, bool start, period_date_type& date);
 void PeriodToDateAt(std::int32_t period, std::int32_t frequency_code, bool start,
                     period_date_type& date);
 void DateToPeriodAt(const period_date_type& date, bool start, std::int32_t frequency_code,

@@ -271,6 +271,37 @@ TEST_F(Calendar, PeriodsTileTheCalendarAndStepInOrder) {
     EXPECT_EQ(CommandStatus, 1);
 }
 
+// A period written as a year and a number reads the same year and number from the notation
+// alone as from the whole date, whether the year is in range, the null year or far outside.
+TEST_F(Calendar, NotationAloneGivesTheYearAndNumberOfTheWholeDate) {
+    constexpr std::int32_t Lowest = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t Highest = std::numeric_limits<std::int32_t>::max();
+    const std::int32_t periods[] = {Lowest, -70000, -1,  0,   1,   2,    3,     4,      5,
+                                    80,     81,     399, 400, 401, 8000, 70000, Highest};
+    for (std::int32_t code : TableCodes) {
+        SetFrequency(code);
+        const std::uint8_t kind = Settings.session.frequency_kind;
+        if (kind != FreqANNUAL && kind != FreqSEMIANNUAL && kind != FreqQUARTERLY &&
+            kind != FreqPERIODIC) {
+            continue;
+        }
+        for (std::int32_t p : periods) {
+            for (bool start : {true, false}) {
+                SCOPED_TRACE(testing::Message() << "code " << code << " period " << p);
+                period_date_type whole;
+                period_date_type notation;
+                PeriodToDate(p, start, whole);
+                PeriodNotation(p, start, notation);
+                EXPECT_EQ(notation.kind, whole.kind);
+                EXPECT_EQ(notation.year, whole.year);
+                EXPECT_EQ(notation.notation_year, whole.notation_year);
+                EXPECT_EQ(notation.period, whole.period);
+            }
+        }
+    }
+    EXPECT_EQ(CommandStatus, 1);
+}
+
 // ---- The examples every reader of the calendar relies on -----------------------------------
 
 TEST_F(Calendar, QuarterAtMonthlyCoversItsThreeMonths) {

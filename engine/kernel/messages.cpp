@@ -167,52 +167,186 @@ bool SameKey(const Key8& a, const Key8& b) {
     return x == y;
 }
 
-// Writes the text from the current position to its next insertion point or its end. A ":"
-// is held back until the next character shows it is not the last before a stop; a text or
-// a piece that ends in ":" or "$" leaves the line open for the caller's value.
-void AppendMessageText(output_run& run, bool error, bool message) {
-    message_record_type& m = CurrentMessage;
-    if (m.position == 0 && CommandStatus == 1) run.Append("   ");
-    std::int32_t p = std::clamp<std::int32_t>(m.position, 0, MessageTextSize - 1);
+// Where a reading of a message text stopped: at p, having ended the text or reached an
+// insertion point; with a blank written after it for the value that follows.
+struct text_stop {
+    std::int32_t p = 0;
     bool ended = true;
     bool at_insertion = false;
+    bool blank_follows = false;
+};
+
+// Reads the text from p to its next insertion point or its end, handing what it writes to out:
+// Append for text, Break for a line break. A ":" is held back until the next character shows
+// it is not the last before a stop; a text or a piece that ends in ":" or "$" is followed by a
+// blank, for the caller's value.
+template <class text_sink>
+text_stop ReadMessageText(const char (&text)[MessageTextSize], std::int32_t p, text_sink& out) {
+    text_stop stop;
     // Writing stops at a NUL, a "$" or the 80th character.
     for (; p < MessageTextSize - 1; ++p) {
-        const char c = m.text[p];
+        const char c = text[p];
         if (c == 0) break;
         if (c == '$') {
-            at_insertion = true;
-            ended = false;
+            stop.at_insertion = true;
+            stop.ended = false;
             break;
         }
         if (c == '\\') {
-            run.Flush();
-            EndOutputLine();
-            SetLineFlag(error, message);
-            run.Append("    ");
+            out.Break();
             continue;
         }
-        const char previous = p > 0 ? m.text[p - 1] : 0;
-        if (previous == ':') run.Append(':');
+        const char previous = p > 0 ? text[p - 1] : 0;
+        if (previous == ':') out.Append(std::string_view(":"));
         if (c == ':') continue;
         // The plain characters after c go out with it as they are: none is a stop and none
         // follows a ":".
         std::int32_t end = p + 1;
-        while (end < MessageTextSize - 1 && IsPlainTextChar(m.text[end]))
+        while (end < MessageTextSize - 1 && IsPlainTextChar(text[end]))
             ++end;
-        run.Append(std::string_view(m.text + p, static_cast<std::size_t>(end - p)));
+        out.Append(std::string_view(text + p, static_cast<std::size_t>(end - p)));
         p = end - 1;
     }
-    char before_stop = p > 0 ? m.text[p - 1] : 0;
-    const bool blank_follows = before_stop == ':' || (at_insertion && p > 0);
-    if (blank_follows) run.Append(' ');
-    if (ended) {
+    stop.p = p;
+    const char before_stop = p > 0 ? text[p - 1] : 0;
+    stop.blank_follows = before_stop == ':' || (stop.at_insertion && p > 0);
+    if (stop.blank_follows) out.Append(std::string_view(" "));
+    return stop;
+}
+
+// The output line as a text's sink: a line break ends the line and indents the next, which
+// is the message's (or error's) line as well.
+struct line_sink {
+    output_run& run;
+    bool error;
+    bool message;
+    void Append(std::string_view text) { run.Append(text); }
+    void Break() {
+        run.Flush();
+        EndOutputLine();
+        SetLineFlag(error, message);
+        run.Append("    ");
+    }
+};
+
+// The pieces of the texts shown lately, each kept as the bytes it writes: a console command
+// that stores a series shows the same sample text every time, and reading it a character at a
+// time was most of that line's cost. A text is known by all its bytes, wherever they came
+// from; one with a line break is read afresh each time, since the break writes as it goes.
+constexpr int KeptPieceCount = 8;  // pieces of a text: its insertion points and the last
+constexpr int KeptPieceTexts = 4;  // texts: the sample line's two and a few more
+
+struct kept_piece {
+    std::int32_t start = -1;  // where the piece starts in the text; -1 until it is read
+    std::uint8_t offset = 0;  // its bytes in the text's byte store
+    std::uint8_t length = 0;
+    text_stop stop;
+};
+
+struct kept_pieces_type {
+    char text[MessageTextSize] = {};
+    bool breaks = false;
+    std::array<kept_piece, KeptPieceCount> pieces;
+    // Every character of the text goes into at most one piece, each piece adds at most a blank.
+    std::array<char, MessageTextSize + KeptPieceCount> bytes{};
+    std::size_t used = 0;
+};
+
+struct kept_piece_texts_type {
+    std::array<kept_pieces_type, KeptPieceTexts> texts;
+    std::size_t next = 0;  // the one to give up for the next new text
+};
+kept_piece_texts_type KeptPieces;
+
+// A text's bytes gathered for keeping; a text with a line break is never kept.
+struct piece_sink {
+    std::array<char, 2 * MessageTextSize> bytes;
+    std::size_t length = 0;
+    void Append(std::string_view text) {
+        const std::size_t n = std::min(text.size(), bytes.size() - length);
+        std::copy_n(text.data(), n, bytes.data() + length);
+        length += n;
+    }
+    void Break() {}
+};
+
+bool SameText(const char (&a)[MessageTextSize], const char (&b)[MessageTextSize]) {
+    return std::memcmp(a, b, MessageTextSize) == 0;
+}
+
+// The kept pieces of the text, made room for when the text is new.
+kept_pieces_type& KeptPiecesOf(const char (&text)[MessageTextSize]) {
+    for (kept_pieces_type& kept : KeptPieces.texts) {
+        // The first character tells most texts apart before the whole comparison.
+        if (kept.text[0] == text[0] && SameText(kept.text, text)) return kept;
+    }
+    kept_pieces_type& kept = KeptPieces.texts[KeptPieces.next];
+    KeptPieces.next = (KeptPieces.next + 1) % KeptPieceTexts;
+    kept = kept_pieces_type{};
+    std::copy(std::begin(text), std::end(text), std::begin(kept.text));
+    const std::size_t read = strnlen(text, MessageTextSize - 1);
+    kept.breaks = std::find(text, text + read, '\\') != text + read;
+    return kept;
+}
+
+// Reads the piece of the kept text that starts at p into its place; false when the place
+// holds another piece. Out of line: a piece is read once and shown many times.
+[[gnu::noinline]] bool KeepPiece(kept_pieces_type& kept, kept_piece& piece, std::int32_t p) {
+    if (piece.start != -1) return false;
+    piece_sink sink;
+    const text_stop read = ReadMessageText(kept.text, p, sink);
+    if (sink.length > kept.bytes.size() - kept.used) return false;
+    std::copy_n(sink.bytes.data(), sink.length, kept.bytes.data() + kept.used);
+    piece.start = p;
+    piece.offset = static_cast<std::uint8_t>(kept.used);
+    piece.length = static_cast<std::uint8_t>(sink.length);
+    piece.stop = read;
+    kept.used += sink.length;
+    return true;
+}
+
+// The bytes and the stop of the piece of the text that starts at p, read and kept on its
+// first showing; false when it cannot be kept (a line break, more pieces than are kept, a
+// position out of step with the pieces passed).
+bool KeptPieceAt(const message_record_type& m, std::int32_t p, std::string_view& bytes,
+                 text_stop& stop) {
+    if (m.insertions < 0 || m.insertions >= KeptPieceCount) return false;
+    kept_pieces_type& kept = KeptPiecesOf(m.text);
+    if (kept.breaks) return false;
+    kept_piece& piece = kept.pieces[static_cast<std::size_t>(m.insertions)];
+    if (piece.start != p && !KeepPiece(kept, piece, p)) return false;
+    bytes = std::string_view(kept.bytes.data() + piece.offset, piece.length);
+    stop = piece.stop;
+    return true;
+}
+
+// The current text read from p straight into the line. Out of line: most texts shown are
+// kept pieces.
+[[gnu::noinline]] text_stop ReadMessageTextToLine(output_run& run, bool error, bool message,
+                                                  std::int32_t p) {
+    line_sink sink{run, error, message};
+    return ReadMessageText(CurrentMessage.text, p, sink);
+}
+
+// Writes the text from the current position to its next insertion point or its end.
+void AppendMessageText(output_run& run, bool error, bool message) {
+    message_record_type& m = CurrentMessage;
+    if (m.position == 0 && CommandStatus == 1) run.Append("   ");
+    const std::int32_t p = std::clamp<std::int32_t>(m.position, 0, MessageTextSize - 1);
+    std::string_view bytes;
+    text_stop stop;
+    if (KeptPieceAt(m, p, bytes, stop)) {
+        run.Append(bytes);
+    } else {
+        stop = ReadMessageTextToLine(run, error, message, p);
+    }
+    if (stop.ended) {
         EndMessageText();
     } else {
-        m.position = p + 1;
+        m.position = stop.p + 1;
         ++m.insertions;
     }
-    if (!blank_follows && !at_insertion) {
+    if (!stop.blank_follows && !stop.at_insertion) {
         run.Flush();
         EndOutputLine();
     }

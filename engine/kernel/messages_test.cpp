@@ -8,6 +8,7 @@
 
 #include "kernel/console_test_util.h"
 #include "kernel/input_sources.h"
+#include "kernel/output.h"
 #include "kernel/screen_capture_test_util.h"
 
 namespace quorin {
@@ -312,6 +313,49 @@ TEST_F(MessageReporting, ResetClearsTheRecord) {
     EXPECT_TRUE(IsBlankName(CurrentMessage.key));
     EXPECT_EQ(CurrentMessage.position, 0);
     EXPECT_EQ(CurrentMessage.insertions, 0);
+}
+
+// A text shown again is written from the pieces kept from its first showing: every showing
+// reads as the first, for more texts than are kept at once (each shown in turn, so that each
+// is given up and read again), with more insertion points than a text keeps, with a line
+// break, with held-back colons, and when the text under a key changes between showings.
+TEST_F(MessageReporting, ATextShownAgainReadsAsItsFirstShowing) {
+    struct Case {
+        const char* text;
+        const char* shown;  // with <n> written after the n-th piece
+    };
+    const Case cases[] = {
+        {"Sample$over$ periods from$to:", "    Sample <1>over <2> periods from <3>to <4>\n"},
+        {"Missing values::", "    Missing values: <1>\n"},
+        {"A:B:$c$d$e", "    A:B <1>c <2>d <3>e\n<4>\n"},
+        {"$1$2$3$4$5$6$7$8$9$", "    <1>1 <2>2 <3>3 <4>4 <5>5 <6>6 <7>7 <8>8 <9>9 <10>\n"},
+        {"Cut:\\next$end", "    Cut\n    next <1>end\n<2>\n"},
+        {"Plain", "    Plain\n<1>\n"},
+    };
+    // The text's pieces, each followed by its number, until the text ends or ten are shown.
+    const auto show = [&] {
+        screen.clear();
+        InitMessages();
+        CommandStatus = 1;
+        output_run run;
+        for (int n = 1; n <= 10; ++n) {
+            AppendMessage(run, MakeKey8("SHOWN"));
+            run.Append("<" + std::to_string(n) + ">");
+            if (IsBlankName(CurrentMessage.key)) break;
+        }
+        run.Flush();
+        EndOutputLine();
+        return screen.str();
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.text << " round " << round);
+            messages.ForgetTexts();
+            AddMessage("SHOWN", c.text);
+            EXPECT_EQ(show(), c.shown);
+            EXPECT_EQ(show(), c.shown);
+        }
+    }
 }
 
 // An installed source that counts how often it is asked, with a context the test steers.

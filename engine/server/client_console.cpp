@@ -384,10 +384,33 @@ void AppendClientText(std::string_view text) {
     AppendLink(text);
 }
 
-// Every character written passes here, so eight at a time are first sifted: a word with no
-// byte of 0x00-0x1F or 0x80-0x9F (bits 5 and 6 clear) and no 0x7F holds none; a word that may
-// hold one is read a character at a time.
+// Every character written passes here, so sixteen (or eight) at a time are first sifted: a
+// byte of 0x00-0x1F or 0x80-0x9F has bits 5 and 6 clear, and 0x7F is the one other control;
+// a piece that may hold one is read a character at a time (tab and line ends are no controls).
 bool HoldsTerminalControl(std::string_view text) {
+    const auto piece_holds_one = [&](std::size_t i, std::size_t length) {
+        for (std::size_t k = i; k < i + length; ++k)
+            if (IsTerminalControl(text[k])) return true;
+        return false;
+    };
+    if (text.size() >= 16) {
+        // The compiler's vector extension: sixteen bytes a step on every target it builds for.
+        using bytes16 = unsigned char __attribute__((vector_size(16)));
+        const auto block_holds_one = [&](std::size_t i) {
+            bytes16 v;
+            std::memcpy(&v, text.data() + i, sizeof v);
+            const auto marks = (v & 0x60) == 0 || v == 0x7F;
+            std::uint64_t halves[2];
+            std::memcpy(halves, &marks, sizeof halves);
+            return (halves[0] | halves[1]) != 0 && piece_holds_one(i, 16);
+        };
+        std::size_t i = 0;
+        for (; i + 16 <= text.size(); i += 16)
+            if (block_holds_one(i)) return true;
+        // The last few characters are sifted as the block that ends the text, which overlaps
+        // the one before it.
+        return i < text.size() && block_holds_one(text.size() - 16);
+    }
     constexpr std::uint64_t Ones = 0x0101010101010101ULL;
     constexpr std::uint64_t Highs = 0x8080808080808080ULL;
     const auto has_zero_byte = [](std::uint64_t v) { return ((v - Ones) & ~v & Highs) != 0; };
@@ -396,21 +419,10 @@ bool HoldsTerminalControl(std::string_view text) {
         std::memcpy(&word, text.data() + i, 8);
         if (!has_zero_byte(word & (0x60 * Ones)) && !has_zero_byte(word ^ (0x7F * Ones)))
             return false;
-        for (std::size_t k = i; k < i + 8; ++k)
-            if (IsTerminalControl(text[k])) return true;
-        return false;
+        return piece_holds_one(i, 8);
     };
-    if (text.size() < 8) {
-        for (char c : text)
-            if (IsTerminalControl(c)) return true;
-        return false;
-    }
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8)
-        if (word_holds_one(i)) return true;
-    // The last few characters are sifted as the word that ends the text, which overlaps the
-    // one before it.
-    return i < text.size() && word_holds_one(text.size() - 8);
+    if (text.size() < 8) return piece_holds_one(0, text.size());
+    return word_holds_one(0) || word_holds_one(text.size() - 8);
 }
 
 void WriteClientText(std::string_view text) {

@@ -203,10 +203,10 @@ TEST(HiddenInput, LeavesAloneWhatIsNoTerminalOrNotItsOwn) {
     std::fclose(file);
 }
 
-// Output is sifted eight characters at a time: each byte value, at each place of a text that
-// ends inside a word or on its edge, is found exactly when it is a control character.
+// Output is sifted sixteen or eight characters at a time: each byte value, at each place of a
+// text that ends inside a block or on its edge, is found exactly when it is a control character.
 TEST(TerminalControl, EveryControlCharacterIsFoundWhereverItLies) {
-    for (std::size_t length : {1U, 7U, 8U, 9U, 16U, 21U}) {
+    for (std::size_t length : {1U, 7U, 8U, 9U, 15U, 16U, 17U, 21U, 32U, 33U, 55U}) {
         for (std::size_t at = 0; at < length; ++at) {
             for (int byte = 0; byte < 256; ++byte) {
                 std::string text(length, 'x');
