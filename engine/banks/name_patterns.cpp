@@ -406,8 +406,7 @@ bool CollectObject(collection_control& control, operand_type& operand, int slot,
                    const Name16& target_bank, const BankKey& version_key, const BankKey& key,
                    std::int32_t record) {
     operand.found_any = true;
-    if (operand.name.no_bank != 0 && !control.unbound_seen.Insert({version_key, key}))
-        return true;
+    if (operand.name.no_bank != 0 && !control.unbound_seen.Insert({version_key, key})) return true;
     if (control.limit_reached) {
         // Past the limit nothing is entered: the walk goes on only to name the first object
         // the limit leaves out.

@@ -626,10 +626,10 @@ void ReserveSeriesRange(target_node& target, std::int32_t first, std::int32_t la
     const std::int32_t known_version = FindVersion(version);
     int slot = 0;
     if (known_version != 0) {
-        FindBornSeriesSlotFor(slot, first, last,
-                              series_birth{.key = target.key,
-                                           .version = known_version,
-                                           .stamp = SeriesPool.use_stamp});
+        FindBornSeriesSlotFor(
+            slot, first, last,
+            series_birth{
+                .key = target.key, .version = known_version, .stamp = SeriesPool.use_stamp});
     } else {
         FindSeriesSlotFor(slot, first, last);
     }
