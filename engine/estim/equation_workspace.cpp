@@ -175,14 +175,7 @@ equation_term StoreTerm(const equation_term_type& term) {
 }
 
 void StoreTermInto(const equation_term_type& term, equation_term& out) {
-    // Every field starts again from its default; the text and the lag list keep their room.
-    std::string expression = std::move(out.expression);
-    std::vector<std::int16_t> lags = std::move(out.lags);
-    out = equation_term{};
-    out.expression = std::move(expression);
-    out.expression.clear();
-    out.lags = std::move(lags);
-    out.lags.clear();
+    ResetKeepingRoom(out, &equation_term::expression, &equation_term::lags);
     out.plain = term.plain_name != 0;
     if (out.plain) {
         out.name = term.name;

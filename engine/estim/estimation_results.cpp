@@ -143,30 +143,15 @@ struct equation_record_room {
     equation_body_type body;
 };
 
-// Every field of head and body back to its default; the lists and texts keep their room.
+// Every field of head and body back to its default; the lists and texts keep their room. The
+// terms are kept whole: each is filled again in place, keeping its own room.
 void ClearKeepingRoom(equation_head_type& head, equation_body_type& body) {
     std::vector<equation_term> terms = std::move(head.terms);
     head = equation_head_type{};
     head.terms = std::move(terms);
-    std::string normalization = std::move(body.normalization);
-    std::vector<std::int16_t> ar_lags = std::move(body.ar_lags);
-    std::vector<std::int16_t> ma_lags = std::move(body.ma_lags);
-    std::vector<double> coefficients = std::move(body.coefficients);
-    std::vector<double> t_values = std::move(body.t_values);
-    std::vector<std::string> texts = std::move(body.texts);
-    body = equation_body_type{};
-    body.normalization = std::move(normalization);
-    body.normalization.clear();
-    body.ar_lags = std::move(ar_lags);
-    body.ar_lags.clear();
-    body.ma_lags = std::move(ma_lags);
-    body.ma_lags.clear();
-    body.coefficients = std::move(coefficients);
-    body.coefficients.clear();
-    body.t_values = std::move(t_values);
-    body.t_values.clear();
-    body.texts = std::move(texts);
-    body.texts.clear();
+    ResetKeepingRoom(body, &equation_body_type::normalization, &equation_body_type::ar_lags,
+                     &equation_body_type::ma_lags, &equation_body_type::coefficients,
+                     &equation_body_type::t_values, &equation_body_type::texts);
 }
 
 }  // namespace
