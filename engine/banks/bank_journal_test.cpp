@@ -1048,14 +1048,17 @@ TEST_F(JournaledBank, ClosingCutsOffTheFreeBlocksAtTheEndAndAKillAtEachStepLeave
 // A session of many rewrites leaves the bank, once closed, no larger than a session of a few
 // does: the blocks its checkpoints give back are taken again lowest first, and closing cuts
 // off the free blocks at the end of the file. Rewrites of a series of one block and of one of
-// several blocks, each session on a new bank.
+// several blocks, each session on a new bank. A checkpoint also comes once a second, so where
+// the last copy of the record lands depends on when they fell: past the highest block in use
+// by up to two copies of it. Growing with the count of rewrites is the fault.
 TEST_F(JournaledBank, ASessionOfManyRewritesLeavesTheBankNoLargerThanOneOfAFew) {
     struct growth_case {
         const char* what;
         bool long_series;
-        int many;  // rewrites that free some 10,000 blocks
+        int many;           // rewrites that free some 10,000 blocks
+        int record_blocks;  // a copy of the record
     };
-    const growth_case cases[] = {{"one block", false, 10000}, {"several blocks", true, 1500}};
+    const growth_case cases[] = {{"one block", false, 10000, 1}, {"several blocks", true, 1500, 7}};
     for (const growth_case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto closed_size_after = [&](int rewrites) -> std::uintmax_t {
@@ -1079,8 +1082,10 @@ TEST_F(JournaledBank, ASessionOfManyRewritesLeavesTheBankNoLargerThanOneOfAFew) 
         };
         const std::uintmax_t few = closed_size_after(100);
         const std::uintmax_t many = closed_size_after(c.many);
-        EXPECT_LE(many, few + 4 * BankBlockSize) << few / BankBlockSize << " blocks after 100, "
-                                                 << many / BankBlockSize << " after " << c.many;
+        const std::uintmax_t copies = 2 * static_cast<std::uintmax_t>(c.record_blocks);
+        EXPECT_LE(many, few + (copies + 4) * BankBlockSize)
+            << few / BankBlockSize << " blocks after 100, " << many / BankBlockSize << " after "
+            << c.many;
     }
 }
 
