@@ -338,37 +338,25 @@ void output_run::Flush() {
 
 // Right-justified in width columns when width is positive, left-justified when negative.
 void AppendInteger(output_run& run, std::int64_t value, std::int32_t width) {
-    const std::uint64_t magnitude =
-        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    std::size_t length = value < 0 ? 2 : 1;
-    for (std::uint64_t rest = magnitude; rest >= 10; rest /= 10)
-        ++length;
-    const std::size_t columns =
-        static_cast<std::size_t>(std::abs(static_cast<std::int64_t>(width)));
-    // The usual field, a few columns wide, is built whole among blanks and written at once.
-    constexpr std::size_t UsualField = 48;
-    const std::size_t field_size = std::max(columns, length);
-    if (field_size <= UsualField) {
-        std::array<char, UsualField> field;
-        field.fill(' ');
-        char* at = field.data() + (width > 0 ? field_size : length);
-        std::uint64_t rest = magnitude;
-        do {
-            *--at = static_cast<char>('0' + rest % 10);
-            rest /= 10;
-        } while (rest != 0);
-        if (value < 0) *--at = '-';
-        run.Append(std::string_view(field.data(), field_size));
-        return;
-    }
     std::array<char, 24> number;
     const auto converted = std::to_chars(number.data(), number.data() + number.size(), value);
     const std::string_view digits(number.data(),
                                   static_cast<std::size_t>(converted.ptr - number.data()));
-    const std::int64_t pad = static_cast<std::int64_t>(columns) - static_cast<std::int64_t>(length);
-    if (width > 0) AppendBlanks(run, pad);
+    const std::size_t columns =
+        static_cast<std::size_t>(std::abs(static_cast<std::int64_t>(width)));
+    const std::size_t pad = columns > digits.size() ? columns - digits.size() : 0;
+    // The usual field, a few columns wide, is built whole among blanks and written at once.
+    constexpr std::size_t UsualField = 48;
+    if (digits.size() + pad <= UsualField) {
+        std::array<char, UsualField> field;
+        field.fill(' ');
+        std::copy(digits.begin(), digits.end(), field.begin() + (width > 0 ? pad : 0));
+        run.Append(std::string_view(field.data(), digits.size() + pad));
+        return;
+    }
+    if (width > 0) AppendBlanks(run, static_cast<std::int64_t>(pad));
     run.Append(digits);
-    if (width < 0) AppendBlanks(run, pad);
+    if (width < 0) AppendBlanks(run, static_cast<std::int64_t>(pad));
 }
 
 void AppendName(output_run& run, const Name16& name) {
