@@ -2,11 +2,10 @@
 // compare keys a few hundred times an object.
 #pragma once
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "banks/bank_format.h"
+#include "kernel/engine_types.h"
 
 namespace quorin {
 
@@ -18,23 +17,15 @@ struct key_halves {
     std::uint64_t low = 0;
 };
 
-// The 8 bytes at from as a number that orders as they do.
-inline std::uint64_t OrderedHalf(const std::uint8_t* from) {
-    std::uint64_t half = 0;
-    std::memcpy(&half, from, 8);
-    if constexpr (std::endian::native == std::endian::little) half = __builtin_bswap64(half);
-    return half;
-}
-
 inline key_halves HalvesOf(const BankKey& key) {
-    return {OrderedHalf(key.data()), OrderedHalf(key.data() + 8)};
+    return {OrderedWord(key.data()), OrderedWord(key.data() + 8)};
 }
 
 // CompareKeys of a key taken apart and a key: -1, 0 or 1.
 inline int CompareKeys(const key_halves& a, const BankKey& b) {
-    const std::uint64_t high = OrderedHalf(b.data());
+    const std::uint64_t high = OrderedWord(b.data());
     if (a.high != high) return a.high < high ? -1 : 1;
-    const std::uint64_t low = OrderedHalf(b.data() + 8);
+    const std::uint64_t low = OrderedWord(b.data() + 8);
     if (a.low != low) return a.low < low ? -1 : 1;
     return 0;
 }

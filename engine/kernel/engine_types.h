@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <bitset>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -31,6 +33,15 @@ constexpr Key8 MakeKey8(std::string_view s) {
 }
 constexpr Name16 MakeName16(std::string_view s) {
     return MakeFixed<16>(s);
+}
+
+// The 8 bytes at from as a number that orders as they do (unsigned, the first byte highest):
+// a 16-byte key compares as two of them, where std::array's order calls memcmp each time.
+inline std::uint64_t OrderedWord(const std::uint8_t* from) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, from, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    return word;
 }
 
 // The characters before the first blank.

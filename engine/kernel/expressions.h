@@ -6,10 +6,8 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <type_traits>
@@ -224,17 +222,11 @@ struct loaded_function_type {
 
 // Orders symbol keys bytewise, as two 64-bit words: a lookup makes some twenty comparisons.
 struct symbol_key_less {
-    static std::uint64_t Word(const std::array<std::uint8_t, 16>& key, std::size_t at) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, key.data() + at, sizeof word);
-        if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-        return word;
-    }
     bool operator()(const std::array<std::uint8_t, 16>& a,
                     const std::array<std::uint8_t, 16>& b) const {
-        const std::uint64_t a0 = Word(a, 0);
-        const std::uint64_t b0 = Word(b, 0);
-        return a0 != b0 ? a0 < b0 : Word(a, 8) < Word(b, 8);
+        const std::uint64_t a0 = OrderedWord(a.data());
+        const std::uint64_t b0 = OrderedWord(b.data());
+        return a0 != b0 ? a0 < b0 : OrderedWord(a.data() + 8) < OrderedWord(b.data() + 8);
     }
 };
 

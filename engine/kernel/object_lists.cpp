@@ -4,7 +4,6 @@
 #include "kernel/object_lists.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -82,21 +81,13 @@ int RankOf(std::uint8_t slot) {
     return SearchPort().search_rank(slot);
 }
 
-// Eight key bytes as one number that orders as the bytes do (the first byte highest).
-std::uint64_t KeyWord(const std::uint8_t* bytes) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes, sizeof word);
-    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-    return word;
-}
-
 // Three-way order of two keys, the array's < order: every node of every list walk asks it, so
 // it compares two words rather than calling memcmp twice as < and == would.
 int CompareTargetKeys(const target_key& a, const target_key& b) {
     static_assert(sizeof(target_key) == 16);
     for (std::size_t at = 0; at < sizeof(target_key); at += 8) {
-        const std::uint64_t x = KeyWord(a.data() + at);
-        const std::uint64_t y = KeyWord(b.data() + at);
+        const std::uint64_t x = OrderedWord(a.data() + at);
+        const std::uint64_t y = OrderedWord(b.data() + at);
         if (x != y) return x < y ? -1 : 1;
     }
     return 0;
