@@ -104,8 +104,11 @@ QUORIN_FOUR_LANES std::int32_t CountStoredMissingAvx2(const double* values, std:
 
 std::int32_t CountMissingValues(const double* values, std::size_t count) {
 #if QUORIN_LANES_BUILT
-    static const bool wide = __builtin_cpu_supports("avx2") != 0;
-    if (wide) return CountStoredMissingAvx2(values, count);
+    // A short stretch (a rewrite of a value or a few) is not worth the lanes' set-up.
+    if (count >= 16) {
+        static const bool wide = __builtin_cpu_supports("avx2") != 0;
+        if (wide) return CountStoredMissingAvx2(values, count);
+    }
 #endif
     return CountStoredMissing(values, count);
 }
