@@ -383,7 +383,7 @@ QUORIN_FOUR_LANES void AddChangeSumsAvx2(const double* e, std::int32_t n, std::i
                                          bool seasonal, change_sums& sums) {
     const std::int32_t start = std::min(seasonal ? std::max(q, 1) : 1, n);
     AddChangeSums(e, 0, start, q, false, sums);
-    const std::int32_t back = seasonal ? q : 1;  // without the test the third lane is left
+    const std::int32_t back = seasonal ? q : 1;  // without the seasonal test lane 3 is dropped
     const __m256d zero = _mm256_setzero_pd();
     __m256d lanes = _mm256_setr_pd(sums.slag, sums.sdw, seasonal ? sums.sseas : 0.0, 0.0);
     std::int32_t i = std::max(start, 1);
