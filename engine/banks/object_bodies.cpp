@@ -14,6 +14,7 @@
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
+#include "estim/four_lanes.h"
 #include "kernel/command_state.h"
 #include "kernel/engine_base.h"
 #include "kernel/keywords.h"
@@ -79,6 +80,39 @@ std::int32_t TargetVersionIndex(const target_node& target) {
     return index;
 }
 
+// The values of a stretch a stored series counts as missing: NA or more.
+std::int32_t CountStoredMissing(const double* values, std::size_t count) {
+    return static_cast<std::int32_t>(
+        std::count_if(values, values + count, [](double v) { return v >= NA; }));
+}
+
+#if QUORIN_LANES_BUILT
+// The same four values at a time: each lane's compare gives -1 where a value is missing.
+QUORIN_FOUR_LANES std::int32_t CountStoredMissingAvx2(const double* values, std::size_t count) {
+    const __m256d limit = _mm256_set1_pd(NA);
+    __m256i negated = _mm256_setzero_si256();
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        negated = _mm256_add_epi64(negated, _mm256_castpd_si256(_mm256_cmp_pd(
+                                                _mm256_loadu_pd(values + i), limit, _CMP_GE_OQ)));
+    alignas(32) std::int64_t lanes[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), negated);
+    return static_cast<std::int32_t>(-(lanes[0] + lanes[1] + lanes[2] + lanes[3])) +
+           CountStoredMissing(values + i, count - i);
+}
+#endif
+
+std::int32_t CountMissingValues(const double* values, std::size_t count) {
+#if QUORIN_LANES_BUILT
+    // A short stretch (a rewrite of a value or a few) is not worth the lanes' set-up.
+    if (count >= 16) {
+        static const bool wide = __builtin_cpu_supports("avx2") != 0;
+        if (wide) return CountStoredMissingAvx2(values, count);
+    }
+#endif
+    return CountStoredMissing(values, count);
+}
+
 // Writes the series body after the common head: the values of first..last, from the held
 // values (held_first on) and NA for the periods they do not cover; gives the number of missing
 // values written.
@@ -107,8 +141,7 @@ std::int32_t WriteSeriesBody(std::string_view source, std::int32_t frequency, st
                 chunk[k] = at >= 0 && at < held_count ? held[static_cast<std::size_t>(at)] : NA;
             }
         }
-        missing += static_cast<std::int32_t>(
-            std::count_if(values, values + count, [](double v) { return v >= NA; }));
+        missing += CountMissingValues(values, count);
         WriteRecordReals(std::span(values, count));
         t += static_cast<std::int64_t>(count);
     }

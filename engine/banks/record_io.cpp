@@ -1137,16 +1137,19 @@ void WriteIndexNodes(std::vector<std::pair<std::int32_t, index_node>>& nodes) {
         std::size_t end = i + 1;
         while (end < nodes.size() && nodes[end].first == nodes[end - 1].first + 1)
             ++end;
-        bytes.resize((end - i) * BankBlockSize);
+        const std::size_t size = (end - i) * BankBlockSize;
+        // Only ever grown, as in WriteHeldBlocks.
+        if (bytes.size() < size) bytes.resize(size);
+        const std::span<std::uint8_t> run = std::span(bytes).first(size);
         for (std::size_t k = i; k < end; ++k) {
             index_node& node = nodes[k].second;
             node.lead[0] = 0;
             node.lead[1] = 0;
             EncodeIndexNode(node, one);
             std::copy(one.begin(), one.end(),
-                      bytes.begin() + static_cast<std::ptrdiff_t>(k - i) * BankBlockSize);
+                      run.begin() + static_cast<std::ptrdiff_t>(k - i) * BankBlockSize);
         }
-        written = PutBlocks(*bank, nodes[i].first, bytes);
+        written = PutBlocks(*bank, nodes[i].first, run);
         if (written) {
             for (std::size_t k = i; k < end; ++k)
                 CacheWrittenNode(slot, nodes[k].first, nodes[k].second, entries[k].entry,
@@ -1307,18 +1310,22 @@ void WriteHeldBlocks() {
         std::size_t end = done + 1;
         while (end < blocks.size() && blocks[end].first == blocks[end - 1].first + 1)
             ++end;
-        bytes.resize((end - done) * BankBlockSize);
+        const std::size_t size = (end - done) * BankBlockSize;
+        // Only ever grown: every byte of the run is written below, and growing it again
+        // after a shorter run would clear the room first.
+        if (bytes.size() < size) bytes.resize(size);
+        const std::span<std::uint8_t> run = std::span(bytes).first(size);
         // Encoded in place, as EncodeDataBlock lays a block out.
         for (std::size_t k = done; k < end; ++k) {
             const std::span<std::uint8_t> into =
-                std::span(bytes).subspan((k - done) * BankBlockSize, BankBlockSize);
+                run.subspan((k - done) * BankBlockSize, BankBlockSize);
             StoreInt32(into, 0, blocks[k].second.stamp);
             StoreInt32(into, 4, blocks[k].second.link);
             std::copy(blocks[k].second.data.begin(), blocks[k].second.data.end(),
                       into.begin() + BlockHeadSize);
         }
         ++BankIo.data_writes;
-        written = PutBlocks(*bank, blocks[done].first, bytes);
+        written = PutBlocks(*bank, blocks[done].first, run);
         // Kept as a read of the file would give them back, in place of the copy kept before:
         // the next command reads the record it replaces, and that read then costs no system
         // call.

@@ -1076,29 +1076,38 @@ void GivensResidualSS(std::int32_t p, std::int32_t base, double& rss, const doub
 }
 
 void GivensCovariance(std::int32_t p, double* triangle, double scale) {
+    // Column j of the packed triangle: row i at column(j)[i - 1].
+    const auto column = [triangle](std::int32_t j) { return triangle + PackedIndex(1, j) - 1; };
     // The unit upper factor is inverted in place, column by column, top down: an entry is
     // overwritten only after every later use of the factor's value in its place.
-    for (std::int32_t j = 2; j <= p; ++j)
+    for (std::int32_t j = 2; j <= p; ++j) {
+        double* const cj = column(j);
         for (std::int32_t i = 1; i < j; ++i) {
-            double sum = P(triangle, i, j);
-            for (std::int32_t k = i + 1; k < j; ++k)
-                sum += P(triangle, i, k) * P(triangle, k, j);
-            P(triangle, i, j) = -sum;
+            double sum = cj[i - 1];
+            // Column k + 1 starts k places after column k.
+            const double* ck = column(i + 1);
+            for (std::int32_t k = i + 1; k < j; ck += k, ++k)
+                sum += ck[i - 1] * cj[k - 1];
+            cj[i - 1] = -sum;
         }
+    }
     if (scale != 1.0)
         for (std::int32_t i = 1; i <= p; ++i)
-            P(triangle, i, i) *= scale;
+            column(i)[i - 1] *= scale;
     // Row by row, left to right: (i, j) needs the inverse factor's entries (i, k) and (j, k)
-    // and the weights k >= j, none of which is overwritten yet.
+    // and the weights k >= j, none of which is overwritten yet. The first term (k = j) holds
+    // the unit entry (j, j), and (i, i) too when i = j: a product with 1 is exact, so it is the
+    // product of all three.
     for (std::int32_t i = 1; i <= p; ++i)
         for (std::int32_t j = i; j <= p; ++j) {
+            double* const cj = column(j);
+            const double tij = j == i ? 1.0 : cj[i - 1];
             double sum = 0.0;
-            for (std::int32_t k = j; k <= p; ++k) {
-                const double tik = k == i ? 1.0 : P(triangle, i, k);
-                const double tjk = k == j ? 1.0 : P(triangle, j, k);
-                sum += tik * tjk * P(triangle, k, k);
-            }
-            P(triangle, i, j) = sum;
+            sum += tij * cj[j - 1];
+            const double* ck = cj + j;
+            for (std::int32_t k = j + 1; k <= p; ck += k, ++k)
+                sum += ck[i - 1] * ck[j - 1] * ck[k - 1];
+            cj[i - 1] = sum;
         }
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -694,6 +695,53 @@ TEST_F(LinearAlgebra, GivensCovarianceIsTheScaledInverseCrossProduct) {
         for (int j = i; j <= p; ++j)
             EXPECT_NEAR(At(tri.t, i, j), 2.5 * At(xtx, i, j), 1e-13);
     EXPECT_EQ(tri.Rss(), rss_before);  // the dependent column is left alone
+}
+
+// The covariance formed entry by entry through the packed places, as the routine first did.
+void CovarianceByEntries(int p, Packed& t, double scale) {
+    for (int j = 2; j <= p; ++j)
+        for (int i = 1; i < j; ++i) {
+            double sum = At(t, i, j);
+            for (int k = i + 1; k < j; ++k)
+                sum += At(t, i, k) * At(t, k, j);
+            At(t, i, j) = -sum;
+        }
+    if (scale != 1.0)
+        for (int i = 1; i <= p; ++i)
+            At(t, i, i) *= scale;
+    for (int i = 1; i <= p; ++i)
+        for (int j = i; j <= p; ++j) {
+            double sum = 0.0;
+            for (int k = j; k <= p; ++k) {
+                const double tik = k == i ? 1.0 : At(t, i, k);
+                const double tjk = k == j ? 1.0 : At(t, j, k);
+                sum += tik * tjk * At(t, k, k);
+            }
+            At(t, i, j) = sum;
+        }
+}
+
+// GivensCovariance walks the triangle by columns: every entry keeps the bits of the entry by
+// entry form, for every order, with and without a scale, with zero and negative entries.
+TEST_F(LinearAlgebra, GivensCovarianceKeepsTheBitsOfTheEntryByEntryForm) {
+    std::mt19937_64 random(11);
+    std::normal_distribution<double> normal;
+    for (int p = 1; p <= 13; ++p)
+        for (const double scale : {1.0, 0.37, -0.0}) {
+            SCOPED_TRACE(::testing::Message() << "order " << p << " scale " << scale);
+            Packed t(static_cast<std::size_t>(p * (p + 1) / 2));
+            for (double& x : t)
+                x = normal(random);
+            for (int i = 1; i <= p; ++i)
+                At(t, i, i) = i % 4 == 0 ? 0.0 : std::fabs(At(t, i, i)) + 0.1;
+            if (p > 2) At(t, 1, p) = -0.0;
+            Packed reference = t;
+            CovarianceByEntries(p, reference, scale);
+            GivensCovariance(p, t.data(), scale);
+            for (std::size_t k = 0; k < t.size(); ++k)
+                EXPECT_EQ(std::signbit(t[k]), std::signbit(reference[k])) << k;
+            EXPECT_EQ(0, std::memcmp(t.data(), reference.data(), t.size() * sizeof(double)));
+        }
 }
 
 TEST_F(LinearAlgebra, GivensSingularTestAndDrop) {

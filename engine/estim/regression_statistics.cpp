@@ -104,6 +104,63 @@ double DescribedValue(const equation_work_record& record, bool ar_transformed, s
     return y;
 }
 
+SumsPath ForcedSumsPath = SumsPath::Automatic;
+
+bool SumsPathSupported(SumsPath path) {
+#if QUORIN_PRESENT_DISPATCH
+    static const bool wide = __builtin_cpu_supports("avx2") != 0;
+    return path != SumsPath::Lanes || wide;
+#else
+    return path != SumsPath::Lanes;
+#endif
+}
+
+bool LanesTaken() {
+    static const bool has_lanes = SumsPathSupported(SumsPath::Lanes);
+    return ForcedSumsPath == SumsPath::Automatic ? has_lanes : ForcedSumsPath == SumsPath::Lanes;
+}
+
+// The squared deviations of a (about shift_a and own_a) and of b summed side by side, so that
+// neither chain waits on the other.
+void CentredDeviations(const double* a, const double* b, std::int32_t from, std::int32_t n,
+                       double sa, double sb, double own_a, double own_b, double& dev_a,
+                       double& dev_b) {
+    for (std::int32_t i = from; i < n; ++i) {
+        const double da = (a[i] - sa) - own_a;
+        const double db = (b[i] - sb) - own_b;
+        dev_a += da * da;
+        dev_b += db * db;
+    }
+}
+
+#if QUORIN_PRESENT_DISPATCH
+// CentredDeviations four periods at a time: both sums sit in the two lanes of one register
+// and take the periods' squares one period after another, as the single loop does, so each
+// gets the same bits.
+QUORIN_FOUR_LANES void CentredDeviationsAvx2(const double* a, const double* b, std::int32_t n,
+                                             double sa, double sb, double own_a, double own_b,
+                                             double& dev_a, double& dev_b) {
+    const __m256d shift_a = _mm256_set1_pd(sa), shift_b = _mm256_set1_pd(sb);
+    const __m256d mean_a = _mm256_set1_pd(own_a), mean_b = _mm256_set1_pd(own_b);
+    __m128d dev = _mm_setr_pd(dev_a, dev_b);
+    std::int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256d da = _mm256_sub_pd(_mm256_sub_pd(_mm256_loadu_pd(a + i), shift_a), mean_a);
+        const __m256d db = _mm256_sub_pd(_mm256_sub_pd(_mm256_loadu_pd(b + i), shift_b), mean_b);
+        const __m256d qa = _mm256_mul_pd(da, da), qb = _mm256_mul_pd(db, db);
+        const __m256d even = _mm256_unpacklo_pd(qa, qb);  // periods i and i + 2
+        const __m256d odd = _mm256_unpackhi_pd(qa, qb);   // periods i + 1 and i + 3
+        dev = _mm_add_pd(dev, _mm256_castpd256_pd128(even));
+        dev = _mm_add_pd(dev, _mm256_castpd256_pd128(odd));
+        dev = _mm_add_pd(dev, _mm256_extractf128_pd(even, 1));
+        dev = _mm_add_pd(dev, _mm256_extractf128_pd(odd, 1));
+    }
+    dev_a = _mm_cvtsd_f64(dev);
+    dev_b = _mm_cvtsd_f64(_mm_unpackhi_pd(dev, dev));
+    CentredDeviations(a, b, i, n, sa, sb, own_a, own_b, dev_a, dev_b);
+}
+#endif
+
 // AddCentred of two sets of n values each, their sums side by side in the same loop so
 // that neither chain waits on the other: each set's bits are those AddCentred gives it.
 void AddCentredPair(const double* a, const double* b, std::int32_t n, std::int32_t count_a,
@@ -116,12 +173,12 @@ void AddCentredPair(const double* a, const double* b, std::int32_t n, std::int32
     const double sa = shift_a, sb = shift_b;
     const double own_a = sum_a / n, own_b = sum_b / n;
     double dev_a = 0.0, dev_b = 0.0;
-    for (std::int32_t i = 0; i < n; ++i) {
-        const double da = (a[i] - sa) - own_a;
-        const double db = (b[i] - sb) - own_b;
-        dev_a += da * da;
-        dev_b += db * db;
-    }
+#if QUORIN_PRESENT_DISPATCH
+    if (LanesTaken())
+        CentredDeviationsAvx2(a, b, n, sa, sb, own_a, own_b, dev_a, dev_b);
+    else
+#endif
+        CentredDeviations(a, b, 0, n, sa, sb, own_a, own_b, dev_a, dev_b);
     JoinCentred(n, count_a, own_a, dev_a, mean_a, centred_a);
     JoinCentred(n, count_b, own_b, dev_b, mean_b, centred_b);
 }
@@ -223,40 +280,164 @@ void AddEndSums(const equation_work_record& record, fit_accumulator_type& sums) 
     }
 }
 
+// The sums over each period's own residual and dependent value, held in locals through
+// their loops (in the accumulator each would go through memory every period); shifted_e and
+// shifted_y are those of the values less the shifts the centred sums take.
+struct level_sums {
+    double ssr, se1, shifted_e, sy2, sy, say, shifted_y, sre;
+    bool zero_y_seen;
+};
+
+// The sums over a residual and the one a period and a seasonal lag before it.
+struct change_sums {
+    double slag, sdw, sseas;
+};
+
+// The level sums of periods from .. n - 1, each added in period order.
+void AddLevelSums(const double* e, const double* y, std::int32_t from, std::int32_t n,
+                  double shift_e, double shift_y, level_sums& sums) {
+    level_sums s = sums;
+    for (std::int32_t i = from; i < n; ++i) {
+        const double ei = e[i], yi = y[i];
+        s.ssr += ei * ei;
+        s.se1 += ei;
+        s.shifted_e += ei - shift_e;
+        s.sy2 += yi * yi;
+        s.sy += yi;
+        s.say += std::fabs(yi);
+        s.shifted_y += yi - shift_y;
+        if (yi == 0.0) s.zero_y_seen = true;
+        if (!s.zero_y_seen) s.sre += (ei / yi) * (ei / yi);
+    }
+    sums = s;
+}
+
+// The change sums of periods from .. n - 1 that have a period (and with the seasonal test, q
+// periods) before them in the range, each added in period order.
+void AddChangeSums(const double* e, std::int32_t from, std::int32_t n, std::int32_t q,
+                   bool seasonal, change_sums& sums) {
+    change_sums s = sums;
+    for (std::int32_t i = std::max(from, 1); i < n; ++i) {
+        s.slag += e[i] * e[i - 1];
+        s.sdw += (e[i] - e[i - 1]) * (e[i] - e[i - 1]);
+    }
+    if (seasonal)
+        for (std::int32_t i = std::max(from, q); i < n; ++i)
+            s.sseas += (e[i] - e[i - q]) * (e[i] - e[i - q]);
+    sums = s;
+}
+
+#if QUORIN_PRESENT_DISPATCH
+// Adds four periods' terms of four sums (a, b, c and d: one register a sum, one lane a period)
+// to sums (one lane a sum), period after period. Each lane takes its sum's terms one after
+// another, as the single loop adds them, and so keeps that loop's bits.
+QUORIN_FOUR_LANES inline void AddFourPeriods(__m256d& sums, __m256d a, __m256d b, __m256d c,
+                                             __m256d d) {
+    const __m256d ab_even = _mm256_unpacklo_pd(a, b);  // a0 b0 a2 b2
+    const __m256d ab_odd = _mm256_unpackhi_pd(a, b);   // a1 b1 a3 b3
+    const __m256d cd_even = _mm256_unpacklo_pd(c, d);
+    const __m256d cd_odd = _mm256_unpackhi_pd(c, d);
+    sums = _mm256_add_pd(sums, _mm256_permute2f128_pd(ab_even, cd_even, 0x20));
+    sums = _mm256_add_pd(sums, _mm256_permute2f128_pd(ab_odd, cd_odd, 0x20));
+    sums = _mm256_add_pd(sums, _mm256_permute2f128_pd(ab_even, cd_even, 0x31));
+    sums = _mm256_add_pd(sums, _mm256_permute2f128_pd(ab_odd, cd_odd, 0x31));
+}
+
+// AddLevelSums from the range's start, four periods at a time until a block holds a zero
+// dependent value (from there the percent error's sum stops, which the single loop follows).
+QUORIN_FOUR_LANES void AddLevelSumsAvx2(const double* e, const double* y, std::int32_t n,
+                                        double shift_e, double shift_y, level_sums& sums) {
+    std::int32_t i = 0;
+    if (!sums.zero_y_seen) {
+        const __m256d sign = _mm256_set1_pd(-0.0), zero = _mm256_setzero_pd();
+        const __m256d by_e = _mm256_set1_pd(shift_e), by_y = _mm256_set1_pd(shift_y);
+        __m256d first = _mm256_setr_pd(sums.ssr, sums.se1, sums.shifted_e, sums.sy2);
+        __m256d second = _mm256_setr_pd(sums.sy, sums.say, sums.shifted_y, sums.sre);
+        for (; i + 4 <= n; i += 4) {
+            const __m256d ev = _mm256_loadu_pd(e + i), yv = _mm256_loadu_pd(y + i);
+            if (_mm256_movemask_pd(_mm256_cmp_pd(yv, zero, _CMP_EQ_OQ)) != 0) break;
+            const __m256d r = _mm256_div_pd(ev, yv);
+            AddFourPeriods(first, _mm256_mul_pd(ev, ev), ev, _mm256_sub_pd(ev, by_e),
+                           _mm256_mul_pd(yv, yv));
+            AddFourPeriods(second, yv, _mm256_andnot_pd(sign, yv), _mm256_sub_pd(yv, by_y),
+                           _mm256_mul_pd(r, r));
+        }
+        alignas(32) double lanes[8];
+        _mm256_store_pd(lanes, first);
+        _mm256_store_pd(lanes + 4, second);
+        sums.ssr = lanes[0];
+        sums.se1 = lanes[1];
+        sums.shifted_e = lanes[2];
+        sums.sy2 = lanes[3];
+        sums.sy = lanes[4];
+        sums.say = lanes[5];
+        sums.shifted_y = lanes[6];
+        sums.sre = lanes[7];
+    }
+    AddLevelSums(e, y, i, n, shift_e, shift_y, sums);
+}
+
+// AddChangeSums from the range's start: the periods before the seasonal lag one at a time,
+// then the three sums four periods at a time.
+QUORIN_FOUR_LANES void AddChangeSumsAvx2(const double* e, std::int32_t n, std::int32_t q,
+                                         bool seasonal, change_sums& sums) {
+    const std::int32_t start = std::min(seasonal ? std::max(q, 1) : 1, n);
+    AddChangeSums(e, 0, start, q, false, sums);
+    const std::int32_t back = seasonal ? q : 1;  // without the seasonal test lane 3 is dropped
+    const __m256d zero = _mm256_setzero_pd();
+    __m256d lanes = _mm256_setr_pd(sums.slag, sums.sdw, seasonal ? sums.sseas : 0.0, 0.0);
+    std::int32_t i = std::max(start, 1);
+    for (; i + 4 <= n; i += 4) {
+        const __m256d ev = _mm256_loadu_pd(e + i);
+        const __m256d lag = _mm256_sub_pd(ev, _mm256_loadu_pd(e + i - 1));
+        const __m256d seasonal_change = _mm256_sub_pd(ev, _mm256_loadu_pd(e + i - back));
+        AddFourPeriods(lanes, _mm256_mul_pd(ev, _mm256_loadu_pd(e + i - 1)),
+                       _mm256_mul_pd(lag, lag), _mm256_mul_pd(seasonal_change, seasonal_change),
+                       zero);
+    }
+    alignas(32) double kept[4];
+    _mm256_store_pd(kept, lanes);
+    sums.slag = kept[0];
+    sums.sdw = kept[1];
+    if (seasonal) sums.sseas = kept[2];
+    AddChangeSums(e, i, n, q, seasonal, sums);
+}
+#endif
+
 // AddRangeSums of a range whose n residuals e and dependent values y (unweighted, not
 // transformed) are all present: the same sums, each taken in the same order, without the
 // tests the general loop makes every period.
 void AddPresentRangeSums(const equation_work_record& record, const double* e, const double* y,
                          std::int32_t n, fit_accumulator_type& sums) {
     const std::int32_t q = sums.seasonal_lag;
-    range_sums running = TakeRangeSums(sums);
-    auto& [ssr, se1, slag, sdw, sseas, sy2, sy, say, sre, zero_y_seen] = running;
     const double shift_e = n > 0 && sums.ne == 0 ? e[0] : sums.shift_e;
     const double shift_y = n > 0 && sums.ny == 0 ? y[0] : sums.shift_y;
-    double shifted_e = 0.0, shifted_y = 0.0;
-    for (std::int32_t i = 0; i < n; ++i) {
-        const double ei = e[i], yi = y[i];
-        ssr += ei * ei;
-        se1 += ei;
-        shifted_e += ei - shift_e;
-        sy2 += yi * yi;
-        sy += yi;
-        say += std::fabs(yi);
-        shifted_y += yi - shift_y;
-        if (yi == 0.0) zero_y_seen = true;
-        if (!zero_y_seen) sre += (ei / yi) * (ei / yi);
+    level_sums level{sums.ssr, sums.se1, 0.0,      sums.sy2,        sums.sy,
+                     sums.say, 0.0,      sums.sre, sums.zero_y_seen};
+    change_sums change{sums.slag, sums.sdw, sums.sseas};
+#if QUORIN_PRESENT_DISPATCH
+    if (LanesTaken()) {
+        AddLevelSumsAvx2(e, y, n, shift_e, shift_y, level);
+        AddChangeSumsAvx2(e, n, q, sums.seasonal_test, change);
+    } else
+#endif
+    {
+        AddLevelSums(e, y, 0, n, shift_e, shift_y, level);
+        AddChangeSums(e, 0, n, q, sums.seasonal_test, change);
     }
-    for (std::int32_t i = 1; i < n; ++i) {
-        slag += e[i] * e[i - 1];
-        sdw += (e[i] - e[i - 1]) * (e[i] - e[i - 1]);
-    }
-    if (sums.seasonal_test)
-        for (std::int32_t i = q; i < n; ++i)
-            sseas += (e[i] - e[i - q]) * (e[i] - e[i - q]);
-    KeepRangeSums(running, sums);
+    sums.ssr = level.ssr;
+    sums.se1 = level.se1;
+    sums.sy2 = level.sy2;
+    sums.sy = level.sy;
+    sums.say = level.say;
+    sums.sre = level.sre;
+    sums.zero_y_seen = level.zero_y_seen;
+    sums.slag = change.slag;
+    sums.sdw = change.sdw;
+    sums.sseas = change.sseas;
     AddEndSums(record, sums);
-    AddCentredPair(e, y, n, sums.ne, sums.ny, shifted_e, shifted_y, sums.shift_e, sums.mean_e,
-                   sums.centred_e, sums.shift_y, sums.mean_y, sums.centred_y);
+    AddCentredPair(e, y, n, sums.ne, sums.ny, level.shifted_e, level.shifted_y, sums.shift_e,
+                   sums.mean_e, sums.centred_e, sums.shift_y, sums.mean_y, sums.centred_y);
     sums.ny += n;
     sums.ne += n;
 }
@@ -532,6 +713,12 @@ FitMethod InstrumentedMethod(FitMethod method) {
         default:
             return method;
     }
+}
+
+bool SetSumsPath(SumsPath path) {
+    if (!SumsPathSupported(path)) return false;
+    ForcedSumsPath = path;
+    return true;
 }
 
 void FitStatistics(equation_work_record& record, const fit_statistics_request& request,

@@ -147,6 +147,13 @@ struct fit_statistics_outcome {
 void FitStatistics(equation_work_record& record, const fit_statistics_request& request,
                    fit_accumulator_type& sums, fit_statistics_outcome& outcome);
 
+// The forms of the running sums (those of a range whose values are all present, and the
+// centred sums of every range): one period at a time, or four at once where the processor has
+// four-lane arithmetic; both give the same bits. Automatic takes the widest the processor
+// has; false (and nothing changed) for a form it lacks.
+enum class SumsPath : std::uint8_t { Automatic, Single, Lanes };
+bool SetSumsPath(SumsPath path);
+
 // The restricted counterpart of a method; a method without one is itself.
 FitMethod RestrictedMethod(FitMethod method);
 // What a linear fit's method becomes when the regressors are replaced by their fit on

@@ -584,6 +584,10 @@ TEST_F(RegressionStatistics, SumsKeptFromFitToFitGiveTheFiguresOfFreshSums) {
 // missing values; weights of exactly 1 send the same range through the general loop. Every
 // sum must come out the same to the bit, after a first call and after a later one.
 TEST_F(RegressionStatistics, RangeWithEveryValuePresentSumsAsTheGeneralLoopDoes) {
+    // Whatever a case leaves, the next test takes the processor's own form.
+    struct automatic_after {
+        ~automatic_after() { SetSumsPath(SumsPath::Automatic); }
+    } restore;
     struct present_case {
         const char* name;
         std::uint8_t kind;
@@ -600,6 +604,12 @@ TEST_F(RegressionStatistics, RangeWithEveryValuePresentSumsAsTheGeneralLoopDoes)
         {"retained periods after the range", FreqANNUAL, 100, 20, -1, 3},
         {"a range shorter than the seasonal lag", FreqMONTHLY, 300, 7, -1, 0},
         {"one period", FreqANNUAL, 100, 1, -1, 0},
+        {"three periods", FreqQUARTERLY, 200, 3, -1, 0},
+        {"a range of whole blocks of four", FreqQUARTERLY, 200, 16, -1, 0},
+        {"a zero in the first block of four", FreqQUARTERLY, 200, 14, 2, 0},
+        {"a zero at the end of a block of four", FreqANNUAL, 100, 13, 7, 0},
+        {"a zero in the last periods", FreqMONTHLY, 300, 22, 21, 0},
+        {"a seasonal lag past the first block", FreqMONTHLY, 300, 19, -1, 2},
     };
     for (const present_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -621,36 +631,45 @@ TEST_F(RegressionStatistics, RangeWithEveryValuePresentSumsAsTheGeneralLoopDoes)
             fit_run first = Run(true, 0, true, false);
             return Run(true, 0, false, true, &first);
         };
-        const fit_run plain = run(false);
+        // The general loop one period at a time; the quicker one in each form, which must
+        // give the same bits.
+        ASSERT_TRUE(SetSumsPath(SumsPath::Single));
         const fit_run general = run(true);
-        const fit_accumulator_type& a = plain.sums;
-        const fit_accumulator_type& b = general.sums;
-        for (const auto& [field, x, z] :
-             {std::tuple{"ssr", a.ssr, b.ssr},
-              std::tuple{"se1", a.se1, b.se1},
-              std::tuple{"sy2", a.sy2, b.sy2},
-              std::tuple{"sy", a.sy, b.sy},
-              std::tuple{"say", a.say, b.say},
-              std::tuple{"sre", a.sre, b.sre},
-              std::tuple{"slag", a.slag, b.slag},
-              std::tuple{"sdw", a.sdw, b.sdw},
-              std::tuple{"sseas", a.sseas, b.sseas},
-              std::tuple{"elast2", a.elast2, b.elast2},
-              std::tuple{"spost", a.spost, b.spost},
-              std::tuple{"shift_y", a.shift_y, b.shift_y},
-              std::tuple{"mean_y", a.mean_y, b.mean_y},
-              std::tuple{"centred_y", a.centred_y, b.centred_y},
-              std::tuple{"shift_e", a.shift_e, b.shift_e},
-              std::tuple{"mean_e", a.mean_e, b.mean_e},
-              std::tuple{"centred_e", a.centred_e, b.centred_e},
-              std::tuple{"r2", plain.summary.r2, general.summary.r2},
-              std::tuple{"std_error", plain.summary.std_error, general.summary.std_error},
-              std::tuple{"percent_rmse", plain.summary.percent_rmse, general.summary.percent_rmse}})
-            EXPECT_EQ(x, z) << field;
-        EXPECT_EQ(a.ny, b.ny);
-        EXPECT_EQ(a.ne, b.ne);
-        EXPECT_EQ(a.ne, 2 * c.n);
-        EXPECT_EQ(a.zero_y_seen, c.zero_y_at >= 0);
+        for (const SumsPath path : {SumsPath::Single, SumsPath::Lanes}) {
+            if (!SetSumsPath(path)) continue;
+            SCOPED_TRACE(path == SumsPath::Lanes ? "four lanes" : "one period at a time");
+            const fit_run plain = run(false);
+            SetSumsPath(SumsPath::Automatic);
+            const fit_accumulator_type& a = plain.sums;
+            const fit_accumulator_type& b = general.sums;
+            for (const auto& [field, x, z] :
+                 {std::tuple{"ssr", a.ssr, b.ssr},
+                  std::tuple{"se1", a.se1, b.se1},
+                  std::tuple{"sy2", a.sy2, b.sy2},
+                  std::tuple{"sy", a.sy, b.sy},
+                  std::tuple{"say", a.say, b.say},
+                  std::tuple{"sre", a.sre, b.sre},
+                  std::tuple{"slag", a.slag, b.slag},
+                  std::tuple{"sdw", a.sdw, b.sdw},
+                  std::tuple{"sseas", a.sseas, b.sseas},
+                  std::tuple{"elast2", a.elast2, b.elast2},
+                  std::tuple{"spost", a.spost, b.spost},
+                  std::tuple{"shift_y", a.shift_y, b.shift_y},
+                  std::tuple{"mean_y", a.mean_y, b.mean_y},
+                  std::tuple{"centred_y", a.centred_y, b.centred_y},
+                  std::tuple{"shift_e", a.shift_e, b.shift_e},
+                  std::tuple{"mean_e", a.mean_e, b.mean_e},
+                  std::tuple{"centred_e", a.centred_e, b.centred_e},
+                  std::tuple{"r2", plain.summary.r2, general.summary.r2},
+                  std::tuple{"std_error", plain.summary.std_error, general.summary.std_error},
+                  std::tuple{"percent_rmse", plain.summary.percent_rmse,
+                             general.summary.percent_rmse}})
+                EXPECT_EQ(x, z) << field;
+            EXPECT_EQ(a.ny, b.ny);
+            EXPECT_EQ(a.ne, b.ne);
+            EXPECT_EQ(a.ne, 2 * c.n);
+            EXPECT_EQ(a.zero_y_seen, c.zero_y_at >= 0);
+        }
     }
 }
 

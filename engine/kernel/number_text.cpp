@@ -398,6 +398,15 @@ void LayOutFixed(std::string_view digits, int d, int e, bool negative, std::int6
         }
         return;
     }
+    if (e == 0) {
+        // Below one (zeros > 0 holds only with decimals): "0.", the zeros after the first,
+        // then the digits, which fill the decimals to the end.
+        text[at] = '0';
+        text[at + 1] = '.';
+        std::fill_n(text.data() + at + 2, zeros - 1, '0');
+        std::copy_n(digits.data(), digits.size(), text.data() + at + 1 + zeros);
+        return;
+    }
     for (std::size_t i = 0; i < count; ++i) {
         if (d > 0 && i == count - decimals) text[at++] = '.';
         text[at++] = i >= zeros && i - zeros < digits.size() ? digits[i - zeros] : '0';
