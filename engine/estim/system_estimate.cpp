@@ -97,7 +97,9 @@ struct instrument_entry {
 // What the statistics of each equation after a stage borrow: kept for the whole command, so
 // that every equation and stage reuses the same memory.
 struct stage_statistics_scratch {
-    std::unique_ptr<equation_work_record> record = NewEquationRecord(true);
+    // Held in place: it is made once a command, and each statistics call sets the fields the
+    // statistics read (the statistics write none).
+    equation_work_record record;
     fit_accumulator_type sums;
     std::vector<double> t_values;
     std::vector<std::size_t> rows;  // the complete rows of a first-stage equation
@@ -685,19 +687,20 @@ stage_fit_result StageStatistics(system_state& s, system_equation& e, std::int32
                                  std::int32_t missing) {
     const estimate_settings& o = s.settings;
     stage_statistics_scratch& scratch = s.scratch;
-    // A fresh record each time, in the memory of the last one.
-    *scratch.record = equation_work_record{};
-    equation_work_record* record = scratch.record.get();
-    record->k = e.k;
+    // The same record for every equation and stage: these are the only fields that differ,
+    // and the statistics read no coefficient past k. Clearing all of it (some 20 KB) each time
+    // cost more than the statistics' own sums.
+    equation_work_record& record = scratch.record;
+    record.k = e.k;
     for (std::int32_t i = 0; i < e.k && i < MatrixLimit; ++i)
-        record->coefficients.v[static_cast<std::size_t>(i)] =
+        record.coefficients.v[static_cast<std::size_t>(i)] =
             e.coefficients[static_cast<std::size_t>(i)];
-    record->dependent = e.series.empty() ? nullptr : e.series[0].series;
-    record->residuals = e.residuals;
-    record->residual_offset = e.residuals->offset;
-    record->first_period = s.first;
-    record->last_period = s.first + s.m - 1;
-    record->retain = o.RETAIN;
+    record.dependent = e.series.empty() ? nullptr : e.series[0].series;
+    record.residuals = e.residuals;
+    record.residual_offset = e.residuals->offset;
+    record.first_period = s.first;
+    record.last_period = s.first + s.m - 1;
+    record.retain = o.RETAIN;
     const FitMethod method = stage == 1 ? FitMethod::LeastSquares
                              : stage == 2
                                  ? (s.sure ? FitMethod::LeastSquares : FitMethod::SystemTwoStage)
@@ -706,7 +709,7 @@ stage_fit_result StageStatistics(system_state& s, system_equation& e, std::int32
     const std::int32_t lag_order = lagged;
     fit_statistics_outcome outcome;
     // The t-values come from the stage's own covariance below.
-    FitStatistics(*record,
+    FitStatistics(record,
                   {.constant = e.form.constant,
                    .lagged_dependent = lagged,
                    .method = method,
