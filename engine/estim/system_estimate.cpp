@@ -783,16 +783,20 @@ void FinishResultSeries(const system_state& s, std::int32_t stage) {
     for (std::int32_t index : s.order) {
         const system_equation& e = *s.equations[static_cast<std::size_t>(index)];
         if (e.identity || !Ok()) continue;
-        // Stored copies: storing binds a pool series to its name, and the working residuals
-        // go on to the next stage.
-        int residual_slot = 0, predicted_slot = 0;
-        series_type* residuals = RangeSeries(s.first, s.last, NA, &residual_slot);
+        // Storing binds a pool series to its name. The working residuals go on to the next
+        // stage, so a copy of them is stored; after the command's last stage nothing reads
+        // them again, and they are stored themselves (they span the same periods).
+        const bool copy_residuals = stage < s.method;
+        int residual_slot = copy_residuals ? 0 : e.residual_slot;
+        int predicted_slot = 0;
+        series_type* residuals =
+            copy_residuals ? RangeSeries(s.first, s.last, NA, &residual_slot) : e.residuals;
         series_type* predicted = RangeSeries(s.first, s.last, NA, &predicted_slot);
         if (residuals == nullptr || predicted == nullptr) return;
         for (std::int32_t t = s.first; t <= s.last; ++t) {
             const double residual = ValueAt(e.residuals, t);
             const double y = e.y[static_cast<std::size_t>(t - s.first)];
-            residuals->values()[t + residuals->offset - 1] = residual;
+            if (copy_residuals) residuals->values()[t + residuals->offset - 1] = residual;
             predicted->values()[t + predicted->offset - 1] =
                 IsMissing(residual) || IsMissing(y) ? NA : y - residual;
         }
