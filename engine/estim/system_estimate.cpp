@@ -103,6 +103,7 @@ struct stage_statistics_scratch {
     fit_accumulator_type sums;
     std::vector<double> t_values;
     std::vector<std::size_t> rows;  // the complete rows of a first-stage equation
+    std::vector<double> xy;         // X'y of a first-stage equation
 };
 
 struct system_state {
@@ -830,7 +831,9 @@ void EstimateAllOls(system_state& s, notice_sink& notices) {
         // Normal equations over the complete rows of the estimation range. Each sum runs over
         // the rows in their order, one element at a time.
         const auto k = static_cast<std::size_t>(e.k);
-        std::vector<double> xx(k * (k + 1) / 2, 0.0), xy(k, 0.0);
+        std::vector<double> xx(k * (k + 1) / 2, 0.0);  // becomes the equation's covariance
+        std::vector<double>& xy = s.scratch.xy;
+        xy.assign(k, 0.0);
         std::vector<std::size_t>& rows = s.scratch.rows;
         rows.clear();
         rows.reserve(static_cast<std::size_t>(s.m));
@@ -990,6 +993,7 @@ void EstimateAllTwoStage(system_state& s, notice_sink& notices) {
 
 void EstimateThreeStage(system_state& s, notice_sink& notices) {
     std::vector<system_equation*> stochastic;
+    stochastic.reserve(s.order.size());
     for (std::int32_t index : s.order)
         if (!s.equations[static_cast<std::size_t>(index)]->identity)
             stochastic.push_back(s.equations[static_cast<std::size_t>(index)].get());
@@ -1111,7 +1115,9 @@ void RunEstimateCommand() {
     if (!Ok()) return;
     ExpectEndOfCommand();
     if (!Ok()) return;
-    for (target_node* node : TargetsInOrder(ObjectTypeEquation, true, false)) {
+    const std::vector<target_node*> listed = TargetsInOrder(ObjectTypeEquation, true, false);
+    s.equations.reserve(listed.size());
+    for (target_node* node : listed) {
         if (node->found == 0) continue;
         auto e = std::make_unique<system_equation>();
         e->entry = node;

@@ -124,6 +124,7 @@ std::vector<std::int32_t> StackBlocks(const std::vector<system_block>& blocks,
                                       std::vector<double>& a, std::vector<double>& v) {
     std::int32_t total = 0;
     std::vector<std::int32_t> start;
+    start.reserve(blocks.size());
     for (const system_block& block : blocks) {
         start.push_back(total);
         total += block.k;
