@@ -636,17 +636,36 @@ void LoadSystemData(system_state& s) {
     }
 }
 
-// The instruments over the first m rows of the sample (the rows every moment sum runs over),
-// one column after another in values.
+// The rows of a series at a lag over the first rows of the sample, where the series holds
+// them all; nullptr where FillColumn would put NA in some row.
+const double* HeldRows(const system_state& s, const series_type* series, std::int32_t lag,
+                       std::size_t rows) {
+    if (series == nullptr) return nullptr;
+    const std::int64_t start = std::int64_t{s.first} - lag + series->offset - 1;
+    if (start < 0 || start + static_cast<std::int64_t>(rows) > series->value_count) return nullptr;
+    return series->values() + start;
+}
+
+// The instruments over the first m rows of the sample (the rows every moment sum runs over).
+// A column the series holds whole is viewed where it lies: nothing allocates a series between
+// here and the moment sums. The others are copied, one after another, into values.
 stage_columns InstrumentColumns(const system_state& s, std::vector<double>& values) {
     const auto rows = static_cast<std::size_t>(s.m);
-    values.assign(s.instruments.size() * rows, NA);
+    const auto lag_of = [](const instrument_entry& entry) { return entry.lag < 0 ? 0 : entry.lag; };
+    std::size_t copied = 0;
+    for (const instrument_entry& entry : s.instruments)
+        if (HeldRows(s, entry.series, lag_of(entry), rows) == nullptr) ++copied;
+    values.assign(copied * rows, NA);
     stage_columns z;
     z.reserve(s.instruments.size());
-    for (std::size_t i = 0; i < s.instruments.size(); ++i) {
-        const instrument_entry& entry = s.instruments[i];
-        const std::span<double> column(values.data() + i * rows, rows);
-        FillColumn(s, entry.series, entry.lag < 0 ? 0 : entry.lag, column);
+    copied = 0;
+    for (const instrument_entry& entry : s.instruments) {
+        if (const double* held = HeldRows(s, entry.series, lag_of(entry), rows)) {
+            z.emplace_back(held, rows);
+            continue;
+        }
+        const std::span<double> column(values.data() + copied++ * rows, rows);
+        FillColumn(s, entry.series, lag_of(entry), column);
         z.push_back(column);
     }
     return z;
