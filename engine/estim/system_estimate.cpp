@@ -103,7 +103,8 @@ struct stage_statistics_scratch {
     fit_accumulator_type sums;
     std::vector<double> t_values;
     std::vector<std::size_t> rows;  // the complete rows of a first-stage equation
-    std::vector<double> xy;         // X'y of a first-stage equation
+    std::vector<double> xx, xy;     // X'X and X'y of a first-stage or SURE equation
+    stage_solution solution;        // the last equation's, swapped with the equation's own
 };
 
 struct system_state {
@@ -850,8 +851,9 @@ void EstimateAllOls(system_state& s, notice_sink& notices) {
         // Normal equations over the complete rows of the estimation range. Each sum runs over
         // the rows in their order, one element at a time.
         const auto k = static_cast<std::size_t>(e.k);
-        std::vector<double> xx(k * (k + 1) / 2, 0.0);  // becomes the equation's covariance
+        std::vector<double>& xx = s.scratch.xx;
         std::vector<double>& xy = s.scratch.xy;
+        xx.assign(k * (k + 1) / 2, 0.0);
         xy.assign(k, 0.0);
         std::vector<std::size_t>& rows = s.scratch.rows;
         rows.clear();
@@ -879,14 +881,15 @@ void EstimateAllOls(system_state& s, notice_sink& notices) {
                 column[a] = product;
             }
         }
-        stage_solution solution = LeastSquaresSolve(std::move(xx), xy, e.k, 0.0);
+        stage_solution& solution = s.scratch.solution;
+        LeastSquaresSolve(xx, xy, e.k, 0.0, solution);
         if (!Ok()) return;
         if (!solution.ok || missing > o.TOLERATE || s.m - missing <= 0) {
             EquationProblem(s, "MANYMISS", *e.entry, notices);
             e.coefficients.assign(k, NA);
             continue;
         }
-        e.coefficients = std::move(solution.coefficients);
+        e.coefficients.swap(solution.coefficients);
         ComputeResiduals(s, e);
         double ssr = 0.0;
         for (std::int32_t t = s.first; t < s.first + s.m; ++t) {
@@ -894,7 +897,7 @@ void EstimateAllOls(system_state& s, notice_sink& notices) {
             if (!IsMissing(residual)) ssr += residual * residual;
         }
         const std::int32_t df = s.m - missing - e.k;
-        e.covariance = std::move(solution.inverse);
+        e.covariance.swap(solution.inverse);
         for (double& c : e.covariance)
             c = df > 0 ? c * ssr / df : NA;
         if (missing > 0 && o.TRACE) {
@@ -980,20 +983,21 @@ void EstimateAllTwoStage(system_state& s, notice_sink& notices) {
     for (const auto& pointer : s.equations) {
         system_equation& e = *pointer;
         if (e.identity) continue;
-        stage_solution solution;
+        stage_solution& solution = s.scratch.solution;
         if (s.sure) {
-            std::vector<double> xx, xy;
+            std::vector<double>& xx = s.scratch.xx;
+            std::vector<double>& xy = s.scratch.xy;
             if (!PackedMoments(e.x_head, xx) || !CrossProducts(e.x_head, e.y, xy)) {
                 EquationProblem(s, "MANYMISS", *e.entry, notices);
                 continue;
             }
-            solution = LeastSquaresSolve(std::move(xx), xy, e.k, tolerance);
+            LeastSquaresSolve(xx, xy, e.k, tolerance, solution);
         } else {
             if (e.zx.empty() && e.k > 0) {
                 EquationProblem(s, "MANYMISS", *e.entry, notices);
                 continue;
             }
-            solution = TwoStageSolve(s.w, instruments, e.zx, e.zy, e.k, tolerance);
+            TwoStageSolve(s.w, instruments, e.zx, e.zy, e.k, tolerance, solution);
         }
         if (!Ok()) return;
         if (!solution.ok) {
@@ -1001,9 +1005,9 @@ void EstimateAllTwoStage(system_state& s, notice_sink& notices) {
             e.coefficients.assign(static_cast<std::size_t>(e.k), NA);
             continue;
         }
-        e.coefficients = std::move(solution.coefficients);
-        e.covariance = std::move(solution.inverse);
-        e.weighted = std::move(solution.weighted);
+        e.coefficients.swap(solution.coefficients);
+        e.covariance.swap(solution.inverse);
+        e.weighted.swap(solution.weighted);
         if (!FinishTwoOrThree(s, e, 2, notices)) continue;
     }
     CheckProblemCount(s, notices);
@@ -1067,7 +1071,8 @@ void EstimateThreeStage(system_state& s, notice_sink& notices) {
     InvertSymmetricPacked(a.data(), static_cast<std::int32_t>(v.size()), determinant, code);
     if (Ok() && code != 0) notices.Error("S3BAD");
     if (!Ok()) return;
-    const std::vector<double> solution = PackedTimes(a, v);
+    std::vector<double> solution;
+    PackedTimes(a, v, solution);
     std::int32_t offset = 0;
     for (system_equation* e : stochastic) {
         e->coefficients.assign(solution.begin() + offset, solution.begin() + offset + e->k);
