@@ -89,8 +89,8 @@ struct system_equation {
 };
 
 struct instrument_entry {
-    target_node* node = nullptr;  // nullptr for the dummies
-    series_type* series = nullptr;
+    target_node* node = nullptr;  // nullptr for the dummies: lag 0 the constant, -1 - j season j
+    series_type* series = nullptr;  // nullptr for the constant, whose rows are the state's ones
     std::int32_t lag = 0;
 };
 
@@ -121,7 +121,7 @@ struct system_state {
     bool sure = false;
     std::int32_t method = EstimateTHREE;
     std::vector<double> w;  // (Z'Z)^-1, packed
-    series_type* constant_series = nullptr;
+    std::vector<double> ones;  // the constant over the sample's n rows
     std::vector<series_type*> seasons;
     estimate_settings settings;
     stage_statistics_scratch scratch;
@@ -514,7 +514,6 @@ void LoadTermSeries(system_equation& e) {
 void MakeDummies(system_state& s) {
     const std::int32_t start = std::max(1, Settings.session.first_period - 99);
     const std::int32_t end = Settings.session.last_period;
-    if (s.constant) s.constant_series = RangeSeries(start, end, 1.0);
     if (!s.seasonal) return;
     const std::int32_t f = PeriodsPerYearOf(Settings.session.frequency_code);
     for (std::int32_t season = 2; season <= f && Ok(); ++season) {
@@ -555,7 +554,7 @@ void LoadEquationColumns(const system_state& s, system_equation& e) {
     for (std::size_t i = 0; i < terms.size(); ++i)
         for (std::int32_t lag = terms[i].first_lag; lag <= std::min(terms[i].last_lag, 99); ++lag)
             if (!(i == 0 && lag == 0) && LagIsSet(terms[i].lags, lag)) add(e.series[i].series, lag);
-    if (e.form.constant) add(s.constant_series, 0);
+    if (e.form.constant) e.values.insert(e.values.end(), s.ones.begin(), s.ones.end());
     if (e.form.seasonal)
         for (series_type* season : s.seasons)
             add(season, 0);
@@ -609,6 +608,7 @@ void LoadSystemData(system_state& s) {
         ReportCommandError("NODATA");
         return;
     }
+    if (s.constant) s.ones.assign(static_cast<std::size_t>(s.n), 1.0);
     // Columns over the sample, of the equations estimated: an identity's would go unread.
     for (const auto& e : s.equations) {
         if (e->identity) continue;
@@ -630,43 +630,50 @@ void LoadSystemData(system_state& s) {
                 ReportCommandError("MIXFREQ");
                 return;
             }
-        } else if (z.lag == 0)
-            z.series = s.constant_series;
-        else
+        } else if (z.lag < 0) {
             z.series = s.seasons[static_cast<std::size_t>(-1 - z.lag)];
+        }
     }
 }
 
-// The rows of a series at a lag over the first rows of the sample, where the series holds
-// them all; nullptr where FillColumn would put NA in some row.
-const double* HeldRows(const system_state& s, const series_type* series, std::int32_t lag,
-                       std::size_t rows) {
+bool IsConstant(const instrument_entry& entry) {
+    return entry.node == nullptr && entry.lag == 0;
+}
+
+std::int32_t LagOf(const instrument_entry& entry) {
+    return entry.lag < 0 ? 0 : entry.lag;  // a seasonal dummy's lag names its season
+}
+
+// An instrument's first rows of the sample where they are held whole: the constant's ones,
+// or a series holding every row; nullptr where FillColumn would put NA in some row.
+const double* HeldRows(const system_state& s, const instrument_entry& entry, std::size_t rows) {
+    if (IsConstant(entry)) return s.ones.data();
+    const series_type* series = entry.series;
     if (series == nullptr) return nullptr;
-    const std::int64_t start = std::int64_t{s.first} - lag + series->offset - 1;
+    const std::int64_t start = std::int64_t{s.first} - LagOf(entry) + series->offset - 1;
     if (start < 0 || start + static_cast<std::int64_t>(rows) > series->value_count) return nullptr;
     return series->values() + start;
 }
 
 // The instruments over the first m rows of the sample (the rows every moment sum runs over).
-// A column the series holds whole is viewed where it lies: nothing allocates a series between
+// A column held whole (HeldRows) is viewed where it lies: nothing allocates a series between
 // here and the moment sums. The others are copied, one after another, into values.
 stage_columns InstrumentColumns(const system_state& s, std::vector<double>& values) {
     const auto rows = static_cast<std::size_t>(s.m);
-    const auto lag_of = [](const instrument_entry& entry) { return entry.lag < 0 ? 0 : entry.lag; };
     std::size_t copied = 0;
     for (const instrument_entry& entry : s.instruments)
-        if (HeldRows(s, entry.series, lag_of(entry), rows) == nullptr) ++copied;
+        if (HeldRows(s, entry, rows) == nullptr) ++copied;
     values.assign(copied * rows, NA);
     stage_columns z;
     z.reserve(s.instruments.size());
     copied = 0;
     for (const instrument_entry& entry : s.instruments) {
-        if (const double* held = HeldRows(s, entry.series, lag_of(entry), rows)) {
+        if (const double* held = HeldRows(s, entry, rows)) {
             z.emplace_back(held, rows);
             continue;
         }
         const std::span<double> column(values.data() + copied++ * rows, rows);
-        FillColumn(s, entry.series, lag_of(entry), column);
+        FillColumn(s, entry.series, LagOf(entry), column);
         z.push_back(column);
     }
     return z;
