@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <memory>
 #include <span>
@@ -687,19 +688,26 @@ std::int32_t ComputeResiduals(const system_state& s, system_equation& e) {
         e.coefficients.begin(), e.coefficients.begin() + static_cast<std::ptrdiff_t>(k),
         [](double b) { return IsMissing(b); });
     double* const residuals = e.residuals->values() + (s.first + e.residuals->offset - 1);
+    // The columns' starts, taken once rather than through their views at every row.
+    std::array<const double*, CoefficientLimit> columns;
+    assert(k <= columns.size());
+    for (std::size_t a = 0; a < k; ++a)
+        columns[a] = e.x[a].data();
+    const double* const b = e.coefficients.data();
+    const double* const y = e.y.data();
     std::int32_t missing = 0;
     for (std::int32_t t = 0; t < s.n; ++t) {
         const auto row = static_cast<std::size_t>(t);
         double fitted = 0.0;
-        bool present = coefficients_present && !IsMissing(e.y[row]);
+        bool present = coefficients_present && !IsMissing(y[row]);
         for (std::size_t a = 0; a < k && present; ++a) {
-            const double x = e.x[a][row];
+            const double x = columns[a][row];
             if (IsMissing(x))
                 present = false;
             else
-                fitted += e.coefficients[a] * x;
+                fitted += b[a] * x;
         }
-        residuals[t] = present ? e.y[row] - fitted : NA;
+        residuals[t] = present ? y[row] - fitted : NA;
         if (!present && t < s.m) ++missing;
     }
     return missing;
