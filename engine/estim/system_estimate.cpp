@@ -90,7 +90,7 @@ struct system_equation {
 };
 
 struct instrument_entry {
-    target_node* node = nullptr;  // nullptr for the dummies: lag 0 the constant, -1 - j season j
+    target_node* node = nullptr;    // nullptr for the dummies: lag 0 the constant, -1 - j season j
     series_type* series = nullptr;  // nullptr for the constant, whose rows are the state's ones
     std::int32_t lag = 0;
 };
@@ -121,7 +121,7 @@ struct system_state {
     std::int32_t problems = 0;
     bool sure = false;
     std::int32_t method = EstimateTHREE;
-    std::vector<double> w;  // (Z'Z)^-1, packed
+    std::vector<double> w;     // (Z'Z)^-1, packed
     std::vector<double> ones;  // the constant over the sample's n rows
     std::vector<series_type*> seasons;
     estimate_settings settings;
