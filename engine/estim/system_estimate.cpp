@@ -723,9 +723,8 @@ stage_fit_result StageStatistics(system_state& s, system_equation& e, std::int32
                                  std::int32_t missing) {
     const estimate_settings& o = s.settings;
     stage_statistics_scratch& scratch = s.scratch;
-    // The same record for every equation and stage: these are the only fields that differ,
-    // and the statistics read no coefficient past k. Clearing all of it (some 20 KB) each time
-    // cost more than the statistics' own sums.
+    // The same record for every equation and stage, not cleared between them: these are the
+    // only fields that differ, and the statistics read no coefficient past k.
     equation_work_record& record = scratch.record;
     record.k = e.k;
     for (std::int32_t i = 0; i < e.k && i < MatrixLimit; ++i)
