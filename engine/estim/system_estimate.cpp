@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <memory>
 #include <span>
@@ -89,18 +90,22 @@ struct system_equation {
 };
 
 struct instrument_entry {
-    target_node* node = nullptr;  // nullptr for the dummies
-    series_type* series = nullptr;
+    target_node* node = nullptr;    // nullptr for the dummies: lag 0 the constant, -1 - j season j
+    series_type* series = nullptr;  // nullptr for the constant, whose rows are the state's ones
     std::int32_t lag = 0;
 };
 
 // What the statistics of each equation after a stage borrow: kept for the whole command, so
 // that every equation and stage reuses the same memory.
 struct stage_statistics_scratch {
-    std::unique_ptr<equation_work_record> record = NewEquationRecord(true);
+    // Held in place: it is made once a command, and each statistics call sets the fields the
+    // statistics read (the statistics write none).
+    equation_work_record record;
     fit_accumulator_type sums;
     std::vector<double> t_values;
     std::vector<std::size_t> rows;  // the complete rows of a first-stage equation
+    std::vector<double> xx, xy;     // X'X and X'y of a first-stage or SURE equation
+    stage_solution solution;        // the last equation's, swapped with the equation's own
 };
 
 struct system_state {
@@ -116,8 +121,8 @@ struct system_state {
     std::int32_t problems = 0;
     bool sure = false;
     std::int32_t method = EstimateTHREE;
-    std::vector<double> w;  // (Z'Z)^-1, packed
-    series_type* constant_series = nullptr;
+    std::vector<double> w;     // (Z'Z)^-1, packed
+    std::vector<double> ones;  // the constant over the sample's n rows
     std::vector<series_type*> seasons;
     estimate_settings settings;
     stage_statistics_scratch scratch;
@@ -510,7 +515,6 @@ void LoadTermSeries(system_equation& e) {
 void MakeDummies(system_state& s) {
     const std::int32_t start = std::max(1, Settings.session.first_period - 99);
     const std::int32_t end = Settings.session.last_period;
-    if (s.constant) s.constant_series = RangeSeries(start, end, 1.0);
     if (!s.seasonal) return;
     const std::int32_t f = PeriodsPerYearOf(Settings.session.frequency_code);
     for (std::int32_t season = 2; season <= f && Ok(); ++season) {
@@ -551,7 +555,7 @@ void LoadEquationColumns(const system_state& s, system_equation& e) {
     for (std::size_t i = 0; i < terms.size(); ++i)
         for (std::int32_t lag = terms[i].first_lag; lag <= std::min(terms[i].last_lag, 99); ++lag)
             if (!(i == 0 && lag == 0) && LagIsSet(terms[i].lags, lag)) add(e.series[i].series, lag);
-    if (e.form.constant) add(s.constant_series, 0);
+    if (e.form.constant) e.values.insert(e.values.end(), s.ones.begin(), s.ones.end());
     if (e.form.seasonal)
         for (series_type* season : s.seasons)
             add(season, 0);
@@ -605,6 +609,7 @@ void LoadSystemData(system_state& s) {
         ReportCommandError("NODATA");
         return;
     }
+    if (s.constant) s.ones.assign(static_cast<std::size_t>(s.n), 1.0);
     // Columns over the sample, of the equations estimated: an identity's would go unread.
     for (const auto& e : s.equations) {
         if (e->identity) continue;
@@ -626,24 +631,50 @@ void LoadSystemData(system_state& s) {
                 ReportCommandError("MIXFREQ");
                 return;
             }
-        } else if (z.lag == 0)
-            z.series = s.constant_series;
-        else
+        } else if (z.lag < 0) {
             z.series = s.seasons[static_cast<std::size_t>(-1 - z.lag)];
+        }
     }
 }
 
-// The instruments over the first m rows of the sample (the rows every moment sum runs over),
-// one column after another in values.
+bool IsConstant(const instrument_entry& entry) {
+    return entry.node == nullptr && entry.lag == 0;
+}
+
+std::int32_t LagOf(const instrument_entry& entry) {
+    return entry.lag < 0 ? 0 : entry.lag;  // a seasonal dummy's lag names its season
+}
+
+// An instrument's first rows of the sample where they are held whole: the constant's ones,
+// or a series holding every row; nullptr where FillColumn would put NA in some row.
+const double* HeldRows(const system_state& s, const instrument_entry& entry, std::size_t rows) {
+    if (IsConstant(entry)) return s.ones.data();
+    const series_type* series = entry.series;
+    if (series == nullptr) return nullptr;
+    const std::int64_t start = std::int64_t{s.first} - LagOf(entry) + series->offset - 1;
+    if (start < 0 || start + static_cast<std::int64_t>(rows) > series->value_count) return nullptr;
+    return series->values() + start;
+}
+
+// The instruments over the first m rows of the sample (the rows every moment sum runs over).
+// A column held whole (HeldRows) is viewed where it lies: nothing allocates a series between
+// here and the moment sums. The others are copied, one after another, into values.
 stage_columns InstrumentColumns(const system_state& s, std::vector<double>& values) {
     const auto rows = static_cast<std::size_t>(s.m);
-    values.assign(s.instruments.size() * rows, NA);
+    std::size_t copied = 0;
+    for (const instrument_entry& entry : s.instruments)
+        if (HeldRows(s, entry, rows) == nullptr) ++copied;
+    values.assign(copied * rows, NA);
     stage_columns z;
     z.reserve(s.instruments.size());
-    for (std::size_t i = 0; i < s.instruments.size(); ++i) {
-        const instrument_entry& entry = s.instruments[i];
-        const std::span<double> column(values.data() + i * rows, rows);
-        FillColumn(s, entry.series, entry.lag < 0 ? 0 : entry.lag, column);
+    copied = 0;
+    for (const instrument_entry& entry : s.instruments) {
+        if (const double* held = HeldRows(s, entry, rows)) {
+            z.emplace_back(held, rows);
+            continue;
+        }
+        const std::span<double> column(values.data() + copied++ * rows, rows);
+        FillColumn(s, entry.series, LagOf(entry), column);
         z.push_back(column);
     }
     return z;
@@ -657,19 +688,26 @@ std::int32_t ComputeResiduals(const system_state& s, system_equation& e) {
         e.coefficients.begin(), e.coefficients.begin() + static_cast<std::ptrdiff_t>(k),
         [](double b) { return IsMissing(b); });
     double* const residuals = e.residuals->values() + (s.first + e.residuals->offset - 1);
+    // The columns' starts, taken once rather than through their views at every row.
+    std::array<const double*, CoefficientLimit> columns;
+    assert(k <= columns.size());
+    for (std::size_t a = 0; a < k; ++a)
+        columns[a] = e.x[a].data();
+    const double* const b = e.coefficients.data();
+    const double* const y = e.y.data();
     std::int32_t missing = 0;
     for (std::int32_t t = 0; t < s.n; ++t) {
         const auto row = static_cast<std::size_t>(t);
         double fitted = 0.0;
-        bool present = coefficients_present && !IsMissing(e.y[row]);
+        bool present = coefficients_present && !IsMissing(y[row]);
         for (std::size_t a = 0; a < k && present; ++a) {
-            const double x = e.x[a][row];
+            const double x = columns[a][row];
             if (IsMissing(x))
                 present = false;
             else
-                fitted += e.coefficients[a] * x;
+                fitted += b[a] * x;
         }
-        residuals[t] = present ? e.y[row] - fitted : NA;
+        residuals[t] = present ? y[row] - fitted : NA;
         if (!present && t < s.m) ++missing;
     }
     return missing;
@@ -685,19 +723,19 @@ stage_fit_result StageStatistics(system_state& s, system_equation& e, std::int32
                                  std::int32_t missing) {
     const estimate_settings& o = s.settings;
     stage_statistics_scratch& scratch = s.scratch;
-    // A fresh record each time, in the memory of the last one.
-    *scratch.record = equation_work_record{};
-    equation_work_record* record = scratch.record.get();
-    record->k = e.k;
+    // The same record for every equation and stage, not cleared between them: these are the
+    // only fields that differ, and the statistics read no coefficient past k.
+    equation_work_record& record = scratch.record;
+    record.k = e.k;
     for (std::int32_t i = 0; i < e.k && i < MatrixLimit; ++i)
-        record->coefficients.v[static_cast<std::size_t>(i)] =
+        record.coefficients.v[static_cast<std::size_t>(i)] =
             e.coefficients[static_cast<std::size_t>(i)];
-    record->dependent = e.series.empty() ? nullptr : e.series[0].series;
-    record->residuals = e.residuals;
-    record->residual_offset = e.residuals->offset;
-    record->first_period = s.first;
-    record->last_period = s.first + s.m - 1;
-    record->retain = o.RETAIN;
+    record.dependent = e.series.empty() ? nullptr : e.series[0].series;
+    record.residuals = e.residuals;
+    record.residual_offset = e.residuals->offset;
+    record.first_period = s.first;
+    record.last_period = s.first + s.m - 1;
+    record.retain = o.RETAIN;
     const FitMethod method = stage == 1 ? FitMethod::LeastSquares
                              : stage == 2
                                  ? (s.sure ? FitMethod::LeastSquares : FitMethod::SystemTwoStage)
@@ -706,7 +744,7 @@ stage_fit_result StageStatistics(system_state& s, system_equation& e, std::int32
     const std::int32_t lag_order = lagged;
     fit_statistics_outcome outcome;
     // The t-values come from the stage's own covariance below.
-    FitStatistics(*record,
+    FitStatistics(record,
                   {.constant = e.form.constant,
                    .lagged_dependent = lagged,
                    .method = method,
@@ -780,16 +818,20 @@ void FinishResultSeries(const system_state& s, std::int32_t stage) {
     for (std::int32_t index : s.order) {
         const system_equation& e = *s.equations[static_cast<std::size_t>(index)];
         if (e.identity || !Ok()) continue;
-        // Stored copies: storing binds a pool series to its name, and the working residuals
-        // go on to the next stage.
-        int residual_slot = 0, predicted_slot = 0;
-        series_type* residuals = RangeSeries(s.first, s.last, NA, &residual_slot);
+        // Storing binds a pool series to its name. The working residuals go on to the next
+        // stage, so a copy of them is stored; after the command's last stage nothing reads
+        // them again, and they are stored themselves (they span the same periods).
+        const bool copy_residuals = stage < s.method;
+        int residual_slot = copy_residuals ? 0 : e.residual_slot;
+        int predicted_slot = 0;
+        series_type* residuals =
+            copy_residuals ? RangeSeries(s.first, s.last, NA, &residual_slot) : e.residuals;
         series_type* predicted = RangeSeries(s.first, s.last, NA, &predicted_slot);
         if (residuals == nullptr || predicted == nullptr) return;
         for (std::int32_t t = s.first; t <= s.last; ++t) {
             const double residual = ValueAt(e.residuals, t);
             const double y = e.y[static_cast<std::size_t>(t - s.first)];
-            residuals->values()[t + residuals->offset - 1] = residual;
+            if (copy_residuals) residuals->values()[t + residuals->offset - 1] = residual;
             predicted->values()[t + predicted->offset - 1] =
                 IsMissing(residual) || IsMissing(y) ? NA : y - residual;
         }
@@ -823,7 +865,10 @@ void EstimateAllOls(system_state& s, notice_sink& notices) {
         // Normal equations over the complete rows of the estimation range. Each sum runs over
         // the rows in their order, one element at a time.
         const auto k = static_cast<std::size_t>(e.k);
-        std::vector<double> xx(k * (k + 1) / 2, 0.0), xy(k, 0.0);
+        std::vector<double>& xx = s.scratch.xx;
+        std::vector<double>& xy = s.scratch.xy;
+        xx.assign(k * (k + 1) / 2, 0.0);
+        xy.assign(k, 0.0);
         std::vector<std::size_t>& rows = s.scratch.rows;
         rows.clear();
         rows.reserve(static_cast<std::size_t>(s.m));
@@ -850,14 +895,15 @@ void EstimateAllOls(system_state& s, notice_sink& notices) {
                 column[a] = product;
             }
         }
-        stage_solution solution = LeastSquaresSolve(std::move(xx), xy, e.k, 0.0);
+        stage_solution& solution = s.scratch.solution;
+        LeastSquaresSolve(xx, xy, e.k, 0.0, solution);
         if (!Ok()) return;
         if (!solution.ok || missing > o.TOLERATE || s.m - missing <= 0) {
             EquationProblem(s, "MANYMISS", *e.entry, notices);
             e.coefficients.assign(k, NA);
             continue;
         }
-        e.coefficients = std::move(solution.coefficients);
+        e.coefficients.swap(solution.coefficients);
         ComputeResiduals(s, e);
         double ssr = 0.0;
         for (std::int32_t t = s.first; t < s.first + s.m; ++t) {
@@ -865,7 +911,7 @@ void EstimateAllOls(system_state& s, notice_sink& notices) {
             if (!IsMissing(residual)) ssr += residual * residual;
         }
         const std::int32_t df = s.m - missing - e.k;
-        e.covariance = std::move(solution.inverse);
+        e.covariance.swap(solution.inverse);
         for (double& c : e.covariance)
             c = df > 0 ? c * ssr / df : NA;
         if (missing > 0 && o.TRACE) {
@@ -951,20 +997,21 @@ void EstimateAllTwoStage(system_state& s, notice_sink& notices) {
     for (const auto& pointer : s.equations) {
         system_equation& e = *pointer;
         if (e.identity) continue;
-        stage_solution solution;
+        stage_solution& solution = s.scratch.solution;
         if (s.sure) {
-            std::vector<double> xx, xy;
+            std::vector<double>& xx = s.scratch.xx;
+            std::vector<double>& xy = s.scratch.xy;
             if (!PackedMoments(e.x_head, xx) || !CrossProducts(e.x_head, e.y, xy)) {
                 EquationProblem(s, "MANYMISS", *e.entry, notices);
                 continue;
             }
-            solution = LeastSquaresSolve(std::move(xx), xy, e.k, tolerance);
+            LeastSquaresSolve(xx, xy, e.k, tolerance, solution);
         } else {
             if (e.zx.empty() && e.k > 0) {
                 EquationProblem(s, "MANYMISS", *e.entry, notices);
                 continue;
             }
-            solution = TwoStageSolve(s.w, instruments, e.zx, e.zy, e.k, tolerance);
+            TwoStageSolve(s.w, instruments, e.zx, e.zy, e.k, tolerance, solution);
         }
         if (!Ok()) return;
         if (!solution.ok) {
@@ -972,9 +1019,9 @@ void EstimateAllTwoStage(system_state& s, notice_sink& notices) {
             e.coefficients.assign(static_cast<std::size_t>(e.k), NA);
             continue;
         }
-        e.coefficients = std::move(solution.coefficients);
-        e.covariance = std::move(solution.inverse);
-        e.weighted = std::move(solution.weighted);
+        e.coefficients.swap(solution.coefficients);
+        e.covariance.swap(solution.inverse);
+        e.weighted.swap(solution.weighted);
         if (!FinishTwoOrThree(s, e, 2, notices)) continue;
     }
     CheckProblemCount(s, notices);
@@ -983,6 +1030,7 @@ void EstimateAllTwoStage(system_state& s, notice_sink& notices) {
 
 void EstimateThreeStage(system_state& s, notice_sink& notices) {
     std::vector<system_equation*> stochastic;
+    stochastic.reserve(s.order.size());
     for (std::int32_t index : s.order)
         if (!s.equations[static_cast<std::size_t>(index)]->identity)
             stochastic.push_back(s.equations[static_cast<std::size_t>(index)].get());
@@ -1037,7 +1085,8 @@ void EstimateThreeStage(system_state& s, notice_sink& notices) {
     InvertSymmetricPacked(a.data(), static_cast<std::int32_t>(v.size()), determinant, code);
     if (Ok() && code != 0) notices.Error("S3BAD");
     if (!Ok()) return;
-    const std::vector<double> solution = PackedTimes(a, v);
+    std::vector<double> solution;
+    PackedTimes(a, v, solution);
     std::int32_t offset = 0;
     for (system_equation* e : stochastic) {
         e->coefficients.assign(solution.begin() + offset, solution.begin() + offset + e->k);
@@ -1104,7 +1153,9 @@ void RunEstimateCommand() {
     if (!Ok()) return;
     ExpectEndOfCommand();
     if (!Ok()) return;
-    for (target_node* node : TargetsInOrder(ObjectTypeEquation, true, false)) {
+    const std::vector<target_node*> listed = TargetsInOrder(ObjectTypeEquation, true, false);
+    s.equations.reserve(listed.size());
+    for (target_node* node : listed) {
         if (node->found == 0) continue;
         auto e = std::make_unique<system_equation>();
         e->entry = node;

@@ -72,12 +72,12 @@ bool CrossProducts(const stage_columns& left, std::span<const double> right,
     return true;
 }
 
-stage_solution TwoStageSolve(const std::vector<double>& w, std::int32_t instruments,
-                             const std::vector<double>& zx, const std::vector<double>& zy,
-                             std::int32_t k, double tolerance) {
+void TwoStageSolve(const std::vector<double>& w, std::int32_t instruments,
+                   const std::vector<double>& zx, const std::vector<double>& zy, std::int32_t k,
+                   double tolerance, stage_solution& out) {
     const auto kk = static_cast<std::size_t>(k);
     const auto K = static_cast<std::size_t>(instruments);
-    stage_solution out;
+    out.ok = false;
     // P = W Z'X.
     out.weighted.assign(K * kk, 0.0);
     for (std::size_t i = 0; i < K; ++i)
@@ -87,7 +87,8 @@ stage_solution TwoStageSolve(const std::vector<double>& w, std::int32_t instrume
             for (std::size_t a = 0; a < kk; ++a)
                 out.weighted[i * kk + a] += wil * zx[l * kk + a];
         }
-    std::vector<double> g(kk * (kk + 1) / 2, 0.0);
+    std::vector<double>& g = out.inverse;
+    g.assign(kk * (kk + 1) / 2, 0.0);
     for (std::size_t b = 0; b < kk; ++b)
         for (std::size_t a = 0; a <= b; ++a) {
             double sum = 0.0;
@@ -95,25 +96,24 @@ stage_solution TwoStageSolve(const std::vector<double>& w, std::int32_t instrume
                 sum += zx[i * kk + a] * out.weighted[i * kk + b];
             g[Packed(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b))] = sum;
         }
-    std::vector<double> r(kk, 0.0);
+    std::vector<double>& r = out.right;
+    r.assign(kk, 0.0);
     for (std::size_t a = 0; a < kk; ++a)
         for (std::size_t i = 0; i < K; ++i)
             r[a] += out.weighted[i * kk + a] * zy[i];
-    if (!Invert(g, k, tolerance)) return out;
-    out.coefficients = PackedTimes(g, r);
-    out.inverse = std::move(g);
+    if (!Invert(g, k, tolerance)) return;
+    PackedTimes(g, r, out.coefficients);
     out.ok = true;
-    return out;
 }
 
-stage_solution LeastSquaresSolve(std::vector<double> xx, const std::vector<double>& xy,
-                                 std::int32_t k, double tolerance) {
-    stage_solution out;
-    if (!Invert(xx, k, tolerance)) return out;
-    out.coefficients = PackedTimes(xx, xy);
-    out.inverse = std::move(xx);
+void LeastSquaresSolve(std::vector<double>& xx, const std::vector<double>& xy, std::int32_t k,
+                       double tolerance, stage_solution& out) {
+    out.ok = false;
+    out.weighted.clear();
+    out.inverse.swap(xx);
+    if (!Invert(out.inverse, k, tolerance)) return;
+    PackedTimes(out.inverse, xy, out.coefficients);
     out.ok = true;
-    return out;
 }
 
 namespace {
@@ -124,6 +124,7 @@ std::vector<std::int32_t> StackBlocks(const std::vector<system_block>& blocks,
                                       std::vector<double>& a, std::vector<double>& v) {
     std::int32_t total = 0;
     std::vector<std::int32_t> start;
+    start.reserve(blocks.size());
     for (const system_block& block : blocks) {
         start.push_back(total);
         total += block.k;
@@ -197,16 +198,17 @@ bool SureSystem(const std::vector<system_block>& blocks, const std::vector<doubl
     return true;
 }
 
-std::vector<double> PackedTimes(const std::vector<double>& inverse, const std::vector<double>& v) {
+void PackedTimes(const std::vector<double>& inverse, const std::vector<double>& v,
+                 std::vector<double>& b) {
+    assert(&b != &v);
     const auto n = static_cast<std::int32_t>(v.size());
-    std::vector<double> out(v.size(), 0.0);
+    b.assign(v.size(), 0.0);
     for (std::int32_t i = 0; i < n; ++i) {
         double sum = 0.0;
         for (std::int32_t j = 0; j < n; ++j)
             sum += inverse[Packed(i, j)] * v[static_cast<std::size_t>(j)];
-        out[static_cast<std::size_t>(i)] = sum;
+        b[static_cast<std::size_t>(i)] = sum;
     }
-    return out;
 }
 
 }  // namespace quorin

@@ -31,21 +31,25 @@ double PackedElement(const std::vector<double>& packed, std::int32_t i, std::int
 
 // What one equation's solution leaves: its coefficients, the inverse of its normal matrix
 // (packed) and, for two-stage least squares, W Z'X (K x k, row-major) for the third stage.
+// The solves fill it in place, so that one solution kept for a system's equations allocates
+// only when an equation needs more room than the last.
 struct stage_solution {
     bool ok = false;
     std::vector<double> coefficients;
     std::vector<double> inverse;
     std::vector<double> weighted;
+    std::vector<double> right;  // room the two-stage solve borrows: X'Z W Z'y
 };
 // Two-stage least squares from W = (Z'Z)^-1 (packed, order K), Z'X (K x k, row-major) and
 // Z'y: the inverse of X'Z W Z'X must exist with a determinant of at least tolerance in
 // magnitude.
-stage_solution TwoStageSolve(const std::vector<double>& w, std::int32_t instruments,
-                             const std::vector<double>& zx, const std::vector<double>& zy,
-                             std::int32_t k, double tolerance);
-// Least squares from X'X (packed) and X'y under the same acceptance rule.
-stage_solution LeastSquaresSolve(std::vector<double> xx, const std::vector<double>& xy,
-                                 std::int32_t k, double tolerance);
+void TwoStageSolve(const std::vector<double>& w, std::int32_t instruments,
+                   const std::vector<double>& zx, const std::vector<double>& zy, std::int32_t k,
+                   double tolerance, stage_solution& out);
+// Least squares from X'X (packed) and X'y under the same acceptance rule. xx becomes the
+// solution's inverse, and xx takes the room the inverse had.
+void LeastSquaresSolve(std::vector<double>& xx, const std::vector<double>& xy, std::int32_t k,
+                       double tolerance, stage_solution& out);
 
 // One stochastic equation of the third stage; the products are the equation's own, borrowed
 // for the stage.
@@ -65,7 +69,8 @@ void ThreeStageSystem(const std::vector<system_block>& blocks, const std::vector
 // False when a cross product meets a missing value.
 bool SureSystem(const std::vector<system_block>& blocks, const std::vector<double>& s,
                 std::vector<double>& a, std::vector<double>& v);
-// b = A^-1 v with A^-1 packed.
-std::vector<double> PackedTimes(const std::vector<double>& inverse, const std::vector<double>& v);
+// b = A^-1 v with A^-1 packed, into b (not v).
+void PackedTimes(const std::vector<double>& inverse, const std::vector<double>& v,
+                 std::vector<double>& b);
 
 }  // namespace quorin
