@@ -25,6 +25,7 @@ namespace quorin {
 
 record_io_type BankIo;
 missed_descent LastMissedDescent;
+inserted_descent LastInsertedDescent;
 std::uint64_t IndexChanges = 0;
 
 namespace {
@@ -81,6 +82,7 @@ bool PutBlocks(bank_type& bank, std::int32_t first, std::span<const std::uint8_t
     // Whatever a bank file is written with, no descent kept from before it is used.
     ++IndexChanges;
     const std::int32_t count = static_cast<std::int32_t>(bytes.size() / BankBlockSize);
+    ForgetInsertedDescentOver(first, count);
     bool in_place = true;
     for (std::int32_t k = 0; k < count && in_place; ++k)
         in_place = WrittenInPlace(bank, first + k);
@@ -738,6 +740,7 @@ Name16 KeyName(const BankKey& key) {
 void InitRecordIo() {
     BankIo = record_io_type{};
     LastMissedDescent = missed_descent{};
+    LastInsertedDescent = inserted_descent{};
 }
 
 void AbandonObjectWrite() {
@@ -1008,6 +1011,7 @@ struct cached_node_place {
 // look-up that drops it.
 cached_node_place DropCachedNode(int slot, std::int32_t block) {
     ++IndexChanges;
+    ForgetInsertedDescentOver(block, 1);
     if (BankIo.apart_slot == slot) BankIo.apart_nodes.erase(block);
     cached_node_place place;
     const std::uint64_t key = CacheKey(slot, block);
@@ -1248,6 +1252,7 @@ void ClearIndexCache() {
     WritePendingBlocks();
     MoveFinishedLinks();
     ++IndexChanges;
+    LastInsertedDescent.slot = 0;
     BankIo.cache.clear();
     BankIo.cache_hits.clear();
     BankIo.cache_used = 0;
