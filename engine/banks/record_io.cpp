@@ -473,11 +473,15 @@ bool TakeWrittenTypes(index_node& node) {
 }
 
 bool NodeLinksInside(const index_node& node, std::int32_t block_count) {
+    // Taken unsigned, a negative link is above every block count: one test a link, and the
+    // links are looked at whole rather than stopping at the first bad one.
+    const auto limit = static_cast<std::uint32_t>(block_count);
+    bool outside = false;
     for (int i = 0; i <= node.count; ++i)
-        if (node.child[i] < 0 || node.child[i] > block_count) return false;
+        outside |= static_cast<std::uint32_t>(node.child[i]) > limit;
     for (int i = 0; i < node.count; ++i)
-        if (node.data[i] < 0 || node.data[i] > block_count) return false;
-    return true;
+        outside |= static_cast<std::uint32_t>(node.data[i]) > limit;
+    return !outside;
 }
 
 }  // namespace
