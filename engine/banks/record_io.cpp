@@ -1076,7 +1076,8 @@ void WriteIndexBlock(int slot, std::int32_t block, index_node& node, bool report
     if (!bank->open_marked && !MarkBankOpen(slot)) return;
     node.lead[0] = 0;
     node.lead[1] = 0;
-    BlockBytes bytes{};
+    // Left unset: the encoding fills every byte.
+    BlockBytes bytes;  // NOLINT(cppcoreguidelines-pro-type-member-init)
     EncodeIndexNode(node, bytes);
     if (BankIo.apart_slot == slot) BankIo.apart_nodes.erase(block);
     ForgetCachedBlock(slot, block);
