@@ -859,40 +859,43 @@ void InsertIndexKey(const BankKey& key, int slot, std::int32_t& root, bool& foun
     if (followed) {
         if (CommandStatus == 0) return;
         current = &window.nodes[level];
-    }
-    DescentGuard guard;
-    for (std::int32_t link = current != nullptr ? 0 : root; link > 0;) {
-        if (++depth > DeepIndexLevels) bank->needs_check = true;
-        if (!guard.Enter(link)) {
-            ReportDamagedBank(slot);
-            return;
-        }
-        window.blocks[level] = link;
-        path.push_back(link);
-        index_node& node = window.nodes[level];
-        ReadIndexNode(link, slot, node);
-        if (CommandStatus == 0) return;
-        current = &node;
-        i = ScanNode(node, key);
-        if (SameKey(node.keys[i], key)) {
-            if (node.data[i] > 0) {
-                found = true;
-                data = node.data[i];
+    } else {
+        // The insert descends itself; the guard against a damaged bank's cycles is set up
+        // only for such a descent.
+        DescentGuard guard;
+        for (std::int32_t link = root; link > 0;) {
+            if (++depth > DeepIndexLevels) bank->needs_check = true;
+            if (!guard.Enter(link)) {
+                ReportDamagedBank(slot);
                 return;
             }
-            // A key without a record is no object: it gets a fresh data block.
-            data = AllocateBlock();
+            window.blocks[level] = link;
+            path.push_back(link);
+            index_node& node = window.nodes[level];
+            ReadIndexNode(link, slot, node);
             if (CommandStatus == 0) return;
-            node.data[i] = data;
-            WriteIndexNode(link, node);
-            if (CommandStatus == 0) data = 0;
-            return;
+            current = &node;
+            i = ScanNode(node, key);
+            if (SameKey(node.keys[i], key)) {
+                if (node.data[i] > 0) {
+                    found = true;
+                    data = node.data[i];
+                    return;
+                }
+                // A key without a record is no object: it gets a fresh data block.
+                data = AllocateBlock();
+                if (CommandStatus == 0) return;
+                node.data[i] = data;
+                WriteIndexNode(link, node);
+                if (CommandStatus == 0) data = 0;
+                return;
+            }
+            greater = KeyBefore(node.keys[i], key);
+            NoteIndexEdges(node.count == IndexNodeKeys, greater, i, right_edge, left_edge);
+            p = greater ? i + 1 : i;
+            link = node.child[p];
+            if (link > 0) NextWindowLevel(level, right_edge, left_edge);
         }
-        greater = KeyBefore(node.keys[i], key);
-        NoteIndexEdges(node.count == IndexNodeKeys, greater, i, right_edge, left_edge);
-        p = greater ? i + 1 : i;
-        link = node.child[p];
-        if (link > 0) NextWindowLevel(level, right_edge, left_edge);
     }
 
     const std::int32_t d = AllocateBlock();
