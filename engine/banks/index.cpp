@@ -803,6 +803,33 @@ bool FollowMissedDescent(const BankKey& key, int slot, std::int32_t root, bank_t
     return false;
 }
 
+// After an insert that followed its lookup (LastMissedDescent) and wrote no node above the
+// one that took the key: keeps the first above levels of that path, down to block, for the
+// lookups of the keys after this one (missed_descent.h). The nodes above lead to block for
+// every key between key and the limit of their last turn left.
+void KeepInsertedDescent(int slot, std::int32_t root, const BankKey& key, int above,
+                         std::int32_t block, bool limited, const BankKey& limit) {
+    inserted_descent& inserted = LastInsertedDescent;
+    inserted.slot = 0;
+    if (above < 1) return;  // nothing to skip
+    const missed_descent& kept = LastMissedDescent;
+    inserted.root = root;
+    inserted.key = key;
+    inserted.limited = limited;
+    if (limited) inserted.limit = limit;
+    inserted.block = block;
+    inserted.levels = above;
+    inserted.low = MaxBlockNumber;
+    inserted.high = 0;
+    for (int k = 0; k < above; ++k) {
+        const missed_descent_level& at = kept.path[static_cast<std::size_t>(k)];
+        inserted.path[static_cast<std::size_t>(k)] = at;
+        inserted.low = std::min(inserted.low, at.block);
+        inserted.high = std::max(inserted.high, at.block);
+    }
+    inserted.slot = static_cast<std::uint8_t>(slot);
+}
+
 }  // namespace
 
 void InsertIndexKey(const BankKey& key, int slot, std::int32_t& root, bool& found,
@@ -827,44 +854,48 @@ void InsertIndexKey(const BankKey& key, int slot, std::int32_t& root, bool& foun
     int i = 0;
     int p = 0;
     bool greater = false;
-    if (FollowMissedDescent(key, slot, root, *bank, window, level, right_edge, left_edge, depth, i,
-                            p, greater)) {
+    const bool followed = FollowMissedDescent(key, slot, root, *bank, window, level, right_edge,
+                                              left_edge, depth, i, p, greater);
+    if (followed) {
         if (CommandStatus == 0) return;
         current = &window.nodes[level];
-    }
-    DescentGuard guard;
-    for (std::int32_t link = current != nullptr ? 0 : root; link > 0;) {
-        if (++depth > DeepIndexLevels) bank->needs_check = true;
-        if (!guard.Enter(link)) {
-            ReportDamagedBank(slot);
-            return;
-        }
-        window.blocks[level] = link;
-        path.push_back(link);
-        index_node& node = window.nodes[level];
-        ReadIndexNode(link, slot, node);
-        if (CommandStatus == 0) return;
-        current = &node;
-        i = ScanNode(node, key);
-        if (SameKey(node.keys[i], key)) {
-            if (node.data[i] > 0) {
-                found = true;
-                data = node.data[i];
+    } else {
+        // The insert descends itself; the guard against a damaged bank's cycles is set up
+        // only for such a descent.
+        DescentGuard guard;
+        for (std::int32_t link = root; link > 0;) {
+            if (++depth > DeepIndexLevels) bank->needs_check = true;
+            if (!guard.Enter(link)) {
+                ReportDamagedBank(slot);
                 return;
             }
-            // A key without a record is no object: it gets a fresh data block.
-            data = AllocateBlock();
+            window.blocks[level] = link;
+            path.push_back(link);
+            index_node& node = window.nodes[level];
+            ReadIndexNode(link, slot, node);
             if (CommandStatus == 0) return;
-            node.data[i] = data;
-            WriteIndexNode(link, node);
-            if (CommandStatus == 0) data = 0;
-            return;
+            current = &node;
+            i = ScanNode(node, key);
+            if (SameKey(node.keys[i], key)) {
+                if (node.data[i] > 0) {
+                    found = true;
+                    data = node.data[i];
+                    return;
+                }
+                // A key without a record is no object: it gets a fresh data block.
+                data = AllocateBlock();
+                if (CommandStatus == 0) return;
+                node.data[i] = data;
+                WriteIndexNode(link, node);
+                if (CommandStatus == 0) data = 0;
+                return;
+            }
+            greater = KeyBefore(node.keys[i], key);
+            NoteIndexEdges(node.count == IndexNodeKeys, greater, i, right_edge, left_edge);
+            p = greater ? i + 1 : i;
+            link = node.child[p];
+            if (link > 0) NextWindowLevel(level, right_edge, left_edge);
         }
-        greater = KeyBefore(node.keys[i], key);
-        NoteIndexEdges(node.count == IndexNodeKeys, greater, i, right_edge, left_edge);
-        p = greater ? i + 1 : i;
-        link = node.child[p];
-        if (link > 0) NextWindowLevel(level, right_edge, left_edge);
     }
 
     const std::int32_t d = AllocateBlock();
@@ -898,11 +929,24 @@ void InsertIndexKey(const BankKey& key, int slot, std::int32_t& root, bool& foun
         if (CommandStatus == 0) return;
         current->child[p] = n;
         WriteIndexNode(window.blocks[level], *current);
-        if (depth + 1 > bound) KeepShallow(slot, path, depth - 1, bound, key);
+        if (depth + 1 > bound) {
+            KeepShallow(slot, path, depth - 1, bound, key);
+        } else if (followed && CommandStatus != 0) {
+            // The full node stays above the new one: its turn is part of the path.
+            const missed_descent& kept = LastMissedDescent;
+            KeepInsertedDescent(slot, root, key, depth, n, kept.last_limited || kept.limited,
+                                kept.last_limited ? kept.last_limit : kept.limit);
+        }
     } else {
         InsertEntry(*current, greater ? i + 1 : i, key, d);
         WriteIndexNode(window.blocks[level], *current);
-        if (depth > bound) KeepShallow(slot, path, depth - 1, bound, key);
+        if (depth > bound) {
+            KeepShallow(slot, path, depth - 1, bound, key);
+        } else if (followed && CommandStatus != 0) {
+            const missed_descent& kept = LastMissedDescent;
+            KeepInsertedDescent(slot, root, key, depth - 1, window.blocks[level], kept.limited,
+                                kept.limit);
+        }
     }
     if (CommandStatus == 0) data = 0;
 }

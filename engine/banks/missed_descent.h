@@ -36,8 +36,52 @@ struct missed_descent {
     bool has_version = false;
     BankKey version{};
     std::int32_t version_index_root = 0;
+    // The first key after the subtree of the last node, from the nodes above it (limited
+    // false: none, the subtree ends the tree), and the key the scan ended at in the last node
+    // when the key sorts before it (last_limited). The insert keeps them with its path.
+    bool limited = false;
+    BankKey limit{};
+    bool last_limited = false;
+    BankKey last_limit{};
 };
 extern missed_descent LastMissedDescent;
+
+// The path down to the node the last new key was entered in (its node: the node that gained
+// the key, or the node hung under a full one for it), kept from command to command. Keys
+// entered in rising order go into the same node again and again: a lookup of a key after this
+// one and before limit starts at that node, since a descent from the same root through the
+// same unchanged nodes above takes the same turns. Kept only after an insert that changed no
+// node above its key's node (no fold, no rebuild), and forgotten as soon as any of those
+// nodes is written, dropped or the node cache emptied.
+struct inserted_descent {
+    std::uint8_t slot = 0;  // 0: none kept
+    std::int32_t root = 0;
+    BankKey key{};
+    bool limited = false;  // false: the key's node reaches the end of the tree
+    BankKey limit{};
+    std::int32_t block = 0;  // the key's node
+    int levels = 0;          // the nodes above it, path[0] the root
+    std::array<missed_descent_level, MissedDescentLevels> path{};
+    // The lowest and highest block of path, for a quick look at every write.
+    std::int32_t low = 0;
+    std::int32_t high = -1;
+};
+extern inserted_descent LastInsertedDescent;
+
+// Forgets LastInsertedDescent when blocks first to first + count - 1 (of any bank: a write to
+// another bank's block of the same number forgets it too, which costs only a descent) hold a
+// node above its key's node.
+inline void ForgetInsertedDescentOver(std::int32_t first, std::int32_t count) {
+    inserted_descent& kept = LastInsertedDescent;
+    if (kept.slot == 0 || first > kept.high || first + count <= kept.low) return;
+    for (int k = 0; k < kept.levels; ++k) {
+        const std::int32_t block = kept.path[static_cast<std::size_t>(k)].block;
+        if (block >= first && block < first + count) {
+            kept.slot = 0;
+            return;
+        }
+    }
+}
 
 // Counts every change of what index nodes read: a node written or dropped, the node cache
 // emptied. A kept descent made before the last change is not used.

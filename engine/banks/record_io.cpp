@@ -25,6 +25,7 @@ namespace quorin {
 
 record_io_type BankIo;
 missed_descent LastMissedDescent;
+inserted_descent LastInsertedDescent;
 std::uint64_t IndexChanges = 0;
 
 namespace {
@@ -81,6 +82,7 @@ bool PutBlocks(bank_type& bank, std::int32_t first, std::span<const std::uint8_t
     // Whatever a bank file is written with, no descent kept from before it is used.
     ++IndexChanges;
     const std::int32_t count = static_cast<std::int32_t>(bytes.size() / BankBlockSize);
+    ForgetInsertedDescentOver(first, count);
     bool in_place = true;
     for (std::int32_t k = 0; k < count && in_place; ++k)
         in_place = WrittenInPlace(bank, first + k);
@@ -471,11 +473,15 @@ bool TakeWrittenTypes(index_node& node) {
 }
 
 bool NodeLinksInside(const index_node& node, std::int32_t block_count) {
+    // Taken unsigned, a negative link is above every block count: one test a link, and the
+    // links are looked at whole rather than stopping at the first bad one.
+    const auto limit = static_cast<std::uint32_t>(block_count);
+    bool outside = false;
     for (int i = 0; i <= node.count; ++i)
-        if (node.child[i] < 0 || node.child[i] > block_count) return false;
+        outside |= static_cast<std::uint32_t>(node.child[i]) > limit;
     for (int i = 0; i < node.count; ++i)
-        if (node.data[i] < 0 || node.data[i] > block_count) return false;
-    return true;
+        outside |= static_cast<std::uint32_t>(node.data[i]) > limit;
+    return !outside;
 }
 
 }  // namespace
@@ -738,6 +744,7 @@ Name16 KeyName(const BankKey& key) {
 void InitRecordIo() {
     BankIo = record_io_type{};
     LastMissedDescent = missed_descent{};
+    LastInsertedDescent = inserted_descent{};
 }
 
 void AbandonObjectWrite() {
@@ -1008,6 +1015,7 @@ struct cached_node_place {
 // look-up that drops it.
 cached_node_place DropCachedNode(int slot, std::int32_t block) {
     ++IndexChanges;
+    ForgetInsertedDescentOver(block, 1);
     if (BankIo.apart_slot == slot) BankIo.apart_nodes.erase(block);
     cached_node_place place;
     const std::uint64_t key = CacheKey(slot, block);
@@ -1068,7 +1076,8 @@ void WriteIndexBlock(int slot, std::int32_t block, index_node& node, bool report
     if (!bank->open_marked && !MarkBankOpen(slot)) return;
     node.lead[0] = 0;
     node.lead[1] = 0;
-    BlockBytes bytes{};
+    // Left unset: the encoding fills every byte.
+    BlockBytes bytes;  // NOLINT(cppcoreguidelines-pro-type-member-init)
     EncodeIndexNode(node, bytes);
     if (BankIo.apart_slot == slot) BankIo.apart_nodes.erase(block);
     ForgetCachedBlock(slot, block);
@@ -1251,6 +1260,7 @@ void ClearIndexCache() {
     WritePendingBlocks();
     MoveFinishedLinks();
     ++IndexChanges;
+    LastInsertedDescent.slot = 0;
     BankIo.cache.clear();
     BankIo.cache_hits.clear();
     BankIo.cache_used = 0;

@@ -170,20 +170,47 @@ void NoteMissedVersion(int slot, const BankKey& version, std::int32_t root, std:
     kept.version_index_root = index_root;
 }
 
+// Where the descent for key under root may start instead of the root: the node the last new
+// key went into, when key sorts after that one and before the limit of its node's subtree
+// (missed_descent.h). levels comes back as the nodes above it, which the new descent's path
+// takes from the insert's; the root and levels 0 otherwise.
+std::int32_t StartOfDescent(const key_halves& key, std::int32_t root, int slot, int& levels,
+                            bool& limited, BankKey& limit) {
+    const inserted_descent& inserted = LastInsertedDescent;
+    levels = 0;
+    limited = false;
+    if (inserted.slot != slot || inserted.root != root || CompareKeys(key, inserted.key) <= 0 ||
+        (inserted.limited && CompareKeys(key, inserted.limit) >= 0))
+        return root;
+    levels = inserted.levels;
+    limited = inserted.limited;
+    limit = inserted.limit;
+    std::copy_n(inserted.path.begin(), levels, LastMissedDescent.path.begin());
+    // The nodes above need no note: unchanged, a cycle through one of them leads back down
+    // the same turns to the start, which is noted.
+    return inserted.block;
+}
+
 // LocateTargetsInIndex for a list of one target that the descent still looks for (a command
 // naming one object): the same descent, one node a level, without the runs and their scratch.
 // A block met twice on the one path is a cycle of a damaged index. In a bank that can be
-// written, a key found missing leaves its path for the insert (missed_descent.h).
+// written, a key found missing leaves its path for the insert (missed_descent.h), and a key
+// after the last one entered may start below the root (StartOfDescent).
 void LocateOneTarget(target_node& target, std::int32_t root, int slot, bool listed) {
     searched_nodes seen;
-    seen.Note(root);
     index_node scratch;
     missed_descent& kept = LastMissedDescent;
     const bool keep = KeepsMissedDescent(slot);
     if (keep) kept.slot = 0;  // whatever the descent finds, the path kept before is overwritten
     const key_halves sought = HalvesOf(target.key);
     int levels = 0;
-    for (std::int32_t block = root;;) {
+    // The first key after the subtree of the node at hand, from the nodes above it.
+    bool limited = false;
+    BankKey limit{};
+    const std::int32_t start =
+        keep ? StartOfDescent(sought, root, slot, levels, limited, limit) : root;
+    seen.Note(start);
+    for (std::int32_t block = start;;) {
         const index_node& node = *LookAtIndexNode(block, slot, scratch);
         if (CommandStatus == 0) return;
         int i = 0;
@@ -220,12 +247,21 @@ void LocateOneTarget(target_node& target, std::int32_t root, int slot, bool list
                 kept.index_changes = IndexChanges;
                 kept.levels = levels;
                 kept.has_version = false;
+                kept.limited = limited;
+                if (limited) kept.limit = limit;
+                kept.last_limited = before;
+                if (before) kept.last_limit = node.keys[i];
             }
             return;
         }
         if (!seen.Note(child)) {
             ReportDamagedBank(slot);
             return;
+        }
+        // A child left of a key lies before it: the deepest such key bounds the subtree.
+        if (before) {
+            limited = true;
+            limit = node.keys[i];
         }
         block = child;
     }

@@ -7,12 +7,14 @@
 #include <map>
 #include <numeric>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "banks/bank_fixture_test_util.h"
 #include "banks/bank_test_util.h"
 #include "banks/index.h"
+#include "banks/key_order.h"
 #include "banks/missed_descent.h"
 #include "banks/open_banks.h"
 #include "banks/rebuild.h"
@@ -942,6 +944,111 @@ TEST_F(Targets, AnInsertThatFollowsItsLookupBuildsTheSameIndexAsOneThatDescends)
     std::string where;
     EXPECT_TRUE(SameTrees(2, BankAt(2)->index_root, 3, BankAt(3)->index_root, where)) << where;
     EXPECT_EQ(BankAt(2)->block_count, BankAt(3)->block_count);
+}
+
+// The lookup of a key after the last one entered starts at the node that key went into: it
+// finds what a descent from the root finds, and the inserts build the index node for node as
+// when every lookup descends from the root, through rising runs, rising runs into the gaps of
+// earlier ones, falling runs and scattered keys. After each insert the next name up is looked
+// for too, found or not.
+TEST_F(Targets, ALookupAfterTheLastNewKeyFindsWhatADescentFromTheRootFinds) {
+    NewBanks({"WORK", "STARTS", "DESCENDS"});
+    std::vector<int> numbers;
+    for (int n = 0; n < 3000; n += 2)
+        numbers.push_back(n);
+    for (int n = 1; n < 3000; n += 2)
+        numbers.push_back(n);
+    for (int n = 4999; n >= 4000; --n)
+        numbers.push_back(n);
+    std::vector<int> scattered(800);
+    std::iota(scattered.begin(), scattered.end(), 3000);
+    std::shuffle(scattered.begin(), scattered.end(), std::mt19937(80));
+    numbers.insert(numbers.end(), scattered.begin(), scattered.end());
+    int started_below = 0;
+    for (const int slot : {2, 3}) {
+        LastInsertedDescent.slot = 0;
+        std::set<int> stored;
+        for (const int n : numbers) {
+            const std::string name = "S" + std::to_string(10000 + n);
+            NextCommand();
+            if (slot == 3) LastInsertedDescent.slot = 0;  // every lookup from the root
+            const BankKey key = MakeTargetKey(N(name), TypeSeries);
+            const inserted_descent& inserted = LastInsertedDescent;
+            if (inserted.slot == 2 && KeyBefore(inserted.key, key) &&
+                (!inserted.limited || KeyBefore(key, inserted.limit)))
+                ++started_below;
+            target_node* node = Add(slot == 2 ? "STARTS" : "DESCENDS", name, false);
+            LocateAllTargets();
+            ASSERT_NE(node, nullptr);
+            ASSERT_EQ(node->found, 0) << name;
+            BeginObjectWrite(*node, "");
+            WriteRecordInt32(n);
+            FlushRecordBlock(false);
+            ASSERT_EQ(CommandStatus, 1) << name << screen_.str();
+            stored.insert(n);
+            NextCommand();
+            if (slot == 3) LastInsertedDescent.slot = 0;
+            const std::string next = "S" + std::to_string(10000 + n + 1);
+            target_node* seen = Add(slot == 2 ? "STARTS" : "DESCENDS", next, true);
+            LocateAllTargets();
+            ASSERT_EQ(CommandStatus, 1) << next << screen_.str();
+            ASSERT_NE(seen, nullptr);
+            if (stored.count(n + 1) != 0) {
+                ASSERT_EQ(seen->found, 1) << next;
+                EXPECT_EQ(BodyOf(*seen), n + 1) << next;
+            } else {
+                EXPECT_EQ(seen->found, 0) << next;
+            }
+        }
+    }
+    NextCommand();
+    // Most of the first rising run starts below the root. A key between two of a full node
+    // hangs a node of its own, which the next odd key lies past, and falling runs go the
+    // other way: these descend from the root.
+    EXPECT_GT(started_below, 1200);
+    std::string where;
+    EXPECT_TRUE(SameTrees(2, BankAt(2)->index_root, 3, BankAt(3)->index_root, where)) << where;
+    EXPECT_EQ(BankAt(2)->block_count, BankAt(3)->block_count);
+}
+
+// Any write of a node above the kept one, and any drop of it from the node cache, forgets the
+// kept path; a key deleted from a node above is then not found by the next lookup.
+TEST_F(Targets, TheKeptPathOfTheLastNewKeyIsForgottenWhenANodeAboveItChanges) {
+    NewBanks({"WORK", "WRITTEN", "DROPPED", "DELETED"});
+    std::int32_t root = 0;
+    const auto keep_path = [&](const std::string& bank, int slot) {
+        for (int n = 0; n < 40; ++n)
+            Write(bank, "S" + std::to_string(100 + n), n);
+        ASSERT_EQ(LastInsertedDescent.slot, slot);
+        ASSERT_GE(LastInsertedDescent.levels, 1);
+        root = LastInsertedDescent.root;
+    };
+    keep_path("WRITTEN", 2);
+    index_node top;
+    ReadIndexNode(root, 2, top);
+    BankIo.write_slot = 2;
+    WriteIndexNode(root, top);
+    ASSERT_EQ(CommandStatus, 1) << screen_.str();
+    EXPECT_EQ(LastInsertedDescent.slot, 0);
+
+    keep_path("DROPPED", 3);
+    DropCachedIndexNode(3, LastInsertedDescent.path[0].block);
+    EXPECT_EQ(LastInsertedDescent.slot, 0);
+
+    keep_path("DELETED", 4);
+    ReadIndexNode(root, 4, top);
+    const BankKey first = top.keys[0];
+    std::int32_t data = 0;
+    DeleteIndexKey(4, first, root, data, TypeSeries);
+    ASSERT_GT(data, 0);
+    EXPECT_EQ(LastInsertedDescent.slot, 0);
+    NextCommand();
+    const Name16 name = TargetKeyName(first);
+    std::string text(name.begin(), name.end());
+    text.erase(text.find_last_not_of(' ') + 1);
+    target_node* gone = Add("DELETED", text, true);
+    LocateAllTargets();
+    EXPECT_EQ(gone->found, 0);
 }
 
 // A lookup made stale by a write before the insert is not followed: the key entered in
