@@ -170,6 +170,14 @@ void NoteMissedVersion(int slot, const BankKey& version, std::int32_t root, std:
     kept.version_index_root = index_root;
 }
 
+// Keeps where an object's link was found: a rewrite of its record sets the link there.
+void NoteLinkSpot(target_node& target, int slot, std::int32_t block, int position) {
+    target.link_block = block;
+    target.link_position = static_cast<std::uint8_t>(position);
+    target.link_slot = static_cast<std::uint8_t>(slot);
+    target.link_reshapes = static_cast<std::uint32_t>(IndexReshapes);
+}
+
 // LocateTargetsInIndex for a list of one target that the descent still looks for (a command
 // naming one object): the same descent, one node a level, without the runs and their scratch.
 // A block met twice on the one path is a cycle of a damaged index. In a bank that can be
@@ -201,6 +209,7 @@ void LocateOneTarget(target_node& target, std::int32_t root, int slot, bool list
                     NoteMissedVersion(slot, target.key, node.data[i], root, levels + 1);
             } else {
                 target.bank_slot = static_cast<std::uint8_t>(slot);
+                NoteLinkSpot(target, slot, block, i);
             }
             return;
         }
@@ -353,6 +362,10 @@ void TakeAnswerOf(target_node& object, const target_node& answered, int slot) {
     if (answered.found != 0) {
         object.found = 1;
         object.bank_slot = static_cast<std::uint8_t>(slot);
+        object.link_block = answered.link_block;
+        object.link_position = answered.link_position;
+        object.link_slot = answered.link_slot;
+        object.link_reshapes = answered.link_reshapes;
     }
 }
 
@@ -421,6 +434,7 @@ void LocateTargetsInIndex(target_node* list, std::int32_t root, int slot, bool l
                     }
                 } else {
                     n->bank_slot = static_cast<std::uint8_t>(slot);
+                    NoteLinkSpot(*n, slot, at.block, i);
                 }
                 continue;
             }
