@@ -269,7 +269,10 @@ struct pool_indexes {
     // The highest slot of each key and version; the others follow through slot_entry::next.
     // Blank and unset keys are not entered: a search for them reads every slot.
     std::unordered_map<index_key, int, index_key_hash> by_key;
-    // How many slots 1..slots_in_use hold a record of each version (entries stay at 0).
+    // How many slots 1..slots_in_use hold a record of each version (entries stay at 0): the
+    // table's numbers (0 for none) by place, any other number in the map. Every load and
+    // free counts here, so the usual numbers take no hashing.
+    std::vector<std::int32_t> by_version_number;
     std::unordered_map<std::int32_t, std::int32_t> by_version;
     stamp_tree stamps;
     // The last node each map gave up, taken again by its next entry: a command that frees one
@@ -294,6 +297,7 @@ void ResetIndexes() {
     Indexes.slots.clear();
     Indexes.slot_of.clear();
     Indexes.by_key.clear();
+    Indexes.by_version_number.clear();
     Indexes.by_version.clear();
     Indexes.stamps.Reset(SeriesPool.slot_limit);
 }
@@ -307,11 +311,20 @@ slot_entry& EntryOf(int slot) {
     return entries[index];
 }
 
+// The count of slots holding a version, made at 0 when first asked for.
+std::int32_t& VersionCount(std::int32_t version) {
+    if (version < 0 || version > MaxVersionNames) return Indexes.by_version[version];
+    std::vector<std::int32_t>& counts = Indexes.by_version_number;
+    const auto at = static_cast<std::size_t>(version);
+    if (at >= counts.size()) counts.resize(static_cast<std::size_t>(MaxVersionNames) + 1, 0);
+    return counts[at];
+}
+
 // Counts a slot's version while the slot lies within the slots in use.
 void CountVersion(int slot, std::int32_t version, int change) {
     if (slot > SeriesPool.slots_in_use) return;
     // A count at 0 stays: a recycled slot passes through version 0 on every load.
-    Indexes.by_version[version] += change;
+    VersionCount(version) += change;
 }
 
 void DropKeyEntry(int slot, slot_entry& entry) {
@@ -719,8 +732,15 @@ bool AnySeriesOfVersionByScan(std::int32_t version) {
 }
 
 bool AnySeriesOfVersion(std::int32_t version) {
-    const auto count = Indexes.by_version.find(version);
-    const bool any = count != Indexes.by_version.end() && count->second > 0;
+    bool any = false;
+    if (version >= 0 && version <= MaxVersionNames) {
+        const std::vector<std::int32_t>& counts = Indexes.by_version_number;
+        const auto at = static_cast<std::size_t>(version);
+        any = at < counts.size() && counts[at] > 0;
+    } else {
+        const auto count = Indexes.by_version.find(version);
+        any = count != Indexes.by_version.end() && count->second > 0;
+    }
     assert(any == AnySeriesOfVersionByScan(version));
     return any;
 }
