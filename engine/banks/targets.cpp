@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -287,14 +288,33 @@ bool InSearchList(int slot) {
     return bank != nullptr && RankOf(static_cast<std::uint8_t>(slot)) > 0 && bank->AUTO;
 }
 
+namespace {
+
+// Whether two bank names agree in their first 15 characters as written. Read as two words,
+// the second overlapping the first by a byte, so that the 16th byte is never looked at: every
+// message text asks for the SUPPORT bank's slot.
+bool SameNameAsWritten(const Name16& a, const Name16& b) {
+    static_assert(BankKeySize - 1 == 15);
+    std::uint64_t a0 = 0;
+    std::uint64_t a1 = 0;
+    std::uint64_t b0 = 0;
+    std::uint64_t b1 = 0;
+    std::memcpy(&a0, a.data(), 8);
+    std::memcpy(&a1, a.data() + 7, 8);
+    std::memcpy(&b0, b.data(), 8);
+    std::memcpy(&b1, b.data() + 7, 8);
+    return a0 == b0 && a1 == b1;
+}
+
+}  // namespace
+
 int FindBankSlot(const Name16& bank) {
     if (IsBlankTargetName(bank)) return 0;
     for (int slot = 1; slot <= MaxOpenBanks; ++slot) {
         const bank_type* open = BankAt(slot);
         if (open == nullptr) continue;
         // Names given as the bank holds them (the usual case) need no case folding.
-        if (std::equal(bank.begin(), bank.begin() + (BankKeySize - 1), open->bank_name.begin()))
-            return slot;
+        if (SameNameAsWritten(bank, open->bank_name)) return slot;
         bool same = true;
         for (int i = 0; i < BankKeySize - 1 && same; ++i)
             same = UpperCase(open->bank_name[i]) == UpperCase(bank[i]);
