@@ -1008,9 +1008,8 @@ TEST_F(Targets, ARewritesLinkIsSetWhereItsLookupFoundItAsALookupAgainWouldSetIt)
         const char* what;
         int entries;  // keys entered between the lookup and the rewrite
     };
-    const between_case cases[] = {{"nothing in between", 0},
-                                  {"one entry beside it", 1},
-                                  {"entries that split its node", 40}};
+    const between_case cases[] = {
+        {"nothing in between", 0}, {"one entry beside it", 1}, {"entries that split its node", 40}};
     int run = 0;
     for (const between_case& c : cases) {
         SCOPED_TRACE(c.what);

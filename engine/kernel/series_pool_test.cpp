@@ -757,9 +757,9 @@ TEST_F(SeriesPoolIndexTest, ASlotGivenBackByALeaseIsEmptyUntilTakenAgain) {
         SCOPED_TRACE(load.what);
         AdvanceSeriesStamp();
         int slot = 0;
-        FindBornSeriesSlot(slot, load.values, {},
-                           series_birth{.key = load.key, .version = load.version,
-                                        .stamp = SeriesPool.use_stamp});
+        FindBornSeriesSlot(
+            slot, load.values, {},
+            series_birth{.key = load.key, .version = load.version, .stamp = SeriesPool.use_stamp});
         ASSERT_EQ(CommandStatus, 1);
         EXPECT_NE(slot, kept);
         EXPECT_EQ(PoolCopySlots(load.key, load.version), std::vector<int>{slot});
