@@ -1039,6 +1039,26 @@ bool FindIndexLink(int slot, const BankKey& version, const BankKey& key, index_n
     return true;
 }
 
+// The node and place of a finished rewrite's link as the lookup that found its object saw
+// them: only while no index node can have changed its keys since and the cached node still
+// holds the key with the old record's link, where a search would end. False when the link
+// is to be looked up.
+bool KeptLinkSpot(const pending_rewrite& done, index_node& node, index_path& path) {
+    if (done.link_block <= 0 || done.link_reshapes != static_cast<std::uint32_t>(IndexReshapes))
+        return false;
+    const index_node* kept = CachedIndexNode(done.link_block, done.slot);
+    const int at = done.link_position;
+    if (kept == nullptr || at >= kept->count || !SameKey(kept->keys[at], done.key) ||
+        kept->data[at] != done.old_first)
+        return false;
+    node = *kept;
+    path = index_path{};
+    path.block = done.link_block;
+    path.position = at + 1;
+    path.data = node.data[at];
+    return true;
+}
+
 }  // namespace
 
 void SetIndexLinkOf(int slot, const BankKey& version, const BankKey& key, std::int32_t data) {
@@ -1215,6 +1235,12 @@ void PrepareRewrite(target_node& target, std::int32_t& block) {
     rewrite.key = target.key;
     rewrite.new_first = fresh;
     rewrite.old_first = block;
+    // The lookup that found the object saw where its link is; moving the link checks it again.
+    if (target.found != 0 && target.link_slot == slot && target.record == block) {
+        rewrite.link_block = target.link_block;
+        rewrite.link_position = target.link_position;
+        rewrite.link_reshapes = target.link_reshapes;
+    }
     BankIo.rewrite = std::move(rewrite);
     block = fresh;
 }
@@ -1342,8 +1368,9 @@ void MoveFinishedLinks(int slot) {
             if (done.slot != bank_slot) continue;
             index_node node;
             index_path path;
-            if (!failed && !FindIndexLink(bank_slot, done.version, done.key, node, path,
-                                          &last_version, &last_root)) {
+            if (!failed && !KeptLinkSpot(done, node, path) &&
+                !FindIndexLink(bank_slot, done.version, done.key, node, path, &last_version,
+                               &last_root)) {
                 // The links found before are set as they would have been.
                 const std::uint8_t cause = CommandStatus;
                 CommandStatus = 1;

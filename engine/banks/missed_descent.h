@@ -87,4 +87,11 @@ inline void ForgetInsertedDescentOver(std::int32_t first, std::int32_t count) {
 // emptied. A kept descent made before the last change is not used.
 extern std::uint64_t IndexChanges;
 
+// Counts every change that can move a key to another index node or free a node: a node
+// written with other keys, count or children than its cached copy held, a node dropped from
+// the cache, the cache emptied. A rewrite's link written back into the node it was found in
+// leaves it alone, so a link's spot found by a lookup stays usable across other links' moves
+// (pending_rewrite::link_block).
+extern std::uint64_t IndexReshapes;
+
 }  // namespace quorin

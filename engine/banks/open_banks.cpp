@@ -655,7 +655,8 @@ bool ReadSupportMessageText(const Key8& key, std::uint8_t object_type,
 message_text_context SupportTextContext() {
     message_text_context context;
     context.language = Keywords.LANGUAGE;
-    const int slot = FindBankSlot(MakeName16("SUPPORT"));
+    static constexpr Name16 Support = MakeName16("SUPPORT");
+    const int slot = FindBankSlot(Support);
     const bank_type* bank = BankAt(slot);
     if (bank == nullptr) return context;
     // Only a bank this session cannot write holds its texts as they were read; every open and

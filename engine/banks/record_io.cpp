@@ -27,6 +27,7 @@ record_io_type BankIo;
 missed_descent LastMissedDescent;
 inserted_descent LastInsertedDescent;
 std::uint64_t IndexChanges = 0;
+std::uint64_t IndexReshapes = 0;
 
 namespace {
 
@@ -956,6 +957,16 @@ const index_node* LookAtIndexNode(std::int32_t block, int slot, index_node& scra
     return &scratch;
 }
 
+const index_node* CachedIndexNode(std::int32_t block, int slot) {
+    if (CommandStatus == 0 || !BankIo.finished_links.empty() || slot == BankTable.cache_excluded)
+        return nullptr;
+    index_cache_entry* entry = FindInCache(slot, block);
+    if (entry == nullptr) return nullptr;
+    std::int32_t& hits = CacheHits(static_cast<int>(entry - BankIo.cache.data()));
+    if (hits < MaxBlockNumber) ++hits;
+    return &entry->node;
+}
+
 void WriteDataBlock(int slot, std::int32_t block, const data_block& buffer, bool report,
                     bool& error) {
     error = true;
@@ -1016,6 +1027,7 @@ struct cached_node_place {
 cached_node_place DropCachedNode(int slot, std::int32_t block) {
     ++IndexChanges;
     ForgetInsertedDescentOver(block, 1);
+    ++IndexReshapes;
     if (BankIo.apart_slot == slot) BankIo.apart_nodes.erase(block);
     cached_node_place place;
     const std::uint64_t key = CacheKey(slot, block);
@@ -1038,6 +1050,16 @@ cached_node_place DropNodeCopies(int slot, std::int32_t block) {
     return place;
 }
 
+// Whether two copies of a node route a search alike: the same keys, count and children (their
+// data links may differ).
+bool SameNodeShape(const index_node& a, const index_node& b) {
+    // Only the keys and children in use route; they are compared as bytes (plain arrays).
+    if (a.count != b.count || a.count < 1 || a.count > IndexNodeKeys) return false;
+    const auto keys = static_cast<std::size_t>(a.count);
+    return std::memcmp(a.keys.data(), b.keys.data(), keys * sizeof(BankKey)) == 0 &&
+           std::memcmp(a.child.data(), b.child.data(), (keys + 1) * sizeof(std::int32_t)) == 0;
+}
+
 // A single node write keeps the node's cache entry where it is and puts the written node into
 // it afterwards, as a drop and re-add would leave it: the entry, its hits and the cache's
 // other entries end as they would, for less work on every rewrite's link. Nothing reads the
@@ -1051,6 +1073,7 @@ void RefreshWrittenNode(int slot, std::int32_t block, const index_node& node) {
     }
     const int at = *found;
     index_cache_entry& kept = BankIo.cache[static_cast<std::size_t>(at)];
+    if (!SameNodeShape(kept.node, node)) ++IndexReshapes;
     kept.node = node;
     if (!TakeWrittenTypes(kept.node)) {
         DropCachedIndexNode(slot, block);
@@ -1261,6 +1284,7 @@ void ClearIndexCache() {
     MoveFinishedLinks();
     ++IndexChanges;
     LastInsertedDescent.slot = 0;
+    ++IndexReshapes;
     BankIo.cache.clear();
     BankIo.cache_hits.clear();
     BankIo.cache_used = 0;

@@ -103,6 +103,11 @@ struct pending_rewrite {
     std::int32_t new_first = 0;
     std::int32_t old_first = 0;            // where the index link points until it moves
     std::vector<std::int32_t> old_blocks;  // the replaced record's chain, freed afterwards
+    // Where the lookup that found the object saw its link (0: not known), and IndexReshapes
+    // then, kept in 32 bits: the spot is taken only while the count is the same.
+    std::int32_t link_block = 0;
+    int link_position = 0;
+    std::uint32_t link_reshapes = 0;
     // A new object, entered into the index before its record is written: a write that fails
     // takes its key's link back, so that no entry leads to a record that is not there.
     bool created = false;
@@ -260,6 +265,9 @@ void ReadIndexNode(std::int32_t block, int slot, index_node& node);
 // change it, is answered in place (valid until the next read or write of an index node);
 // any other is read into scratch, which is answered.
 const index_node* LookAtIndexNode(std::int32_t block, int slot, index_node& scratch);
+// The node the cache holds for block, as ReadIndexNode would answer it, or nullptr when it
+// holds none (nothing is read then); valid until the next read or write of an index node.
+const index_node* CachedIndexNode(std::int32_t block, int slot);
 // Writes a chain block; refuses a protected bank, a block outside 1..block count and a link
 // outside 0..block count. With report any failure gives the write-error report.
 void WriteDataBlock(int slot, std::int32_t block, const data_block& buffer, bool report,

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -191,6 +192,14 @@ std::int32_t StartOfDescent(const key_halves& key, std::int32_t root, int slot, 
     return inserted.block;
 }
 
+// Keeps where an object's link was found: a rewrite of its record sets the link there.
+void NoteLinkSpot(target_node& target, int slot, std::int32_t block, int position) {
+    target.link_block = block;
+    target.link_position = static_cast<std::uint8_t>(position);
+    target.link_slot = static_cast<std::uint8_t>(slot);
+    target.link_reshapes = static_cast<std::uint32_t>(IndexReshapes);
+}
+
 // LocateTargetsInIndex for a list of one target that the descent still looks for (a command
 // naming one object): the same descent, one node a level, without the runs and their scratch.
 // A block met twice on the one path is a cycle of a damaged index. In a bank that can be
@@ -228,6 +237,7 @@ void LocateOneTarget(target_node& target, std::int32_t root, int slot, bool list
                     NoteMissedVersion(slot, target.key, node.data[i], root, levels + 1);
             } else {
                 target.bank_slot = static_cast<std::uint8_t>(slot);
+                NoteLinkSpot(target, slot, block, i);
             }
             return;
         }
@@ -314,14 +324,33 @@ bool InSearchList(int slot) {
     return bank != nullptr && RankOf(static_cast<std::uint8_t>(slot)) > 0 && bank->AUTO;
 }
 
+namespace {
+
+// Whether two bank names agree in their first 15 characters as written. Read as two words,
+// the second overlapping the first by a byte, so that the 16th byte is never looked at: every
+// message text asks for the SUPPORT bank's slot.
+bool SameNameAsWritten(const Name16& a, const Name16& b) {
+    static_assert(BankKeySize - 1 == 15);
+    std::uint64_t a0 = 0;
+    std::uint64_t a1 = 0;
+    std::uint64_t b0 = 0;
+    std::uint64_t b1 = 0;
+    std::memcpy(&a0, a.data(), 8);
+    std::memcpy(&a1, a.data() + 7, 8);
+    std::memcpy(&b0, b.data(), 8);
+    std::memcpy(&b1, b.data() + 7, 8);
+    return a0 == b0 && a1 == b1;
+}
+
+}  // namespace
+
 int FindBankSlot(const Name16& bank) {
     if (IsBlankTargetName(bank)) return 0;
     for (int slot = 1; slot <= MaxOpenBanks; ++slot) {
         const bank_type* open = BankAt(slot);
         if (open == nullptr) continue;
         // Names given as the bank holds them (the usual case) need no case folding.
-        if (std::equal(bank.begin(), bank.begin() + (BankKeySize - 1), open->bank_name.begin()))
-            return slot;
+        if (SameNameAsWritten(bank, open->bank_name)) return slot;
         bool same = true;
         for (int i = 0; i < BankKeySize - 1 && same; ++i)
             same = UpperCase(open->bank_name[i]) == UpperCase(bank[i]);
@@ -389,6 +418,10 @@ void TakeAnswerOf(target_node& object, const target_node& answered, int slot) {
     if (answered.found != 0) {
         object.found = 1;
         object.bank_slot = static_cast<std::uint8_t>(slot);
+        object.link_block = answered.link_block;
+        object.link_position = answered.link_position;
+        object.link_slot = answered.link_slot;
+        object.link_reshapes = answered.link_reshapes;
     }
 }
 
@@ -457,6 +490,7 @@ void LocateTargetsInIndex(target_node* list, std::int32_t root, int slot, bool l
                     }
                 } else {
                     n->bank_slot = static_cast<std::uint8_t>(slot);
+                    NoteLinkSpot(*n, slot, at.block, i);
                 }
                 continue;
             }

@@ -1106,6 +1106,62 @@ TEST_F(Targets, AnInsertWhoseKeptDescentNoLongerFitsItsNodeDescendsItself) {
         EXPECT_EQ(node.keys[i], MakeTargetKey(N(std::string(1, "AMZ"[i])), TypeSeries)) << i;
 }
 
+// A rewrite sets its object's new link in the index node where the lookup found the old one,
+// unless an index node may have changed its keys since (entries made in between, which split
+// the node): the index comes out node for node as when the link is looked up again, and the
+// object reads its new value.
+TEST_F(Targets, ARewritesLinkIsSetWhereItsLookupFoundItAsALookupAgainWouldSetIt) {
+    struct between_case {
+        const char* what;
+        int entries;  // keys entered between the lookup and the rewrite
+    };
+    const between_case cases[] = {
+        {"nothing in between", 0}, {"one entry beside it", 1}, {"entries that split its node", 40}};
+    int run = 0;
+    for (const between_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshBanks();
+        // Files of their own for each case.
+        const std::string kept = "KEPT" + std::to_string(run);
+        const std::string looked = "LOOKED" + std::to_string(run);
+        ++run;
+        NewBanks({("WORK" + std::to_string(run)).c_str(), kept.c_str(), looked.c_str()});
+        for (int n = 0; n < 300; n += 2) {
+            Write(kept, "S" + std::to_string(1000 + n), n);
+            Write(looked, "S" + std::to_string(1000 + n), n);
+        }
+        for (const int slot : {2, 3}) {
+            NextCommand();
+            target_node* node = Add(slot == 2 ? kept : looked, "S1150", false);
+            LocateAllTargets();
+            ASSERT_EQ(node->found, 1);
+            std::int32_t root = node->version->record;
+            for (int k = 0; k < c.entries; ++k) {
+                bool found = false;
+                std::int32_t data = 0;
+                InsertIndexKey(MakeTargetKey(N("S" + std::to_string(1151 + 2 * k)), TypeSeries),
+                               slot, root, found, data);
+                ASSERT_EQ(CommandStatus, 1) << screen_.str();
+            }
+            if (slot == 3) ++IndexReshapes;  // as if a node had changed: the link is looked up
+            BeginObjectWrite(*node, "");
+            WriteRecordInt32(-1);
+            FlushRecordBlock(false);
+            ASSERT_EQ(CommandStatus, 1) << screen_.str();
+        }
+        NextCommand();
+        std::string where;
+        EXPECT_TRUE(SameTrees(2, BankAt(2)->index_root, 3, BankAt(3)->index_root, where)) << where;
+        for (const std::string& bank : {kept, looked}) {
+            target_node* again = Add(bank, "S1150", true, true);
+            LocateAllTargets();
+            ASSERT_EQ(again->found, 1) << bank;
+            EXPECT_EQ(BodyOf(*again), -1) << bank;
+            NextCommand();
+        }
+    }
+}
+
 TEST_F(Targets, FindObjectInBanksNamesTheBankThatHoldsTheObject) {
     NewBanks({"WORK", "DATA"});
     std::int32_t block = Write("DATA", "GDP", 5);

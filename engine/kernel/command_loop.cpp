@@ -1,6 +1,8 @@
 // The command loop and dispatcher, error recovery and session start.
 #include "kernel/command_loop.h"
 
+#include <utility>
+
 #include "banks/database_link_transaction.h"
 #include "banks/rebuild.h"
 #include "banks/record_io.h"
@@ -40,8 +42,9 @@ void SaveCommandContext(command_context_type& context) {
     SaveTargets(context.targets);
 }
 
-void RestoreCommandContext(const command_context_type& context) {
-    Expressions.context = context.expressions;
+// The saved context is taken, not copied: the command reader restores it once, as it returns.
+void RestoreCommandContext(command_context_type& context) {
+    Expressions.context = std::move(context.expressions);
     RestoreTargets(context.targets);
 }
 

@@ -21,6 +21,11 @@ struct target_node {
     std::uint8_t must_exist = 0;  // or-merged over every request for the target
     std::uint8_t read_only = 1;   // and-merged: read-only only while every request was
     std::uint8_t any_bank = 0;    // entered without a bank: every bank of the search list
+    // Object found in a bank: the index node holding its link, the link's place there (0-based),
+    // the bank, and the bank layer's count of index reshapes then (its low 32 bits). The
+    // rewrite that replaces the record sets the link there without looking it up again.
+    // Placed in the struct's padding, so that a target takes no more room.
+    std::int32_t link_block = 0;
     target_node* next = nullptr;
     // Version node: its first object node. Object node: the equal target under a bank-bound
     // version (CrossLinkTargets).
@@ -31,12 +36,15 @@ struct target_node {
     // LocateAllTargets runs, the index block still to be searched.
     std::int32_t record = 0;
     std::uint8_t bank_slot = 0;  // 0 = not bound
+    std::uint8_t link_slot = 0;
     std::int16_t pool_slot = 0;
     std::uint16_t sequence = 0;  // order of first entry; 0 for version nodes
     std::uint8_t type = 0;
     std::int16_t lag_low = 8000;  // SERIES: lags used, 8000 and -8000 for none yet
     std::int16_t lag_high = -8000;
     std::uint8_t loaded = 0;  // SERIES: brought into the series pool for this command
+    std::uint8_t link_position = 0;
+    std::uint32_t link_reshapes = 0;
 };
 
 struct target_memory_type {

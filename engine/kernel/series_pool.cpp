@@ -269,13 +269,23 @@ struct pool_indexes {
     // The highest slot of each key and version; the others follow through slot_entry::next.
     // Blank and unset keys are not entered: a search for them reads every slot.
     std::unordered_map<index_key, int, index_key_hash> by_key;
-    // How many slots 1..slots_in_use hold a record of each version (entries stay at 0).
+    // How many slots 1..slots_in_use hold a record of each version (entries stay at 0): the
+    // table's numbers (0 for none) by place, any other number in the map. Every load and
+    // free counts here, so the usual numbers take no hashing.
+    std::vector<std::int32_t> by_version_number;
     std::unordered_map<std::int32_t, std::int32_t> by_version;
     stamp_tree stamps;
     // The last node each map gave up, taken again by its next entry: a command that frees one
     // slot and loads its series into another allocates no node.
     std::unordered_map<const series_type*, int>::node_type spare_slot_of;
     std::unordered_map<index_key, int, index_key_hash>::node_type spare_by_key;
+    // A slot whose record a lease gave back, its key still entered (0: none). The slot reads
+    // as empty to the slot search, its version no longer counts, and its record is freed;
+    // its key's list entry and its record link stay until SettleParkedSlot, or until a
+    // record of the same key and version is loaded into the same slot and takes them over as
+    // they are: a command that stores one series gives its slot back, and the next one
+    // storing the same series takes that slot again.
+    int parked = 0;
 };
 pool_indexes Indexes;
 
@@ -294,8 +304,10 @@ void ResetIndexes() {
     Indexes.slots.clear();
     Indexes.slot_of.clear();
     Indexes.by_key.clear();
+    Indexes.by_version_number.clear();
     Indexes.by_version.clear();
     Indexes.stamps.Reset(SeriesPool.slot_limit);
+    Indexes.parked = 0;
 }
 
 // A slot's entry, made (empty) when the slot is first used. Only an unused slot can widen
@@ -307,11 +319,20 @@ slot_entry& EntryOf(int slot) {
     return entries[index];
 }
 
+// The count of slots holding a version, made at 0 when first asked for.
+std::int32_t& VersionCount(std::int32_t version) {
+    if (version < 0 || version > MaxVersionNames) return Indexes.by_version[version];
+    std::vector<std::int32_t>& counts = Indexes.by_version_number;
+    const auto at = static_cast<std::size_t>(version);
+    if (at >= counts.size()) counts.resize(static_cast<std::size_t>(MaxVersionNames) + 1, 0);
+    return counts[at];
+}
+
 // Counts a slot's version while the slot lies within the slots in use.
 void CountVersion(int slot, std::int32_t version, int change) {
     if (slot > SeriesPool.slots_in_use) return;
     // A count at 0 stays: a recycled slot passes through version 0 on every load.
-    Indexes.by_version[version] += change;
+    VersionCount(version) += change;
 }
 
 void DropKeyEntry(int slot, slot_entry& entry) {
@@ -353,7 +374,37 @@ void IndexSlotKey(int slot) {
     entry.keyed = true;
 }
 
+// Drops what the parked slot still has entered, as UnregisterSlot would have done it.
+void SettleParkedSlot() {
+    const int slot = Indexes.parked;
+    if (slot == 0) return;
+    Indexes.parked = 0;
+    slot_entry& entry = EntryOf(slot);
+    DropKeyEntry(slot, entry);
+    DropKeepingNode(Indexes.slot_of, Indexes.spare_slot_of, entry.record);
+    entry = slot_entry{};
+}
+
+// Registers a record loaded into the parked slot with the key and version the slot still has
+// entered, keeping its list entry; false (nothing done) for any other.
+bool TakeOverParkedSlot(int slot, const series_type& record) {
+    if (Indexes.parked == 0 || Indexes.parked != slot) return false;
+    slot_entry& entry = EntryOf(slot);
+    if (!entry.keyed || entry.key != record.key.get() || entry.version != record.version_index)
+        return false;
+    Indexes.parked = 0;
+    if (entry.record != &record) {
+        DropKeepingNode(Indexes.slot_of, Indexes.spare_slot_of, entry.record);
+        EntryReusingNode(Indexes.slot_of, Indexes.spare_slot_of, &record)->second = slot;
+        entry.record = &record;
+    }
+    CountVersion(slot, entry.version, 1);
+    Indexes.stamps.Set(slot, record.use_stamp);
+    return true;
+}
+
 void RegisterSlot(int slot, const series_type& record) {
+    SettleParkedSlot();
     slot_entry& entry = EntryOf(slot);
     entry = slot_entry{};
     entry.record = &record;
@@ -376,6 +427,7 @@ void UnregisterSlot(int slot) {
 
 // The count of slots in use grows by one: a record already in the new slot now counts.
 void GrowSlotsInUse() {
+    SettleParkedSlot();
     const int slot = ++SeriesPool.slots_in_use;
     MakeSlotRoom(slot);
     if (const slot_entry& entry = EntryOf(slot); entry.record != nullptr)
@@ -494,7 +546,7 @@ bool AllocKeyedSlot(int slot, std::int32_t n, std::span<const double> values,
     std::uninitialized_fill_n(record->values() + given, static_cast<std::size_t>(n) - given, NA);
     MakeSlotRoom(slot);
     SeriesPool.slots[static_cast<std::size_t>(slot)] = record;
-    RegisterSlot(slot, *record);
+    if (!TakeOverParkedSlot(slot, *record)) RegisterSlot(slot, *record);
     return true;
 }
 
@@ -512,8 +564,30 @@ void FreeSeriesSlot(int slot) {
     HeapFree(record);
 }
 
+namespace {
+
+// FreeSeriesSlot for a slot that the next command will most likely take again for the same
+// series: its key stays entered (Indexes.parked).
+void ParkSeriesSlot(int slot) {
+    series_type* record = SeriesRecord(slot);
+    if (record == nullptr) return;
+    SettleParkedSlot();
+    slot_entry& entry = EntryOf(slot);
+    if (!entry.keyed || entry.record != record) {
+        FreeSeriesSlot(slot);
+        return;
+    }
+    SeriesPool.slots[static_cast<std::size_t>(slot)] = nullptr;
+    CountVersion(slot, entry.version, -1);
+    Indexes.stamps.Set(slot, EmptyMark);
+    Indexes.parked = slot;
+    HeapFree(record);
+}
+
+}  // namespace
+
 target_slot_lease::~target_slot_lease() {
-    if (target_ != nullptr && target_->pool_slot != 0) FreeSeriesSlot(target_->pool_slot);
+    if (target_ != nullptr && target_->pool_slot != 0) ParkSeriesSlot(target_->pool_slot);
 }
 
 void FreeUnusedSeries() {
@@ -524,6 +598,7 @@ void FreeUnusedSeries() {
 }
 
 void ClearSeriesPool() {
+    SettleParkedSlot();
     for (int s = SeriesPool.slots_in_use; s >= 1; --s)
         FreeSeriesSlot(s);
     SeriesPool.slots_in_use = 0;
@@ -681,7 +756,8 @@ void NoteSeriesField(const void* field, series_field which) {
     const auto* record =
         reinterpret_cast<const series_type*>(static_cast<const std::byte*>(field) - offset);
     const auto found = Indexes.slot_of.find(record);
-    if (found == Indexes.slot_of.end()) return;
+    // The parked slot's record is freed: a record at its address since is none of the pool's.
+    if (found == Indexes.slot_of.end() || found->second == Indexes.parked) return;
     if (which == series_field::stamp) {
         Indexes.stamps.Set(found->second, record->use_stamp);
     } else {
@@ -704,7 +780,7 @@ std::vector<int> PoolCopySlots(const pool_key& key, std::int32_t version) {
     std::vector<int> found;
     if (auto list = Indexes.by_key.find(index_key{key, version}); list != Indexes.by_key.end()) {
         for (int s = list->second; s != 0; s = EntryOf(s).next)
-            if (s <= SeriesPool.slots_in_use) found.push_back(s);
+            if (s <= SeriesPool.slots_in_use && s != Indexes.parked) found.push_back(s);
     }
     assert(found == PoolCopySlotsByScan(key, version));
     return found;
@@ -719,8 +795,15 @@ bool AnySeriesOfVersionByScan(std::int32_t version) {
 }
 
 bool AnySeriesOfVersion(std::int32_t version) {
-    const auto count = Indexes.by_version.find(version);
-    const bool any = count != Indexes.by_version.end() && count->second > 0;
+    bool any = false;
+    if (version >= 0 && version <= MaxVersionNames) {
+        const std::vector<std::int32_t>& counts = Indexes.by_version_number;
+        const auto at = static_cast<std::size_t>(version);
+        any = at < counts.size() && counts[at] > 0;
+    } else {
+        const auto count = Indexes.by_version.find(version);
+        any = count != Indexes.by_version.end() && count->second > 0;
+    }
     assert(any == AnySeriesOfVersionByScan(version));
     return any;
 }

@@ -663,7 +663,7 @@ TEST_F(SeriesPoolIndexTest, RandomWritesLeaveTheIndexesAgreeingWithAScan) {
         };
         for (int step = 0; step < run.steps; ++step) {
             CommandStatus = 1;
-            const int op = pick(14);
+            const int op = pick(16);
             const int s = held_slot();
             series_type* r = SeriesRecord(s);
             if (op == 0 || op == 1) {
@@ -715,10 +715,75 @@ TEST_F(SeriesPoolIndexTest, RandomWritesLeaveTheIndexesAgreeingWithAScan) {
                 target_node t = SeriesTarget(pick(2) == 0 ? "GDP" : "CPI");
                 t.pool_slot = static_cast<std::int16_t>(s);
                 ReserveSeriesRange(t, 1 + pick(3), 2 + pick(6));
+            } else if (op == 14 && s != 0) {
+                // A lease gives the slot back; its key may stay entered for the next load.
+                target_node t = SeriesTarget("GDP");
+                t.pool_slot = static_cast<std::int16_t>(s);
+                const target_slot_lease lease(t);
+            } else if (op == 15) {
+                // A load born with its key and version, which may take a slot a lease gave back.
+                int slot = 0;
+                FindBornSeriesSlot(slot, 1 + pick(3), {},
+                                   series_birth{.key = keys[static_cast<std::size_t>(pick(2))],
+                                                .version = pick(3),
+                                                .stamp = SeriesPool.use_stamp});
             }
             ExpectIndexesAgree(keys, step);
         }
     }
+}
+
+// A command storing one series leases its slot and gives it back; the next one loading the
+// same series, or another, takes that slot again. In between the slot is empty to every
+// question the pool answers.
+TEST_F(SeriesPoolIndexTest, ASlotGivenBackByALeaseIsEmptyUntilTakenAgain) {
+    const std::vector<pool_key> keys = {Key("GDP", ObjectTypeSeries), Key("CPI", ObjectTypeSeries)};
+    const int kept = Fill(1);
+    SeriesRecord(kept)->key = keys[1];
+    SeriesRecord(kept)->version_index = 3;
+    struct load_case {
+        const char* what;
+        pool_key key;
+        std::int32_t version;
+        std::int32_t values;
+    };
+    const load_case loads[] = {{"the same series", keys[0], 1, 4},
+                               {"the same series, longer", keys[0], 1, 9},
+                               {"another version", keys[0], 2, 4},
+                               {"another series", keys[1], 1, 4},
+                               {"the first again", keys[0], 1, 4}};
+    int step = 0;
+    for (const load_case& load : loads) {
+        SCOPED_TRACE(load.what);
+        AdvanceSeriesStamp();
+        int slot = 0;
+        FindBornSeriesSlot(
+            slot, load.values, {},
+            series_birth{.key = load.key, .version = load.version, .stamp = SeriesPool.use_stamp});
+        ASSERT_EQ(CommandStatus, 1);
+        EXPECT_NE(slot, kept);
+        EXPECT_EQ(PoolCopySlots(load.key, load.version), std::vector<int>{slot});
+        ExpectIndexesAgree(keys, step++);
+        {
+            target_node t = SeriesTarget("GDP");
+            t.pool_slot = static_cast<std::int16_t>(slot);
+            const target_slot_lease lease(t);
+        }
+        EXPECT_EQ(SeriesRecord(slot), nullptr);
+        EXPECT_TRUE(PoolCopySlots(load.key, load.version).empty());
+        EXPECT_FALSE(AnySeriesOfVersion(2));
+        EXPECT_EQ(NextSeriesSlot(), slot);
+        ExpectIndexesAgree(keys, step++);
+    }
+    // A key written onto another record, a stamp, and a clearing each leave the indexes right.
+    const int given_back = NextSeriesSlot();
+    SeriesRecord(kept)->key = keys[0];
+    SeriesRecord(kept)->use_stamp = SeriesPool.use_stamp;
+    EXPECT_EQ(PoolCopySlots(keys[0], 3), std::vector<int>{kept});
+    ExpectIndexesAgree(keys, step++);
+    EXPECT_EQ(NextSeriesSlot(), given_back);
+    ClearSeriesPool();
+    ExpectIndexesAgree(keys, step++);
 }
 
 // A full pool of 25,000 slots keeps answering by index: every slot is held by a copy and
