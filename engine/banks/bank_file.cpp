@@ -7,13 +7,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/magic.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -185,6 +189,35 @@ void SetBankFileWatch(bank_file_watch* watch) {
     Watch = watch;
 }
 
+file_mapping::file_mapping(int fd, std::size_t span) {
+    void* at = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (at == MAP_FAILED) return;
+    bytes_ = static_cast<std::uint8_t*>(at);
+    size_ = span;
+}
+
+file_mapping::~file_mapping() {
+    reset();
+}
+
+file_mapping::file_mapping(file_mapping&& other) noexcept
+    : bytes_(std::exchange(other.bytes_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+file_mapping& file_mapping::operator=(file_mapping&& other) noexcept {
+    if (this != &other) {
+        reset();
+        bytes_ = std::exchange(other.bytes_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+void file_mapping::reset() {
+    if (bytes_ != nullptr) ::munmap(bytes_, size_);
+    bytes_ = nullptr;
+    size_ = 0;
+}
+
 BankFile::~BankFile() {
     Close();
 }
@@ -199,7 +232,9 @@ BankFile::BankFile(BankFile&& other) noexcept
       staged_bytes_(std::move(other.staged_bytes_)),
       staged_low_(other.staged_low_),
       staged_high_(other.staged_high_),
-      reserved_end_(other.reserved_end_) {
+      reserved_end_(other.reserved_end_),
+      mapped_(std::move(other.mapped_)),
+      mapped_room_(other.mapped_room_) {
     other.fd_ = -1;
     other.private_path_.clear();
     other.staged_.clear();
@@ -220,6 +255,8 @@ BankFile& BankFile::operator=(BankFile&& other) noexcept {
         staged_low_ = other.staged_low_;
         staged_high_ = other.staged_high_;
         reserved_end_ = other.reserved_end_;
+        mapped_ = std::move(other.mapped_);
+        mapped_room_ = other.mapped_room_;
         other.fd_ = -1;
         other.private_path_.clear();
         other.staged_.clear();
@@ -453,6 +490,64 @@ bool BankFile::WriteAt(std::int64_t offset, std::span<const std::uint8_t> in) {
     });
 }
 
+bool BankFile::InMemory() const {
+    struct statfs info {};
+    if (fd_ < 0 || ::fstatfs(fd_, &info) != 0) return false;
+    return info.f_type == TMPFS_MAGIC || info.f_type == RAMFS_MAGIC;
+}
+
+bool BankFile::MapForWrites(std::int64_t span) {
+    struct stat info {};
+    if (fd_ < 0 || !writable_ || span <= 0 || ::fstat(fd_, &info) != 0) return false;
+    file_mapping mapping(fd_, static_cast<std::size_t>(span));
+    if (mapping.empty()) return false;
+    mapped_ = std::move(mapping);
+    mapped_room_ = info.st_size;
+    return true;
+}
+
+bool BankFile::TakeMappedRoom(std::int64_t end) {
+    if (end <= mapped_room_) return true;
+    const std::int64_t want = std::min(static_cast<std::int64_t>(mapped_.size()),
+                                       std::max(end, mapped_room_ + MappedRoomStep));
+    if (Watch != nullptr) Watch->BeforeResize(*this, want);
+    // fallocate itself, not posix_fallocate: where the file system cannot take room, the
+    // library would write zeros through the file instead, one call a block.
+    int result = 0;
+    do {
+        result = ::fallocate(fd_, 0, static_cast<off_t>(mapped_room_),
+                             static_cast<off_t>(want - mapped_room_));
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        // A file system that has no such call never will: its writes all go by WriteAt.
+        if (errno == EOPNOTSUPP || errno == ENOSYS) mapped_.reset();
+        return false;
+    }
+    // The file's new size reaches the disk with its next data sync.
+    written_ = true;
+    unsynced_ = true;
+    // One call makes the new pages writable, where the first store into each would trap
+    // on its own. A kernel without it leaves them to trap.
+    const std::int64_t page = ::sysconf(_SC_PAGESIZE);
+    const std::int64_t from = mapped_room_ / page * page;
+    ::madvise(mapped_.data() + from, static_cast<std::size_t>(want - from), MADV_POPULATE_WRITE);
+    mapped_room_ = want;
+    return true;
+}
+
+bool BankFile::WriteMapped(std::int64_t offset, std::span<const std::uint8_t> in) {
+    const std::int64_t end = offset + static_cast<std::int64_t>(in.size());
+    if (mapped_.empty() || offset < 0 || end > static_cast<std::int64_t>(mapped_.size()) ||
+        !writable_ || !TakeMappedRoom(end))
+        return WriteAt(offset, in);
+    if (!FlushStaged()) return false;
+    if (Watch != nullptr) Watch->BeforeWrite(*this, offset, in.size());
+    written_ = true;
+    unsynced_ = true;
+    std::memcpy(mapped_.data() + offset, in.data(), in.size());
+    return true;
+}
+
 bool BankFile::Sync() {
     if (fd_ < 0 || !FlushStaged()) return false;
     if (written_ && ::fsync(fd_) != 0) return false;
@@ -475,6 +570,9 @@ bool BankFile::Close() {
         ::unlink(private_path_.c_str());
         private_path_.clear();
     }
+    // The pages stored through it stay the file's, and the sync below takes them.
+    mapped_.reset();
+    mapped_room_ = 0;
     bool ok = FlushStaged();
     // The room set aside past the end and never written goes back; the file keeps its size.
     struct stat info {};
@@ -515,6 +613,8 @@ bool BankFile::Identity(std::uint64_t& device, std::uint64_t& inode) const {
 bool BankFile::Resize(std::int64_t size) {
     if (fd_ < 0 || !writable_ || size < 0 || !FlushStaged()) return false;
     reserved_end_ = -1;
+    // A store through the mapping past the new end would kill the process.
+    mapped_room_ = std::min(mapped_room_, size);
     if (Watch != nullptr) Watch->BeforeResize(*this, size);
     written_ = true;
     unsynced_ = true;

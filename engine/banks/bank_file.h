@@ -22,6 +22,33 @@ enum class BankFileStatus {
     Failed,    // any other refusal of the system
 };
 
+// A shared writable mapping of the first bytes of a file, given back when destroyed. A store
+// into it reaches the file's cached pages as a write would, without a call into the system; a
+// store into a page past the file's end kills the process (SIGBUS), so its owner keeps the
+// file long enough first.
+class file_mapping {
+  public:
+    file_mapping() = default;
+    // Maps span bytes of the open file fd for reading and writing; empty when the system
+    // would not.
+    file_mapping(int fd, std::size_t span);
+    ~file_mapping();
+    file_mapping(file_mapping&& other) noexcept;
+    file_mapping& operator=(file_mapping&& other) noexcept;
+    file_mapping(const file_mapping&) = delete;
+    file_mapping& operator=(const file_mapping&) = delete;
+
+    bool empty() const { return bytes_ == nullptr; }
+    std::uint8_t* data() const { return bytes_; }
+    std::size_t size() const { return size_; }
+    // Unmaps, leaving the mapping empty.
+    void reset();
+
+  private:
+    std::uint8_t* bytes_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 // An open bank file. A writable file is held exclusively against every other open of it
 // (in this process or another), or with multiple against other writers only; a read-only
 // one is shared with readers and with one multiple writer.
@@ -64,6 +91,23 @@ class BankFile {
     // Sets aside room up to end at least, without moving the end of the file: a later write
     // up to there cannot fail for want of room. False when the file system would not.
     bool ReserveUpTo(std::int64_t end);
+    // Whether the file's pages live in memory only (a file system in memory): a store through
+    // a mapping of them never waits for a disk to take them.
+    bool InMemory() const;
+    // Maps the file's first span bytes for WriteMapped; false, with nothing mapped, when the
+    // system would not. Closing the file unmaps them. Meant for a file in memory: on a disk,
+    // every page the disk takes is guarded again, and the next store into it traps, which
+    // costs more than a write of a few hundred bytes.
+    bool MapForWrites(std::int64_t span);
+    // Whether WriteMapped can still write through a mapping.
+    bool Mapped() const { return !mapped_.empty(); }
+    // Writes as WriteAt does, but through the mapping when the bytes lie inside it: no call
+    // into the system unless the file must grow first. The file is grown ahead of the bytes,
+    // by a step of MappedRoomStep at least, with its room taken as it grows (so a full disk or
+    // memory fails here, as a write would, and never kills the process at the store) and its
+    // pages made writable at once. Bytes past the mapping, or for which room cannot be taken,
+    // go by WriteAt.
+    bool WriteMapped(std::int64_t offset, std::span<const std::uint8_t> in);
     // Writes what is staged; false when a write failed (what was staged is then given up).
     bool Flush();
     // Pushes written blocks to the disk; false when that failed.
@@ -90,6 +134,9 @@ class BankFile {
     static BankFile OpenRegular(const std::string& path, int flags, BankFileStatus& status);
     // Writes what is staged: a read of staged bytes comes here first, hence const.
     bool FlushStaged() const;
+    // Makes the file reach end at least, for a store through the mapping; false when it
+    // cannot grow.
+    bool TakeMappedRoom(std::int64_t end);
     // Whether bytes from offset overlap a staged write.
     bool OverlapsStaged(std::int64_t offset, std::size_t size) const;
 
@@ -117,7 +164,15 @@ class BankFile {
     mutable std::int64_t staged_high_ = 0;
     // Where the room the file system holds for this file ends; -1 when not yet asked.
     std::int64_t reserved_end_ = -1;
+    // The mapping WriteMapped stores through, and how far the file reaches at least: no store
+    // goes past it.
+    file_mapping mapped_;
+    std::int64_t mapped_room_ = 0;
 };
+
+// What WriteMapped grows a file by at least: one call into the system for a few hundred
+// short entries.
+inline constexpr std::int64_t MappedRoomStep = 256 * 1024;
 
 // Sees the writes and syncs of every bank file, so that a test can keep what a disk would
 // still hold after a power cut. The engine sets none.

@@ -317,8 +317,9 @@ bool WriteSyncedMark(bank_journal& journal, std::int64_t at, std::uint64_t seque
 // a mark after the last entry kept, on the disk: a replay cut short and run again keeps the
 // same entries. kept: the entries applied, marks included; applied: those not marks; stopped:
 // whether an entry written after the header was left out (not whole, its records not on the
-// bank); what follows the entries otherwise is what an earlier checkpoint left behind, if
-// anything. False, with nothing applied, when the mark could not be written.
+// bank); what follows the entries otherwise is what an earlier checkpoint left behind, or the
+// zeros of room taken ahead for the mapping, if anything. False, with nothing applied, when the
+// mark could not be written.
 bool ReplayEntries(bank_journal& journal, BankFile& bank, std::span<const std::uint8_t> all,
                    std::vector<std::int32_t>& freed, std::size_t& kept, std::size_t& applied,
                    bool& stopped) {
@@ -471,6 +472,7 @@ JournalReplay OpenJournal(bank_journal& journal, BankFile& bank, const std::stri
         journal.file.Close();
         return JournalReplay::Failed;
     }
+    if (journal.file.InMemory()) journal.file.MapForWrites(JournalMappedSpan);
     return result;
 }
 
@@ -486,6 +488,7 @@ bool StartJournal(bank_journal& journal, BankFile& bank, const std::string& bank
         journal.file.Close();
         return false;
     }
+    if (journal.file.InMemory()) journal.file.MapForWrites(JournalMappedSpan);
     return true;
 }
 
@@ -625,7 +628,7 @@ bool CommitJournalEntry(bank_journal& journal) {
     assert(at + CrcSize == length);
     StoreWord32(out, at, JournalCrc(out.first(at)));
     ForgetCommand(journal);
-    const bool written = journal.file.WriteAt(journal.size, out);
+    const bool written = journal.file.WriteMapped(journal.size, out);
     free_now(written);
     if (!written) return false;
     journal.size += static_cast<std::int64_t>(length);

@@ -1,8 +1,12 @@
 // The redo journal of a writable bank: a file beside the bank (its name with "-journal") that
 // commits each command's changes with one plain write, so that a command never waits for the
-// disk. Owns the journal file, the index and header images held in memory since the last
-// checkpoint, and the blocks freed meanwhile; knows nothing of the open-bank table, the index
-// or the record reader (record_io and open_banks call it with the bank's file).
+// disk. Where the file lives in memory, the write is a copy into a shared mapping of the file
+// (BankFile::WriteMapped), which needs no call into the system: the copied bytes are the file's
+// pages as written ones would be, a kill of the process keeps them, and a data sync of the
+// file takes them as it takes written ones. Owns the journal file, the index and header images held
+// in memory since the last checkpoint, and the blocks freed meanwhile; knows nothing of the
+// open-bank table, the index or the record reader (record_io and open_banks call it with the bank's
+// file).
 //
 // A command's entry holds the last image of every index node and header block it changed
 // (and of the new blocks of a small command, see CarryJournalBlock), the extents of the record
@@ -53,6 +57,10 @@ inline constexpr std::chrono::milliseconds JournalCheckpointInterval{1000};
 // second; a lower one made it checkpoint, and wait for the disk three times, far more often.
 inline constexpr std::int64_t JournalByteBound = std::int64_t{16} << 20;
 inline constexpr std::size_t JournalHeldBound = 4096;
+// Entries go to a file in memory through a mapping of its first bytes, without a call into the
+// system each: the byte bound and room for the entry that passes it. On a disk, where the
+// system maps nothing, and for an entry past the mapping, they are written as before.
+inline constexpr std::int64_t JournalMappedSpan = JournalByteBound + (std::int64_t{1} << 20);
 // ... or once this many blocks freed wait for it: until a checkpoint each rewrite takes a new
 // block, so a quick run of rewrites would otherwise grow the file by one block each, and the
 // free-block stack keeps only so many of them past the bank's closing.

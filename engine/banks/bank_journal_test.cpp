@@ -5,11 +5,14 @@
 #include "banks/bank_journal.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -60,6 +63,9 @@ struct command_case {
 
 class BankJournal : public ::testing::Test {
   public:
+    // The bank in a folder of parent, or of the system's folder for temporary files.
+    explicit BankJournal(const std::string& parent = "") : folder_(parent) {}
+
     void SetUp() override {
         BankFileStatus status = BankFileStatus::Failed;
         bank_ = BankFile::OpenSideFile(BankPath(), status);
@@ -690,6 +696,203 @@ TEST_F(BankJournal, AKillWhileImagesGoInPlaceLeavesEveryEntryToReplay) {
             EXPECT_EQ(frees, std::vector<std::int32_t>{14});
         }
     }
+}
+
+// Refuses to let any file of this process grow past a size, as a full disk refuses room: the
+// calls that would grow one fail (the signal they raise is ignored meanwhile).
+class file_size_limit {
+  public:
+    explicit file_size_limit(std::int64_t bytes) {
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = static_cast<rlim_t>(bytes);
+        set_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~file_size_limit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+    file_size_limit(const file_size_limit&) = delete;
+    file_size_limit& operator=(const file_size_limit&) = delete;
+    bool Set() const { return set_; }
+
+  private:
+    rlimit old_{};
+    void (*old_handler_)(int) = SIG_DFL;
+    bool set_ = false;
+};
+
+// A bank and its journal in a file system in memory, where entries go through a mapping.
+class MappedJournal : public BankJournal {
+  public:
+    MappedJournal() : BankJournal(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "") {}
+    void SetUp() override {
+        BankJournal::SetUp();
+        if (!journal_.file.InMemory()) GTEST_SKIP() << "no file system in memory";
+    }
+};
+
+TEST_F(MappedJournal, EntriesGoThroughTheMappingAndReplayFromAFileLongerThanThem) {
+    ASSERT_TRUE(journal_.file.Mapped());
+    Run({10, 0xA1, {{2, 0x21}, {3, 0x31}}, {}});
+    Run({11, 0xA2, {{2, 0x22}}, {12}});
+    // Room is taken ahead of the entries, which a plain write would not do.
+    const auto length = static_cast<std::int64_t>(std::filesystem::file_size(JournalPath()));
+    EXPECT_GE(length, journal_.size + MappedRoomStep / 2);
+    EXPECT_EQ(FileBytes(JournalPath())[static_cast<std::size_t>(journal_.size)], 0);
+
+    std::vector<std::int32_t> frees;
+    EXPECT_EQ(Reopen(frees), JournalReplay::Applied) << "the zeros past the entries are no entry";
+    EXPECT_EQ(FillOf(2), 0x22);
+    EXPECT_EQ(FillOf(3), 0x31);
+    EXPECT_EQ(frees, std::vector<std::int32_t>{12});
+    EXPECT_TRUE(journal_.file.Mapped()) << "the reopened journal maps its file again";
+}
+
+TEST_F(BankJournal, AJournalOnADiskWritesItsEntriesPlainly) {
+    if (journal_.file.InMemory()) GTEST_SKIP() << "the folder for temporary files is in memory";
+    EXPECT_FALSE(journal_.file.Mapped());
+    Run({10, 0xA1, {{2, 0x21}}, {}});
+    EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(JournalPath())), journal_.size);
+}
+
+// A kill while an entry is copied into the mapping leaves part of it over what the file held
+// there: the zeros of room taken ahead, or an entry that a checkpoint left behind. Whichever
+// part was copied, the entry is not applied, and those before it are.
+TEST_F(MappedJournal, AnEntryTornWhileCopiedIsNotApplied) {
+    struct torn_case {
+        const char* name;
+        bool after_checkpoint;  // else over the room's zeros, after one whole entry
+        bool head_copied;       // else the rest copied, the head not yet
+        JournalReplay replay;
+    };
+    const torn_case cases[] = {
+        {"head copied over zeros", false, true, JournalReplay::Stopped},
+        {"the rest copied, the head still zeros", false, false, JournalReplay::Applied},
+        {"head copied over a checkpoint's entry", true, true, JournalReplay::Stopped},
+        {"the rest copied under that entry's head", true, false, JournalReplay::Empty},
+    };
+    for (const torn_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        if (c.after_checkpoint) {
+            Run({10, 0xA1, {{2, 0x21}, {3, 0x31}, {4, 0x41}}, {12}});
+            Run({11, 0xA2, {{5, 0x51}, {6, 0x61}}, {13}});
+            std::vector<std::int32_t> released;
+            ASSERT_TRUE(CheckpointJournal(journal_, bank_, released));
+        } else {
+            Run({10, 0xA1, {{2, 0x21}}, {}});
+        }
+        const std::vector<std::uint8_t> before = FileBytes(JournalPath());
+        const auto start = static_cast<std::size_t>(journal_.size);
+        const auto end = static_cast<std::size_t>(Run({0, 0, {{3, 0x33}}, {}}));
+        std::vector<std::uint8_t> torn = FileBytes(JournalPath());
+        ASSERT_EQ(torn.size(), before.size()) << "copied into room taken before";
+        const std::size_t half = start + (end - start) / 2;
+        if (c.head_copied) {
+            std::copy(before.begin() + static_cast<std::ptrdiff_t>(half),
+                      before.begin() + static_cast<std::ptrdiff_t>(end),
+                      torn.begin() + static_cast<std::ptrdiff_t>(half));
+        } else {
+            std::copy(before.begin() + static_cast<std::ptrdiff_t>(start),
+                      before.begin() + static_cast<std::ptrdiff_t>(half),
+                      torn.begin() + static_cast<std::ptrdiff_t>(start));
+        }
+        journal_.file.Close();
+        PutFileBytes(JournalPath(), torn);
+        std::vector<std::int32_t> frees;
+        EXPECT_EQ(Reopen(frees), c.replay);
+        EXPECT_EQ(FillOf(2), 0x21);
+        EXPECT_EQ(FillOf(3), c.after_checkpoint ? 0x31 : 3) << "the torn entry was applied";
+        EXPECT_EQ(FillOf(4), c.after_checkpoint ? 0x41 : 4);
+    }
+}
+
+// Bytes that go past the mapping, or for which the file cannot be given room, are written as
+// a plain write; a write that fails so is reported as failed.
+TEST_F(BankJournal, AWritePastTheMappingOrRefusedRoomGoesAsAPlainWrite) {
+    struct write_case {
+        const char* name;
+        std::int64_t span;   // mapped
+        std::int64_t limit;  // the size files may reach; 0 for none
+        std::int64_t at;     // where the bytes go
+        bool written;
+        std::int64_t length;  // of the file after it
+    };
+    const std::int64_t step = MappedRoomStep;
+    const write_case cases[] = {
+        {"inside the mapping: room taken ahead", 4 * step, 0, 100, true, step},
+        {"inside the mapping, room up to its end only", step / 2, 0, 100, true, step / 2},
+        {"across the mapping's end", 4096, 0, 4000, true, 4200},
+        {"room refused, the plain write fits", 4 * step, 8192, 100, true, 300},
+        {"room refused, the plain write too", 4 * step, 8192, 8100, false, 8192},
+    };
+    const std::vector<std::uint8_t> bytes(200, 0x5A);
+    for (const write_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder_.File("MAPPED");
+        std::filesystem::remove(path);
+        BankFileStatus status = BankFileStatus::Failed;
+        BankFile file = BankFile::OpenSideFile(path, status);
+        ASSERT_TRUE(file.IsOpen());
+        ASSERT_TRUE(file.MapForWrites(c.span));
+        bool written = false;
+        {
+            std::optional<file_size_limit> limit;
+            if (c.limit > 0) {
+                limit.emplace(c.limit);
+                ASSERT_TRUE(limit->Set());
+            }
+            written = file.WriteMapped(c.at, bytes);
+        }
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(file.Size(), c.length);
+        if (!c.written) continue;
+        std::vector<std::uint8_t> back(bytes.size());
+        ASSERT_TRUE(file.ReadAt(c.at, back));
+        EXPECT_EQ(back, bytes);
+        ASSERT_TRUE(file.Close());
+        EXPECT_EQ(FileBytes(path)[static_cast<std::size_t>(c.at + 199)], 0x5A);
+    }
+}
+
+// A journal that cannot grow (a full disk) writes its entry as a plain write where that still
+// fits, and otherwise fails the commit as a failed write does: what the write left is not
+// applied, and the changes stay held for the checkpoint.
+TEST_F(MappedJournal, AnEntryWithoutRoomForTheMappingIsWrittenPlainlyOrReportedFailed) {
+    {
+        file_size_limit limit(JournalHeaderSize + 4096);
+        ASSERT_TRUE(limit.Set());
+        Run({0, 0, {{2, 0x21}}, {}});
+    }
+    EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(JournalPath())), journal_.size)
+        << "written plainly, no room ahead";
+    HoldJournalBlock(journal_, 3, Filled(0x31));
+    HoldJournalBlock(journal_, 4, Filled(0x41));
+    {
+        file_size_limit limit(journal_.size + 100);
+        ASSERT_TRUE(limit.Set());
+        EXPECT_FALSE(CommitJournalEntry(journal_));
+    }
+    std::vector<std::int32_t> frees;
+    EXPECT_EQ(Reopen(frees), JournalReplay::Stopped) << "the failed write left part of its entry";
+    EXPECT_EQ(FillOf(2), 0x21);
+    EXPECT_EQ(FillOf(3), 3);
+
+    // Not killed: the checkpoint writes what the failed entry held.
+    TearDown();
+    SetUp();
+    HoldJournalBlock(journal_, 3, Filled(0x31));
+    {
+        file_size_limit limit(JournalHeaderSize + 100);
+        ASSERT_TRUE(limit.Set());
+        EXPECT_FALSE(CommitJournalEntry(journal_));
+    }
+    std::vector<std::int32_t> released;
+    ASSERT_TRUE(CheckpointJournal(journal_, bank_, released));
+    EXPECT_EQ(FillOf(3), 0x31);
 }
 
 // The journal as the engine keeps it for a bank it writes: commands' changes held and
