@@ -11,6 +11,7 @@
 
 #include "banks/bank_format.h"
 #include "banks/database_link.h"
+#include "banks/missed_descent.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
@@ -249,6 +250,37 @@ std::optional<merged_values> MergeStoredValues(const series_write& series,
     return m;
 }
 
+// Whether a rewrite can keep a stored value: it writes nothing new, or it merges (the same
+// frequency, not REPLACE) and the stored range reaches outside the written one, or EXTEND or
+// EXTRACT may keep a value inside it. When it cannot, the merge (MergeStoredValues) would write
+// every period of the range from the values handed down, as a write without a merge does. An
+// empty stored range still widens the merge by its ends, and a range longer than a merge may
+// hold is refused by it (MANYOBS): both count as kept.
+bool KeepsStoredValues(const stored_series& stored, write_range range, std::int32_t frequency,
+                       std::uint8_t mode) {
+    if (range.last < range.first || range.last - range.first + 1 > MaxSeriesValues) return true;
+    if (stored.frequency != frequency || mode == ModifyReplace) return false;
+    return mode == ModifyExtend || CommandLoop.current_code == CmdEXTRACT ||
+           stored.first < range.first || stored.last > range.last;
+}
+
+// The old record of a rewrite as the load of this command read it, when that still stands
+// (read_series_texts).
+bool TakeReadTexts(int slot, std::int32_t record_block, stored_series& stored) {
+    const read_series_texts& texts = ObjectBodies.texts;
+    const bank_type* bank = BankAt(slot);
+    if (!texts.valid || bank == nullptr || texts.slot != slot ||
+        texts.record_block != record_block || texts.command_stamp != SeriesPool.use_stamp ||
+        texts.rewrites != bank->rewrite_counter || texts.index_changes != IndexChanges)
+        return false;
+    stored.label = texts.label;
+    stored.source = texts.source;
+    stored.frequency = texts.frequency;
+    stored.first = texts.first;
+    stored.last = texts.last;
+    return true;
+}
+
 }  // namespace
 
 void InitObjectBodies() {
@@ -385,7 +417,12 @@ put_series_result WriteSeriesRecord(target_node& target, const series_write& ser
     std::optional<merged_values> merged;
     bool keep_only = false;
     stored_series stored;
-    if (exists) {
+    // The old record is not read again when the load of this command read it and none of its
+    // values can be kept: the values handed down are then written as they are.
+    const bool known = exists && TakeReadTexts(slot, series.record_block, stored) &&
+                       !KeepsStoredValues(stored, range, frequency, mode);
+    if (exists && !known) {
+        stored = stored_series{};
         OpenObjectStream(BankIo.read_header, target.key, target.record, !series.label.has_value(),
                          slot);
         stored.label = BankIo.read_header.label;
@@ -402,7 +439,8 @@ put_series_result WriteSeriesRecord(target_node& target, const series_write& ser
         const std::int64_t stored_count =
             stored.last >= stored.first ? std::int64_t{stored.last} - stored.first + 1 : 0;
         CheckStoredCount(stored_count, ValueWidth);
-
+    }
+    if (exists && !known) {
         keep_only = range.last < range.first;
         if (CommandStatus != 0 &&
             (keep_only || (stored.frequency == frequency && mode != ModifyReplace))) {
@@ -470,6 +508,28 @@ put_series_result WriteSeriesRecord(target_node& target, const series_write& ser
     return result;
 }
 
+namespace {
+
+void KeepReadTexts(const target_node& target, const std::string& label, const std::string& source,
+                   const series_range& head) {
+    const bank_type* bank = BankAt(target.bank_slot);
+    if (bank == nullptr) return;
+    read_series_texts& texts = ObjectBodies.texts;
+    texts.valid = true;
+    texts.slot = target.bank_slot;
+    texts.record_block = target.record;
+    texts.command_stamp = SeriesPool.use_stamp;
+    texts.rewrites = bank->rewrite_counter;
+    texts.index_changes = IndexChanges;
+    texts.label = label;
+    texts.source = source;
+    texts.frequency = head.frequency;
+    texts.first = head.first;
+    texts.last = head.last;
+}
+
+}  // namespace
+
 void ReadObjectHeader(const target_node& target, std::string& label, std::string& source,
                       bool read_source, bool read_label, bool open, std::int32_t& frequency,
                       std::int32_t& first, std::int32_t& last) {
@@ -508,6 +568,7 @@ void ReadObjectHeader(const target_node& target, std::string& label, std::string
     first = head.first;
     last = head.last;
     ObjectBodies.head = stored_series_head{true, head.frequency, head.first, head.last};
+    if (open && read_label && read_source) KeepReadTexts(target, label, source, head);
 }
 
 void ReadSeriesValues(const target_node& target, std::int32_t first, std::int32_t last) {
