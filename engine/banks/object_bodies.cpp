@@ -265,16 +265,17 @@ bool KeepsStoredValues(const stored_series& stored, write_range range, std::int3
 }
 
 // The old record of a rewrite as the load of this command read it, when that still stands
-// (read_series_texts).
-bool TakeReadTexts(int slot, std::int32_t record_block, stored_series& stored) {
+// (read_series_texts): its range, and its texts as views of the kept ones.
+bool TakeReadTexts(int slot, std::int32_t record_block, stored_series& stored,
+                   std::string_view& label, std::string_view& source) {
     const read_series_texts& texts = ObjectBodies.texts;
     const bank_type* bank = BankAt(slot);
     if (!texts.valid || bank == nullptr || texts.slot != slot ||
         texts.record_block != record_block || texts.command_stamp != SeriesPool.use_stamp ||
         texts.rewrites != bank->rewrite_counter || texts.index_changes != IndexChanges)
         return false;
-    stored.label = texts.label;
-    stored.source = texts.source;
+    label = texts.label;
+    source = texts.source;
     stored.frequency = texts.frequency;
     stored.first = texts.first;
     stored.last = texts.last;
@@ -417,10 +418,13 @@ put_series_result WriteSeriesRecord(target_node& target, const series_write& ser
     std::optional<merged_values> merged;
     bool keep_only = false;
     stored_series stored;
+    std::string_view stored_label;
+    std::string_view stored_source;
     // The old record is not read again when the load of this command read it and none of its
     // values can be kept: the values handed down are then written as they are.
-    const bool known = exists && TakeReadTexts(slot, series.record_block, stored) &&
-                       !KeepsStoredValues(stored, range, frequency, mode);
+    const bool known =
+        exists && TakeReadTexts(slot, series.record_block, stored, stored_label, stored_source) &&
+        !KeepsStoredValues(stored, range, frequency, mode);
     if (exists && !known) {
         stored = stored_series{};
         OpenObjectStream(BankIo.read_header, target.key, target.record, !series.label.has_value(),
@@ -439,6 +443,8 @@ put_series_result WriteSeriesRecord(target_node& target, const series_write& ser
         const std::int64_t stored_count =
             stored.last >= stored.first ? std::int64_t{stored.last} - stored.first + 1 : 0;
         CheckStoredCount(stored_count, ValueWidth);
+        stored_label = stored.label;
+        stored_source = stored.source;
     }
     if (exists && !known) {
         keep_only = range.last < range.first;
@@ -465,10 +471,9 @@ put_series_result WriteSeriesRecord(target_node& target, const series_write& ser
             target.found = 0;
             target.record = 0;
         }
-        const std::string_view label_text =
-            series.label.has_value() ? *series.label : std::string_view(stored.label);
+        const std::string_view label_text = series.label.has_value() ? *series.label : stored_label;
         const std::string_view source_text =
-            series.source.has_value() ? *series.source : std::string_view(stored.source);
+            series.source.has_value() ? *series.source : stored_source;
         const std::int32_t wf = static_cast<std::int32_t>(write_first);
         const std::int32_t wl = static_cast<std::int32_t>(write_last);
         const std::int64_t count = wl >= wf ? std::int64_t{wl} - wf + 1 : 0;
