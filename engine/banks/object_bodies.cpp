@@ -8,6 +8,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <limits>
 
 #include "banks/bank_format.h"
 #include "banks/database_link.h"
@@ -518,7 +519,8 @@ namespace {
 void KeepReadTexts(const target_node& target, const std::string& label, const std::string& source,
                    const series_range& head) {
     const bank_type* bank = BankAt(target.bank_slot);
-    if (bank == nullptr) return;
+    // A stamp that has stopped at its limit no longer tells one command from the next.
+    if (bank == nullptr || SeriesPool.use_stamp == std::numeric_limits<std::int32_t>::max()) return;
     read_series_texts& texts = ObjectBodies.texts;
     texts.valid = true;
     texts.slot = target.bank_slot;
