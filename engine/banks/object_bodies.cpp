@@ -8,9 +8,11 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <limits>
 
 #include "banks/bank_format.h"
 #include "banks/database_link.h"
+#include "banks/missed_descent.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
@@ -282,6 +284,38 @@ std::optional<merged_values> MergeStoredValues(const series_write& series,
     return m;
 }
 
+// Whether a rewrite can keep a stored value: it writes nothing new, or it merges (the same
+// frequency, not REPLACE) and the stored range reaches outside the written one, or EXTEND or
+// EXTRACT may keep a value inside it. When it cannot, the merge (MergeStoredValues) would write
+// every period of the range from the values handed down, as a write without a merge does. An
+// empty stored range still widens the merge by its ends, and a range longer than a merge may
+// hold is refused by it (MANYOBS): both count as kept.
+bool KeepsStoredValues(const stored_series& stored, write_range range, std::int32_t frequency,
+                       std::uint8_t mode) {
+    if (range.last < range.first || range.last - range.first + 1 > MaxSeriesValues) return true;
+    if (stored.frequency != frequency || mode == ModifyReplace) return false;
+    return mode == ModifyExtend || CommandLoop.current_code == CmdEXTRACT ||
+           stored.first < range.first || stored.last > range.last;
+}
+
+// The old record of a rewrite as the load of this command read it, when that still stands
+// (read_series_texts): its range, and its texts as views of the kept ones.
+bool TakeReadTexts(int slot, std::int32_t record_block, stored_series& stored,
+                   std::string_view& label, std::string_view& source) {
+    const read_series_texts& texts = ObjectBodies.texts;
+    const bank_type* bank = BankAt(slot);
+    if (!texts.valid || bank == nullptr || texts.slot != slot ||
+        texts.record_block != record_block || texts.command_stamp != SeriesPool.use_stamp ||
+        texts.rewrites != bank->rewrite_counter || texts.index_changes != IndexChanges)
+        return false;
+    label = texts.label;
+    source = texts.source;
+    stored.frequency = texts.frequency;
+    stored.first = texts.first;
+    stored.last = texts.last;
+    return true;
+}
+
 }  // namespace
 
 void InitObjectBodies() {
@@ -418,7 +452,15 @@ put_series_result WriteSeriesRecord(target_node& target, const series_write& ser
     std::optional<merged_values> merged;
     bool keep_only = false;
     stored_series stored;
-    if (exists) {
+    std::string_view stored_label;
+    std::string_view stored_source;
+    // The old record is not read again when the load of this command read it and none of its
+    // values can be kept: the values handed down are then written as they are.
+    const bool known =
+        exists && TakeReadTexts(slot, series.record_block, stored, stored_label, stored_source) &&
+        !KeepsStoredValues(stored, range, frequency, mode);
+    if (exists && !known) {
+        stored = stored_series{};
         OpenObjectStream(BankIo.read_header, target.key, target.record, !series.label.has_value(),
                          slot);
         stored.label = BankIo.read_header.label;
@@ -435,7 +477,10 @@ put_series_result WriteSeriesRecord(target_node& target, const series_write& ser
         const std::int64_t stored_count =
             stored.last >= stored.first ? std::int64_t{stored.last} - stored.first + 1 : 0;
         CheckStoredCount(stored_count, ValueWidth);
-
+        stored_label = stored.label;
+        stored_source = stored.source;
+    }
+    if (exists && !known) {
         keep_only = range.last < range.first;
         if (CommandStatus != 0 &&
             (keep_only || (stored.frequency == frequency && mode != ModifyReplace))) {
@@ -460,10 +505,9 @@ put_series_result WriteSeriesRecord(target_node& target, const series_write& ser
             target.found = 0;
             target.record = 0;
         }
-        const std::string_view label_text =
-            series.label.has_value() ? *series.label : std::string_view(stored.label);
+        const std::string_view label_text = series.label.has_value() ? *series.label : stored_label;
         const std::string_view source_text =
-            series.source.has_value() ? *series.source : std::string_view(stored.source);
+            series.source.has_value() ? *series.source : stored_source;
         const std::int32_t wf = static_cast<std::int32_t>(write_first);
         const std::int32_t wl = static_cast<std::int32_t>(write_last);
         const std::int64_t count = wl >= wf ? std::int64_t{wl} - wf + 1 : 0;
@@ -503,6 +547,29 @@ put_series_result WriteSeriesRecord(target_node& target, const series_write& ser
     return result;
 }
 
+namespace {
+
+void KeepReadTexts(const target_node& target, const std::string& label, const std::string& source,
+                   const series_range& head) {
+    const bank_type* bank = BankAt(target.bank_slot);
+    // A stamp that has stopped at its limit no longer tells one command from the next.
+    if (bank == nullptr || SeriesPool.use_stamp == std::numeric_limits<std::int32_t>::max()) return;
+    read_series_texts& texts = ObjectBodies.texts;
+    texts.valid = true;
+    texts.slot = target.bank_slot;
+    texts.record_block = target.record;
+    texts.command_stamp = SeriesPool.use_stamp;
+    texts.rewrites = bank->rewrite_counter;
+    texts.index_changes = IndexChanges;
+    texts.label = label;
+    texts.source = source;
+    texts.frequency = head.frequency;
+    texts.first = head.first;
+    texts.last = head.last;
+}
+
+}  // namespace
+
 void ReadObjectHeader(const target_node& target, std::string& label, std::string& source,
                       bool read_source, bool read_label, bool open, std::int32_t& frequency,
                       std::int32_t& first, std::int32_t& last) {
@@ -541,6 +608,7 @@ void ReadObjectHeader(const target_node& target, std::string& label, std::string
     first = head.first;
     last = head.last;
     ObjectBodies.head = stored_series_head{true, head.frequency, head.first, head.last};
+    if (open && read_label && read_source) KeepReadTexts(target, label, source, head);
 }
 
 void ReadSeriesValues(const target_node& target, std::int32_t first, std::int32_t last) {

@@ -36,8 +36,27 @@ struct stored_series_head {
     std::int32_t last = 0;
 };
 
+// The texts and head of the native series record that ReadObjectHeader last opened with both
+// texts. A rewrite of that record in the same command takes them instead of reading the
+// record a second time; they stand only while the command stamp, the bank's rewrite count
+// and IndexChanges are what they were when the record was read.
+struct read_series_texts {
+    bool valid = false;
+    std::uint8_t slot = 0;
+    std::int32_t record_block = 0;
+    std::int32_t command_stamp = 0;
+    std::int32_t rewrites = 0;
+    std::uint64_t index_changes = 0;
+    std::string label;
+    std::string source;
+    std::int32_t frequency = 0;
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+};
+
 struct object_bodies_type {
     stored_series_head head;
+    read_series_texts texts;
 };
 extern object_bodies_type ObjectBodies;
 
@@ -143,7 +162,8 @@ void GiveBackMergedRoom(std::vector<double>& merged);
 // Reads the head of a stored series: with open the record is opened first (label kept with
 // read_label); the source text is read (read_source) or skipped; then the frequency code and
 // the first and last period. A value width other than 8, or more values than the chain can
-// hold, is bank damage. The head is kept for ReadSeriesValues.
+// hold, is bank damage. The head is kept for ReadSeriesValues; a native record opened here with
+// both texts read is also kept for its rewrite (read_series_texts).
 void ReadObjectHeader(const target_node& target, std::string& label, std::string& source,
                       bool read_source, bool read_label, bool open, std::int32_t& frequency,
                       std::int32_t& first, std::int32_t& last);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "banks/equation_bodies.h"
@@ -462,6 +463,36 @@ const WriteModeCase kWriteModes[] = {
      90,
      {1, 2, 3, 4, 5, 6},
      100},
+    {"OverlayOverTheWholeStoredRange",
+     true,
+     100,
+     false,
+     false,
+     true,
+     ModifyOverlay,
+     CmdEXEC,
+     {40, 50, 60, 70},
+     88,
+     97,
+     "",
+     88,
+     {M, M, M, M, M, M, 40, 50, 60, 70},
+     100},
+    {"AnEmptyStoredRangeWidensTheOverlayToItsEnds",
+     true,
+     100,
+     false,
+     false,
+     true,
+     ModifyOverlay,
+     CmdEXEC,
+     {40, 50, 60, 70},
+     94,
+     97,
+     "",
+     94,
+     {40, 50, 60, 70, M},
+     100},
     {"EmptyRangeWritesTheStoredSeriesBack",
      true,
      200,
@@ -479,15 +510,21 @@ const WriteModeCase kWriteModes[] = {
      200},
 };
 
-class WriteModes : public ObjectBodiesTest, public ::testing::WithParamInterface<WriteModeCase> {};
+// Each case runs twice: as a write alone, and after the command's load read the stored record
+// with its texts, which the write may then take instead of reading the record again. Both must
+// store the same.
+class WriteModes : public ObjectBodiesTest,
+                   public ::testing::WithParamInterface<std::tuple<WriteModeCase, bool>> {};
 
 TEST_P(WriteModes, StoredRecordFollowsTheMode) {
-    const WriteModeCase& c = GetParam();
+    const auto& [c, read_by_load] = GetParam();
     if (c.stored) {
         Values stored{1, 2, 3, 4, 5, 6};
         if (std::string(c.name) == "ExtendFillsStoredGaps") stored[4] = NA;
-        FixtureBank("WORK",
-                    {Series("GDP", c.stored_frequency, 90, stored, "stored label", "stored")});
+        // Stored over 99..98: no values.
+        if (std::string(c.name) == "AnEmptyStoredRangeWidensTheOverlayToItsEnds") stored.clear();
+        FixtureBank("WORK", {Series("GDP", c.stored_frequency, stored.empty() ? 99 : 90, stored,
+                                    "stored label", "stored")});
     } else {
         NewBanks({"WORK"});
     }
@@ -499,6 +536,16 @@ TEST_P(WriteModes, StoredRecordFollowsTheMode) {
 
     target_node* x = PoolSeries("", "GDP", 94, c.new_values);
     ASSERT_NE(x, nullptr);
+    if (read_by_load && c.stored) {
+        std::string label;
+        std::string source;
+        std::int32_t frequency = 0;
+        std::int32_t first = 0;
+        std::int32_t last = 0;
+        ReadObjectHeader(*x, label, source, true, true, true, frequency, first, last);
+        ASSERT_EQ(CommandStatus, 1) << screen_.str();
+        EXPECT_EQ(label, "stored label");
+    }
     PutSeries(*x, c.new_first, c.new_last, -1, std::nullopt, std::nullopt);
 
     const series_type* pool = SeriesRecord(x->pool_slot);
@@ -532,8 +579,12 @@ TEST_P(WriteModes, StoredRecordFollowsTheMode) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WriteModes, ::testing::ValuesIn(kWriteModes),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, WriteModes,
+                         ::testing::Combine(::testing::ValuesIn(kWriteModes), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "AfterTheLoad" : "");
+                         });
 
 TEST_F(ObjectBodiesTest, ExtendCopiesKeptStoredValuesIntoThePoolSeries) {
     FixtureBank("WORK", {Series("GDP", 100, 90, {1, 2, 3, 4, 5, 6}, "", "")});

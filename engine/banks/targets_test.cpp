@@ -704,25 +704,32 @@ TEST_F(Targets, AnIndexSearchThatComesRoundAgainIsReportedHoweverLongTheChain) {
     }
 }
 
-// A bank later in the search order is not read once every object the command names was
-// found before it: its index, here one that leads round in a loop, is met only by a search
-// for a name the earlier banks do not hold.
-TEST_F(Targets, ABankIsNotSearchedOnceEveryObjectWasFoundBeforeIt) {
-    NewBanks({"WORK"});
-    Write("WORK", "GDP", 1);
-    fixture::Bank disk;
-    WriteVersionIndex(disk, 3);
-    fixture::Node loop;
-    loop.count = 1;
-    loop.keys = {Key("K", 2)};
-    loop.data = {300};
-    loop.child[1] = 3;  // itself
-    fixture::WriteNode(disk, 3, loop);
-    disk.Save(PathOf("LOOP"));
-    ASSERT_TRUE(OpenBank(FileAt("LOOP"), 2, true, true, false, false, false));
-    BankAt(2)->bank_name = N("LOOP");
-    JoinSearchOrder(2);
+// WORK holding GDP, then LOOP in the search order: a bank whose index leads round in a loop,
+// which only a search for a name WORK does not hold meets.
+class LoopBank : public Targets {
+  protected:
+    void SetUp() override {
+        Targets::SetUp();
+        NewBanks({"WORK"});
+        Write("WORK", "GDP", 1);
+        fixture::Bank disk;
+        WriteVersionIndex(disk, 3);
+        fixture::Node loop;
+        loop.count = 1;
+        loop.keys = {Key("K", 2)};
+        loop.data = {300};
+        loop.child[1] = 3;  // itself
+        fixture::WriteNode(disk, 3, loop);
+        disk.Save(PathOf("LOOP"));
+        ASSERT_TRUE(OpenBank(FileAt("LOOP"), 2, true, true, false, false, false));
+        BankAt(2)->bank_name = N("LOOP");
+        JoinSearchOrder(2);
+    }
+};
 
+// A bank later in the search order is not read once every object the command names was
+// found before it.
+TEST_F(LoopBank, ABankIsNotSearchedOnceEveryObjectWasFoundBeforeIt) {
     NextCommand();
     target_node* gdp = Add("", "GDP", true, true);
     target_node* bound = Add("WORK", "GDP", false);
@@ -738,6 +745,41 @@ TEST_F(Targets, ABankIsNotSearchedOnceEveryObjectWasFoundBeforeIt) {
     LocateAllTargets();
     EXPECT_EQ(CommandStatus, 0);
     EXPECT_EQ(BankIo.last_report, BankReport::Damaged);
+}
+
+// A dropped target is looked for nowhere: its list closes up round it, and a version it
+// leaves empty goes too, so that no later bank is searched for it.
+TEST_F(LoopBank, ADroppedTargetIsLookedForNowhere) {
+    NextCommand();
+    target_node* first = Add("", "AAA", true);
+    target_node* middle = Add("", "GDP", true);
+    target_node* last = Add("", "ZZZ", true);
+    target_node* bound = Add("WORK", "ZZZ", false);
+    ASSERT_NE(last, bound);
+    target_node* unbound_version = first->version;
+    DropTarget(*first);
+    DropTarget(*last);
+    EXPECT_EQ(unbound_version->child, middle);
+    EXPECT_EQ(unbound_version->last_child, middle);
+    EXPECT_EQ(middle->next, nullptr);
+    // A key above the last one left is appended after it.
+    target_node* after = Add("", "ZZY", true);
+    EXPECT_EQ(middle->next, after);
+    DropTarget(*after);
+    LocateAllTargets();
+    EXPECT_EQ(CommandStatus, 1) << screen_.str();
+    EXPECT_EQ(middle->found, 1);
+    EXPECT_EQ(bound->found, 0);
+    EXPECT_EQ(BankIo.last_report, BankReport::None);
+
+    DropTarget(*middle);
+    EXPECT_EQ(TargetMemory.root, bound->version);
+    EXPECT_EQ(bound->version->next, nullptr);
+    EXPECT_FALSE(TargetMemory.has_targets[0]);
+    EXPECT_TRUE(TargetMemory.has_targets[1]);
+    LocateAllTargets();
+    EXPECT_EQ(CommandStatus, 1) << screen_.str();
+    EXPECT_EQ(BankIo.last_report, BankReport::None);
 }
 
 // Keys fold 'a'..'z' to upper case as UpperCase does, and no other byte, wherever it stands.

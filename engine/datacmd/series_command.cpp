@@ -459,7 +459,9 @@ bool FoundOutsidePrimary(const target_node& target) {
            BankAt(record->bank_slot) != nullptr;
 }
 
-// A target that no expression reads is written into the primary bank.
+// A target that no expression reads is written into the primary bank. The reference that named
+// no bank is dropped: searched for in every bank, it would load a copy of another bank's series
+// that the pool then took for the name, over the one this command writes.
 void BindToPrimaryBank(target_node*& target) {
     const bank_type* primary = BankAt(PrimaryBankSlot());
     if (primary == nullptr) return;
@@ -468,7 +470,9 @@ void BindToPrimaryBank(target_node*& target) {
         target->version != nullptr ? TargetKeyName(target->version->key) : BlankName16;
     AddTarget(primary->bank_name, TargetKeyName(target->key), version, bound, false, false,
               ObjectTypeSeries);
-    if (bound != nullptr) target = bound;
+    if (bound == nullptr || bound == target) return;
+    DropTarget(*target);
+    target = bound;
 }
 
 // The source text kept with the series: a lone expression's own text unless another was

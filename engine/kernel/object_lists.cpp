@@ -320,6 +320,31 @@ void AddTarget(const Name16& bank, const Name16& name, const Name16& version, ta
     node->version = version_node;
 }
 
+void DropTarget(target_node& node) {
+    target_node* version = node.version;
+    if (version == nullptr) return;
+    target_node* before = nullptr;
+    for (target_node* t = version->child; t != nullptr && t != &node; t = t->next)
+        before = t;
+    (before != nullptr ? before->next : version->child) = node.next;
+    if (version->last_child == &node) version->last_child = before;
+    node.next = nullptr;
+    node.version = nullptr;
+    if (version->child != nullptr) return;
+    target_node** link = &TargetMemory.root;
+    while (*link != nullptr && *link != version)
+        link = &(*link)->next;
+    if (*link == version) *link = version->next;
+    version->next = nullptr;
+    // The flag of the dropped node's bank stays only while another version of it is listed.
+    const std::uint8_t slot = version->bank_slot;
+    if (slot >= std::size(TargetMemory.has_targets)) return;
+    bool listed = false;
+    for (const target_node* v = TargetMemory.root; v != nullptr && !listed; v = v->next)
+        listed = v->bank_slot == slot;
+    TargetMemory.has_targets[slot] = listed;
+}
+
 void AddTargetOfCommand(std::uint8_t type, bool must_exist, bool read_only, target_node*& node) {
     AddTarget(tokenBuffer.bank, tokenBuffer.word, tokenBuffer.version, node, read_only, must_exist,
               type);

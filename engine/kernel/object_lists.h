@@ -126,6 +126,10 @@ void ClearTargetFlags();
 // blank version is the session's default version of the type.
 void AddTarget(const Name16& bank, const Name16& name, const Name16& version, target_node*& node,
                bool read_only, bool must_exist, std::uint8_t type);
+// Takes an object node out of the target memory, for a command that names the object another
+// way instead (bound to a bank). Its version node goes with it when left empty, so that no
+// bank is searched for it. The node's memory stays until the command ends.
+void DropTarget(target_node& node);
 // AddTarget with the object reference last read from the command line.
 void AddTargetOfCommand(std::uint8_t type, bool must_exist, bool read_only, target_node*& node);
 // Finds or enters the node of key (its type byte set to type) and slot in a sorted list,

@@ -217,7 +217,9 @@ void ReadStoredSeries(target_node& target) {
     std::int32_t frequency = 0;
     std::int32_t data_first = 0;
     std::int32_t data_last = 0;
-    ReadObjectHeader(target, label, source, false, false, true, frequency, data_first, data_last);
+    // A series the command writes keeps its texts, which its rewrite then need not read again.
+    const bool writes = target.read_only == 0;
+    ReadObjectHeader(target, label, source, writes, writes, true, frequency, data_first, data_last);
     if (CommandStatus == 0) return;
     const period_range need = NeededRange(target, frequency);
     std::int64_t first = std::max<std::int64_t>(need.first, data_first);
