@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "kernel/engine_types.h"
@@ -92,6 +94,21 @@ struct equation_body_type {
     std::int32_t text_count = 0;
     std::vector<std::string> texts;  // the first KeptEquationNotes
 };
+
+// Sets object back to its default value but for the lists and texts named, which are emptied
+// and keep the room they had taken: a record filled again and again then allocates nothing.
+template <typename Object, typename... Lists>
+void ResetKeepingRoom(Object& object, Lists Object::*... lists) {
+    std::tuple<Lists...> kept{std::move(object.*lists)...};
+    object = Object{};
+    std::apply(
+        [&](Lists&... list) { ((object.*lists = std::move(list), (object.*lists).clear()), ...); },
+        kept);
+}
+
+// Every field of head and body back to its default; the lists and texts keep their room. The
+// terms are kept whole, to be filled again in place, each keeping its own room.
+void ClearEquationKeepingRoom(equation_head_type& head, equation_body_type& body);
 
 // The fit settings block of an equation, field by field; its stored form is the 64 bytes
 // of the record, each field at its place. Zero in every field is the empty block.
