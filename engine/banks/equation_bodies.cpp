@@ -70,7 +70,7 @@ std::int32_t PeriodsPerYearAt(std::int32_t frequency_code) {
 
 // One term into term, whose text and lag list keep their room.
 void ReadTermInto(int format, equation_term& term) {
-    ResetKeepingRoom(term, &equation_term::expression, &equation_term::lags);
+    ResetKeepingRoom(term);
     term.plain = ReadRecordBoolean();
     if (term.plain) {
         term.name = ReadRecordName();
@@ -260,17 +260,13 @@ void ClearEquationKeepingRoom(equation_head_type& head, equation_body_type& body
     std::vector<equation_term> terms = std::move(head.terms);
     head = equation_head_type{};
     head.terms = std::move(terms);
-    ResetKeepingRoom(body, &equation_body_type::normalization, &equation_body_type::ar_lags,
-                     &equation_body_type::ma_lags, &equation_body_type::coefficients,
-                     &equation_body_type::t_values, &equation_body_type::texts);
+    ResetKeepingRoom(body);
 }
 
 void ReadEquationBody(bool statistics, const equation_head_type& equation,
                       equation_body_type& body) {
     // A body read before keeps the room of its lists.
-    ResetKeepingRoom(body, &equation_body_type::normalization, &equation_body_type::ar_lags,
-                     &equation_body_type::ma_lags, &equation_body_type::coefficients,
-                     &equation_body_type::t_values, &equation_body_type::texts);
+    ResetKeepingRoom(body);
     if (CommandStatus == 0) return;
     const int format = BankIo.current_format_version;
     if (format > NewestEquationFormat) {

@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <tuple>
-#include <utility>
 #include <vector>
 
 #include "kernel/engine_types.h"
@@ -95,15 +93,13 @@ struct equation_body_type {
     std::vector<std::string> texts;  // the first KeptEquationNotes
 };
 
-// Sets object back to its default value but for the lists and texts named, which are emptied
-// and keep the room they had taken: a record filled again and again then allocates nothing.
-template <typename Object, typename... Lists>
-void ResetKeepingRoom(Object& object, Lists Object::*... lists) {
-    std::tuple<Lists...> kept{std::move(object.*lists)...};
-    object = Object{};
-    std::apply(
-        [&](Lists&... list) { ((object.*lists = std::move(list), (object.*lists).clear()), ...); },
-        kept);
+// Sets object back to its default value; its lists and texts are emptied and keep the room
+// they had taken (a copy of an empty list or text keeps the room of the one it lands in): a
+// record filled again and again then allocates nothing.
+template <typename Object>
+void ResetKeepingRoom(Object& object) {
+    static const Object blank{};
+    object = blank;
 }
 
 // Every field of head and body back to its default; the lists and texts keep their room. The

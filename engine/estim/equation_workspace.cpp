@@ -173,7 +173,7 @@ equation_term StoreTerm(const equation_term_type& term) {
 }
 
 void StoreTermInto(const equation_term_type& term, equation_term& out) {
-    ResetKeepingRoom(out, &equation_term::expression, &equation_term::lags);
+    ResetKeepingRoom(out);
     out.plain = term.plain_name != 0;
     if (out.plain) {
         out.name = term.name;
