@@ -135,10 +135,14 @@ bool HoldsSpan(const fit_column& column, std::int32_t first, std::int32_t n) {
     return base >= 0 && base + n <= column.series->value_count;
 }
 
+const double* HeldSpan(const fit_column& column, std::int32_t first, std::int32_t n) {
+    if (!HoldsSpan(column, first, n)) return nullptr;
+    return column.series->values() + (std::int64_t{first} + column.offset - 1);
+}
+
 const double* ColumnSpan(const fit_column& column, std::int32_t first, std::int32_t n,
                          double* spare) {
-    if (HoldsSpan(column, first, n))
-        return column.series->values() + (std::int64_t{first} + column.offset - 1);
+    if (const double* held = HeldSpan(column, first, n)) return held;
     GatherColumn(column, first, n, spare);
     return spare;
 }

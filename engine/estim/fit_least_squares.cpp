@@ -69,15 +69,20 @@ void PointAtColumns(const std::vector<fit_column>& columns, std::int32_t count, 
                     std::vector<double>& spares) {
     sources.resize(static_cast<std::size_t>(count));
     std::size_t copies = 0;
-    for (std::int32_t j = 0; j < count; ++j)
-        if (!HoldsSpan(columns[static_cast<std::size_t>(j)], first, n)) ++copies;
+    for (std::int32_t j = 0; j < count; ++j) {
+        // A column to copy is marked by nullptr until the spares are sized.
+        sources[static_cast<std::size_t>(j)] =
+            HeldSpan(columns[static_cast<std::size_t>(j)], first, n);
+        if (sources[static_cast<std::size_t>(j)] == nullptr) ++copies;
+    }
+    if (copies == 0) return;
     spares.resize(copies * static_cast<std::size_t>(std::max(n, 0)));
     double* spare = spares.data();
     for (std::int32_t j = 0; j < count; ++j) {
-        const fit_column& column = columns[static_cast<std::size_t>(j)];
-        const bool copied = !HoldsSpan(column, first, n);
-        sources[static_cast<std::size_t>(j)] = ColumnSpan(column, first, n, spare);
-        if (copied) spare += n;
+        if (sources[static_cast<std::size_t>(j)] != nullptr) continue;
+        GatherColumn(columns[static_cast<std::size_t>(j)], first, n, spare);
+        sources[static_cast<std::size_t>(j)] = spare;
+        spare += n;
     }
 }
 
