@@ -432,12 +432,14 @@ void SaveEquation() {
     if (node == nullptr) return;
     if (RefuseIfExternal(*node, MakeKey8("EXTWTEQ"))) return;
     // An unfitted equation of one coefficient holds it at 1.
-    std::int32_t linear = 0;
-    for (std::size_t i = 0; i < w.terms.size(); ++i)
-        linear += CountSet(w.terms[i].lags, i == 0 ? 1 : 0, LagSetTop);
-    if (w.fit_status == FitMethod::Specified && linear == 1 && WorkspaceCoefficientCount(w) == 1) {
-        w.fit_status = FitMethod::Identity;
-        w.coefficients[0] = 1.0;
+    if (w.fit_status == FitMethod::Specified) {
+        std::int32_t linear = 0;
+        for (std::size_t i = 0; i < w.terms.size(); ++i)
+            linear += CountSet(w.terms[i].lags, i == 0 ? 1 : 0, LagSetTop);
+        if (linear == 1 && WorkspaceCoefficientCount(w) == 1) {
+            w.fit_status = FitMethod::Identity;
+            w.coefficients[0] = 1.0;
+        }
     }
     WriteEquationWorkspace(*node, w);
 }
