@@ -31,10 +31,11 @@ bool CountFits(std::int32_t count, std::int32_t limit, int width) {
     return CheckStoredCount(count, width);
 }
 
-// Lag numbers of a lag list: a negative one is damage, one above the top is skipped.
-std::vector<std::int16_t> ReadLags(std::int32_t count, std::int32_t limit) {
-    std::vector<std::int16_t> lags;
-    if (!CountFits(count, limit, 2)) return lags;
+// Lag numbers of a lag list into lags, which keeps its room: a negative one is damage, one
+// above the top is skipped.
+void ReadLagsInto(std::vector<std::int16_t>& lags, std::int32_t count, std::int32_t limit) {
+    lags.clear();
+    if (!CountFits(count, limit, 2)) return;
     lags.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count && CommandStatus != 0; ++i) {
         const std::int16_t lag = ReadRecordShort();
@@ -46,16 +47,14 @@ std::vector<std::int16_t> ReadLags(std::int32_t count, std::int32_t limit) {
         if (lag <= StoredLagTop) lags.push_back(lag);
     }
     if (CommandStatus == 0) lags.clear();
-    return lags;
 }
 
-std::vector<double> ReadReals(std::int32_t count) {
-    std::vector<double> values;
-    if (!CheckStoredCount(count, 8)) return values;
+void ReadRealsInto(std::vector<double>& values, std::int32_t count) {
+    values.clear();
+    if (!CheckStoredCount(count, 8)) return;
     values.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count && CommandStatus != 0; ++i)
         values.push_back(ReadRecordReal());
-    return values;
 }
 
 // Periods per year of a frequency, with the session switched to it for the question.
@@ -69,8 +68,9 @@ std::int32_t PeriodsPerYearAt(std::int32_t frequency_code) {
     return periods;
 }
 
-equation_term ReadTerm(int format) {
-    equation_term term;
+// One term into term, whose text and lag list keep their room.
+void ReadTermInto(int format, equation_term& term) {
+    ResetKeepingRoom(term);
     term.plain = ReadRecordBoolean();
     if (term.plain) {
         term.name = ReadRecordName();
@@ -81,7 +81,7 @@ equation_term ReadTerm(int format) {
     term.first_lag = ReadRecordByte();
     if (term.first_lag == LagReadAsZero) term.first_lag = 0;
     term.last_lag = ReadRecordByte();
-    term.lags = ReadLags(ReadRecordByte(), StoredLagTop + 1);
+    ReadLagsInto(term.lags, ReadRecordByte(), StoredLagTop + 1);
     term.polynomial = ReadRecordBoolean();
     if (term.polynomial) {
         term.degree = ReadRecordByte();
@@ -95,7 +95,6 @@ equation_term ReadTerm(int format) {
         term.sum = ReadRecordReal();
         term.sum_weight = ReadRecordReal();
     }
-    return term;
 }
 
 void WriteTerm(const equation_term& term) {
@@ -224,15 +223,19 @@ void ReadEquationHeadFields(bool head, equation_head_type& equation) {
 }
 
 void ReadEquationTerms(equation_head_type& equation) {
-    equation.terms.clear();
     equation.coefficient_count = 0;
-    if (CommandStatus == 0) return;
+    if (CommandStatus == 0) {
+        equation.terms.clear();
+        return;
+    }
     const int format = BankIo.current_format_version;
-    equation.terms.reserve(equation.term_count);
+    // Terms already there are read into again, keeping their room.
+    equation.terms.resize(equation.term_count);
     std::int32_t count = 0;
-    for (int i = 0; i < equation.term_count && CommandStatus != 0; ++i) {
-        equation.terms.push_back(ReadTerm(format));
-        count += static_cast<std::int32_t>(equation.terms.back().lags.size());
+    for (equation_term& term : equation.terms) {
+        ReadTermInto(format, term);
+        if (CommandStatus == 0) break;
+        count += static_cast<std::int32_t>(term.lags.size());
     }
     equation.constant = ReadRecordBoolean();
     equation.seasonal = ReadRecordBoolean();
@@ -246,13 +249,24 @@ void ReadEquationTerms(equation_head_type& equation) {
 }
 
 void ReadEquationHead(bool head, equation_head_type& equation) {
+    // The terms of a head read before keep their room through the reset of the fields.
+    std::vector<equation_term> terms = std::move(equation.terms);
     ReadEquationHeadFields(head, equation);
+    equation.terms = std::move(terms);
     ReadEquationTerms(equation);
+}
+
+void ClearEquationKeepingRoom(equation_head_type& head, equation_body_type& body) {
+    std::vector<equation_term> terms = std::move(head.terms);
+    head = equation_head_type{};
+    head.terms = std::move(terms);
+    ResetKeepingRoom(body);
 }
 
 void ReadEquationBody(bool statistics, const equation_head_type& equation,
                       equation_body_type& body) {
-    body = equation_body_type{};
+    // A body read before keeps the room of its lists.
+    ResetKeepingRoom(body);
     if (CommandStatus == 0) return;
     const int format = BankIo.current_format_version;
     if (format > NewestEquationFormat) {
@@ -263,8 +277,8 @@ void ReadEquationBody(bool statistics, const equation_head_type& equation,
     body.lhs_name = ReadRecordName();
     body.normalized = ReadRecordBoolean();
     if (body.normalized) body.normalization = ReadRecordString();
-    body.ar_lags = ReadLags(ReadRecordByte(), StoredLagListLimit);
-    if (format >= 4) body.ma_lags = ReadLags(ReadRecordByte(), StoredLagListLimit);
+    ReadLagsInto(body.ar_lags, ReadRecordByte(), StoredLagListLimit);
+    if (format >= 4) ReadLagsInto(body.ma_lags, ReadRecordByte(), StoredLagListLimit);
     if (format >= 5) {
         body.matrix_parameters = ReadRecordByte();
         if (CommandStatus != 0 && body.matrix_parameters > StoredParameterLimit)
@@ -280,7 +294,7 @@ void ReadEquationBody(bool statistics, const equation_head_type& equation,
         ReportDamagedBank(BankIo.read_slot);
         return;
     }
-    body.coefficients = ReadReals(body.coefficient_count);
+    ReadRealsInto(body.coefficients, body.coefficient_count);
     if (CommandStatus == 0) return;
     // A record of the oldest formats that held one coefficient and no fit keeps it at 1.
     if (format < 4 && body.old_status == 0 && body.coefficient_count == 1) {
@@ -288,7 +302,7 @@ void ReadEquationBody(bool statistics, const equation_head_type& equation,
         body.coefficients[0] = 1.0;
     }
     if (!statistics) return;
-    body.t_values = ReadReals(body.coefficient_count);
+    ReadRealsInto(body.t_values, body.coefficient_count);
     for (std::int32_t& n : body.statistics.periods)
         n = ReadRecordInt32();
     for (double& r : body.statistics.reals)

@@ -93,6 +93,19 @@ struct equation_body_type {
     std::vector<std::string> texts;  // the first KeptEquationNotes
 };
 
+// Sets object back to its default value; its lists and texts are emptied and keep the room
+// they had taken (a copy of an empty list or text keeps the room of the one it lands in): a
+// record filled again and again then allocates nothing.
+template <typename Object>
+void ResetKeepingRoom(Object& object) {
+    static const Object blank{};
+    object = blank;
+}
+
+// Every field of head and body back to its default; the lists and texts keep their room. The
+// terms are kept whole, to be filled again in place, each keeping its own room.
+void ClearEquationKeepingRoom(equation_head_type& head, equation_body_type& body);
+
 // The fit settings block of an equation, field by field; its stored form is the 64 bytes
 // of the record, each field at its place. Zero in every field is the empty block.
 inline constexpr int SettingsDifferenceLimit = 10;

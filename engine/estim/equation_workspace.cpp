@@ -42,12 +42,10 @@ std::int32_t CountSet(const lag_set_type& set, std::int32_t from, std::int32_t t
     return count;
 }
 
-std::vector<std::int16_t> LagList(const lag_set_type& set, std::int32_t from) {
-    std::vector<std::int16_t> lags;
-    lags.reserve(static_cast<std::size_t>(CountSet(set, from, LagSetTop)));
-    for (std::int32_t j = NextLag(set, from); j >= 0; j = NextLag(set, j + 1))
+// The lags of the set in order, after those the list holds.
+void AppendLags(std::vector<std::int16_t>& lags, const lag_set_type& set) {
+    for (std::int32_t j = NextLag(set, 0); j >= 0; j = NextLag(set, j + 1))
         lags.push_back(static_cast<std::int16_t>(j));
-    return lags;
 }
 
 lag_set_type LagSet(const std::vector<std::int16_t>& lags) {
@@ -175,7 +173,7 @@ equation_term StoreTerm(const equation_term_type& term) {
 }
 
 void StoreTermInto(const equation_term_type& term, equation_term& out) {
-    ResetKeepingRoom(out, &equation_term::expression, &equation_term::lags);
+    ResetKeepingRoom(out);
     out.plain = term.plain_name != 0;
     if (out.plain) {
         out.name = term.name;
@@ -184,9 +182,7 @@ void StoreTermInto(const equation_term_type& term, equation_term& out) {
     }
     out.first_lag = static_cast<std::uint8_t>(std::clamp<std::int32_t>(term.first_lag, 0, 255));
     out.last_lag = static_cast<std::uint8_t>(std::clamp<std::int32_t>(term.last_lag, 0, 255));
-    // As LagList gives them.
-    for (std::int32_t j = NextLag(term.lags, 0); j >= 0; j = NextLag(term.lags, j + 1))
-        out.lags.push_back(static_cast<std::int16_t>(j));
+    AppendLags(out.lags, term.lags);
     if (term.pdl.flag != 0) {
         out.polynomial = true;
         out.degree = static_cast<std::uint8_t>(term.pdl.degree);
@@ -237,33 +233,29 @@ std::int32_t WorkspaceCoefficientCount(const equation_workspace_type& w) {
 
 void WorkspaceToRecord(const equation_workspace_type& w, equation_head_type& head,
                        equation_body_type& body) {
-    head = equation_head_type{};
-    body = equation_body_type{};
+    ClearEquationKeepingRoom(head, body);
     head.frequency = w.frequency;
     head.fit_status = static_cast<std::int16_t>(FitCode(w.fit_status));
     head.fit_first = w.statistics.first_period;
     head.fit_last = w.statistics.last_period;
-    head.terms.reserve(w.terms.size());
-    for (std::size_t i = 0; i < w.terms.size(); ++i) {
-        equation_term term = StoreTerm(w.terms[i]);
-        // The dependent variable's own lag 0 is no coefficient.
-        if (i == 0) std::erase(term.lags, std::int16_t{0});
-        head.terms.push_back(std::move(term));
-    }
+    // Terms already there are filled again, each keeping its room.
+    head.terms.resize(w.terms.size());
+    for (std::size_t i = 0; i < w.terms.size(); ++i)
+        StoreTermInto(w.terms[i], head.terms[i]);
+    // The dependent variable's own lag 0 is no coefficient.
+    if (!head.terms.empty()) std::erase(head.terms[0].lags, std::int16_t{0});
     head.term_count = static_cast<std::uint8_t>(head.terms.size());
     head.constant = w.constant;
     head.seasonal = w.seasonal;
     body.lhs_name = w.lhs_name;
     body.normalized = w.normalized;
     body.normalization = w.normalization;
-    body.ar_lags = LagList(w.ar_lags, 0);
-    body.ma_lags = LagList(w.ma_lags, 0);
+    AppendLags(body.ar_lags, w.ar_lags);
+    AppendLags(body.ma_lags, w.ma_lags);
     body.matrix_parameters = static_cast<std::uint8_t>(w.matrix_parameters);
     body.fit_status = head.fit_status;
     body.coefficient_count = std::min(WorkspaceCoefficientCount(w), CoefficientLimit);
     const bool unfitted = w.fit_status == FitMethod::Specified;
-    body.coefficients.reserve(static_cast<std::size_t>(std::max(body.coefficient_count, 0)));
-    body.t_values.reserve(static_cast<std::size_t>(std::max(body.coefficient_count, 0)));
     for (std::int32_t i = 0; i < body.coefficient_count; ++i) {
         body.coefficients.push_back(unfitted ? NA : w.coefficients[static_cast<std::size_t>(i)]);
         body.t_values.push_back(unfitted ? NA : w.t_values[static_cast<std::size_t>(i)]);
@@ -308,10 +300,27 @@ void RecordToWorkspace(const equation_head_type& head, const equation_body_type&
         w.texts[i] = i < body.texts.size() ? body.texts[i] : std::string();
 }
 
-void WriteEquationWorkspace(target_node& target, const equation_workspace_type& workspace) {
-    if (CommandStatus == 0) return;
+namespace {
+
+// A head and body filled again for each record read or written, kept so that their lists keep
+// their room: saving and loading an equation then allocate nothing once the first has sized
+// them. Each use fills every field before it reads one.
+struct equation_record_room {
     equation_head_type head;
     equation_body_type body;
+};
+
+equation_record_room& RecordRoom() {
+    static equation_record_room room;
+    return room;
+}
+
+}  // namespace
+
+void WriteEquationWorkspace(target_node& target, const equation_workspace_type& workspace) {
+    if (CommandStatus == 0) return;
+    equation_head_type& head = RecordRoom().head;
+    equation_body_type& body = RecordRoom().body;
     WorkspaceToRecord(workspace, head, body);
     BeginObjectWrite(target, workspace.caption);
     WriteEquationBody(head, body);
@@ -400,14 +409,14 @@ void LoadEquation() {
     std::string caption;
     std::int32_t date = 0;
     OpenObjectWithLabel(*node, caption, date);
-    equation_head_type head;
+    equation_head_type& head = RecordRoom().head;
     ReadEquationHead(true, head);
     if (CommandStatus == 0) return;
     if (head.frequency != Settings.session.frequency_code) {
         ReportCommandError("BADEFREQ");
         return;
     }
-    equation_body_type body;
+    equation_body_type& body = RecordRoom().body;
     ReadEquationBody(true, head, body);
     if (CommandStatus == 0) return;
     RecordToWorkspace(head, body, w);
@@ -423,12 +432,14 @@ void SaveEquation() {
     if (node == nullptr) return;
     if (RefuseIfExternal(*node, MakeKey8("EXTWTEQ"))) return;
     // An unfitted equation of one coefficient holds it at 1.
-    std::int32_t linear = 0;
-    for (std::size_t i = 0; i < w.terms.size(); ++i)
-        linear += CountSet(w.terms[i].lags, i == 0 ? 1 : 0, LagSetTop);
-    if (w.fit_status == FitMethod::Specified && linear == 1 && WorkspaceCoefficientCount(w) == 1) {
-        w.fit_status = FitMethod::Identity;
-        w.coefficients[0] = 1.0;
+    if (w.fit_status == FitMethod::Specified) {
+        std::int32_t linear = 0;
+        for (std::size_t i = 0; i < w.terms.size(); ++i)
+            linear += CountSet(w.terms[i].lags, i == 0 ? 1 : 0, LagSetTop);
+        if (linear == 1 && WorkspaceCoefficientCount(w) == 1) {
+            w.fit_status = FitMethod::Identity;
+            w.coefficients[0] = 1.0;
+        }
     }
     WriteEquationWorkspace(*node, w);
 }

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "banks/equation_bodies.h"
@@ -192,17 +191,6 @@ void RestoreEquationTerms();
 // The coefficient count the workspace's form implies (term lags, constant, seasonal
 // dummies, AR and MA lags, matrix-element parameters).
 std::int32_t WorkspaceCoefficientCount(const equation_workspace_type& workspace);
-
-// Sets object back to its default value but for the lists and texts named, which are emptied
-// and keep the room they had taken: a record filled again and again then allocates nothing.
-template <typename Object, typename... Lists>
-void ResetKeepingRoom(Object& object, Lists Object::*... lists) {
-    std::tuple<Lists...> kept{std::move(object.*lists)...};
-    object = Object{};
-    std::apply(
-        [&](Lists&... list) { ((object.*lists = std::move(list), (object.*lists).clear()), ...); },
-        kept);
-}
 
 // The workspace as a record head and body, and back.
 void WorkspaceToRecord(const equation_workspace_type& workspace, equation_head_type& head,

@@ -315,6 +315,58 @@ TEST_F(EquationRecordTest, SavingAnUnfittedEquationWritesMissingCoefficients) {
     }
 }
 
+// Records are written from and read into a head and body kept from the last one: a small
+// equation saved and loaded after a larger one carries none of its terms, lags or texts.
+TEST_F(EquationRecordTest, AnEquationSavedAndLoadedAfterALargerOneKeepsNothingOfIt) {
+    NewBanks({"WORK"});
+    Fitted();
+    SaveEquation();
+    ASSERT_EQ(CommandStatus, 1) << screen_.str();
+    NextCommand();
+    EquationUnit.workspace.state = WorkspaceEmpty;
+    LoadEquation();
+    ASSERT_EQ(CommandStatus, 1) << screen_.str();
+
+    NextCommand();
+    ResetEquationWorkspace();
+    equation_workspace_type& w = EquationUnit.workspace;
+    w.name = MakeName16("SMALL");
+    w.fit_status = FitMethod::LeastSquares;
+    w.terms = {Plain("Y", {}), Plain("X", {0})};
+    w.coefficients[0] = 2.5;
+    w.t_values[0] = 4.0;
+    SaveEquation();
+    ASSERT_EQ(CommandStatus, 1) << screen_.str();
+    NextCommand();
+    w = equation_workspace_type{};
+    w.name = MakeName16("SMALL");
+    w.version = DefaultVersion(ObjectTypeEquation);
+    LoadEquation();
+    ASSERT_EQ(CommandStatus, 1) << screen_.str();
+
+    ASSERT_EQ(w.terms.size(), 2u);
+    EXPECT_EQ(w.terms[0].lags, lag_set_type{});
+    EXPECT_EQ(w.terms[1].lags, Plain("X", {0}).lags);
+    for (const equation_term_type& term : w.terms) {
+        EXPECT_EQ(term.plain_name, 1);
+        EXPECT_EQ(term.pdl.flag, 0);
+        EXPECT_EQ(term.text, "");
+    }
+    EXPECT_FALSE(w.constant);
+    EXPECT_FALSE(w.seasonal);
+    EXPECT_EQ(w.ar_lags, lag_set_type{});
+    EXPECT_EQ(w.ma_lags, lag_set_type{});
+    EXPECT_EQ(w.lhs_name, equation_workspace_type{}.lhs_name);
+    EXPECT_FALSE(w.normalized);
+    EXPECT_EQ(w.normalization, "");
+    EXPECT_EQ(w.coefficients[0], 2.5);
+    EXPECT_EQ(w.t_values[0], 4.0);
+    EXPECT_EQ(w.coefficients[1], NA);
+    EXPECT_EQ(w.t_values[1], NA);
+    for (const std::string& text : w.texts)
+        EXPECT_EQ(text, "");
+}
+
 TEST_F(EquationRecordTest, LoadingReportsAMissingEquationAndAnotherFrequency) {
     NewBanks({"WORK"});
     EquationUnit.workspace.name = MakeName16("NONE");

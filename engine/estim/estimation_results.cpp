@@ -137,22 +137,11 @@ namespace {
 
 // The head and body an equation record is written from, kept from one record to the next so
 // that their lists keep their room: the equations of a system are then stored without
-// allocating. Every field is set again for each record (ClearKeepingRoom).
+// allocating. Every field is set again for each record (ClearEquationKeepingRoom).
 struct equation_record_room {
     equation_head_type head;
     equation_body_type body;
 };
-
-// Every field of head and body back to its default; the lists and texts keep their room. The
-// terms are kept whole: each is filled again in place, keeping its own room.
-void ClearKeepingRoom(equation_head_type& head, equation_body_type& body) {
-    std::vector<equation_term> terms = std::move(head.terms);
-    head = equation_head_type{};
-    head.terms = std::move(terms);
-    ResetKeepingRoom(body, &equation_body_type::normalization, &equation_body_type::ar_lags,
-                     &equation_body_type::ma_lags, &equation_body_type::coefficients,
-                     &equation_body_type::t_values, &equation_body_type::texts);
-}
 
 }  // namespace
 
@@ -163,7 +152,7 @@ void WriteEquationRecord(target_node& target, const estimated_equation_type& e, 
     static equation_record_room room;
     equation_head_type& head = room.head;
     equation_body_type& body = room.body;
-    ClearKeepingRoom(head, body);
+    ClearEquationKeepingRoom(head, body);
     head.frequency = Settings.session.frequency_code;
     head.fit_status = static_cast<std::int16_t>(FitCode(e.fit_code));
     if (e.statistics != nullptr) {

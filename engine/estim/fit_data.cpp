@@ -135,25 +135,31 @@ bool HoldsSpan(const fit_column& column, std::int32_t first, std::int32_t n) {
     return base >= 0 && base + n <= column.series->value_count;
 }
 
+const double* HeldSpan(const fit_column& column, std::int32_t first, std::int32_t n) {
+    if (!HoldsSpan(column, first, n)) return nullptr;
+    return column.series->values() + (std::int64_t{first} + column.offset - 1);
+}
+
 const double* ColumnSpan(const fit_column& column, std::int32_t first, std::int32_t n,
                          double* spare) {
-    if (HoldsSpan(column, first, n))
-        return column.series->values() + (std::int64_t{first} + column.offset - 1);
+    if (const double* held = HeldSpan(column, first, n)) return held;
     GatherColumn(column, first, n, spare);
     return spare;
 }
 
 namespace {
 
-// A fresh pool series over first..last whose first values are given (NA after them).
+// A fresh pool series over first..last, stamped for the command, whose first values are given
+// and the rest fill.
 series_type* NewRangeSeries(std::int32_t first, std::int32_t last, std::span<const double> values,
-                            int* slot_out) {
+                            int* slot_out, double fill = NA) {
     if (!Ok()) return nullptr;
     int slot = 0;
-    FindSeriesSlotFor(slot, first, last, values);
+    FindBornSeriesSlotFor(
+        slot, first, last,
+        series_birth{.key = BlankPoolKey, .stamp = SeriesPool.use_stamp, .fill = fill}, values);
     series_type* record = Ok() ? SeriesRecord(slot) : nullptr;
     if (record == nullptr) return nullptr;
-    record->use_stamp = SeriesPool.use_stamp;
     record->bank_slot = 0;
     record->frequency = Settings.session.frequency_code;
     record->offset = 1 - first;
@@ -168,10 +174,7 @@ series_type* NewRangeSeries(std::int32_t first, std::int32_t last, std::span<con
 }  // namespace
 
 series_type* RangeSeries(std::int32_t first, std::int32_t last, double value, int* slot_out) {
-    series_type* record = NewRangeSeries(first, last, {}, slot_out);
-    // A fresh record holds NA already.
-    if (record != nullptr && value != NA) FillValues(record->value_count, record->values(), value);
-    return record;
+    return NewRangeSeries(first, last, {}, slot_out, value);
 }
 
 series_type* RangeSeriesOf(const fit_column& column, std::int32_t first, std::int32_t last,

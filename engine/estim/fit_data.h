@@ -32,6 +32,8 @@ inline double ColumnValue(const fit_column& column, std::int32_t t) {
 void GatherColumn(const fit_column& column, std::int32_t first, std::int32_t n, double* out);
 // Whether the column's series holds every period of first .. first + n - 1.
 bool HoldsSpan(const fit_column& column, std::int32_t first, std::int32_t n);
+// The series' own values over first .. first + n - 1 where it holds them all, else nullptr.
+const double* HeldSpan(const fit_column& column, std::int32_t first, std::int32_t n);
 // The column's values over first .. first + n - 1: the series' own where it holds them all,
 // else a copy in spare (n places) with NA around what it holds.
 const double* ColumnSpan(const fit_column& column, std::int32_t first, std::int32_t n,

@@ -69,15 +69,20 @@ void PointAtColumns(const std::vector<fit_column>& columns, std::int32_t count, 
                     std::vector<double>& spares) {
     sources.resize(static_cast<std::size_t>(count));
     std::size_t copies = 0;
-    for (std::int32_t j = 0; j < count; ++j)
-        if (!HoldsSpan(columns[static_cast<std::size_t>(j)], first, n)) ++copies;
+    for (std::int32_t j = 0; j < count; ++j) {
+        // A column to copy is marked by nullptr until the spares are sized.
+        sources[static_cast<std::size_t>(j)] =
+            HeldSpan(columns[static_cast<std::size_t>(j)], first, n);
+        if (sources[static_cast<std::size_t>(j)] == nullptr) ++copies;
+    }
+    if (copies == 0) return;
     spares.resize(copies * static_cast<std::size_t>(std::max(n, 0)));
     double* spare = spares.data();
     for (std::int32_t j = 0; j < count; ++j) {
-        const fit_column& column = columns[static_cast<std::size_t>(j)];
-        const bool copied = !HoldsSpan(column, first, n);
-        sources[static_cast<std::size_t>(j)] = ColumnSpan(column, first, n, spare);
-        if (copied) spare += n;
+        if (sources[static_cast<std::size_t>(j)] != nullptr) continue;
+        GatherColumn(columns[static_cast<std::size_t>(j)], first, n, spare);
+        sources[static_cast<std::size_t>(j)] = spare;
+        spare += n;
     }
 }
 
@@ -164,15 +169,12 @@ double ResidualSumOfSquares(fit_data_type& data, const equation_work_record& rec
     const std::int32_t n = std::max(data.last - data.first + 1, 0);
     PointAtColumns(data.coefficients, total + 1, data.first, n, sources, work.spares);
     std::vector<double>& residuals = work.residuals;
-    std::vector<double>& weights = work.weights;
-    std::vector<unsigned char>& present = work.present;
     const double* const y_values = sources[static_cast<std::size_t>(total)];
     residuals.assign(y_values, y_values + n);
-    const bool weighted = data.weighted;
-    if (weighted) {
+    const double* w_values = nullptr;
+    if (data.weighted) {
         work.weight_spare.resize(static_cast<std::size_t>(n));
-        const double* w = ColumnSpan(data.weight, data.first, n, work.weight_spare.data());
-        weights.assign(w, w + n);
+        w_values = ColumnSpan(data.weight, data.first, n, work.weight_spare.data());
     }
     const bool regressor_missing =
         SubtractColumns(total, sources.data(), record_b, n, residuals.data());
@@ -184,55 +186,57 @@ double ResidualSumOfSquares(fit_data_type& data, const equation_work_record& rec
         for (std::int32_t i = 0; i < n; ++i)
             largest[static_cast<std::size_t>(i)] =
                 std::max(largest[static_cast<std::size_t>(i)], std::fabs(sources[j][i]));
-    present.resize(static_cast<std::size_t>(n));
-    // Raw pointers through the loops: the work memory is reached through the workspace, which
+    // Raw pointers through the loop: the work memory is reached through the workspace, which
     // the compiler would look up again each period.
-    unsigned char* const kept_rows = present.data();
     const double* const sizes = regressor_missing ? largest.data() : nullptr;
-    double* const scaled = residuals.data();
-    // A period is kept when its value, its weight and every regressor are present and the
-    // weight is positive (each test taken whole, without a branch); a kept residual is then
-    // weighted.
-    if (weighted) {
-        const double* const w_values = weights.data();
-        for (std::int32_t i = 0; i < n; ++i) {
-            const double w = w_values[i];
-            bool kept = !IsMissing(y_values[i]);
-            kept &= !IsMissing(w);
-            kept &= w > 0.0;
-            kept &= sizes == nullptr || !(sizes[i] >= NA);
-            kept_rows[i] = kept ? 1 : 0;
-            if (kept) scaled[i] *= std::sqrt(w);
-        }
-    } else {
-        for (std::int32_t i = 0; i < n; ++i) {
-            bool kept = !IsMissing(y_values[i]);
-            kept &= sizes == nullptr || !(sizes[i] >= NA);
-            kept_rows[i] = kept ? 1 : 0;
-        }
-    }
+    const double* const e_values = residuals.data();
     series_type* r = data.residuals;
     double* const r_values = r != nullptr ? r->values() : nullptr;
     const std::int64_t r_offset = r != nullptr ? std::int64_t{r->offset} - 1 : 0;
     const std::int64_t r_count = r != nullptr ? r->value_count : 0;
-    const double* const e_values = residuals.data();
-    // The series takes the range's residuals in one pass where it holds the whole range.
     const std::int64_t base = std::int64_t{data.first} + r_offset;
-    if (r_values != nullptr && n > 0 && base >= 0 && base + n <= r_count) {
-        double* const out = r_values + base;
-        for (std::int32_t i = 0; i < n; ++i)
-            out[i] = kept_rows[i] != 0 ? e_values[i] : NA;
-    } else if (r_values != nullptr) {
-        for (std::int32_t i = 0; i < n; ++i) {
-            const std::int64_t index = base + i;
-            if (index >= 0 && index < r_count)
-                r_values[index] = kept_rows[i] != 0 ? e_values[i] : NA;
+    // The series takes the range's residuals straight where it holds the whole range.
+    double* const whole = r_values != nullptr && n > 0 && base >= 0 && base + n <= r_count
+                              ? r_values + base
+                              : nullptr;
+    const std::int32_t last_summed = std::min(end, data.last) - data.first;
+    // One pass from the last period back, the way the sum has always run (its rounding stays
+    // the same): a period is kept when its value, its weight and every regressor are present
+    // and the weight is positive; a kept residual is weighted, stored and summed, the others
+    // stored as NA.
+    double sum = 0.0;
+    if (whole != nullptr && sizes == nullptr && w_values == nullptr) {
+        // The usual fit, unweighted with every regressor present, takes a loop without the
+        // other cases' tests; the periods past the sum first.
+        std::int32_t i = n - 1;
+        for (; i >= 0 && i > last_summed; --i)
+            whole[i] = IsMissing(y_values[i]) ? NA : e_values[i];
+        for (; i >= 0; --i) {
+            const double e = e_values[i];
+            const bool kept = !IsMissing(y_values[i]);
+            if (kept) sum += e * e;
+            whole[i] = kept ? e : NA;
+        }
+        return sum;
+    }
+    for (std::int32_t i = n - 1; i >= 0; --i) {
+        bool kept = !IsMissing(y_values[i]);
+        kept &= sizes == nullptr || !(sizes[i] >= NA);
+        double e = e_values[i];
+        if (w_values != nullptr) {
+            const double w = w_values[i];
+            kept &= !IsMissing(w);
+            kept &= w > 0.0;
+            if (kept) e *= std::sqrt(w);
+        }
+        if (kept && i <= last_summed) sum += e * e;
+        const double stored = kept ? e : NA;
+        if (whole != nullptr) {
+            whole[i] = stored;
+        } else if (r_values != nullptr && base + i >= 0 && base + i < r_count) {
+            r_values[base + i] = stored;
         }
     }
-    // The sum runs from the last period back, as it always has: its rounding is the same.
-    double sum = 0.0;
-    for (std::int32_t i = std::min(end, data.last) - data.first; i >= 0; --i)
-        if (kept_rows[i] != 0) sum += e_values[i] * e_values[i];
     return sum;
 }
 

@@ -39,8 +39,7 @@ struct fit_outcome {
 struct fit_workspace {
     least_squares_workspace solver;
     std::vector<const double*> sources;
-    std::vector<double> spares, weight_spare, residuals, weights, largest;
-    std::vector<unsigned char> present;
+    std::vector<double> spares, weight_spare, residuals, largest;
     std::vector<double> prior_rows, tightness;
 };
 

@@ -25,11 +25,7 @@ series_pool_type SeriesPool;
 
 namespace {
 
-constexpr std::array<std::uint8_t, 16> BlankKey = [] {
-    std::array<std::uint8_t, 16> key{};
-    key.fill(' ');
-    return key;
-}();
+constexpr pool_key BlankKey = BlankPoolKey;
 
 bool ValidSlot(int slot) {
     return slot >= 1 && slot <= SeriesPool.slot_limit;
@@ -543,7 +539,8 @@ bool AllocKeyedSlot(int slot, std::int32_t n, std::span<const double> values,
     // Values the caller already has go in once, instead of NA first and theirs over it.
     const std::size_t given = std::min(values.size(), static_cast<std::size_t>(n));
     std::uninitialized_copy_n(values.begin(), given, record->values());
-    std::uninitialized_fill_n(record->values() + given, static_cast<std::size_t>(n) - given, NA);
+    std::uninitialized_fill_n(record->values() + given, static_cast<std::size_t>(n) - given,
+                              birth.fill);
     MakeSlotRoom(slot);
     SeriesPool.slots[static_cast<std::size_t>(slot)] = record;
     if (!TakeOverParkedSlot(slot, *record)) RegisterSlot(slot, *record);

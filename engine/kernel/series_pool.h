@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "kernel/engine_base.h"
 #include "kernel/engine_types.h"
 #include "kernel/object_lists.h"
 
@@ -52,6 +53,12 @@ class watched_field {
 };
 
 using pool_key = std::array<std::uint8_t, 16>;
+// The key of a record of no object: sixteen blanks.
+inline constexpr pool_key BlankPoolKey = [] {
+    pool_key key{};
+    key.fill(' ');
+    return key;
+}();
 
 // The key field of a record: read-only access to its bytes, writes only as a whole.
 class watched_key : public watched_field<pool_key, series_field::key> {
@@ -166,6 +173,7 @@ struct series_birth {
     pool_key key{};
     std::int32_t version = 0;
     std::int32_t stamp = 0;
+    double fill = NA;  // every value past those given
 };
 // FindSeriesSlot and FindSeriesSlotFor for a record born with these fields.
 void FindBornSeriesSlot(int& slot, std::int32_t n, std::span<const double> values,
