@@ -102,6 +102,14 @@ void ResetKeepingRoom(Object& object) {
     object = blank;
 }
 
+// A head and body kept by a reader or writer of equation records from one record to the
+// next, cleared with ClearEquationKeepingRoom: handling a record then allocates nothing once
+// their lists have grown.
+struct equation_record_room {
+    equation_head_type head;
+    equation_body_type body;
+};
+
 // Every field of head and body back to its default; the lists and texts keep their room. The
 // terms are kept whole, to be filled again in place, each keeping its own room.
 void ClearEquationKeepingRoom(equation_head_type& head, equation_body_type& body);

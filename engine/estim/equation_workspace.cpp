@@ -305,11 +305,6 @@ namespace {
 // A head and body filled again for each record read or written, kept so that their lists keep
 // their room: saving and loading an equation then allocate nothing once the first has sized
 // them. Each use fills every field before it reads one.
-struct equation_record_room {
-    equation_head_type head;
-    equation_body_type body;
-};
-
 equation_record_room& RecordRoom() {
     static equation_record_room room;
     return room;

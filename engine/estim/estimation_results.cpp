@@ -133,22 +133,12 @@ void StoreSeriesAs(const Name16& name, const Name16& version, int slot, bool tra
     RestoreTargets(saved);
 }
 
-namespace {
-
-// The head and body an equation record is written from, kept from one record to the next so
-// that their lists keep their room: the equations of a system are then stored without
-// allocating. Every field is set again for each record (ClearEquationKeepingRoom).
-struct equation_record_room {
-    equation_head_type head;
-    equation_body_type body;
-};
-
-}  // namespace
-
 void WriteEquationRecord(target_node& target, const estimated_equation_type& e, bool trace) {
     if (CommandStatus != 1) return;
     if (RefuseIfExternal(target, MakeKey8("EXTWTEQ"))) return;
     ReportStored(target, trace);
+    // Kept from one record to the next: the equations of a system are stored without
+    // allocating.
     static equation_record_room room;
     equation_head_type& head = room.head;
     equation_body_type& body = room.body;
