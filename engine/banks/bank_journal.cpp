@@ -628,7 +628,9 @@ bool CommitJournalEntry(bank_journal& journal) {
     assert(at + CrcSize == length);
     StoreWord32(out, at, JournalCrc(out.first(at)));
     ForgetCommand(journal);
-    const bool written = journal.file.WriteMapped(journal.size, out);
+    const bool written = out.size() <= JournalMappedEntryBound
+                             ? journal.file.WriteMapped(journal.size, out)
+                             : journal.file.WriteAt(journal.size, out);
     free_now(written);
     if (!written) return false;
     journal.size += static_cast<std::int64_t>(length);

@@ -61,6 +61,10 @@ inline constexpr std::size_t JournalHeldBound = 4096;
 // system each: the byte bound and room for the entry that passes it. On a disk, where the
 // system maps nothing, and for an entry past the mapping, they are written as before.
 inline constexpr std::int64_t JournalMappedSpan = JournalByteBound + (std::int64_t{1} << 20);
+// Entries up to this size go through the mapping of a journal in memory, where a small
+// entry then costs no system call. A larger one is a plain write: through the mapping it
+// would take a fresh page every 4 KB, each costing more than the call it saves.
+inline constexpr std::size_t JournalMappedEntryBound = 1024;
 // ... or once this many blocks freed wait for it: until a checkpoint each rewrite takes a new
 // block, so a quick run of rewrites would otherwise grow the file by one block each, and the
 // free-block stack keeps only so many of them past the bank's closing.
