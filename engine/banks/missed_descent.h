@@ -68,10 +68,38 @@ struct inserted_descent {
 };
 extern inserted_descent LastInsertedDescent;
 
+// Where the last lookup of a version in a bank that can be written found it in the version
+// index: its object-index root and the nodes from the root down to the one holding its key.
+// Every new object of a command looks its version up: a lookup of the same version under the
+// same root takes this answer, which a descent through the same unchanged nodes would give.
+// Forgotten as soon as any of those nodes is written, dropped or the node cache emptied.
+struct found_version {
+    std::uint8_t slot = 0;  // 0: none kept
+    std::int32_t root = 0;
+    BankKey key{};
+    std::int32_t data = 0;  // the version's object-index root
+    int levels = 0;         // the nodes above the one holding the key
+    // blocks[0] the root, blocks[levels] the node holding the key.
+    std::array<std::int32_t, MissedDescentLevels + 1> blocks{};
+    std::int32_t low = 0;
+    std::int32_t high = -1;
+};
+extern found_version LastFoundVersion;
+
 // Forgets LastInsertedDescent when blocks first to first + count - 1 (of any bank: a write to
 // another bank's block of the same number forgets it too, which costs only a descent) hold a
-// node above its key's node.
+// node above its key's node, and LastFoundVersion when they hold a node of its path.
 inline void ForgetInsertedDescentOver(std::int32_t first, std::int32_t count) {
+    found_version& version = LastFoundVersion;
+    if (version.slot != 0 && first <= version.high && first + count > version.low) {
+        for (int k = 0; k <= version.levels; ++k) {
+            const std::int32_t block = version.blocks[static_cast<std::size_t>(k)];
+            if (block >= first && block < first + count) {
+                version.slot = 0;
+                break;
+            }
+        }
+    }
     inserted_descent& kept = LastInsertedDescent;
     if (kept.slot == 0 || first > kept.high || first + count <= kept.low) return;
     for (int k = 0; k < kept.levels; ++k) {

@@ -26,6 +26,7 @@ namespace quorin {
 record_io_type BankIo;
 missed_descent LastMissedDescent;
 inserted_descent LastInsertedDescent;
+found_version LastFoundVersion;
 std::uint64_t IndexChanges = 0;
 std::uint64_t IndexReshapes = 0;
 
@@ -746,6 +747,7 @@ void InitRecordIo() {
     BankIo = record_io_type{};
     LastMissedDescent = missed_descent{};
     LastInsertedDescent = inserted_descent{};
+    LastFoundVersion = found_version{};
 }
 
 void AbandonObjectWrite() {
@@ -1284,6 +1286,7 @@ void ClearIndexCache() {
     MoveFinishedLinks();
     ++IndexChanges;
     LastInsertedDescent.slot = 0;
+    LastFoundVersion.slot = 0;
     ++IndexReshapes;
     BankIo.cache.clear();
     BankIo.cache_hits.clear();

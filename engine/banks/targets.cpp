@@ -192,6 +192,39 @@ std::int32_t StartOfDescent(const key_halves& key, std::int32_t root, int slot, 
     return inserted.block;
 }
 
+// The object-index root of version under root in the bank of slot, when the last lookup of
+// it there found it and none of the nodes it read changed since (LastFoundVersion); 0
+// otherwise. A node made to show finished rewrites' links is no node as cached: such a
+// lookup neither keeps nor takes an answer.
+std::int32_t KeptVersionData(const BankKey& version, std::int32_t root, int slot) {
+    const found_version& kept = LastFoundVersion;
+    if (kept.slot != slot || kept.root != root || !SameKey(kept.key, version) ||
+        !BankIo.finished_links.empty())
+        return 0;
+    return kept.data;
+}
+
+// Keeps where the lookup of version found it: under root, in block below the levels nodes of
+// LastMissedDescent's path, with data its object-index root.
+void KeepFoundVersion(const BankKey& version, std::int32_t root, int slot, int levels,
+                      std::int32_t block, std::int32_t data) {
+    found_version& kept = LastFoundVersion;
+    kept.slot = 0;
+    if (levels > MissedDescentLevels || !BankIo.finished_links.empty()) return;
+    kept.root = root;
+    kept.key = version;
+    kept.data = data;
+    kept.levels = levels;
+    for (int k = 0; k < levels; ++k)
+        kept.blocks[static_cast<std::size_t>(k)] =
+            LastMissedDescent.path[static_cast<std::size_t>(k)].block;
+    kept.blocks[static_cast<std::size_t>(levels)] = block;
+    const auto used = kept.blocks.begin() + levels + 1;
+    kept.low = *std::min_element(kept.blocks.begin(), used);
+    kept.high = *std::max_element(kept.blocks.begin(), used);
+    kept.slot = static_cast<std::uint8_t>(slot);
+}
+
 // Keeps where an object's link was found: a rewrite of its record sets the link there.
 void NoteLinkSpot(target_node& target, int slot, std::int32_t block, int position) {
     target.link_block = block;
@@ -200,17 +233,14 @@ void NoteLinkSpot(target_node& target, int slot, std::int32_t block, int positio
     target.link_reshapes = static_cast<std::uint32_t>(IndexReshapes);
 }
 
-// LocateTargetsInIndex for a list of one target that the descent still looks for (a command
-// naming one object): the same descent, one node a level, without the runs and their scratch.
+// The descent of LocateOneTarget, one node a level; keep: the bank keeps its descents.
 // A block met twice on the one path is a cycle of a damaged index. In a bank that can be
 // written, a key found missing leaves its path for the insert (missed_descent.h), and a key
 // after the last one entered may start below the root (StartOfDescent).
-void LocateOneTarget(target_node& target, std::int32_t root, int slot, bool listed) {
+void DescendToTarget(target_node& target, std::int32_t root, int slot, bool listed, bool keep) {
     searched_nodes seen;
     index_node scratch;
     missed_descent& kept = LastMissedDescent;
-    const bool keep = KeepsMissedDescent(slot);
-    if (keep) kept.slot = 0;  // whatever the descent finds, the path kept before is overwritten
     const key_halves sought = HalvesOf(target.key);
     int levels = 0;
     // The first key after the subtree of the node at hand, from the nodes above it.
@@ -232,9 +262,11 @@ void LocateOneTarget(target_node& target, std::int32_t root, int slot, bool list
             if (node.data[i] <= 0) return;
             target.found = 1;
             if (target.type == ObjectTypeVersion) {
-                LocateTargetsInIndex(target.child, node.data[i], slot, listed);
+                const std::int32_t data = node.data[i];
+                if (keep) KeepFoundVersion(target.key, root, slot, levels, block, data);
+                LocateTargetsInIndex(target.child, data, slot, listed);
                 if (keep && CommandStatus != 0)
-                    NoteMissedVersion(slot, target.key, node.data[i], root, levels + 1);
+                    NoteMissedVersion(slot, target.key, data, root, levels + 1);
             } else {
                 target.bank_slot = static_cast<std::uint8_t>(slot);
                 NoteLinkSpot(target, slot, block, i);
@@ -275,6 +307,26 @@ void LocateOneTarget(target_node& target, std::int32_t root, int slot, bool list
         }
         block = child;
     }
+}
+
+// LocateTargetsInIndex for a list of one target that the descent still looks for (a command
+// naming one object): the same answer without the runs and their scratch. A version found
+// by the last lookup, through nodes unchanged since, takes that answer (LastFoundVersion).
+void LocateOneTarget(target_node& target, std::int32_t root, int slot, bool listed) {
+    const bool keep = KeepsMissedDescent(slot);
+    // Whatever the descent finds, the path kept before is overwritten.
+    if (keep) LastMissedDescent.slot = 0;
+    if (keep && target.type == ObjectTypeVersion) {
+        if (const std::int32_t data = KeptVersionData(target.key, root, slot); data > 0) {
+            target.record = data;
+            target.found = 1;
+            LocateTargetsInIndex(target.child, data, slot, listed);
+            if (CommandStatus != 0)
+                NoteMissedVersion(slot, target.key, data, root, LastFoundVersion.levels + 1);
+            return;
+        }
+    }
+    DescendToTarget(target, root, slot, listed, keep);
 }
 
 database_lookup_port DatabaseLookup;
