@@ -1093,6 +1093,112 @@ TEST_F(Targets, TheKeptPathOfTheLastNewKeyIsForgottenWhenANodeAboveItChanges) {
     EXPECT_EQ(gone->found, 0);
 }
 
+// A version's lookup takes the answer of the last lookup of it while the nodes that one read
+// stand unchanged: as versions and objects are entered in scattered order (the version index
+// splitting as it grows), every object is found as when each lookup descends from the root,
+// and the inserts build the same indexes block for block.
+TEST_F(Targets, AVersionTakenFromItsLastLookupFindsWhatADescentFindsAsTheIndexGrows) {
+    NewBanks({"WORK", "KEEPS", "DESCENDS"});
+    int taken = 0;
+    for (int n = 0; n < 600; ++n) {
+        const std::string version = "V" + std::to_string(n * 7 % 31);
+        const std::string name = "S" + std::to_string(10000 + n);
+        const int earlier = n / 2;
+        const std::string earlier_version = "V" + std::to_string(earlier * 7 % 31);
+        const std::string earlier_name = "S" + std::to_string(10000 + earlier);
+        for (const int slot : {2, 3}) {
+            const std::string bank = slot == 2 ? "KEEPS" : "DESCENDS";
+            if (slot == 3) LastFoundVersion.slot = 0;  // every version looked up from the root
+            Write(bank, name, n, TypeSeries, version);
+            ASSERT_EQ(CommandStatus, 1) << name << screen_.str();
+            if (slot == 3) LastFoundVersion.slot = 0;
+            target_node* seen = Add(bank, earlier_name, true, true, TypeSeries, earlier_version);
+            LocateAllTargets();
+            ASSERT_EQ(CommandStatus, 1) << earlier_name << screen_.str();
+            ASSERT_EQ(seen->found, 1) << earlier_name << " in " << bank;
+            EXPECT_EQ(BodyOf(*seen), earlier) << earlier_name << " in " << bank;
+            NextCommand();
+            // An object of the version just looked up that is not there is not found either.
+            if (slot == 3) LastFoundVersion.slot = 0;
+            const BankKey version_key = MakeTargetKey(N(earlier_version), ObjectTypeVersion);
+            if (slot == 2 && LastFoundVersion.slot == 2 && LastFoundVersion.key == version_key &&
+                LastFoundVersion.root == BankAt(2)->index_root)
+                ++taken;
+            target_node* none = Add(bank, "NONE", true, false, TypeSeries, earlier_version);
+            LocateAllTargets();
+            ASSERT_EQ(CommandStatus, 1) << screen_.str();
+            EXPECT_EQ(none->found, 0);
+            NextCommand();
+        }
+    }
+    EXPECT_GT(taken, 500);
+    std::string where;
+    EXPECT_TRUE(SameTrees(2, BankAt(2)->index_root, 3, BankAt(3)->index_root, where)) << where;
+    EXPECT_EQ(BankAt(2)->block_count, BankAt(3)->block_count);
+}
+
+// The version kept by a lookup is forgotten by any write or drop of a node on its path and
+// by the emptying of the node cache; a write elsewhere leaves it.
+TEST_F(Targets, TheVersionKeptByALookupIsForgottenWhenANodeOfItsPathChanges) {
+    NewBanks({"WORK", "DATA"});
+    for (int n = 0; n < 40; ++n)
+        Write("DATA", "S" + std::to_string(n), n, TypeSeries, "V" + std::to_string(100 + n));
+    const auto look_up = [&] {
+        NextCommand();
+        target_node* node = Add("DATA", "S7", true, true, TypeSeries, "V107");
+        LocateAllTargets();
+        ASSERT_EQ(CommandStatus, 1) << screen_.str();
+        ASSERT_EQ(node->found, 1);
+        ASSERT_EQ(LastFoundVersion.slot, 2);
+        ASSERT_EQ(LastFoundVersion.key, MakeTargetKey(N("V107"), ObjectTypeVersion));
+        ASSERT_EQ(LastFoundVersion.data, node->version->record);
+        NextCommand();
+    };
+    look_up();
+    // Forty versions take more than one node: the kept path has a node above the key's.
+    ASSERT_GE(LastFoundVersion.levels, 1);
+    const std::int32_t top = LastFoundVersion.blocks[0];
+    const std::int32_t holder =
+        LastFoundVersion.blocks[static_cast<std::size_t>(LastFoundVersion.levels)];
+    index_node node;
+    ReadIndexNode(top, 2, node);
+    std::int32_t elsewhere = 0;
+    for (int i = 0; i <= node.count && elsewhere == 0; ++i)
+        if (node.child[i] > 0 && node.child[i] != holder) elsewhere = node.child[i];
+    ASSERT_GT(elsewhere, 0);
+    BankIo.write_slot = 2;
+    ReadIndexNode(elsewhere, 2, node);
+    WriteIndexNode(elsewhere, node);
+    ASSERT_EQ(CommandStatus, 1) << screen_.str();
+    EXPECT_EQ(LastFoundVersion.slot, 2);
+
+    ReadIndexNode(top, 2, node);
+    WriteIndexNode(top, node);
+    ASSERT_EQ(CommandStatus, 1) << screen_.str();
+    EXPECT_EQ(LastFoundVersion.slot, 0);
+
+    look_up();
+    DropCachedIndexNode(2, holder);
+    EXPECT_EQ(LastFoundVersion.slot, 0);
+
+    look_up();
+    ClearIndexCache();
+    EXPECT_EQ(LastFoundVersion.slot, 0);
+
+    // A version deleted from its node is no longer found through the kept answer.
+    look_up();
+    std::int32_t root = BankAt(2)->index_root;
+    std::int32_t data = 0;
+    BankIo.write_slot = 2;
+    DeleteIndexKey(2, MakeTargetKey(N("V107"), ObjectTypeVersion), root, data, ObjectTypeVersion);
+    ASSERT_EQ(CommandStatus, 1) << screen_.str();
+    EXPECT_EQ(LastFoundVersion.slot, 0);
+    NextCommand();
+    target_node* gone = Add("DATA", "S7", true, false, TypeSeries, "V107");
+    LocateAllTargets();
+    EXPECT_EQ(gone->found, 0);
+}
+
 // A lookup made stale by a write before the insert is not followed: the key entered in
 // between took the place the lookup found, and the insert finds its own.
 TEST_F(Targets, AnInsertAfterAWriteSinceItsLookupDescendsItself) {
