@@ -1,6 +1,9 @@
 // One transaction a command on each database bank it writes.
 #include "banks/database_link_transaction.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "banks/database_link_headers.h"
 #include "banks/database_link_library.h"
 #include "banks/database_link_search.h"
@@ -64,9 +67,31 @@ void EndDatabaseTransaction(int slot) {
     ReportUndone(*bank);
 }
 
+namespace {
+
+// Whether any slot has a transaction open, its flags read eight at a time: every command ends
+// with this question, and nearly always with no database bank open.
+bool AnyTransactionOpen() {
+    const auto& open = DatabaseLink.in_transaction;
+    static_assert(sizeof(bool) == 1);
+    std::uint64_t any = 0;
+    std::size_t at = 0;
+    for (; at + sizeof any <= open.size(); at += sizeof any) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, open.data() + at, sizeof word);
+        any |= word;
+    }
+    for (; at < open.size(); ++at)
+        any |= open[at] ? 1U : 0U;
+    return any != 0;
+}
+
+}  // namespace
+
 void EndDatabaseCommand() {
     ForgetSeriesDirectories(0);
-    // Every command ends here: a slot with no transaction open costs one test, not a call.
+    if (!AnyTransactionOpen()) return;
+    // A slot with no transaction open costs one test, not a call.
     for (int slot = 1; slot <= MaxOpenBanks; ++slot)
         if (DatabaseLink.in_transaction[static_cast<std::size_t>(slot)])
             EndDatabaseTransaction(slot);
