@@ -732,6 +732,33 @@ TEST_F(DatabaseLinkTest, ACommandsWritesShareOneTransactionCommittedAtItsEnd) {
     EXPECT_EQ(TransactionCalls(), (std::vector<std::string>{"begin", "put", "commit"}));
 }
 
+// The command's end finds an open transaction in any slot, first and last of each eight
+// and the last slot of all, and ends it; one in the fake bank's slot is committed.
+TEST_F(DatabaseLinkTest, ACommandsEndEndsTheTransactionOfAnySlot) {
+    Fake.transactions = true;
+    const int fake = OpenFake();
+    ASSERT_NE(fake, 0);
+    std::vector<int> slots{1, 7, 8, 9, 15, 16, 23, 24, MaxOpenBanks};
+    if (std::find(slots.begin(), slots.end(), fake) == slots.end()) slots.push_back(fake);
+    for (const int slot : slots) {
+        SCOPED_TRACE(slot);
+        Fake.calls.clear();
+        if (slot == fake) {
+            BeginCommandBlocks();
+            target_node list = Target(TypeList, slot);
+            WriteExternalList(list, "", "A");
+            EndCommandBlocks();
+        } else {
+            DatabaseLink.in_transaction[static_cast<std::size_t>(slot)] = true;
+        }
+        EndDatabaseCommand();
+        EXPECT_FALSE(DatabaseLink.in_transaction[static_cast<std::size_t>(slot)]);
+        if (slot == fake)
+            EXPECT_EQ(TransactionCalls(), (std::vector<std::string>{"begin", "put", "commit"}));
+    }
+    EXPECT_EQ(CommandStatus, 1);
+}
+
 TEST_F(DatabaseLinkTest, AFailedCallOfTheDriverUndoesTheWholeCommandAndSaysSo) {
     Fake.transactions = true;
     const int slot = OpenFake();
