@@ -753,8 +753,9 @@ TEST_F(DatabaseLinkTest, ACommandsEndEndsTheTransactionOfAnySlot) {
         }
         EndDatabaseCommand();
         EXPECT_FALSE(DatabaseLink.in_transaction[static_cast<std::size_t>(slot)]);
-        if (slot == fake)
+        if (slot == fake) {
             EXPECT_EQ(TransactionCalls(), (std::vector<std::string>{"begin", "put", "commit"}));
+        }
     }
     EXPECT_EQ(CommandStatus, 1);
 }
