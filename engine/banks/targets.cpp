@@ -318,11 +318,12 @@ void LocateOneTarget(target_node& target, std::int32_t root, int slot, bool list
     if (keep) LastMissedDescent.slot = 0;
     if (keep && target.type == ObjectTypeVersion) {
         if (const std::int32_t data = KeptVersionData(target.key, root, slot); data > 0) {
+            // Taken before the objects are located: a version nested under this one keeps its own.
+            const int depth = LastFoundVersion.levels + 1;
             target.record = data;
             target.found = 1;
             LocateTargetsInIndex(target.child, data, slot, listed);
-            if (CommandStatus != 0)
-                NoteMissedVersion(slot, target.key, data, root, LastFoundVersion.levels + 1);
+            if (CommandStatus != 0) NoteMissedVersion(slot, target.key, data, root, depth);
             return;
         }
     }
