@@ -1143,28 +1143,47 @@ TEST_F(Targets, TheVersionKeptByALookupIsForgottenWhenANodeOfItsPathChanges) {
     NewBanks({"WORK", "DATA"});
     for (int n = 0; n < 40; ++n)
         Write("DATA", "S" + std::to_string(n), n, TypeSeries, "V" + std::to_string(100 + n));
+    // A version held below the root of the version index: forty take more than one node.
+    std::string version;
+    std::string name;
     const auto look_up = [&] {
         NextCommand();
-        target_node* node = Add("DATA", "S7", true, true, TypeSeries, "V107");
+        target_node* node = Add("DATA", name, true, true, TypeSeries, version);
         LocateAllTargets();
         ASSERT_EQ(CommandStatus, 1) << screen_.str();
         ASSERT_EQ(node->found, 1);
         ASSERT_EQ(LastFoundVersion.slot, 2);
-        ASSERT_EQ(LastFoundVersion.key, MakeTargetKey(N("V107"), ObjectTypeVersion));
+        ASSERT_EQ(LastFoundVersion.key, MakeTargetKey(N(version), ObjectTypeVersion));
         ASSERT_EQ(LastFoundVersion.data, node->version->record);
         NextCommand();
     };
-    look_up();
-    // Forty versions take more than one node: the kept path has a node above the key's.
+    for (int n = 0; n < 40; ++n) {
+        version = "V" + std::to_string(100 + n);
+        name = "S" + std::to_string(n);
+        look_up();
+        if (LastFoundVersion.levels >= 1) break;
+    }
     ASSERT_GE(LastFoundVersion.levels, 1);
     const std::int32_t top = LastFoundVersion.blocks[0];
     const std::int32_t holder =
         LastFoundVersion.blocks[static_cast<std::size_t>(LastFoundVersion.levels)];
     index_node node;
-    ReadIndexNode(top, 2, node);
+    const auto on_path = [](std::int32_t block) {
+        const std::int32_t* begin = LastFoundVersion.blocks.data();
+        const std::int32_t* end = begin + LastFoundVersion.levels + 1;
+        return std::find(begin, end, block) != end;
+    };
+    // A node of the version index off the path: forty keys take more nodes than it has.
     std::int32_t elsewhere = 0;
-    for (int i = 0; i <= node.count && elsewhere == 0; ++i)
-        if (node.child[i] > 0 && node.child[i] != holder) elsewhere = node.child[i];
+    std::vector<std::int32_t> nodes{top};
+    while (!nodes.empty() && elsewhere == 0) {
+        const std::int32_t at = nodes.back();
+        nodes.pop_back();
+        if (!on_path(at)) elsewhere = at;
+        ReadIndexNode(at, 2, node);
+        for (int i = 0; i <= node.count; ++i)
+            if (node.child[i] > 0) nodes.push_back(node.child[i]);
+    }
     ASSERT_GT(elsewhere, 0);
     BankIo.write_slot = 2;
     ReadIndexNode(elsewhere, 2, node);
@@ -1190,11 +1209,12 @@ TEST_F(Targets, TheVersionKeptByALookupIsForgottenWhenANodeOfItsPathChanges) {
     std::int32_t root = BankAt(2)->index_root;
     std::int32_t data = 0;
     BankIo.write_slot = 2;
-    DeleteIndexKey(2, MakeTargetKey(N("V107"), ObjectTypeVersion), root, data, ObjectTypeVersion);
+    DeleteIndexKey(2, MakeTargetKey(N(version), ObjectTypeVersion), root, data, ObjectTypeVersion);
     ASSERT_EQ(CommandStatus, 1) << screen_.str();
+    EXPECT_GT(data, 0);
     EXPECT_EQ(LastFoundVersion.slot, 0);
     NextCommand();
-    target_node* gone = Add("DATA", "S7", true, false, TypeSeries, "V107");
+    target_node* gone = Add("DATA", name, true, false, TypeSeries, version);
     LocateAllTargets();
     EXPECT_EQ(gone->found, 0);
 }
