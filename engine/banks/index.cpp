@@ -677,30 +677,49 @@ void RemoveEntry(index_node& node, int d) {
     ClearUnusedEntries(node);
 }
 
-// Reads a record chain from first to its end into blocks, checking every stamp and link.
+// Reads a record chain from first to its end into blocks, checking every stamp and link. Only
+// the links are wanted: the blocks' data is not copied where a copy is kept.
 bool CollectChain(int slot, std::int32_t first, std::vector<std::int32_t>& blocks) {
     blocks.clear();
-    data_block buffer;
     bool error = false;
-    ReadDataBlock(slot, first, buffer, true, error);
+    std::int32_t stamp = 0;
+    std::int32_t link = 0;
+    ReadBlockLink(slot, first, stamp, link, true, error);
     if (error) return false;
-    const std::int32_t stamp = buffer.stamp;
     if (stamp <= 0) {
         ReportDamagedBank(slot);
         return false;
     }
+    // A chain mostly climbs: a link above every block met is new, and the others are looked
+    // up among the blocks met, entered once the first of them comes.
     DescentGuard seen;
-    seen.Enter(first);
+    bool guarded = false;
+    std::int32_t highest = first;
     blocks.push_back(first);
-    while (buffer.link > 0) {
-        const std::int32_t next = buffer.link;
-        if (blocks.size() >= static_cast<std::size_t>(MaxChainBlocks) || !seen.Enter(next)) {
+    while (link > 0) {
+        const std::int32_t next = link;
+        if (blocks.size() >= static_cast<std::size_t>(MaxChainBlocks)) {
             ReportDamagedBank(slot);
             return false;
         }
-        ReadDataBlock(slot, next, buffer, true, error);
+        if (next > highest) {
+            highest = next;
+            if (guarded) seen.Enter(next);
+        } else {
+            if (!guarded) {
+                for (const std::int32_t met : blocks)
+                    seen.Enter(met);
+                guarded = true;
+            }
+            if (!seen.Enter(next)) {
+                ReportDamagedBank(slot);
+                return false;
+            }
+        }
+        std::int32_t next_stamp = 0;
+        ReadBlockLink(slot, next, next_stamp, link, true, error);
         if (error) return false;
-        if (buffer.stamp != stamp) {
+        if (next_stamp != stamp) {
             ReportDamagedBank(slot);
             return false;
         }

@@ -1206,5 +1206,67 @@ TEST_F(RecordChains, ADamagedChainIsReportedAndFreesNothing) {
     EXPECT_EQ(BankAt(kSlot)->free_top, 0);
 }
 
+struct ChainWalkCase {
+    const char* what;
+    std::vector<int> blocks;  // the chain in its order
+    int back;                 // the block the last one links to (0: the chain ends there)
+};
+
+// A chain is walked by its links alone: climbing, falling or zigzag, it is given back whole,
+// and a link back into it, wherever it closes, is damage that frees nothing; alike whether
+// its blocks come from the file or from the copies kept of them.
+TEST_F(RecordChains, AChainIsWalkedByItsLinksAndALoopIsDamage) {
+    std::vector<int> long_climb;
+    for (int b = 2; b < 44; ++b)
+        long_climb.push_back(b);
+    const ChainWalkCase cases[] = {
+        {"climbing", {2, 3, 4, 5, 6}, 0},
+        {"falling", {6, 5, 4, 3, 2}, 0},
+        {"zigzag", {2, 5, 3, 6, 4}, 0},
+        {"one block", {4}, 0},
+        {"one block, to itself", {4}, 4},
+        {"climbing, back to the first", {2, 3, 4, 5, 6}, 2},
+        {"climbing, back to the last", {2, 3, 4, 5, 6}, 6},
+        {"falling, back to the first", {6, 5, 4, 3, 2}, 6},
+        {"zigzag, back to the middle", {2, 5, 3, 6, 4}, 3},
+        {"42 climbing", long_climb, 0},
+        {"42 climbing, back to the 20th", long_climb, 21},
+    };
+    for (const bool kept : {false, true}) {
+        for (const ChainWalkCase& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (kept ? ", kept" : ", from the file"));
+            CloseAllBanks();
+            CommandStatus = 1;
+            BankIo.last_report = BankReport::None;
+            fixture::Bank disk;
+            {
+                fixture::RecordWriter w(disk, c.blocks, 40);
+                w.Bytes(std::string(fixture::kData * (c.blocks.size() - 1) + 1, 'x'));
+                ASSERT_EQ(w.UsedBlocks(), static_cast<int>(c.blocks.size()));
+            }
+            if (c.back > 0) fixture::Put32(disk.At(c.blocks.back()) + 4, c.back);
+            OpenFixture(disk, 50, 0, "IDX");
+            for (const int block : kept ? c.blocks : std::vector<int>{}) {
+                data_block copy;
+                bool error = false;
+                ReadDataBlock(kSlot, block, copy, true, error);
+                ASSERT_FALSE(error);
+            }
+            FreeChain(kSlot, c.blocks.front());
+            const bank_type* bank = BankAt(kSlot);
+            const std::vector<int> freed(bank->free_stack.begin(),
+                                         bank->free_stack.begin() + bank->free_top);
+            if (c.back == 0) {
+                EXPECT_EQ(CommandStatus, 1) << screen_.str();
+                EXPECT_EQ(freed, c.blocks);
+            } else {
+                EXPECT_EQ(CommandStatus, 0);
+                EXPECT_EQ(BankIo.last_report, BankReport::Damaged);
+                EXPECT_TRUE(freed.empty());
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quorin

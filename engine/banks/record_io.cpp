@@ -808,6 +808,23 @@ void ReportExternalBank(int slot) {
 
 // ---- Block level -------------------------------------------------------------------------
 
+namespace {
+
+// A block read: the streak of reads near one another goes on or starts again.
+void NoteBlockRead(int slot, std::int32_t block) {
+    bool rising = true;
+    const bool near =
+        BankIo.last_read_slot == slot && NearBlock(BankIo.last_read_block, block, rising);
+    BankIo.read_streak = near ? BankIo.read_streak + 1 : 0;
+    BankIo.read_drift =
+        near ? std::clamp(BankIo.read_drift + (block - BankIo.last_read_block), -MaxDrift, MaxDrift)
+             : 0;
+    BankIo.last_read_slot = static_cast<std::uint8_t>(slot);
+    BankIo.last_read_block = block;
+}
+
+}  // namespace
+
 void ReadDataBlock(int slot, std::int32_t block, data_block& buffer, bool report, bool& error) {
     error = true;
     // The block goes straight into buffer, which is cleared only when the read fails: a
@@ -841,17 +858,46 @@ void ReadDataBlock(int slot, std::int32_t block, data_block& buffer, bool report
         fail();
         return;
     }
-    bool rising = true;
-    const bool near =
-        BankIo.last_read_slot == slot && NearBlock(BankIo.last_read_block, block, rising);
-    BankIo.read_streak = near ? BankIo.read_streak + 1 : 0;
-    BankIo.read_drift =
-        near ? std::clamp(BankIo.read_drift + (block - BankIo.last_read_block), -MaxDrift, MaxDrift)
-             : 0;
-    BankIo.last_read_slot = static_cast<std::uint8_t>(slot);
-    BankIo.last_read_block = block;
+    NoteBlockRead(slot, block);
     if (buffer.link < 0 || buffer.link > bank->block_count) {
         fail();
+        return;
+    }
+    error = false;
+}
+
+void ReadBlockLink(int slot, std::int32_t block, std::int32_t& stamp, std::int32_t& link,
+                   bool report, bool& error) {
+    error = true;
+    stamp = 0;
+    link = 0;
+    if (CommandStatus == 0) return;
+    WritePendingBlocks();
+    if (CommandStatus == 0) return;
+    bank_type* bank = BankAt(slot);
+    if (bank == nullptr || bank->external || block < 1 || block > bank->block_count) {
+        FailRead(slot, report);
+        return;
+    }
+    if (const BlockBytes* held = HeldJournalBlock(bank->journal, block)) {
+        stamp = LoadInt32(*held, 0);
+        link = LoadInt32(*held, 4);
+    } else if (const data_block* cached = FindCachedBlock(slot, block)) {
+        stamp = cached->stamp;
+        link = cached->link;
+    } else {
+        // Read from the file (and kept): the whole block.
+        data_block buffer;
+        ReadDataBlock(slot, block, buffer, report, error);
+        stamp = buffer.stamp;
+        link = buffer.link;
+        return;
+    }
+    NoteBlockRead(slot, block);
+    if (link < 0 || link > bank->block_count) {
+        stamp = 0;
+        link = 0;
+        FailRead(slot, report);
         return;
     }
     error = false;

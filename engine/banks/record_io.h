@@ -257,6 +257,10 @@ void ReportExternalBank(int slot);
 // Reads and checks block 1..block count. On failure the buffer is all zeros and error set;
 // with report the damaged-bank report is given.
 void ReadDataBlock(int slot, std::int32_t block, data_block& buffer, bool report, bool& error);
+// The stamp and link of a block with the checks of ReadDataBlock, without copying its data
+// where a copy is kept.
+void ReadBlockLink(int slot, std::int32_t block, std::int32_t& stamp, std::int32_t& link,
+                   bool report, bool& error);
 // Reads index node 2..block count through the cache and checks it. A bad node comes back
 // reset to EmptyIndexNode(), the cache is emptied and, with report, the bank is reported.
 void ReadIndexBlock(int slot, std::int32_t block, index_node& node, bool report, bool& error);

@@ -264,6 +264,11 @@ void PutPlotNumber(int row, int column, int width, int back_shift, int decimals,
             if (d == 0) --n;  // the point goes with the last decimal
         }
         if (n <= width) {
+            fixed_text quick;
+            if (FormatRealFixedChars(width, d, quick, value)) {
+                place(quick.View());
+                return;
+            }
             std::string text;
             bool ok = false;
             FormatRealFixed(width, d, text, ok, value);

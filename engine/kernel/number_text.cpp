@@ -413,50 +413,144 @@ void LayOutFixed(std::string_view digits, int d, int e, bool negative, std::int6
     }
 }
 
-// The ordinary case without logarithms or powers: at most 20 decimals, a scaled value below
-// 1e14 and a field that holds the integer part. False leaves it to the general path.
-bool QuickFixed(std::int64_t width, int d, std::string& text, double x) {
+// The rounded scaled value of a number in the ordinary case, found without logarithms or
+// powers: at most 20 decimals, a scaled value below 1e14 and a field that holds the integer
+// part.
+enum class quick_fixed {
+    none,   // left to the general path
+    whole,  // the digits are those of whole
+    walk,   // the digits are the general digit walk's of rounded
+};
+
+inline quick_fixed QuickRounded(std::int64_t width, int decimals, double x, std::uint64_t& whole,
+                                double& rounded, int& d, bool& negative) {
     const auto& powers = PowersOfTen();
-    if (d > 20 || x == 0.0) return false;
-    const bool negative = x < 0.0;
+    d = ClampDecimals(decimals);
+    if (d > 20) return quick_fixed::none;
+    negative = x < 0.0;
     const double a = std::fabs(x);
-    if (!(a < 1e14)) return false;
+    if (!(a < 1e14)) return quick_fixed::none;
     const std::int64_t room = Magnitude(width) - (d > 0 ? d + 1 : 0) - (negative ? 1 : 0);
     // Below one the integer part is a single place at most; above, count it by the powers.
     int places = 1;
     while (places < 15 && a >= powers[places])
         ++places;
-    if (room < places) return false;
+    if (room < places) return quick_fixed::none;
     const double m = a * powers[d];
-    if (!(m < 1e14)) return false;
-    const double rounded = m + 0.500000000001;
-    const auto whole = static_cast<std::uint64_t>(rounded);
-    if (whole % 10 == 9) {
-        // A run of nines may carry within the general digit walk's divisions: take its digits.
-        std::string digits;
-        bool ok = false;
-        DigitsOf(digits, ok, rounded);
-        LayOutFixed(digits, d, 0, negative, width, text);
-        return true;
+    if (!(m < 1e14)) return quick_fixed::none;
+    rounded = m + 0.500000000001;
+    whole = static_cast<std::uint64_t>(rounded);
+    // The walk divides the rest by each power of ten p below it, and each quotient is
+    // rounded. A digit comes out wrong only where the quotient lies within 2^-50 below the
+    // next integer: the rest short of a multiple of p by at most p * 2^-50, under 0.009 for
+    // the p up to 1e13 of a number ending in 9. The rest keeps the rounded value's fraction,
+    // and its integer part falls short by a whole one unless its lower digits are all nines:
+    // only a number ending in 9 with a fraction of 0.99 or more may carry within the walk.
+    if (whole % 10 == 9 && rounded - static_cast<double>(whole) >= 0.99) return quick_fixed::walk;
+    return quick_fixed::whole;
+}
+
+// The text of the rounded scaled value whole with d decimals, written backwards to end:
+// the point before the last d digits, a zero before it below one. Answers its first
+// character; at most 23 are written.
+char* WriteFixedBackwards(std::uint64_t whole, int d, bool negative, char* end) {
+    // Two digits at a time where a pair fits.
+    static constexpr char Pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    const auto pair = [&](char*& at) {
+        const auto r = static_cast<std::size_t>(whole % 100);
+        whole /= 100;
+        at -= 2;
+        at[0] = Pairs[2 * r];
+        at[1] = Pairs[2 * r + 1];
+    };
+    char* at = end;
+    if (d > 0) {
+        int k = d;
+        for (; k >= 2; k -= 2)
+            pair(at);
+        if (k == 1) {
+            *--at = static_cast<char>('0' + whole % 10);
+            whole /= 10;
+        }
+        *--at = '.';
     }
-    // Otherwise every quotient of that walk is short of the next integer by more than its
-    // rounding error, so its digits are those of the integer part.
-    char buffer[24];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, whole).ptr;
-    LayOutFixed(std::string_view(buffer, static_cast<std::size_t>(end - buffer)), d, 0, negative,
-                width, text);
-    return true;
+    while (whole >= 100)
+        pair(at);
+    if (whole >= 10)
+        pair(at);
+    else
+        *--at = static_cast<char>('0' + whole);
+    if (negative) *--at = '-';
+    return at;
 }
 
 }  // namespace
 
 void FormatRealFixed(std::int64_t width, int decimals, std::string& text, bool& ok, double x) {
     ok = false;
-    if (QuickFixed(width, ClampDecimals(decimals), text, x)) {
-        ok = true;
-        return;
+    std::uint64_t whole = 0;
+    double rounded = 0.0;
+    int d = 0;
+    bool negative = false;
+    switch (QuickRounded(width, decimals, x, whole, rounded, d, negative)) {
+        case quick_fixed::whole: {
+            std::array<char, 32> buffer;
+            char* const end = buffer.data() + buffer.size();
+            const char* const first = WriteFixedBackwards(whole, d, negative, end);
+            const auto length = static_cast<std::size_t>(end - first);
+            const auto field = static_cast<std::uint64_t>(Magnitude(width));
+            const std::size_t total = field > length ? static_cast<std::size_t>(field) : length;
+            text.assign(total, ' ');
+            std::copy(first, static_cast<const char*>(end),
+                      text.data() + (width > 0 ? total - length : 0));
+            ok = true;
+            return;
+        }
+        case quick_fixed::walk: {
+            std::string digits;
+            bool digits_ok = false;
+            DigitsOf(digits, digits_ok, rounded);
+            LayOutFixed(digits, d, 0, negative, width, text);
+            ok = true;
+            return;
+        }
+        case quick_fixed::none:
+            break;
     }
     FormatRealFixedGeneral(width, decimals, text, ok, x);
+}
+
+bool FormatRealFixedChars(std::int64_t width, int decimals, fixed_text& text, double x) {
+    std::uint64_t whole = 0;
+    double rounded = 0.0;
+    int d = 0;
+    bool negative = false;
+    if (QuickRounded(width, decimals, x, whole, rounded, d, negative) != quick_fixed::whole)
+        return false;
+    const auto field = static_cast<std::uint64_t>(Magnitude(width));
+    if (field > text.chars.size()) return false;
+    char* const end = text.chars.data() + text.chars.size();
+    char* first = WriteFixedBackwards(whole, d, negative, end);
+    const auto length = static_cast<std::size_t>(end - first);
+    if (field > length) {
+        const auto blanks = static_cast<std::size_t>(field) - length;
+        if (width > 0) {
+            first -= blanks;
+            std::fill_n(first, blanks, ' ');
+        } else {
+            // Left-aligned: the text moves to the front, the blanks follow it.
+            first = std::copy(static_cast<const char*>(first), static_cast<const char*>(end),
+                              text.chars.data()) -
+                    length;
+            std::fill_n(first + length, blanks, ' ');
+        }
+    }
+    text.first = static_cast<std::size_t>(first - text.chars.data());
+    text.size = std::max(static_cast<std::size_t>(field), length);
+    return true;
 }
 
 void FormatRealFixedGeneral(std::int64_t width, int decimals, std::string& text, bool& ok,

@@ -130,6 +130,16 @@ void FormatRealFixed(std::int64_t width, int decimals, std::string& text, bool& 
 // for ordinary magnitudes.
 void FormatRealFixedGeneral(std::int64_t width, int decimals, std::string& text, bool& ok,
                             double x);
+// A short fixed-point text kept without a string.
+struct fixed_text {
+    std::array<char, 48> chars;
+    std::size_t first = 0;
+    std::size_t size = 0;
+    std::string_view View() const { return {chars.data() + first, size}; }
+};
+// FormatRealFixed's text (ok true) where its quicker path takes the number and the field has
+// room in text; false leaves the number to FormatRealFixed.
+bool FormatRealFixedChars(std::int64_t width, int decimals, fixed_text& text, double x);
 // Decimals chosen by magnitude. ok false: beyond 2147483647 the text is left as it was;
 // too narrow a field gives an empty text.
 void FormatRealAuto(std::int64_t width, std::string& text, bool& ok, double x);

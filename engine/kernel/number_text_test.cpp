@@ -331,21 +331,77 @@ TEST_F(NumberText, FixedPointQuickPathMatchesTheGeneralWalk) {
         values.push_back(static_cast<double>(next() % 1000000) * 10.0 + 9.0);
         values.push_back((static_cast<double>(next() % 10000000) * 100.0 + 99.0) / 100.0);
     }
+    // Scaled values just short of a carry through a run of nines, where the walk's divisions
+    // may round up: fractions about 0.99 above integers ending in one or more nines.
+    for (double n : {9.0, 99.0, 1999.0, 123999.0, 4999999.0, 19999999999.0, 99999999999999.0,
+                     12345678999999.0, 29.0, 1239.0}) {
+        for (double f :
+             {0.985, 0.989, 0.98999, 0.99, 0.990001, 0.995, 0.999, 0.9999999, 0.99999999999}) {
+            for (int d = 0; d <= 3; ++d) {
+                const double v = (n + f - 0.5) / std::pow(10.0, d);
+                for (double w : {v, std::nextafter(v, 0.0), std::nextafter(v, 1e300)})
+                    values.push_back(w);
+            }
+        }
+    }
     for (double v : values) {
         for (double x : {v, -v}) {
             for (int d : {0, 1, 2, 3, 6, 15, 20, 21}) {
-                for (std::int64_t w : {1, 5, 12, 24, -12}) {
+                for (std::int64_t w : {1, 5, 12, 24, -12, 47, 48, 49, -48}) {
                     std::string quick = "junk", general = "junk";
                     bool quick_ok = true, general_ok = true;
                     FormatRealFixed(w, d, quick, quick_ok, x);
                     FormatRealFixedGeneral(w, d, general, general_ok, x);
-                    if (quick != general || quick_ok != general_ok) {
+                    fixed_text chars;
+                    const bool chars_ok = FormatRealFixedChars(w, d, chars, x);
+                    if (quick != general || quick_ok != general_ok ||
+                        (chars_ok && (!general_ok || chars.View() != general))) {
                         ADD_FAILURE() << "x=" << std::hexfloat << x << " d=" << d << " w=" << w
                                       << ": \"" << quick << "\" vs \"" << general << "\"";
+                        if (chars_ok) ADD_FAILURE() << "chars: \"" << chars.View() << "\"";
                         return;
                     }
                 }
             }
+        }
+    }
+}
+
+// The text without a string takes ordinary numbers itself, either alignment, and leaves
+// what it cannot hold or find quickly to FormatRealFixed.
+TEST_F(NumberText, FixedPointCharsHoldOrdinaryFieldsAndLeaveTheRest) {
+    struct Case {
+        std::int64_t width;
+        int decimals;
+        double x;
+        bool taken;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {7, 4, 0.1234567, true, " 0.1235"},
+        {7, 4, -1.5, true, "-1.5000"},
+        {-8, 2, 1.5, true, "1.50    "},
+        {-6, 2, -12.345, true, "-12.35"},
+        {5, 0, 2.5, true, "    3"},
+        {6, 2, 9.996, true, " 10.00"},
+        {4, 2, 9.996, true, "10.00"},  // the carry widens the text past the field
+        {3, 0, -0.0, true, "  0"},
+        {6, 3, -0.0004, true, "-0.000"},
+        {48, 1, 2.25, true, std::string(45, ' ') + "2.3"},
+        {-48, 0, 7.0, true, "7" + std::string(47, ' ')},
+        {49, 1, 2.25, false, ""},  // wider than its room
+        {4, 2, 12.5, false, ""},   // the integer part does not fit
+        {30, 21, 0.5, false, ""},  // more decimals than the quick path takes
+        {30, 2, 1e15, false, ""},  // beyond its magnitudes
+        {10, 2, std::numeric_limits<double>::quiet_NaN(), false, ""},
+    };
+    for (const Case& c : cases) {
+        fixed_text text;
+        const bool taken = FormatRealFixedChars(c.width, c.decimals, text, c.x);
+        EXPECT_EQ(taken, c.taken) << c.width << " " << c.decimals << " " << c.x;
+        if (taken && c.taken) {
+            EXPECT_EQ(text.View(), c.text) << c.width << " " << c.decimals << " " << c.x;
+            EXPECT_EQ(text.View(), Fixed(c.width, c.decimals, c.x));
         }
     }
 }
