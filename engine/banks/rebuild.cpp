@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "banks/bank_notices.h"
+#include "banks/key_order.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "kernel/engine_base.h"
@@ -404,21 +406,21 @@ void AddToKeyList(const BankKey& key, std::int32_t value, bool update, key_list&
     key_entry* before = nullptr;  // the new entry goes after this one (nullptr: in front)
     if (list.first == nullptr) {
         before = nullptr;
-    } else if (list.last->key < key) {
+    } else if (const int last = CompareKeys(list.last->key, key); last < 0) {
         before = list.last;
-    } else if (list.last->key == key) {
+    } else if (last == 0) {
         match = list.last;
     } else {
         key_entry* at = list.first;
-        if (list.cursor != nullptr && list.cursor->key < key) {
+        if (list.cursor != nullptr && KeyBefore(list.cursor->key, key)) {
             before = list.cursor;
             at = list.cursor->next;
         }
-        while (at != nullptr && at->key < key) {
+        while (at != nullptr && KeyBefore(at->key, key)) {
             before = at;
             at = at->next;
         }
-        if (at != nullptr && at->key == key) match = at;
+        if (at != nullptr && SameKey(at->key, key)) match = at;
     }
 
     const bool live = match != nullptr && match->value > 0;
@@ -508,16 +510,18 @@ void WalkIndexInOrder(std::int32_t root, int source, int destination, key_list& 
             walk.too_deep = true;
             return false;
         }
-        if (!walk.visited.insert(block).second) {
+        bool added = false;
+        walk.visited.emplace(block, added);
+        if (!added) {
             // Reached twice: the tree is not a tree. The second way in is not taken.
             walk.corrupt = true;
             return true;
         }
-        index_walk_state::frame frame;
+        // Read straight into its place on the stack, which has room for every level.
+        index_walk_state::frame& frame = walk.frames.emplace_back();
         if (!ReadNodeForWalk(source, block, frame.node)) walk.corrupt = true;
         if (in_place && list.old_blocks.size() < static_cast<std::size_t>(MaxRecordedIndexBlocks))
             list.old_blocks.push_back(block);
-        walk.frames.push_back(frame);
         ++walk.nodes;
         walk.deepest = std::max(walk.deepest, static_cast<int>(walk.frames.size()));
         return true;
@@ -685,7 +689,7 @@ std::int32_t BuildIndexFromList(key_list& list, int destination, bool& built,
             std::int32_t value = 0;
             TakeFromKeyList(list, key, value);
             if (CommandStatus == 0) return build_take::failed;
-            if (key == EndListKey) {
+            if (SameKey(key, EndListKey)) {
                 ended = true;
                 return build_take::list_ended;
             }
@@ -880,7 +884,7 @@ void HandleEntry(rebuild_walk& walk, const BankKey& key, std::int32_t link) {
         EntryLine("Data is corrupt", walk.source, key, walk.list->head);
         return;
     }
-    if (walk.has_previous && key == walk.previous) {
+    if (walk.has_previous && SameKey(key, walk.previous)) {
         EntryLine("Duplicate", walk.source, key, walk.list->head);
         return;
     }
@@ -1028,7 +1032,7 @@ bool TreeAlreadyCompact(std::int32_t root, int slot, index_walk_state& walk,
     bool ascending = true;
     BankKey previous{};
     WalkIndexInOrder(root, slot, 0, unused, walk, [&](const BankKey& key, std::int32_t link) {
-        if (kept > 0 && !(previous < key)) ascending = false;
+        if (kept > 0 && !KeyBefore(previous, key)) ascending = false;
         previous = key;
         ++kept;
         if (links != nullptr) links->push_back(link);
