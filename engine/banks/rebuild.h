@@ -123,7 +123,8 @@ struct index_walk_state {
         bool descended = false;
     };
     std::vector<frame> frames;
-    block_places visited;   // every block entered is a link, above 0
+    block_places visited;                          // every block entered is a link, above 0
+    std::vector<std::int32_t>* entered = nullptr;  // when given, gets every block entered
     bool corrupt = false;   // the last walk met a node that failed its checks
     bool too_deep = false;  // the last walk would have gone past MaxIndexLevels
     // The last walk's shape: nodes entered, keys met (whatever their links), deepest level.
