@@ -1067,7 +1067,9 @@ TEST_P(SessionEndRebuild, WritesWhatARebuildWalkingEveryTreeWrites) {
         InsertKeys(1, version, keys, seed++);
     CloseAllBanks();
     const fixture::Bank closed = OnDisk("FIX");
+    // Keys entered without records can lead nowhere: both runs must report the same.
     std::vector<std::uint8_t> written[2];
+    std::string reported[2];
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         closed.Save(PathOf("FIX"));
@@ -1083,13 +1085,14 @@ TEST_P(SessionEndRebuild, WritesWhatARebuildWalkingEveryTreeWrites) {
             RebuildBank(1, 1, false, false);
         }
         ASSERT_EQ(CommandStatus, 1) << screen_.str();
-        EXPECT_EQ(screen_.str(), "");
+        reported[run] = screen_.str();
         EXPECT_TRUE(IndexAlreadyCompact(1));
         CloseAllBanks();
         written[run] = OnDisk("FIX").bytes;
         EXPECT_EQ(TreeProblem(OnDisk("FIX")), "");
     }
     EXPECT_EQ(written[0], written[1]);
+    EXPECT_EQ(reported[0], reported[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(
