@@ -307,6 +307,16 @@ bool CollectSubtree(int slot, std::int32_t block, int level, int& height,
 
 using held_nodes = std::vector<std::pair<std::int32_t, index_node>>;
 
+// The room of the upkeep that keeps trees shallow, kept from one insert to the next: in a big
+// bank a subtree read and written again takes megabytes, which fresh vectors would fault in
+// page by page every time. One upkeep runs at a time, and none calls another.
+struct upkeep_room {
+    std::vector<subtree_entry> entries;
+    std::vector<std::int32_t> blocks;
+    held_nodes held;
+};
+upkeep_room UpkeepRoom;
+
 // Writes entries [first, first + count) as a tree of the given height, each node before the
 // node that points at it: into block `into`, or a new block when into is 0. The nodes in new
 // blocks, which nothing reaches until the node into is written, are held and go out together
@@ -483,7 +493,8 @@ bool SplitIntoParent(int slot, std::int32_t parent_block, std::int32_t block, in
     if (at > parent.count) return false;
 
     // The parts share the entries evenly, as the children of a dense node would.
-    held_nodes held;
+    held_nodes& held = UpkeepRoom.held;
+    held.clear();
     held.reserve(blocks.size() + 1);
     std::vector<std::int32_t> tops;
     std::vector<subtree_entry> between;
@@ -547,8 +558,10 @@ bool LiftFarChild(int slot, int top, const std::vector<std::int32_t>& far, bool 
     if (kept < 2 || kept >= far.size()) return false;
     const std::int32_t keep = far[kept];
 
-    std::vector<subtree_entry> rest;
-    std::vector<std::int32_t> blocks;
+    std::vector<subtree_entry>& rest = UpkeepRoom.entries;
+    std::vector<std::int32_t>& blocks = UpkeepRoom.blocks;
+    rest.clear();
+    blocks.clear();
     DescentGuard guard;
     int height = 0;
     bool skipped = false;
@@ -562,7 +575,8 @@ bool LiftFarChild(int slot, int top, const std::vector<std::int32_t>& far, bool 
 
     // The entries of the top, each with the dense subtree of the keys just before it (just
     // after it on a left run); the kept subtree at the far end.
-    held_nodes held;
+    held_nodes& held = UpkeepRoom.held;
+    held.clear();
     held.reserve(blocks.size());
     index_node fresh = OneKeyNode(rest.front().key, rest.front().data);
     fresh.count = static_cast<int>(keys);
@@ -610,8 +624,8 @@ bool LiftFarChild(int slot, int top, const std::vector<std::int32_t>& far, bool 
 // then given back.
 void KeepShallow(int slot, const std::vector<std::int32_t>& path, int from, int bound,
                  const BankKey& key) {
-    std::vector<subtree_entry> entries;
-    std::vector<std::int32_t> blocks;
+    std::vector<subtree_entry>& entries = UpkeepRoom.entries;
+    std::vector<std::int32_t>& blocks = UpkeepRoom.blocks;
     for (int top = from; top >= 0 && CommandStatus != 0; --top) {
         entries.clear();
         blocks.clear();
@@ -634,7 +648,8 @@ void KeepShallow(int slot, const std::vector<std::int32_t>& path, int from, int 
         if (top > 0 && SplitIntoParent(slot, path[static_cast<std::size_t>(top) - 1], block,
                                        bound - 1 - top, entries, blocks))
             return;
-        held_nodes held;
+        held_nodes& held = UpkeepRoom.held;
+        held.clear();
         // About as many nodes as the subtree it replaces: held without moving them again.
         held.reserve(blocks.size());
         // The key just entered at the end of the subtree marks a run.

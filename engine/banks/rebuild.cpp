@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "banks/bank_notices.h"
+#include "banks/key_order.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "kernel/engine_base.h"
@@ -404,21 +406,21 @@ void AddToKeyList(const BankKey& key, std::int32_t value, bool update, key_list&
     key_entry* before = nullptr;  // the new entry goes after this one (nullptr: in front)
     if (list.first == nullptr) {
         before = nullptr;
-    } else if (list.last->key < key) {
+    } else if (const int last = CompareKeys(list.last->key, key); last < 0) {
         before = list.last;
-    } else if (list.last->key == key) {
+    } else if (last == 0) {
         match = list.last;
     } else {
         key_entry* at = list.first;
-        if (list.cursor != nullptr && list.cursor->key < key) {
+        if (list.cursor != nullptr && KeyBefore(list.cursor->key, key)) {
             before = list.cursor;
             at = list.cursor->next;
         }
-        while (at != nullptr && at->key < key) {
+        while (at != nullptr && KeyBefore(at->key, key)) {
             before = at;
             at = at->next;
         }
-        if (at != nullptr && at->key == key) match = at;
+        if (at != nullptr && SameKey(at->key, key)) match = at;
     }
 
     const bool live = match != nullptr && match->value > 0;
@@ -508,16 +510,19 @@ void WalkIndexInOrder(std::int32_t root, int source, int destination, key_list& 
             walk.too_deep = true;
             return false;
         }
-        if (!walk.visited.insert(block).second) {
+        bool added = false;
+        walk.visited.emplace(block, added);
+        if (!added) {
             // Reached twice: the tree is not a tree. The second way in is not taken.
             walk.corrupt = true;
             return true;
         }
-        index_walk_state::frame frame;
+        if (walk.entered != nullptr) walk.entered->push_back(block);
+        // Read straight into its place on the stack, which has room for every level.
+        index_walk_state::frame& frame = walk.frames.emplace_back();
         if (!ReadNodeForWalk(source, block, frame.node)) walk.corrupt = true;
         if (in_place && list.old_blocks.size() < static_cast<std::size_t>(MaxRecordedIndexBlocks))
             list.old_blocks.push_back(block);
-        walk.frames.push_back(frame);
         ++walk.nodes;
         walk.deepest = std::max(walk.deepest, static_cast<int>(walk.frames.size()));
         return true;
@@ -685,7 +690,7 @@ std::int32_t BuildIndexFromList(key_list& list, int destination, bool& built,
             std::int32_t value = 0;
             TakeFromKeyList(list, key, value);
             if (CommandStatus == 0) return build_take::failed;
-            if (key == EndListKey) {
+            if (SameKey(key, EndListKey)) {
                 ended = true;
                 return build_take::list_ended;
             }
@@ -880,7 +885,7 @@ void HandleEntry(rebuild_walk& walk, const BankKey& key, std::int32_t link) {
         EntryLine("Data is corrupt", walk.source, key, walk.list->head);
         return;
     }
-    if (walk.has_previous && key == walk.previous) {
+    if (walk.has_previous && SameKey(key, walk.previous)) {
         EntryLine("Duplicate", walk.source, key, walk.list->head);
         return;
     }
@@ -902,7 +907,34 @@ void RemoveFromKeyList(key_list& list, key_entry* entry) {
 
 }  // namespace
 
+namespace {
+
+// The first object index of a bank as the check for compactness at the end of a session walked
+// it, kept when that walk found it sound, for the rebuild that follows: the rebuild takes the
+// same keys and links from here instead of reading every node again. Nothing but the
+// checkpoint comes in between, and a checkpoint changes no node a sound walk reads.
+struct walked_tree {
+    BankKey version{};
+    std::int32_t root = 0;
+    std::vector<std::pair<BankKey, std::int32_t>> entries;  // the links above 0, in walk order
+    std::vector<std::int32_t> blocks;                       // every node entered
+    std::vector<std::int32_t> old_blocks;                   // as a walk in place records them
+    bool kept = false;
+};
+
+void RebuildBankWalked(int source, int destination, bool check_or_copy, bool print,
+                       const walked_tree* walked);
+
+}  // namespace
+
 void RebuildBank(int source, int destination, bool check_or_copy, bool print) {
+    RebuildBankWalked(source, destination, check_or_copy, print, nullptr);
+}
+
+namespace {
+
+void RebuildBankWalked(int source, int destination, bool check_or_copy, bool print,
+                       const walked_tree* walked) {
     if (CommandStatus == 0) return;
     bank_type* from = BankAt(source);
     bank_type* to = BankAt(destination);
@@ -967,7 +999,23 @@ void RebuildBank(int source, int destination, bool check_or_copy, bool print) {
         context.object_root = version->value;
         context.list = &objects;
         context.has_previous = false;
-        WalkIndexInOrder(version->value, source, destination, objects, walk, handler);
+        if (walked != nullptr && walked->kept && in_place && !check_or_copy &&
+            version == versions.first && walked->root == version->value &&
+            SameKey(walked->version, version_key)) {
+            // The same entries the walk would hand over, and its blocks as met.
+            walk.corrupt = false;
+            walk.too_deep = false;
+            bool added = false;
+            for (const std::int32_t block : walked->blocks)
+                walk.visited.emplace(block, added);
+            objects.old_blocks = walked->old_blocks;
+            for (const auto& [key, link] : walked->entries) {
+                if (CommandStatus == 0) break;
+                HandleEntry(context, key, link);
+            }
+        } else {
+            WalkIndexInOrder(version->value, source, destination, objects, walk, handler);
+        }
         const bool objects_sound = !walk.corrupt;
         const bool version_failed = walk.too_deep;
         if (print) CountLine(objects.head, objects.count);
@@ -1016,39 +1064,61 @@ void RebuildBank(int source, int destination, bool check_or_copy, bool print) {
     }
 }
 
-namespace {
-
 // Walks the tree under root of the bank in slot and tells whether a build of the keys it keeps
-// would take no fewer nodes and levels; the links it keeps go to links when given. A version
-// without objects, which the build gives one blank key, is left to the rebuild.
+// would take no fewer nodes and levels; the keys and links it keeps go to entries when given.
+// With walked the walk also keeps what the rebuild's walk of the tree in place would record.
+// A version without objects, which the build gives one blank key, is left to the rebuild.
 bool TreeAlreadyCompact(std::int32_t root, int slot, index_walk_state& walk,
-                        std::vector<std::int32_t>* links) {
-    key_list unused;  // a walk that is not in place records no blocks
+                        std::vector<std::pair<BankKey, std::int32_t>>* entries,
+                        walked_tree* walked) {
+    key_list recorded;  // its blocks, when the walk is taken as one in place
     std::int64_t kept = 0;
     bool ascending = true;
     BankKey previous{};
-    WalkIndexInOrder(root, slot, 0, unused, walk, [&](const BankKey& key, std::int32_t link) {
-        if (kept > 0 && !(previous < key)) ascending = false;
-        previous = key;
-        ++kept;
-        if (links != nullptr) links->push_back(link);
-    });
+    walk.entered = walked != nullptr ? &walked->blocks : nullptr;
+    WalkIndexInOrder(root, slot, walked != nullptr ? slot : 0, recorded, walk,
+                     [&](const BankKey& key, std::int32_t link) {
+                         if (kept > 0 && !KeyBefore(previous, key)) ascending = false;
+                         previous = key;
+                         ++kept;
+                         if (entries != nullptr) entries->emplace_back(key, link);
+                     });
+    walk.entered = nullptr;
+    if (walked != nullptr) walked->old_blocks = std::move(recorded.old_blocks);
     return CommandStatus != 0 && !walk.corrupt && !walk.too_deep && ascending && kept > 0 &&
            walk.entries == kept && walk.nodes == NodesBuiltFor(kept) &&
            walk.deepest <= LevelsFor(kept);
 }
 
-}  // namespace
-
-bool IndexAlreadyCompact(int slot) {
+// IndexAlreadyCompact. When the first object index is the one found not compact and its walk
+// was sound, what that walk met is kept in walked for the rebuild.
+bool IndexCompactOrWalked(int slot, walked_tree* walked) {
     const bank_type* bank = BankAt(slot);
     if (bank == nullptr || bank->external || CommandStatus == 0) return false;
     index_walk_state walk;
-    std::vector<std::int32_t> object_roots;
-    if (!TreeAlreadyCompact(bank->index_root, slot, walk, &object_roots)) return false;
-    for (const std::int32_t root : object_roots)
-        if (!TreeAlreadyCompact(root, slot, walk, nullptr)) return false;
+    std::vector<std::pair<BankKey, std::int32_t>> versions;
+    if (!TreeAlreadyCompact(bank->index_root, slot, walk, &versions, nullptr)) return false;
+    for (std::size_t v = 0; v < versions.size(); ++v) {
+        walked_tree* keep = v == 0 ? walked : nullptr;
+        if (keep != nullptr) {
+            keep->version = versions[v].first;
+            keep->root = versions[v].second;
+        }
+        const std::int32_t root = versions[v].second;
+        if (!TreeAlreadyCompact(root, slot, walk, keep != nullptr ? &keep->entries : nullptr,
+                                keep)) {
+            if (keep != nullptr) keep->kept = CommandStatus != 0 && !walk.corrupt && !walk.too_deep;
+            return false;
+        }
+        if (keep != nullptr) *keep = walked_tree{};
+    }
     return true;
+}
+
+}  // namespace
+
+bool IndexAlreadyCompact(int slot) {
+    return IndexCompactOrWalked(slot, nullptr);
 }
 
 void AutoCompressBanks(bool stopping) {
@@ -1061,14 +1131,15 @@ void AutoCompressBanks(bool stopping) {
             // was cut short can point at records that were never written. Checking every
             // chain leaves those out instead of keeping them as damage.
             const bool unclosed = bank->needs_check;
-            if (stopping && !unclosed && IndexAlreadyCompact(slot)) {
+            walked_tree walked;
+            if (stopping && !unclosed && IndexCompactOrWalked(slot, &walked)) {
                 // At the end of the session a rebuild would only move the same nodes, and pay
                 // a checkpoint and the ordered syncs of the switch for it. Between commands
                 // the upkeep stays as it was, with what a rebuild also empties on the way.
                 bank->rewrite_counter = 0;
                 if (bank->changed) WriteBankHeader(slot);
             } else {
-                RebuildBank(slot, slot, unclosed, false);
+                RebuildBankWalked(slot, slot, unclosed, false, &walked);
                 // A rebuild that finds no versions writes nothing; the header must still
                 // record the bank's real size, or every later opening would find it unclosed.
                 if (unclosed) WriteBankHeader(slot);

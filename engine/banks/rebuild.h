@@ -11,10 +11,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "banks/bank_format.h"
+#include "banks/block_places.h"
 
 namespace quorin {
 
@@ -123,7 +123,8 @@ struct index_walk_state {
         bool descended = false;
     };
     std::vector<frame> frames;
-    std::unordered_set<std::int32_t> visited;
+    block_places visited;                          // every block entered is a link, above 0
+    std::vector<std::int32_t>* entered = nullptr;  // when given, gets every block entered
     bool corrupt = false;   // the last walk met a node that failed its checks
     bool too_deep = false;  // the last walk would have gone past MaxIndexLevels
     // The last walk's shape: nodes entered, keys met (whatever their links), deepest level.

@@ -1050,6 +1050,61 @@ INSTANTIATE_TEST_SUITE_P(Rebuild, CompactIndexes,
                                            CompactCase{11, true}, CompactCase{110, false},
                                            CompactCase{111, false}, CompactCase{1500, false}));
 
+struct SessionEndCase {
+    const char* name;
+    std::vector<std::pair<std::string, int>> versions;  // each version with its count of keys
+};
+
+class SessionEndRebuild : public RebuildTest,
+                          public ::testing::WithParamInterface<SessionEndCase> {};
+
+// The rebuild at the end of a session takes the first object index from the walk that found
+// it not compact; a rebuild that walks every tree itself must write the same file.
+TEST_P(SessionEndRebuild, WritesWhatARebuildWalkingEveryTreeWrites) {
+    NewBank("FIX", 1);
+    unsigned seed = 5;
+    for (const auto& [version, keys] : GetParam().versions)
+        InsertKeys(1, version, keys, seed++);
+    CloseAllBanks();
+    const fixture::Bank closed = OnDisk("FIX");
+    // Keys entered without records can lead nowhere: both runs must report the same.
+    std::vector<std::uint8_t> written[2];
+    std::string reported[2];
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        closed.Save(PathOf("FIX"));
+        CommandStatus = 1;
+        bank_type* bank = Open("FIX", 1);
+        ASSERT_NE(bank, nullptr);
+        Named(1, "FIX");
+        ASSERT_FALSE(bank->needs_check);
+        if (run == 0) {
+            bank->rewrite_counter = 51;
+            AutoCompressBanks(true);
+        } else {
+            RebuildBank(1, 1, false, false);
+        }
+        ASSERT_EQ(CommandStatus, 1) << screen_.str();
+        reported[run] = screen_.str();
+        EXPECT_TRUE(IndexAlreadyCompact(1));
+        CloseAllBanks();
+        written[run] = OnDisk("FIX").bytes;
+        EXPECT_EQ(TreeProblem(OnDisk("FIX")), "");
+    }
+    EXPECT_EQ(written[0], written[1]);
+    EXPECT_EQ(reported[0], reported[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rebuild, SessionEndRebuild,
+    ::testing::Values(SessionEndCase{"OneVersion", {{"V1", 1500}}},
+                      SessionEndCase{"FirstOfTwoNotCompact", {{"V1", 1500}, {"V2", 3}}},
+                      SessionEndCase{"SecondOfTwoNotCompact", {{"V1", 3}, {"V2", 1500}}},
+                      SessionEndCase{"NeitherCompact", {{"V1", 200}, {"V2", 1500}}}),
+    [](const ::testing::TestParamInfo<SessionEndCase>& info) {
+        return std::string(info.param.name);
+    });
+
 TEST_F(RebuildTest, AnIndexWithAVersionWithoutObjectsIsLeftToTheRebuild) {
     NewBank("FIX", 1);
     WriteList("FIX", "GONE", "EMPTY", "x");

@@ -1169,18 +1169,23 @@ void WriteIndexNode(std::int32_t block, index_node& node) {
 void WriteIndexNodes(std::vector<std::pair<std::int32_t, index_node>>& nodes) {
     const int slot = BankIo.write_slot;
     // Sorted by block through a list of places, so that each node moves once rather than at
-    // every step of the sort; both lists keep their room from call to call.
-    static std::vector<std::uint32_t> order;
-    static std::vector<std::pair<std::int32_t, index_node>> sorted;
-    order.resize(nodes.size());
-    std::iota(order.begin(), order.end(), 0U);
-    std::stable_sort(order.begin(), order.end(), [&nodes](std::uint32_t a, std::uint32_t b) {
-        return nodes[a].first < nodes[b].first;
-    });
-    sorted.clear();
-    for (const std::uint32_t at : order)
-        sorted.push_back(nodes[at]);
-    nodes.swap(sorted);
+    // every step of the sort; both lists keep their room from call to call. Nodes in new
+    // blocks mostly come in block order already, and then stay where they are.
+    const auto by_block = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(nodes.begin(), nodes.end(), by_block)) {
+        static std::vector<std::uint32_t> order;
+        static std::vector<std::pair<std::int32_t, index_node>> sorted;
+        order.resize(nodes.size());
+        std::iota(order.begin(), order.end(), 0U);
+        std::stable_sort(order.begin(), order.end(), [&nodes](std::uint32_t a, std::uint32_t b) {
+            return nodes[a].first < nodes[b].first;
+        });
+        sorted.clear();
+        sorted.reserve(nodes.size());
+        for (const std::uint32_t at : order)
+            sorted.push_back(nodes[at]);
+        nodes.swap(sorted);
+    }
     KeepLastOfEachBlock(nodes);
     if (CommandStatus != 0) WritePendingBlocks();
     bank_type* bank = CommandStatus != 0 ? BankAt(slot) : nullptr;

@@ -1291,6 +1291,7 @@ struct NodeBatchCase {
 TEST_F(RecordIo, IndexNodesWrittenTogetherReadBackAsWrittenOneByOne) {
     const NodeBatchCase cases[] = {
         {"rising", {2, 3, 4, 5, 6}, false},
+        {"rising, one block twice in a row", {2, 3, 3, 4}, false},
         {"falling, in two runs", {9, 8, 7, 4, 3}, false},
         {"scattered, one block twice", {5, 2, 9, 3, 5, 8}, false},
         {"one node that links outside the bank", {2, 3, 4}, true},
