@@ -201,14 +201,17 @@ bool StageVersionIsLast(const estimate_settings& o, std::int32_t stage, std::int
 void ReadSystemEquation(system_state& s, system_equation& e) {
     std::int32_t date = 0;
     OpenObjectWithLabel(*e.entry, e.label, date);
-    equation_head_type head;
+    // Kept from one record to the next: the equations of a system are read without
+    // allocating once the first have sized the lists. Each read fills every field.
+    static equation_record_room room;
+    equation_head_type& head = room.head;
     ReadEquationHead(true, head);
     if (!Ok()) return;
     if (head.frequency != Settings.session.frequency_code) {
         ReportCommandError("BADEFREQ");
         return;
     }
-    equation_body_type body;
+    equation_body_type& body = room.body;
     // The system reads an equation's form only: its stored statistics, settings and notes
     // (and the t-values before them) play no part, and the stages store records of their own.
     ReadEquationBody(false, head, body);
@@ -221,7 +224,7 @@ void ReadSystemEquation(system_state& s, system_equation& e) {
     e.form.seasonal = head.seasonal;
     e.form.lhs_name = body.lhs_name;
     e.form.normalized = body.normalized;
-    e.form.normalization = std::move(body.normalization);
+    e.form.normalization.assign(body.normalization);
     // AR and MA lags are not estimated here: any the equation's lag sets would hold is noted.
     const auto any_lag = [](const std::vector<std::int16_t>& lags) {
         return std::any_of(lags.begin(), lags.end(),
