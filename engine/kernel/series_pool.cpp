@@ -258,6 +258,9 @@ class stamp_tree {
     std::vector<std::int64_t> mins_;
 };
 
+// Nodes each index map keeps for its next entries: more than the slots a command mostly uses.
+constexpr std::size_t SpareIndexNodes = 64;
+
 struct pool_indexes {
     // By slot number, as far as slots have been used; the slots after them are empty.
     std::vector<slot_entry> slots;
@@ -271,10 +274,10 @@ struct pool_indexes {
     std::vector<std::int32_t> by_version_number;
     std::unordered_map<std::int32_t, std::int32_t> by_version;
     stamp_tree stamps;
-    // The last node each map gave up, taken again by its next entry: a command that frees one
-    // slot and loads its series into another allocates no node.
-    std::unordered_map<const series_type*, int>::node_type spare_slot_of;
-    std::unordered_map<index_key, int, index_key_hash>::node_type spare_by_key;
+    // Nodes the maps gave up, taken again by their next entries: a command that frees the
+    // slots of the last one and loads its series again allocates no node.
+    node_stock<std::unordered_map<const series_type*, int>, SpareIndexNodes> spare_slot_of;
+    node_stock<std::unordered_map<index_key, int, index_key_hash>, SpareIndexNodes> spare_by_key;
     // A slot whose record a lease gave back, its key still entered (0: none). The slot reads
     // as empty to the slot search, its version no longer counts, and its record is freed;
     // its key's list entry and its record link stay until SettleParkedSlot, or until a
