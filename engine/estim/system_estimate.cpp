@@ -108,7 +108,38 @@ struct stage_statistics_scratch {
     stage_solution solution;        // the last equation's, swapped with the equation's own
 };
 
+// Equations of the last system, given back with their lists' room for the next command's:
+// a system estimated again then allocates next to nothing for its equations. An equation
+// whose columns took more than this many values lets them go rather than keep them.
+constexpr std::size_t KeptColumnValues = 1 << 16;
+
+std::vector<std::unique_ptr<system_equation>>& SpareEquations() {
+    static std::vector<std::unique_ptr<system_equation>> spare;
+    return spare;
+}
+
+// A blank equation: a spare one cleared (ResetKeepingRoom), or a new one.
+std::unique_ptr<system_equation> NewSystemEquation() {
+    std::vector<std::unique_ptr<system_equation>>& spare = SpareEquations();
+    if (spare.empty()) return std::make_unique<system_equation>();
+    std::unique_ptr<system_equation> e = std::move(spare.back());
+    spare.pop_back();
+    ResetKeepingRoom(*e);
+    return e;
+}
+
 struct system_state {
+    system_state() = default;
+    system_state(const system_state&) = delete;
+    system_state& operator=(const system_state&) = delete;
+    ~system_state() {
+        for (std::unique_ptr<system_equation>& e : equations) {
+            if (e == nullptr) continue;
+            if (e->values.capacity() > KeptColumnValues) std::vector<double>().swap(e->values);
+            SpareEquations().push_back(std::move(e));
+        }
+    }
+
     std::vector<std::unique_ptr<system_equation>> equations;
     std::vector<std::int32_t> order;  // equation indexes, stochastic ones first
     std::vector<bool> placed;
@@ -1160,7 +1191,7 @@ void RunEstimateCommand() {
     s.equations.reserve(listed.size());
     for (target_node* node : listed) {
         if (node->found == 0) continue;
-        auto e = std::make_unique<system_equation>();
+        std::unique_ptr<system_equation> e = NewSystemEquation();
         e->entry = node;
         s.equations.push_back(std::move(e));
     }
