@@ -198,6 +198,9 @@ class stamp_tree {
     // The first slot of first..last whose value is below bound, or 0.
     int FirstBelow(int first, int last, std::int64_t bound) const {
         if (first > last) return 0;
+        // Mostly nothing is: the minimum of the range, read bottom up without recursion,
+        // says so before a descent.
+        if (Min(first, last) >= bound) return 0;
         if (first < leaves_) {
             const int found = Descend(1, 0, leaves_ - 1, first, std::min(last, leaves_ - 1), bound);
             if (found != 0) return found;
