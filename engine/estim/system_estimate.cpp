@@ -1077,12 +1077,13 @@ void EstimateThreeStage(system_state& s, notice_sink& notices) {
             const system_equation& b = *stochastic[static_cast<std::size_t>(h)];
             double sum = 0.0;
             for (std::int32_t t = s.first; t < s.first + s.m; ++t) {
-                const double product = ValueAt(a.residuals, t) * ValueAt(b.residuals, t);
-                if (IsMissing(ValueAt(a.residuals, t)) || IsMissing(ValueAt(b.residuals, t))) {
+                const double ra = ValueAt(a.residuals, t);
+                const double rb = ValueAt(b.residuals, t);
+                if (IsMissing(ra) || IsMissing(rb)) {
                     notices.Error("MISSCOV");
                     return;
                 }
-                sum += product;
+                sum += ra * rb;
             }
             sigma[static_cast<std::size_t>(PackedIndex(g + 1, h + 1) - 1)] = sum / s.m;
         }
