@@ -2,6 +2,8 @@
 #include "banks/name_patterns.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <utility>
@@ -36,14 +38,40 @@ constexpr int NamePositions = 15;
 constexpr std::uint8_t AnyTypeByte = '?';
 constexpr int DeepestCollectionWalk = 50;
 
-bool IsWildcard(std::uint8_t c) {
-    return c == '*' || c == '?';
+// Whether one of the eight bytes of word is byte.
+bool WordHolds(std::uint64_t word, std::uint8_t byte) {
+    constexpr std::uint64_t EveryByte = 0x0101010101010101ULL;
+    const std::uint64_t x = word ^ (EveryByte * byte);
+    return ((x - EveryByte) & ~x & (EveryByte << 7)) != 0;
+}
+
+// Whether 16 bytes of a name hold a wildcard: "?" anywhere (in the first 15 alone unless
+// type_question) or "*" in the first 15, the sixteenth being the type byte. Read as two words:
+// every operand of a collection asks this of its name and version.
+bool HoldsWildcard(const void* name, bool type_question) {
+    std::array<std::uint8_t, 16> bytes;
+    std::memcpy(bytes.data(), name, bytes.size());
+    const bool typed_question = type_question && bytes[15] == '?';
+    bytes[15] = ' ';
+    std::uint64_t words[2];
+    std::memcpy(words, bytes.data(), sizeof words);
+    return typed_question || WordHolds(words[0], '?') || WordHolds(words[1], '?') ||
+           WordHolds(words[0], '*') || WordHolds(words[1], '*');
 }
 
 }  // namespace
 
 void SplitNamePattern(const BankKey& name, BankKey& low, BankKey& mask, std::uint8_t& mode,
                       BankKey& high) {
+    // A name without wildcards, the usual operand, bounds itself.
+    static_assert(BankKeySize == 16);
+    if (!HoldsWildcard(name.data(), true)) {
+        low = name;
+        high = name;
+        mask.fill(255);
+        mode = PatternExact;
+        return;
+    }
     low = name;
     mask = name;
     high = name;
@@ -178,11 +206,12 @@ bool PassesTypeFilter(const walk_type_filter& filter, std::uint8_t type_byte) {
 
 namespace {
 
+template <typename Action>
 struct walk_state {
     int slot = 0;
     const name_pattern* pattern = nullptr;
     const walk_type_filter* filter = nullptr;
-    const pattern_walk_action* action = nullptr;
+    Action* action = nullptr;
     int depth = 0;
     bool stopped = false;
 };
@@ -192,7 +221,8 @@ void ReportTooDeep(int slot) {
     ReportErrorName(MakeKey8("TREEDEEP"), bank != nullptr ? bank->bank_name : BlankName16);
 }
 
-void WalkNode(walk_state& walk, std::int32_t block) {
+template <typename Action>
+void WalkNode(walk_state<Action>& walk, std::int32_t block) {
     if (block <= 0 || walk.stopped || CommandStatus == 0) return;
     if (++walk.depth > DeepestCollectionWalk) {
         ReportTooDeep(walk.slot);
@@ -239,18 +269,74 @@ void WalkNode(walk_state& walk, std::int32_t block) {
     --walk.depth;
 }
 
-}  // namespace
+// WalkNode for a pattern of one name, whose bounds are that name: the walk takes a single
+// path from the root down, as a lookup does, and is run as a loop. At each node it goes left
+// of the first key not below the name when that key is above it; otherwise it meets that key
+// (the name itself, or the last key, below it) and goes on right of it.
+template <typename Action>
+void WalkExactPath(walk_state<Action>& walk, std::int32_t block) {
+    const BankKey& name = walk.pattern->name;
+    while (block > 0 && CommandStatus != 0) {
+        if (++walk.depth > DeepestCollectionWalk) {
+            ReportTooDeep(walk.slot);
+            walk.stopped = true;
+            return;
+        }
+        index_node node;
+        bool error = false;
+        ReadIndexBlock(walk.slot, block, node, true, error);
+        if (error || CommandStatus == 0) {
+            walk.stopped = true;
+            return;
+        }
+        const int count = std::clamp(node.count, 1, IndexNodeKeys);
+        int c = count - 1;
+        for (int i = 0; i < count; ++i) {
+            if (node.keys[static_cast<std::size_t>(i)] >= name) {
+                c = i;
+                break;
+            }
+        }
+        const auto at = static_cast<std::size_t>(c);
+        const BankKey& key = node.keys[at];
+        if (name < key) {
+            block = node.child[at];
+            continue;
+        }
+        const std::int32_t data = node.data[at];
+        if (key == name && data > 0 && PassesTypeFilter(*walk.filter, KeyTypeByte(key)) &&
+            !(*walk.action)(key, data)) {
+            walk.stopped = true;
+            return;
+        }
+        block = node.child[at + 1];
+    }
+}
 
-bool WalkSelectedObjects(int slot, const name_pattern& pattern, const walk_type_filter& filter,
-                         std::int32_t root, const pattern_walk_action& action) {
+// WalkSelectedObjects for any action that takes a key and its data link.
+template <typename Action>
+bool WalkPattern(int slot, const name_pattern& pattern, const walk_type_filter& filter,
+                 std::int32_t root, Action& action) {
     if (CommandStatus == 0) return false;
-    walk_state walk;
+    walk_state<Action> walk;
     walk.slot = slot;
     walk.pattern = &pattern;
     walk.filter = &filter;
     walk.action = &action;
-    WalkNode(walk, root);
+    if (pattern.mode == PatternExact && pattern.low == pattern.name &&
+        pattern.high == pattern.name) {
+        WalkExactPath(walk, root);
+    } else {
+        WalkNode(walk, root);
+    }
     return !walk.stopped && CommandStatus != 0;
+}
+
+}  // namespace
+
+bool WalkSelectedObjects(int slot, const name_pattern& pattern, const walk_type_filter& filter,
+                         std::int32_t root, const pattern_walk_action& action) {
+    return WalkPattern(slot, pattern, filter, root, action);
 }
 
 // ---- Collections -------------------------------------------------------------------------
@@ -277,8 +363,8 @@ BankKey KeyOfName(const Name16& name, std::uint8_t type_byte) {
 }
 
 bool HasWildcard(const Name16& name) {
-    return std::any_of(name.begin(), name.begin() + NamePositions,
-                       [](char c) { return IsWildcard(static_cast<std::uint8_t>(c)); });
+    static_assert(sizeof(Name16) == 16);
+    return HoldsWildcard(name.data(), false);
 }
 
 bool IsBlank(const Name16& name) {
@@ -480,12 +566,11 @@ void CollectBankObjects(collection_control& control, operand_type& operand, int 
     walk_type_filter version_filter;
     version_filter.type = TypeVersion;
     if (control.type == TypeVersion) {
-        WalkSelectedObjects(slot, versions, version_filter, bank->index_root,
-                            [&](const BankKey& version_key, std::int32_t object_root) {
-                                return CollectVersion(control, operand, slot, version_key,
-                                                      object_root) &&
-                                       CommandStatus != 0;
-                            });
+        auto collect = [&](const BankKey& version_key, std::int32_t object_root) {
+            return CollectVersion(control, operand, slot, version_key, object_root) &&
+                   CommandStatus != 0;
+        };
+        WalkPattern(slot, versions, version_filter, bank->index_root, collect);
         return;
     }
     walk_type_filter object_filter;
@@ -506,10 +591,10 @@ void CollectBankObjects(collection_control& control, operand_type& operand, int 
             have_previous = true;
             return CollectObject(control, operand, slot, target_bank, version_key, key, record);
         };
-        WalkSelectedObjects(slot, names, object_filter, object_root, collect_key);
+        WalkPattern(slot, names, object_filter, object_root, collect_key);
         return !control.stopped && CommandStatus != 0;
     };
-    WalkSelectedObjects(slot, versions, version_filter, bank->index_root, collect_version);
+    WalkPattern(slot, versions, version_filter, bank->index_root, collect_version);
 }
 
 // Collects from one database bank: a search for each type the operand takes, whose rows

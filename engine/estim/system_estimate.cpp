@@ -108,7 +108,38 @@ struct stage_statistics_scratch {
     stage_solution solution;        // the last equation's, swapped with the equation's own
 };
 
+// Equations of the last system, given back with their lists' room for the next command's:
+// a system estimated again then allocates next to nothing for its equations. An equation
+// whose columns took more than this many values lets them go rather than keep them.
+constexpr std::size_t KeptColumnValues = 1 << 16;
+
+std::vector<std::unique_ptr<system_equation>>& SpareEquations() {
+    static std::vector<std::unique_ptr<system_equation>> spare;
+    return spare;
+}
+
+// A blank equation: a spare one cleared (ResetKeepingRoom), or a new one.
+std::unique_ptr<system_equation> NewSystemEquation() {
+    std::vector<std::unique_ptr<system_equation>>& spare = SpareEquations();
+    if (spare.empty()) return std::make_unique<system_equation>();
+    std::unique_ptr<system_equation> e = std::move(spare.back());
+    spare.pop_back();
+    ResetKeepingRoom(*e);
+    return e;
+}
+
 struct system_state {
+    system_state() = default;
+    system_state(const system_state&) = delete;
+    system_state& operator=(const system_state&) = delete;
+    ~system_state() {
+        for (std::unique_ptr<system_equation>& e : equations) {
+            if (e == nullptr) continue;
+            if (e->values.capacity() > KeptColumnValues) std::vector<double>().swap(e->values);
+            SpareEquations().push_back(std::move(e));
+        }
+    }
+
     std::vector<std::unique_ptr<system_equation>> equations;
     std::vector<std::int32_t> order;  // equation indexes, stochastic ones first
     std::vector<bool> placed;
@@ -201,14 +232,17 @@ bool StageVersionIsLast(const estimate_settings& o, std::int32_t stage, std::int
 void ReadSystemEquation(system_state& s, system_equation& e) {
     std::int32_t date = 0;
     OpenObjectWithLabel(*e.entry, e.label, date);
-    equation_head_type head;
+    // Kept from one record to the next: the equations of a system are read without
+    // allocating once the first have sized the lists. Each read fills every field.
+    static equation_record_room room;
+    equation_head_type& head = room.head;
     ReadEquationHead(true, head);
     if (!Ok()) return;
     if (head.frequency != Settings.session.frequency_code) {
         ReportCommandError("BADEFREQ");
         return;
     }
-    equation_body_type body;
+    equation_body_type& body = room.body;
     // The system reads an equation's form only: its stored statistics, settings and notes
     // (and the t-values before them) play no part, and the stages store records of their own.
     ReadEquationBody(false, head, body);
@@ -221,7 +255,7 @@ void ReadSystemEquation(system_state& s, system_equation& e) {
     e.form.seasonal = head.seasonal;
     e.form.lhs_name = body.lhs_name;
     e.form.normalized = body.normalized;
-    e.form.normalization = std::move(body.normalization);
+    e.form.normalization.assign(body.normalization);
     // AR and MA lags are not estimated here: any the equation's lag sets would hold is noted.
     const auto any_lag = [](const std::vector<std::int16_t>& lags) {
         return std::any_of(lags.begin(), lags.end(),
@@ -1043,12 +1077,13 @@ void EstimateThreeStage(system_state& s, notice_sink& notices) {
             const system_equation& b = *stochastic[static_cast<std::size_t>(h)];
             double sum = 0.0;
             for (std::int32_t t = s.first; t < s.first + s.m; ++t) {
-                const double product = ValueAt(a.residuals, t) * ValueAt(b.residuals, t);
-                if (IsMissing(ValueAt(a.residuals, t)) || IsMissing(ValueAt(b.residuals, t))) {
+                const double ra = ValueAt(a.residuals, t);
+                const double rb = ValueAt(b.residuals, t);
+                if (IsMissing(ra) || IsMissing(rb)) {
                     notices.Error("MISSCOV");
                     return;
                 }
-                sum += product;
+                sum += ra * rb;
             }
             sigma[static_cast<std::size_t>(PackedIndex(g + 1, h + 1) - 1)] = sum / s.m;
         }
@@ -1157,7 +1192,7 @@ void RunEstimateCommand() {
     s.equations.reserve(listed.size());
     for (target_node* node : listed) {
         if (node->found == 0) continue;
-        auto e = std::make_unique<system_equation>();
+        std::unique_ptr<system_equation> e = NewSystemEquation();
         e->entry = node;
         s.equations.push_back(std::move(e));
     }

@@ -148,6 +148,21 @@ TEST_F(EstimateKlein, EveryStageAgreesWithGretlAndSystemfit) {
     EXPECT_FALSE(Series("PROF", "RESIDUAL3").ok);
 }
 
+// A system estimated after others (a smaller one, one that names an equation not there)
+// takes nothing over from them: its equations, read and filled again, give the same answers
+// as when it is the session's first.
+TEST_F(EstimateKlein, ASystemEstimatedAfterOthersAgreesAsTheFirstDoes) {
+    const std::string out = Run(KleinCommands() +
+                                "ESTIMATE <METHOD TWO SERIES2 YES> WAGE, WTOT, INV;\n"
+                                "ESTIMATE CONS, NOSUCH;\n"
+                                "ESTIMATE <COEFF3 YES> CONS, INV, WAGE, PROF, WTOT, OUT, CAP;\n"
+                                "STOP;\n");
+    EXPECT_NE(out.find("Estimating    3 equations"), std::string::npos) << out;
+    EXPECT_NE(out.find("Estimating    7 equations"), std::string::npos) << out;
+    ExpectStage(3, "3sls");
+    ExpectStage(3, "systemfit_3sls");
+}
+
 TEST_F(EstimateKlein, SureAgreesWithGretlAndSystemfit) {
     const std::string out = Run(KleinCommands() +
                                 "ESTIMATE <METHOD SURE COEFF2 YES COEFF3 YES> CONS, INV, WAGE, "

@@ -199,7 +199,7 @@ class stamp_tree {
     int FirstBelow(int first, int last, std::int64_t bound) const {
         if (first > last) return 0;
         if (first < leaves_) {
-            const int found = Descend(1, 0, leaves_ - 1, first, std::min(last, leaves_ - 1), bound);
+            const int found = FirstBelowInTree(first, std::min(last, leaves_ - 1), bound);
             if (found != 0) return found;
         }
         // Above the capacity the first slot within the limit is empty, below any bound.
@@ -244,19 +244,43 @@ class stamp_tree {
         leaves_ = leaves;
     }
 
-    int Descend(std::size_t node, int low, int high, int first, int last,
-                std::int64_t bound) const {
-        if (high < first || low > last || mins_[node] >= bound) return 0;
-        if (low == high) return low;
-        const int mid = low + (high - low) / 2;
-        const int left = Descend(2 * node, low, mid, first, last, bound);
-        return left != 0 ? left : Descend(2 * node + 1, mid + 1, high, first, last, bound);
+    // The first slot of first..last (both within the tree) below bound, or 0, without
+    // recursion: the range is covered by at most two nodes a level, met bottom up, those of
+    // its left side in slot order and those of its right side in reverse; the first of them
+    // (in slot order) below the bound is descended to its first leaf below it. Mostly no slot
+    // is, and the answer then costs no more than the range's minimum.
+    int FirstBelowInTree(int first, int last, std::int64_t bound) const {
+        std::array<std::size_t, 64> right;
+        std::size_t rights = 0;
+        std::size_t l = static_cast<std::size_t>(leaves_ + first);
+        std::size_t r = static_cast<std::size_t>(leaves_ + last) + 1;
+        std::size_t hit = 0;
+        for (; l < r && hit == 0; l /= 2, r /= 2) {
+            if ((l & 1) != 0) {
+                if (mins_[l] < bound) hit = l;
+                ++l;
+            }
+            if ((r & 1) != 0) right[rights++] = --r;
+        }
+        while (hit == 0 && rights > 0) {
+            const std::size_t node = right[--rights];
+            if (mins_[node] < bound) hit = node;
+        }
+        if (hit == 0) return 0;
+        while (hit < static_cast<std::size_t>(leaves_)) {
+            hit *= 2;
+            if (!(mins_[hit] < bound)) ++hit;
+        }
+        return static_cast<int>(hit - static_cast<std::size_t>(leaves_));
     }
 
     int slot_limit_ = 0;
     int leaves_ = 0;
     std::vector<std::int64_t> mins_;
 };
+
+// Nodes each index map keeps for its next entries: more than the slots a command mostly uses.
+constexpr std::size_t SpareIndexNodes = 64;
 
 struct pool_indexes {
     // By slot number, as far as slots have been used; the slots after them are empty.
@@ -271,10 +295,10 @@ struct pool_indexes {
     std::vector<std::int32_t> by_version_number;
     std::unordered_map<std::int32_t, std::int32_t> by_version;
     stamp_tree stamps;
-    // The last node each map gave up, taken again by its next entry: a command that frees one
-    // slot and loads its series into another allocates no node.
-    std::unordered_map<const series_type*, int>::node_type spare_slot_of;
-    std::unordered_map<index_key, int, index_key_hash>::node_type spare_by_key;
+    // Nodes the maps gave up, taken again by their next entries: a command that frees the
+    // slots of the last one and loads its series again allocates no node.
+    node_stock<std::unordered_map<const series_type*, int>, SpareIndexNodes> spare_slot_of;
+    node_stock<std::unordered_map<index_key, int, index_key_hash>, SpareIndexNodes> spare_by_key;
     // A slot whose record a lease gave back, its key still entered (0: none). The slot reads
     // as empty to the slot search, its version no longer counts, and its record is freed;
     // its key's list entry and its record link stay until SettleParkedSlot, or until a
