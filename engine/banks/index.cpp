@@ -1316,16 +1316,21 @@ void MoveFinishedLinks(int slot) {
     std::vector<pending_rewrite>& finished = BankIo.moving_rewrites;
     finished.clear();
     std::vector<pending_rewrite>& all = BankIo.finished_rewrites;
-    std::size_t waiting = 0;
-    for (std::size_t k = 0; k < all.size(); ++k) {
-        if (slot == 0 || all[k].slot == slot) {
-            finished.push_back(std::move(all[k]));
-        } else {
-            if (waiting != k) all[waiting] = std::move(all[k]);
-            ++waiting;
+    if (slot == 0) {
+        // All of them, as they are: the lists trade their rooms.
+        finished.swap(all);
+    } else {
+        std::size_t waiting = 0;
+        for (std::size_t k = 0; k < all.size(); ++k) {
+            if (all[k].slot == slot) {
+                finished.push_back(std::move(all[k]));
+            } else {
+                if (waiting != k) all[waiting] = std::move(all[k]);
+                ++waiting;
+            }
         }
+        all.erase(all.begin() + static_cast<std::ptrdiff_t>(waiting), all.end());
     }
-    all.erase(all.begin() + static_cast<std::ptrdiff_t>(waiting), all.end());
     if (finished.empty()) return;
     // From here the index is read as it is on file, and the links are set one by one.
     for (const pending_rewrite& done : finished) {
@@ -1397,10 +1402,14 @@ void MoveFinishedLinks(int slot) {
                 settle(finished[k]);
             held.clear();
         };
+        // A link's node is read straight into the held node when none is held: most
+        // commands set one link, and the node is not copied then.
+        index_node other_node;
         for (std::size_t j = i; j < finished.size(); ++j) {
             pending_rewrite& done = finished[j];
             if (done.slot != bank_slot) continue;
-            index_node node;
+            const bool holding = !held.empty();
+            index_node& node = holding ? other_node : held_node;
             index_path path;
             if (!failed && !KeptLinkSpot(done, node, path) &&
                 !FindIndexLink(bank_slot, done.version, done.key, node, path, &last_version,
@@ -1415,11 +1424,11 @@ void MoveFinishedLinks(int slot) {
             if (failed) {
                 settle(done);
             } else {
-                if (!held.empty() && path.block != held_block) write_held();
-                if (held.empty()) {
-                    held_block = path.block;
-                    held_node = node;
+                if (holding && path.block != held_block) {
+                    write_held();
+                    held_node = other_node;
                 }
+                if (held.empty()) held_block = path.block;
                 held_node.data[path.position - 1] = done.new_first;
                 held.push_back(j);
             }

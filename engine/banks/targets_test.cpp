@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <random>
@@ -283,6 +284,154 @@ TEST_F(Targets, ListsAreOrderedByKeyThenBySearchRankAndNumberedInEntryOrder) {
     EXPECT_EQ(s1->next, s3);
     EXPECT_EQ(s3->next, s2);
 }
+
+// Binding an unbound write to a bank leaves the list as entering its bound twin and dropping
+// it would: the same nodes in the same places with the same fields, the same flags and
+// counts, and the same report when the bank refuses the write.
+using AddFn = std::function<target_node*(const char*, const char*, bool, bool, const char*)>;
+
+struct BindCase {
+    const char* name;
+    // Enters the command's targets; returns the unbound write to bind.
+    target_node* (*enter)(const AddFn& add);
+    bool protect;
+};
+
+class BindTargetCases : public Targets, public ::testing::WithParamInterface<BindCase> {
+  protected:
+    // Every node of the list with the fields a later step reads, the flags and counts, and
+    // where the bound node stands.
+    static std::string Picture(const target_node* bound) {
+        std::string out;
+        int place = 0;
+        for (const target_node* v = TargetMemory.root; v != nullptr; v = v->next) {
+            out += "[" + NameOf(*v) + " slot " + std::to_string(v->bank_slot) + " any " +
+                   std::to_string(v->any_bank) + " ro " + std::to_string(v->read_only) + " must " +
+                   std::to_string(v->must_exist) + " seq " + std::to_string(v->sequence) + "]";
+            const target_node* last = nullptr;
+            for (const target_node* t = v->child; t != nullptr; t = t->next, ++place) {
+                out += " " + NameOf(*t) + "/" + std::to_string(t->type) + " slot " +
+                       std::to_string(t->bank_slot) + " any " + std::to_string(t->any_bank) +
+                       " ro " + std::to_string(t->read_only) + " must " +
+                       std::to_string(t->must_exist) + " seq " + std::to_string(t->sequence) +
+                       " lags " + std::to_string(t->lag_low) + ".." + std::to_string(t->lag_high) +
+                       (t->version == v ? "" : " version?") + (t == bound ? " <bound>" : "");
+                last = t;
+            }
+            if (v->last_child != last) out += " last_child?";
+            out += "\n";
+        }
+        for (std::size_t slot = 0; slot < std::size(TargetMemory.has_targets); ++slot)
+            if (TargetMemory.has_targets[slot]) out += "has " + std::to_string(slot) + " ";
+        out += "sequence " + std::to_string(TargetMemory.sequence) + " nodes " +
+               std::to_string(TargetMemory.node_count) + " status " +
+               std::to_string(CommandStatus) + " error " +
+               std::string(FirstErrorKey.data(), FirstErrorKey.size());
+        return out;
+    }
+
+    // One command of the case under SERIES, whose unbound writes stay unbound, bound one
+    // way or the other; the picture and the screen.
+    std::string Run(bool in_place) {
+        NextCommand();
+        ResetMessageRecord();
+        CommandLoop.current_code = CmdSERIES;
+        BankAt(1)->is_protected = GetParam().protect;
+        const auto add = [this](const char* bank, const char* name, bool read_only, bool must_exist,
+                                const char* version) {
+            return Add(bank, name, read_only, must_exist, TypeSeries, version);
+        };
+        target_node* node = GetParam().enter(add);
+        EXPECT_NE(node, nullptr);
+        if (node == nullptr) return {};
+        EXPECT_EQ(node->bank_slot, 0);
+        if (in_place) {
+            BindTarget(N("WORK"), node, TypeSeries);
+        } else {
+            target_node* bound = nullptr;
+            const Name16 version =
+                node->version != nullptr ? TargetKeyName(node->version->key) : BlankName16;
+            AddTarget(N("WORK"), TargetKeyName(node->key), version, bound, false, false,
+                      TypeSeries);
+            if (bound != nullptr && bound != node) {
+                DropTarget(*node);
+                node = bound;
+            }
+        }
+        const std::string picture = Picture(node) + "\n" + screen_.str();
+        screen_.clear();
+        BankAt(1)->is_protected = false;
+        return picture;
+    }
+};
+
+TEST_P(BindTargetCases, LeavesTheListAsEnteringTheBoundTwinAndDroppingTheNodeDoes) {
+    NewBanks({"WORK", "DATA"});
+    const std::string dropped = Run(false);
+    const std::string moved = Run(true);
+    EXPECT_EQ(moved, dropped);
+    EXPECT_NE(dropped.find("<bound>"), std::string::npos) << dropped;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, BindTargetCases,
+    ::testing::Values(
+        BindCase{"Alone", [](const AddFn& add) { return add("", "X", false, false, ""); }, false},
+        BindCase{"AloneUnderItsVersionAmongOthers",
+                 [](const AddFn& add) {
+                     add("", "Y", true, true, "V1");
+                     add("", "Y", true, true, "V3");
+                     add("DATA", "Z", true, true, "V4");
+                     return add("", "X", false, false, "V2");
+                 },
+                 false},
+        BindCase{"BesideOtherObjectsOfItsVersion",
+                 [](const AddFn& add) {
+                     add("", "A", true, true, "");
+                     target_node* x = add("", "X", false, false, "");
+                     add("", "Z", true, true, "");
+                     return x;
+                 },
+                 false},
+        BindCase{"ItsVersionBoundToTheBankBeside",
+                 [](const AddFn& add) {
+                     add("WORK", "Y", true, true, "");
+                     return add("", "X", false, false, "");
+                 },
+                 false},
+        BindCase{"ItsVersionBoundToAnotherBankBeside",
+                 [](const AddFn& add) {
+                     add("DATA", "Y", true, true, "");
+                     return add("", "X", false, false, "");
+                 },
+                 false},
+        BindCase{"ItsBoundTwinListedAlready",
+                 [](const AddFn& add) {
+                     target_node* read = add("WORK", "X", true, true, "");
+                     read->lag_low = -2;
+                     read->lag_high = 0;
+                     return add("", "X", false, false, "");
+                 },
+                 false},
+        BindCase{"SharedWithARead",
+                 [](const AddFn& add) {
+                     target_node* x = add("", "X", false, false, "");
+                     add("", "X", true, true, "");
+                     return x;
+                 },
+                 false},
+        BindCase{"LaggedAndAlone",
+                 [](const AddFn& add) {
+                     target_node* x = add("", "X", false, false, "");
+                     x->lag_low = -1;
+                     x->lag_high = 0;
+                     x->found = 1;
+                     return x;
+                 },
+                 false},
+        BindCase{"IntoAProtectedBank",
+                 [](const AddFn& add) { return add("", "X", false, false, ""); }, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Locating ----------------------------------------------------------------------------
 

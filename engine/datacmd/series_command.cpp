@@ -465,14 +465,7 @@ bool FoundOutsidePrimary(const target_node& target) {
 void BindToPrimaryBank(target_node*& target) {
     const bank_type* primary = BankAt(PrimaryBankSlot());
     if (primary == nullptr) return;
-    target_node* bound = nullptr;
-    const Name16 version =
-        target->version != nullptr ? TargetKeyName(target->version->key) : BlankName16;
-    AddTarget(primary->bank_name, TargetKeyName(target->key), version, bound, false, false,
-              ObjectTypeSeries);
-    if (bound == nullptr || bound == target) return;
-    DropTarget(*target);
-    target = bound;
+    BindTarget(primary->bank_name, target, ObjectTypeSeries);
 }
 
 // The source text kept with the series: a lone expression's own text unless another was

@@ -243,6 +243,23 @@ void ClearTargetFlags() {
     std::fill(std::begin(TargetMemory.has_targets), std::end(TargetMemory.has_targets), false);
 }
 
+namespace {
+
+// The fields of a node just entered, on a node as made.
+void StartTargetNode(target_node& node, const target_key& key, std::uint8_t type, bool must_exist,
+                     bool read_only, std::uint8_t slot) {
+    node.key = key;
+    node.type = type;
+    node.must_exist = must_exist ? 1 : 0;
+    node.read_only = read_only ? 1 : 0;
+    node.bank_slot = slot;
+    node.any_bank = slot == 0 ? 1 : 0;
+    if (type != ObjectTypeVersion)
+        node.sequence = static_cast<std::uint16_t>(++TargetMemory.sequence);
+}
+
+}  // namespace
+
 target_node* InsertTargetNode(const target_key& key_in, std::uint8_t type, bool must_exist,
                               target_node*& list, std::uint8_t slot, bool read_only,
                               target_node** last) {
@@ -269,14 +286,7 @@ target_node* InsertTargetNode(const target_key& key_in, std::uint8_t type, bool 
     }
     if (place == nullptr) place = link;
     target_node* node = AllocTargetNode();
-    node->key = key;
-    node->type = type;
-    node->must_exist = must_exist ? 1 : 0;
-    node->read_only = read_only ? 1 : 0;
-    node->bank_slot = slot;
-    node->any_bank = slot == 0 ? 1 : 0;
-    if (type != ObjectTypeVersion)
-        node->sequence = static_cast<std::uint16_t>(++TargetMemory.sequence);
+    StartTargetNode(*node, key, type, must_exist, read_only, slot);
     node->next = *place;
     *place = node;
     if (last != nullptr && node->next == nullptr) *last = node;
@@ -343,6 +353,68 @@ void DropTarget(target_node& node) {
     for (const target_node* v = TargetMemory.root; v != nullptr && !listed; v = v->next)
         listed = v->bank_slot == slot;
     TargetMemory.has_targets[slot] = listed;
+}
+
+namespace {
+
+// Whether node and its version node can become their bound twins where they are: node is
+// alone under an unbound version that no version node of the same key sits beside (the
+// list is in key order), and no request but the one that entered it shares it (every other
+// asks for it to exist). A bound twin made afresh would then take the same places.
+bool MovesInPlace(const target_node& node, std::uint8_t type) {
+    const target_node* version = node.version;
+    if (version == nullptr || version->bank_slot != 0 || version->child != &node ||
+        node.next != nullptr || node.bank_slot != 0 || node.must_exist != 0 || node.type != type ||
+        IsBlankTargetName(TargetKeyName(version->key)))
+        return false;
+    const target_node* before = nullptr;
+    const target_node* v = TargetMemory.root;
+    for (; v != nullptr && v != version; v = v->next)
+        before = v;
+    if (v == nullptr) return false;
+    const bool twin_before = before != nullptr && before->key == version->key;
+    const bool twin_after = version->next != nullptr && version->next->key == version->key;
+    return !twin_before && !twin_after;
+}
+
+}  // namespace
+
+void BindTarget(const Name16& bank, target_node*& node, std::uint8_t type) {
+    const int slot =
+        CommandStatus == 1 && !IsBlankTargetName(bank) ? SearchPort().find_bank_slot(bank) : 0;
+    if (slot <= 0 || slot >= static_cast<int>(std::size(TargetMemory.has_targets)) ||
+        SearchPort().bank_protected(slot) || !MovesInPlace(*node, type)) {
+        target_node* bound = nullptr;
+        const Name16 version =
+            node->version != nullptr ? TargetKeyName(node->version->key) : BlankName16;
+        AddTarget(bank, TargetKeyName(node->key), version, bound, false, false, type);
+        if (bound == nullptr || bound == node) return;
+        DropTarget(*node);
+        node = bound;
+        return;
+    }
+    // The version node keeps its place in the list and the node its place under it; both
+    // start again as AddTarget would make them for the bank.
+    const auto bank_slot = static_cast<std::uint8_t>(slot);
+    target_node& version = *node->version;
+    const target_key version_key = version.key;
+    target_node* const after = version.next;
+    version = target_node{};
+    StartTargetNode(version, version_key, ObjectTypeVersion, false, true, bank_slot);
+    version.next = after;
+    version.child = node;
+    version.last_child = node;
+    const target_key key = node->key;
+    *node = target_node{};
+    StartTargetNode(*node, key, type, false, false, bank_slot);
+    node->version = &version;
+    TargetMemory.node_count += 2;
+    TargetMemory.has_targets[bank_slot] = true;
+    // As DropTarget leaves it: the unbound flag stays while another unbound version is listed.
+    bool unbound = false;
+    for (const target_node* v = TargetMemory.root; v != nullptr && !unbound; v = v->next)
+        unbound = v->bank_slot == 0;
+    TargetMemory.has_targets[0] = unbound;
 }
 
 void AddTargetOfCommand(std::uint8_t type, bool must_exist, bool read_only, target_node*& node) {

@@ -130,6 +130,11 @@ void AddTarget(const Name16& bank, const Name16& name, const Name16& version, ta
 // way instead (bound to a bank). Its version node goes with it when left empty, so that no
 // bank is searched for it. The node's memory stays until the command ends.
 void DropTarget(target_node& node);
+// AddTarget of the node's own name and version, to be written in the named bank, then
+// DropTarget of the node: node becomes the bound target, and stays as it was after an error.
+// A node that no other request shares, alone under its version, is moved over with its
+// version node instead of being dropped for new ones: the list comes out the same.
+void BindTarget(const Name16& bank, target_node*& node, std::uint8_t type);
 // AddTarget with the object reference last read from the command line.
 void AddTargetOfCommand(std::uint8_t type, bool must_exist, bool read_only, target_node*& node);
 // Finds or enters the node of key (its type byte set to type) and slot in a sorted list,

@@ -336,8 +336,38 @@ void output_run::Flush() {
     WriteBoth(std::string_view(text_.data(), length));
 }
 
+namespace {
+
+// A count or a year in a field of a few columns, the usual case, written straight into the
+// field among blanks: the general path's conversion and padding cost more than the digits.
+constexpr std::int64_t ShortIntegerLimit = 1000000000;
+constexpr std::int32_t ShortFieldWidth = 16;
+
+void AppendShortInteger(output_run& run, std::uint32_t value, std::int32_t width) {
+    std::size_t digits = 1;
+    for (std::uint32_t rest = value / 10; rest != 0; rest /= 10)
+        ++digits;
+    const auto columns = static_cast<std::size_t>(width < 0 ? -width : width);
+    const std::size_t length = std::max(columns, digits);
+    std::array<char, 2 * ShortFieldWidth> field;
+    field.fill(' ');
+    char* at = field.data() + (width > 0 ? length : digits);
+    do {
+        *--at = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    run.Append(std::string_view(field.data(), length));
+}
+
+}  // namespace
+
 // Right-justified in width columns when width is positive, left-justified when negative.
 void AppendInteger(output_run& run, std::int64_t value, std::int32_t width) {
+    if (value >= 0 && value < ShortIntegerLimit && width >= -ShortFieldWidth &&
+        width <= ShortFieldWidth) {
+        AppendShortInteger(run, static_cast<std::uint32_t>(value), width);
+        return;
+    }
     std::array<char, 24> number;
     const auto converted = std::to_chars(number.data(), number.data() + number.size(), value);
     const std::string_view digits(number.data(),

@@ -343,11 +343,36 @@ TEST_F(OutputWriter, IntegersInTheirFields) {
         // Fields wider than the usual ones are padded all the same.
         {42, 70, std::string(68, ' ') + "42"},
         {-42, -300, "-42" + std::string(297, ' ')},
+        // Counts and years in fields of a few columns, at the edges of the short ones.
+        {999999999, 16, "       999999999"},
+        {999999999, -16, "999999999       "},
+        {999999999, 9, "999999999"},
+        {1000000000, 16, "      1000000000"},
+        {1000000000, -11, "1000000000 "},
+        {1980, -5, "1980 "},
+        {10, 17, std::string(15, ' ') + "10"},
+        {10, -17, "10" + std::string(15, ' ')},
     };
     for (const Case& c : cases) {
         screen.clear();
         OutputInteger(c.value, c.width);
         EXPECT_EQ(screen.str(), c.text) << c.value << " in " << c.width;
+    }
+    // Every width near the usual ones for values of every length: the digits padded with
+    // blanks on the left for a positive width and on the right for a negative one.
+    for (const std::int64_t value :
+         {std::int64_t{0}, std::int64_t{9}, std::int64_t{10}, std::int64_t{99}, std::int64_t{1000},
+          std::int64_t{123456789}, std::int64_t{999999999}, std::int64_t{1000000000},
+          std::int64_t{-1}, std::int64_t{-1000}}) {
+        const std::string digits = std::to_string(value);
+        for (std::int32_t width = -20; width <= 20; ++width) {
+            const std::size_t columns = static_cast<std::size_t>(width < 0 ? -width : width);
+            const std::string pad(columns > digits.size() ? columns - digits.size() : 0, ' ');
+            screen.clear();
+            OutputInteger(value, width);
+            ASSERT_EQ(screen.str(), width > 0 ? pad + digits : digits + pad)
+                << value << " in " << width;
+        }
     }
     screen.clear();
     OutputNumber(-42);
