@@ -160,8 +160,9 @@ struct slot_entry {
     const series_type* record = nullptr;  // nullptr: the slot is empty
     pool_key key{};
     std::int32_t version = 0;
-    bool keyed = false;  // entered in by_key
-    int next = 0;        // the next lower slot of the same key and version
+    bool keyed = false;   // entered in by_key
+    bool parked = false;  // given back with its key still entered (pool_indexes::parked)
+    int next = 0;         // the next lower slot of the same key and version
 };
 
 // The stamps of slots 1..slot_limit, an empty slot as EmptyMark, in a tree of minima so
@@ -299,13 +300,16 @@ struct pool_indexes {
     // slots of the last one and loads its series again allocates no node.
     node_stock<std::unordered_map<const series_type*, int>, SpareIndexNodes> spare_slot_of;
     node_stock<std::unordered_map<index_key, int, index_key_hash>, SpareIndexNodes> spare_by_key;
-    // A slot whose record a lease gave back, its key still entered (0: none). The slot reads
-    // as empty to the slot search, its version no longer counts, and its record is freed;
-    // its key's list entry and its record link stay until SettleParkedSlot, or until a
-    // record of the same key and version is loaded into the same slot and takes them over as
-    // they are: a command that stores one series gives its slot back, and the next one
-    // storing the same series takes that slot again.
-    int parked = 0;
+    // Slots whose record a lease or a clearing gave back, their keys still entered. Such a
+    // slot reads as empty to the slot search and to every search by key, its version no
+    // longer counts, and its record is freed; its key's list entry and its record link stay
+    // until SettleParkedSlots, until the slot gets a record of another key, or until a record
+    // of the same key and version is loaded into it and takes them over as they are: a
+    // command that stores one series gives its slot back, and the next one storing the same
+    // series takes that slot again; an estimation command clears the pool, and the next one
+    // loads the same series into the same slots. A slot may be listed again after it was
+    // taken over; its entry's flag tells whether it is still parked.
+    std::vector<int> parked;
 };
 pool_indexes Indexes;
 
@@ -327,7 +331,7 @@ void ResetIndexes() {
     Indexes.by_version_number.clear();
     Indexes.by_version.clear();
     Indexes.stamps.Reset(SeriesPool.slot_limit);
-    Indexes.parked = 0;
+    Indexes.parked.clear();
 }
 
 // A slot's entry, made (empty) when the slot is first used. Only an unused slot can widen
@@ -394,28 +398,48 @@ void IndexSlotKey(int slot) {
     entry.keyed = true;
 }
 
-// Drops what the parked slot still has entered, as UnregisterSlot would have done it.
-void SettleParkedSlot() {
-    const int slot = Indexes.parked;
-    if (slot == 0) return;
-    Indexes.parked = 0;
+bool IsParked(int slot) {
+    const auto index = static_cast<std::size_t>(slot);
+    return index < Indexes.slots.size() && Indexes.slots[index].parked;
+}
+
+// Drops what a parked slot still has entered, as UnregisterSlot would have done it; its record
+// link too unless the caller rebinds that to a record of its own.
+void SettleParkedSlot(int slot, bool drop_link = true) {
     slot_entry& entry = EntryOf(slot);
+    if (!entry.parked) return;
     DropKeyEntry(slot, entry);
-    DropKeepingNode(Indexes.slot_of, Indexes.spare_slot_of, entry.record);
+    if (drop_link) DropKeepingNode(Indexes.slot_of, Indexes.spare_slot_of, entry.record);
     entry = slot_entry{};
 }
 
-// Registers a record loaded into the parked slot with the key and version the slot still has
+void SettleParkedSlots() {
+    for (int slot : Indexes.parked)
+        SettleParkedSlot(slot);
+    Indexes.parked.clear();
+}
+
+// Links a record to its slot. The freed record of a parked slot may have had the same
+// address: that slot's link is taken over and the slot settled.
+void LinkRecord(int slot, const series_type& record) {
+    int& linked = EntryReusingNode(Indexes.slot_of, Indexes.spare_slot_of, &record)->second;
+    if (linked != 0 && linked != slot) {
+        assert(IsParked(linked));
+        SettleParkedSlot(linked, false);
+    }
+    linked = slot;
+}
+
+// Registers a record loaded into a parked slot with the key and version the slot still has
 // entered, keeping its list entry; false (nothing done) for any other.
 bool TakeOverParkedSlot(int slot, const series_type& record) {
-    if (Indexes.parked == 0 || Indexes.parked != slot) return false;
     slot_entry& entry = EntryOf(slot);
-    if (!entry.keyed || entry.key != record.key.get() || entry.version != record.version_index)
+    if (!entry.parked || entry.key != record.key.get() || entry.version != record.version_index)
         return false;
-    Indexes.parked = 0;
+    entry.parked = false;
     if (entry.record != &record) {
         DropKeepingNode(Indexes.slot_of, Indexes.spare_slot_of, entry.record);
-        EntryReusingNode(Indexes.slot_of, Indexes.spare_slot_of, &record)->second = slot;
+        LinkRecord(slot, record);
         entry.record = &record;
     }
     CountVersion(slot, entry.version, 1);
@@ -424,13 +448,13 @@ bool TakeOverParkedSlot(int slot, const series_type& record) {
 }
 
 void RegisterSlot(int slot, const series_type& record) {
-    SettleParkedSlot();
+    SettleParkedSlot(slot);
+    LinkRecord(slot, record);
     slot_entry& entry = EntryOf(slot);
     entry = slot_entry{};
     entry.record = &record;
     entry.version = record.version_index;
     CountVersion(slot, entry.version, 1);
-    EntryReusingNode(Indexes.slot_of, Indexes.spare_slot_of, &record)->second = slot;
     IndexSlotKey(slot);
     Indexes.stamps.Set(slot, record.use_stamp);
 }
@@ -447,10 +471,9 @@ void UnregisterSlot(int slot) {
 
 // The count of slots in use grows by one: a record already in the new slot now counts.
 void GrowSlotsInUse() {
-    SettleParkedSlot();
     const int slot = ++SeriesPool.slots_in_use;
     MakeSlotRoom(slot);
-    if (const slot_entry& entry = EntryOf(slot); entry.record != nullptr)
+    if (const slot_entry& entry = EntryOf(slot); entry.record != nullptr && !entry.parked)
         CountVersion(slot, entry.version, 1);
 }
 
@@ -588,11 +611,10 @@ void FreeSeriesSlot(int slot) {
 namespace {
 
 // FreeSeriesSlot for a slot that the next command will most likely take again for the same
-// series: its key stays entered (Indexes.parked).
+// series: a keyed record's key stays entered (Indexes.parked).
 void ParkSeriesSlot(int slot) {
     series_type* record = SeriesRecord(slot);
     if (record == nullptr) return;
-    SettleParkedSlot();
     slot_entry& entry = EntryOf(slot);
     if (!entry.keyed || entry.record != record) {
         FreeSeriesSlot(slot);
@@ -601,14 +623,17 @@ void ParkSeriesSlot(int slot) {
     SeriesPool.slots[static_cast<std::size_t>(slot)] = nullptr;
     CountVersion(slot, entry.version, -1);
     Indexes.stamps.Set(slot, EmptyMark);
-    Indexes.parked = slot;
+    entry.parked = true;
+    Indexes.parked.push_back(slot);
     HeapFree(record);
 }
 
 }  // namespace
 
 target_slot_lease::~target_slot_lease() {
-    if (target_ != nullptr && target_->pool_slot != 0) ParkSeriesSlot(target_->pool_slot);
+    if (target_ == nullptr || SeriesRecord(target_->pool_slot) == nullptr) return;
+    SettleParkedSlots();
+    ParkSeriesSlot(target_->pool_slot);
 }
 
 void FreeUnusedSeries() {
@@ -619,9 +644,10 @@ void FreeUnusedSeries() {
 }
 
 void ClearSeriesPool() {
-    SettleParkedSlot();
+    // Only the slots of the last clearing or lease stay parked.
+    if (SeriesPool.slots_in_use > 0) SettleParkedSlots();
     for (int s = SeriesPool.slots_in_use; s >= 1; --s)
-        FreeSeriesSlot(s);
+        ParkSeriesSlot(s);
     SeriesPool.slots_in_use = 0;
     SeriesPool.version_names = 0;
 }
@@ -777,8 +803,8 @@ void NoteSeriesField(const void* field, series_field which) {
     const auto* record =
         reinterpret_cast<const series_type*>(static_cast<const std::byte*>(field) - offset);
     const auto found = Indexes.slot_of.find(record);
-    // The parked slot's record is freed: a record at its address since is none of the pool's.
-    if (found == Indexes.slot_of.end() || found->second == Indexes.parked) return;
+    // A parked slot's record is freed: a record at its address since is none of the pool's.
+    if (found == Indexes.slot_of.end() || IsParked(found->second)) return;
     if (which == series_field::stamp) {
         Indexes.stamps.Set(found->second, record->use_stamp);
     } else {
@@ -801,7 +827,7 @@ std::vector<int> PoolCopySlots(const pool_key& key, std::int32_t version) {
     std::vector<int> found;
     if (auto list = Indexes.by_key.find(index_key{key, version}); list != Indexes.by_key.end()) {
         for (int s = list->second; s != 0; s = EntryOf(s).next)
-            if (s <= SeriesPool.slots_in_use && s != Indexes.parked) found.push_back(s);
+            if (s <= SeriesPool.slots_in_use && !EntryOf(s).parked) found.push_back(s);
     }
     assert(found == PoolCopySlotsByScan(key, version));
     return found;
