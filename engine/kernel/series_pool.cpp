@@ -310,6 +310,7 @@ struct pool_indexes {
     // loads the same series into the same slots. A slot may be listed again after it was
     // taken over; its entry's flag tells whether it is still parked.
     std::vector<int> parked;
+    int parked_count = 0;  // of the slots listed, those still parked
 };
 pool_indexes Indexes;
 
@@ -332,6 +333,7 @@ void ResetIndexes() {
     Indexes.by_version.clear();
     Indexes.stamps.Reset(SeriesPool.slot_limit);
     Indexes.parked.clear();
+    Indexes.parked_count = 0;
 }
 
 // A slot's entry, made (empty) when the slot is first used. Only an unused slot can widen
@@ -398,24 +400,26 @@ void IndexSlotKey(int slot) {
     entry.keyed = true;
 }
 
-bool IsParked(int slot) {
-    const auto index = static_cast<std::size_t>(slot);
-    return index < Indexes.slots.size() && Indexes.slots[index].parked;
-}
-
 // Drops what a parked slot still has entered, as UnregisterSlot would have done it; its record
 // link too unless the caller rebinds that to a record of its own.
 void SettleParkedSlot(int slot, bool drop_link = true) {
     slot_entry& entry = EntryOf(slot);
     if (!entry.parked) return;
+    --Indexes.parked_count;
     DropKeyEntry(slot, entry);
     if (drop_link) DropKeepingNode(Indexes.slot_of, Indexes.spare_slot_of, entry.record);
     entry = slot_entry{};
 }
 
-void SettleParkedSlots() {
+void SettleEveryParkedSlot() {
     for (int slot : Indexes.parked)
         SettleParkedSlot(slot);
+    assert(Indexes.parked_count == 0);
+}
+
+// Inline: mostly every slot listed was taken over since, and this runs at every lease.
+[[gnu::always_inline]] inline void SettleParkedSlots() {
+    if (Indexes.parked_count > 0) SettleEveryParkedSlot();
     Indexes.parked.clear();
 }
 
@@ -424,7 +428,7 @@ void SettleParkedSlots() {
 void LinkRecord(int slot, const series_type& record) {
     int& linked = EntryReusingNode(Indexes.slot_of, Indexes.spare_slot_of, &record)->second;
     if (linked != 0 && linked != slot) {
-        assert(IsParked(linked));
+        assert(EntryOf(linked).parked);
         SettleParkedSlot(linked, false);
     }
     linked = slot;
@@ -437,6 +441,7 @@ bool TakeOverParkedSlot(int slot, const series_type& record) {
     if (!entry.parked || entry.key != record.key.get() || entry.version != record.version_index)
         return false;
     entry.parked = false;
+    --Indexes.parked_count;
     if (entry.record != &record) {
         DropKeepingNode(Indexes.slot_of, Indexes.spare_slot_of, entry.record);
         LinkRecord(slot, record);
@@ -448,7 +453,8 @@ bool TakeOverParkedSlot(int slot, const series_type& record) {
 }
 
 void RegisterSlot(int slot, const series_type& record) {
-    SettleParkedSlot(slot);
+    // A record at the address the parked slot had keeps its link.
+    SettleParkedSlot(slot, EntryOf(slot).record != &record);
     LinkRecord(slot, record);
     slot_entry& entry = EntryOf(slot);
     entry = slot_entry{};
@@ -611,10 +617,12 @@ void FreeSeriesSlot(int slot) {
 namespace {
 
 // FreeSeriesSlot for a slot that the next command will most likely take again for the same
-// series: a keyed record's key stays entered (Indexes.parked).
-void ParkSeriesSlot(int slot) {
+// series: a keyed record's key stays entered (Indexes.parked). Alone: the slots parked before
+// are settled first.
+[[gnu::always_inline]] inline void ParkSeriesSlot(int slot, bool alone) {
     series_type* record = SeriesRecord(slot);
     if (record == nullptr) return;
+    if (alone) SettleParkedSlots();
     slot_entry& entry = EntryOf(slot);
     if (!entry.keyed || entry.record != record) {
         FreeSeriesSlot(slot);
@@ -624,6 +632,7 @@ void ParkSeriesSlot(int slot) {
     CountVersion(slot, entry.version, -1);
     Indexes.stamps.Set(slot, EmptyMark);
     entry.parked = true;
+    ++Indexes.parked_count;
     Indexes.parked.push_back(slot);
     HeapFree(record);
 }
@@ -631,9 +640,7 @@ void ParkSeriesSlot(int slot) {
 }  // namespace
 
 target_slot_lease::~target_slot_lease() {
-    if (target_ == nullptr || SeriesRecord(target_->pool_slot) == nullptr) return;
-    SettleParkedSlots();
-    ParkSeriesSlot(target_->pool_slot);
+    if (target_ != nullptr && target_->pool_slot != 0) ParkSeriesSlot(target_->pool_slot, true);
 }
 
 void FreeUnusedSeries() {
@@ -647,7 +654,7 @@ void ClearSeriesPool() {
     // Only the slots of the last clearing or lease stay parked.
     if (SeriesPool.slots_in_use > 0) SettleParkedSlots();
     for (int s = SeriesPool.slots_in_use; s >= 1; --s)
-        ParkSeriesSlot(s);
+        ParkSeriesSlot(s, false);
     SeriesPool.slots_in_use = 0;
     SeriesPool.version_names = 0;
 }
@@ -804,7 +811,10 @@ void NoteSeriesField(const void* field, series_field which) {
         reinterpret_cast<const series_type*>(static_cast<const std::byte*>(field) - offset);
     const auto found = Indexes.slot_of.find(record);
     // A parked slot's record is freed: a record at its address since is none of the pool's.
-    if (found == Indexes.slot_of.end() || IsParked(found->second)) return;
+    // Every linked slot has its entry.
+    if (found == Indexes.slot_of.end() ||
+        Indexes.slots[static_cast<std::size_t>(found->second)].parked)
+        return;
     if (which == series_field::stamp) {
         Indexes.stamps.Set(found->second, record->use_stamp);
     } else {
@@ -826,8 +836,11 @@ std::vector<int> PoolCopySlots(const pool_key& key, std::int32_t version) {
     if (!IndexedKey(key)) return PoolCopySlotsByScan(key, version);
     std::vector<int> found;
     if (auto list = Indexes.by_key.find(index_key{key, version}); list != Indexes.by_key.end()) {
-        for (int s = list->second; s != 0; s = EntryOf(s).next)
-            if (s <= SeriesPool.slots_in_use && !EntryOf(s).parked) found.push_back(s);
+        for (int s = list->second; s != 0;) {
+            const slot_entry& entry = EntryOf(s);
+            if (s <= SeriesPool.slots_in_use && !entry.parked) found.push_back(s);
+            s = entry.next;
+        }
     }
     assert(found == PoolCopySlotsByScan(key, version));
     return found;

@@ -636,6 +636,7 @@ TEST_F(SeriesPoolIndexTest, RandomWritesLeaveTheIndexesAgreeingWithAScan) {
         std::int32_t limit;
         int steps;
         std::int32_t first_stamp;
+        int clear_odds = 40;  // one clearing in this many draws of its operation
     };
     // Small limits fill the pool, so that every pass of the slot search is reached.
     const run_case runs[] = {{1, 6, 3000, 1},
@@ -644,7 +645,10 @@ TEST_F(SeriesPoolIndexTest, RandomWritesLeaveTheIndexesAgreeingWithAScan) {
                              {4, 200, 2000, 100},
                              {5, 5, 3000, 2},
                              // Slots far above those in use widen the indexes several times.
-                             {6, 700, 1500, 3}};
+                             {6, 700, 1500, 3},
+                             // Frequent clearings park many slots at once.
+                             {7, 30, 3000, 5, 2},
+                             {8, 8, 3000, 100, 1}};
     pool_key zero{};
     const std::vector<pool_key> keys = {Key("GDP", ObjectTypeSeries), Key("CPI", ObjectTypeSeries),
                                         Key("GDP", ObjectTypeMatrix), Key("", ' '), zero};
@@ -709,7 +713,7 @@ TEST_F(SeriesPoolIndexTest, RandomWritesLeaveTheIndexesAgreeingWithAScan) {
                                  static_cast<std::uint8_t>(pick(2)));
             } else if (op == 11 && pick(10) == 0) {
                 FreeUnusedSeries();
-            } else if (op == 12 && pick(40) == 0) {
+            } else if (op == 12 && pick(run.clear_odds) == 0) {
                 ClearSeriesPool();
             } else if (op == 13) {
                 target_node t = SeriesTarget(pick(2) == 0 ? "GDP" : "CPI");
@@ -784,6 +788,95 @@ TEST_F(SeriesPoolIndexTest, ASlotGivenBackByALeaseIsEmptyUntilTakenAgain) {
     EXPECT_EQ(NextSeriesSlot(), given_back);
     ClearSeriesPool();
     ExpectIndexesAgree(keys, step++);
+}
+
+// An estimation command clears the pool, and the next one loads its series again from slot 1
+// up. Between the two every cleared slot is empty to every question the pool answers, and
+// each load, whatever it brings into which slot, leaves the indexes as a scan finds them.
+TEST_F(SeriesPoolIndexTest, ClearedSlotsAreEmptyUntilLoadedAgain) {
+    const std::vector<pool_key> keys = {Key("GDP", ObjectTypeSeries), Key("CPI", ObjectTypeSeries),
+                                        Key("M1", ObjectTypeSeries), BlankPoolKey};
+    struct load {
+        std::size_t key;  // into keys
+        std::int32_t version;
+        std::int32_t values;
+    };
+    struct reload_case {
+        const char* what;
+        std::vector<load> loads;
+    };
+    const std::vector<load> first = {{0, 1, 4}, {1, 1, 4}, {3, 0, 4}, {2, 2, 6}, {0, 2, 4}};
+    const reload_case cases[] = {
+        {"the same loads", first},
+        {"the same series, other lengths", {{0, 1, 9}, {1, 1, 1}, {3, 0, 4}, {2, 2, 2}, {0, 2, 7}}},
+        {"in reverse", {{0, 2, 4}, {2, 2, 6}, {3, 0, 4}, {1, 1, 4}, {0, 1, 4}}},
+        {"other versions", {{0, 2, 4}, {1, 2, 4}, {3, 0, 4}, {2, 1, 6}, {0, 1, 4}}},
+        {"blank records first, keyed later", {{3, 0, 4}, {3, 0, 4}, {3, 0, 4}}},
+        {"fewer", {{1, 1, 4}}},
+        {"more", {{0, 1, 4}, {1, 1, 4}, {3, 0, 4}, {2, 2, 6}, {0, 2, 4}, {1, 2, 3}, {2, 1, 8}}},
+        {"nothing", {}},
+    };
+    const auto load_all = [&](const std::vector<load>& loads, int& step) {
+        std::vector<int> slots;
+        for (const load& l : loads) {
+            AdvanceSeriesStamp();
+            int slot = 0;
+            FindBornSeriesSlot(
+                slot, l.values, {},
+                series_birth{
+                    .key = keys[l.key], .version = l.version, .stamp = SeriesPool.use_stamp});
+            EXPECT_EQ(CommandStatus, 1);
+            EXPECT_EQ(slot, static_cast<int>(slots.size()) + 1);
+            slots.push_back(slot);
+            ExpectIndexesAgree(keys, step++);
+        }
+        return slots;
+    };
+    int step = 0;
+    load_all(first, step);
+    for (const reload_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearSeriesPool();
+        for (int s = 1; s <= 8; ++s)
+            EXPECT_EQ(SeriesRecord(s), nullptr);
+        for (const pool_key& key : keys)
+            for (std::int32_t version = 0; version <= 2; ++version)
+                EXPECT_TRUE(PoolCopySlots(key, version).empty());
+        EXPECT_FALSE(AnySeriesOfVersion(1));
+        EXPECT_EQ(NextSeriesSlot(), -1);
+        ExpectIndexesAgree(keys, step++);
+        const std::vector<int> slots = load_all(c.loads, step);
+        // Keys written after the load, as commands name a record they made blank, and a
+        // record dropped, each reach the indexes.
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            series_type& record = *SeriesRecord(slots[i]);
+            if (record.key == BlankPoolKey) record.key = keys[i % 3];
+            ExpectIndexesAgree(keys, step++);
+        }
+        if (!slots.empty()) {
+            DropPoolRecord(*SeriesRecord(slots.front()));
+            ExpectIndexesAgree(keys, step++);
+        }
+        // Each keyed record is found under its key and version, and only there.
+        for (int s : slots) {
+            const series_type& record = *SeriesRecord(s);
+            if (record.key == BlankPoolKey) continue;
+            const std::vector<int> found = PoolCopySlots(record.key, record.version_index);
+            EXPECT_NE(std::find(found.begin(), found.end(), s), found.end());
+        }
+    }
+    // A lease after a clearing, and a clearing after a lease.
+    ClearSeriesPool();
+    const std::vector<int> slots = load_all(first, step);
+    {
+        target_node t = SeriesTarget("GDP");
+        t.pool_slot = static_cast<std::int16_t>(slots.front());
+        const target_slot_lease lease(t);
+    }
+    ExpectIndexesAgree(keys, step++);
+    ClearSeriesPool();
+    ExpectIndexesAgree(keys, step++);
+    load_all(first, step);
 }
 
 // A full pool of 25,000 slots keeps answering by index: every slot is held by a copy and
