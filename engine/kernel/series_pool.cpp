@@ -437,6 +437,7 @@ void LinkRecord(int slot, const series_type& record) {
 // Registers a record loaded into a parked slot with the key and version the slot still has
 // entered, keeping its list entry; false (nothing done) for any other.
 bool TakeOverParkedSlot(int slot, const series_type& record) {
+    if (Indexes.parked_count == 0) return false;
     slot_entry& entry = EntryOf(slot);
     if (!entry.parked || entry.key != record.key.get() || entry.version != record.version_index)
         return false;
@@ -454,9 +455,9 @@ bool TakeOverParkedSlot(int slot, const series_type& record) {
 
 void RegisterSlot(int slot, const series_type& record) {
     // A record at the address the parked slot had keeps its link.
-    SettleParkedSlot(slot, EntryOf(slot).record != &record);
-    LinkRecord(slot, record);
     slot_entry& entry = EntryOf(slot);
+    if (entry.parked) SettleParkedSlot(slot, entry.record != &record);
+    LinkRecord(slot, record);
     entry = slot_entry{};
     entry.record = &record;
     entry.version = record.version_index;
@@ -813,7 +814,7 @@ void NoteSeriesField(const void* field, series_field which) {
     // A parked slot's record is freed: a record at its address since is none of the pool's.
     // Every linked slot has its entry.
     if (found == Indexes.slot_of.end() ||
-        Indexes.slots[static_cast<std::size_t>(found->second)].parked)
+        (Indexes.parked_count > 0 && Indexes.slots[static_cast<std::size_t>(found->second)].parked))
         return;
     if (which == series_field::stamp) {
         Indexes.stamps.Set(found->second, record->use_stamp);
