@@ -42,6 +42,11 @@ struct kept_texts_type {
 };
 kept_texts_type KeptTexts;
 
+// The kept pieces of the current text (below), found when its first piece was shown: its
+// later pieces need not compare the text again. Loading a text forgets them.
+struct kept_pieces_type;
+kept_pieces_type* ShownPieces = nullptr;
+
 // A key's eight characters as one number: the kept texts are looked up by whole-word
 // comparisons instead of character by character.
 std::pair<std::uint64_t, std::uint8_t> KeptTextKey(const Key8& key, std::uint8_t object_type) {
@@ -138,6 +143,7 @@ void LoadMessageText(const Key8& key, std::uint8_t object_type, bool& found) {
     }
     if (!found) return;
     std::memcpy(CurrentMessage.text, text, MessageTextSize);
+    ShownPieces = nullptr;
     CurrentMessage.key = key;
     CurrentMessage.position = 0;
     CurrentMessage.insertions = 0;
@@ -311,7 +317,9 @@ kept_pieces_type& KeptPiecesOf(const char (&text)[MessageTextSize]) {
 bool KeptPieceAt(const message_record_type& m, std::int32_t p, std::string_view& bytes,
                  text_stop& stop) {
     if (m.insertions < 0 || m.insertions >= KeptPieceCount) return false;
-    kept_pieces_type& kept = KeptPiecesOf(m.text);
+    kept_pieces_type& kept =
+        m.insertions > 0 && ShownPieces != nullptr ? *ShownPieces : KeptPiecesOf(m.text);
+    ShownPieces = &kept;
     if (kept.breaks) return false;
     kept_piece& piece = kept.pieces[static_cast<std::size_t>(m.insertions)];
     if (piece.start != p && !KeepPiece(kept, piece, p)) return false;

@@ -358,6 +358,27 @@ TEST_F(MessageReporting, ATextShownAgainReadsAsItsFirstShowing) {
     }
 }
 
+// Texts shown in turn, a piece or two each: every piece comes from the text loaded last,
+// never from the one whose pieces were shown before it.
+TEST_F(MessageReporting, PiecesComeFromTheTextLoadedLast) {
+    AddMessage("FIRST", "One$two$three");
+    AddMessage("SECOND", "Uno$dos$");
+    InitMessages();
+    CommandStatus = 1;
+    output_run run;
+    int n = 0;
+    for (const char* key : {"FIRST", "SECOND", "FIRST", "FIRST", "SECOND", "SECOND", "SECOND",
+                            "FIRST", "FIRST", "FIRST"}) {
+        AppendMessage(run, MakeKey8(key));
+        run.Append("<" + std::to_string(++n) + ">");
+    }
+    run.Flush();
+    EndOutputLine();
+    EXPECT_EQ(screen.str(),
+              "    One <1>    Uno <2>    One <3>two <4>    Uno <5>dos <6>\n<7>"
+              "    One <8>two <9>three\n<10>\n");
+}
+
 // An installed source that counts how often it is asked, with a context the test steers.
 class KeptMessageTexts : public ::testing::Test {
   protected:

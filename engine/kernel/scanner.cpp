@@ -108,7 +108,7 @@ inline void TakeLineEndInPlace(int count) {
         --InputState.cursor.index;
 }
 
-inline void Advance() {
+[[gnu::always_inline]] inline void Advance() {
     if (InPlaceReadable() && Scanner.token_length < TokenTextSize &&
         PlainByte(InputState.cursor.chunk->text[InputState.cursor.index])) {
         TakeInPlace(1);

@@ -275,12 +275,17 @@ void DropBreakAtPrompt() {
 // large pieces, while a terminal or a pipe that runs dry sees each command's output before
 // the engine waits for the next line. The stream's read buffer is looked at through the C
 // library's own fields; an empty or unknown buffer counts as "may wait".
-bool InputLineHeld(std::FILE* in) {
-    if (in == nullptr) return false;
+// The end of the held line: its newline, or nullptr.
+const char* HeldLineEnd(std::FILE* in) {
+    if (in == nullptr) return nullptr;
     const char* from = in->_IO_read_ptr;
     const char* to = in->_IO_read_end;
-    if (from == nullptr || to == nullptr || to <= from) return false;
-    return std::memchr(from, '\n', static_cast<std::size_t>(to - from)) != nullptr;
+    if (from == nullptr || to == nullptr || to <= from) return nullptr;
+    return static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(to - from)));
+}
+
+bool InputLineHeld(std::FILE* in) {
+    return HeldLineEnd(in) != nullptr;
 }
 
 }  // namespace
@@ -300,23 +305,37 @@ void ReadClientLine(std::string& line, int& failure) {
         if (failure != 0 && CommandLoop.reading_command_word) CommandLoop.stop = 1;
         return;
     }
-    if (!InputLineHeld(ClientConsole.input)) FlushClientOutput();
+    std::FILE* const in = ClientConsole.input;
+    const char* const held_end = HeldLineEnd(in);
+    if (held_end == nullptr) FlushClientOutput();
     if (ClientConsole.input_closed) {
         failure = 1;
     } else {
-        // One read of the whole line: reading it a character at a time, under the stream's
-        // lock each, was a sixth of the cost of a long command line.
+        // A line the stream's buffer already holds whole is taken from it directly, as
+        // getc_unlocked takes a character: getline's lock and its copy into a buffer of its
+        // own cost more than the rest of reading a short line.
         static line_buffer buffer;
-        const ssize_t length = getline(&buffer.data, &buffer.size, ClientConsole.input);
-        if (length < 0) {
-            ClientConsole.input_closed = true;
-            failure = 1;
+        const char* from = nullptr;
+        std::size_t size = 0;
+        if (held_end != nullptr) {
+            from = in->_IO_read_ptr;
+            size = static_cast<std::size_t>(held_end - from);
+            in->_IO_read_ptr += size + 1;
         } else {
-            std::size_t size = static_cast<std::size_t>(length);
-            if (size > 0 && buffer.data[size - 1] == '\n') --size;
+            const ssize_t length = getline(&buffer.data, &buffer.size, in);
+            if (length < 0) {
+                ClientConsole.input_closed = true;
+                failure = 1;
+            } else {
+                from = buffer.data;
+                size = static_cast<std::size_t>(length);
+                if (size > 0 && buffer.data[size - 1] == '\n') --size;
+            }
+        }
+        if (failure == 0) {
             // Room for the ends the line buffer adds, so that they cost no second copy.
             line.reserve(size + 3);
-            line.assign(buffer.data, size);
+            line.assign(from, size);
             // A NUL would end the engine's text early and hide the rest of the line.
             char* at = line.data();
             char* const end = at + line.size();

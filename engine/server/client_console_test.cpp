@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -25,10 +26,13 @@ struct read_result {
     int failures_after = 0;  // reads that failed after the last line
 };
 
-// Reads every line of the input, then tries twice more.
-read_result ReadAll(const std::string& input) {
+// Reads every line of the input, then tries twice more; with a read buffer of this size when
+// one is given.
+read_result ReadAll(const std::string& input, std::size_t buffer_size = 0) {
     std::string copy = input;
     std::FILE* in = fmemopen(copy.data(), copy.size(), "r");
+    std::vector<char> buffer(buffer_size);
+    if (buffer_size > 0) std::setvbuf(in, buffer.data(), _IOFBF, buffer_size);
     std::FILE* out = std::fopen("/dev/null", "w");
     const client_console_type saved = ClientConsole;
     ClientConsole.mode = ServerConsole;
@@ -79,6 +83,24 @@ TEST(ConsoleLines, EachLineComesWithoutItsEnd) {
     for (const line_case& c : cases) {
         const read_result r = ReadAll(c.input);
         EXPECT_EQ(r.lines, c.lines) << c.input.substr(0, 20);
+        EXPECT_EQ(r.failures_after, 2);
+    }
+}
+
+// Lines the read buffer holds whole and lines that run past its end, one after the other,
+// come alike.
+TEST(ConsoleLines, LinesAcrossTheReadBufferComeWhole) {
+    std::string input;
+    std::vector<std::string> lines;
+    for (int n = 0; n < 40; ++n) {
+        lines.push_back(
+            std::string(static_cast<std::size_t>(n % 11), static_cast<char>('a' + n % 26)) + ";");
+        input += lines.back() + (n % 3 == 0 ? "\r\n" : "\n");
+    }
+    for (const std::size_t size :
+         {std::size_t{2}, std::size_t{5}, std::size_t{8}, std::size_t{13}, std::size_t{BUFSIZ}}) {
+        const read_result r = ReadAll(input, size);
+        EXPECT_EQ(r.lines, lines) << "buffer " << size;
         EXPECT_EQ(r.failures_after, 2);
     }
 }
