@@ -11,6 +11,7 @@
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
+#include "kernel/command_state.h"
 #include "kernel/engine_base.h"
 #include "kernel/keywords.h"
 #include "kernel/memory_pools.h"
@@ -48,6 +49,15 @@ inline void StartBankUnits() {
 inline void SilenceMessageTexts() {
     SetMessageTextSourceForTest(
         [](const Key8&, std::uint8_t, char(&)[MessageTextSize]) { return false; });
+}
+
+// A command under way, as the command loop starts one, that shows message keys only.
+inline void StartQuietCommand() {
+    CommandStatus = 1;
+    CommandLoop.command_ended = 1;
+    CommandLoop.current_code = CmdEXEC;
+    ResetMessageRecord();
+    SilenceMessageTexts();
 }
 
 // Closes the banks and frees what the last command held.

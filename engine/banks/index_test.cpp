@@ -147,11 +147,7 @@ class IndexTest : public fixture::BankFolderTest {
             Settings.session.default_versions[TypeMatrix];
         fixture::StartBankUnits();
         InitTargetMemory();
-        CommandStatus = 1;
-        CommandLoop.command_ended = 1;
-        CommandLoop.current_code = CmdEXEC;
-        ResetMessageRecord();
-        fixture::SilenceMessageTexts();
+        fixture::StartQuietCommand();
     }
     void TearDown() override {
         fixture::StopBankUnits();

@@ -221,21 +221,29 @@ void ReportTooDeep(int slot) {
     ReportErrorName(MakeKey8("TREEDEEP"), bank != nullptr ? bank->bank_name : BlankName16);
 }
 
+// Goes one level down to block and reads its node. False, with the walk stopped, past the
+// deepest level a walk allows or when the node cannot be read.
 template <typename Action>
-void WalkNode(walk_state<Action>& walk, std::int32_t block) {
-    if (block <= 0 || walk.stopped || CommandStatus == 0) return;
+bool EnterNode(walk_state<Action>& walk, std::int32_t block, index_node& node) {
     if (++walk.depth > DeepestCollectionWalk) {
         ReportTooDeep(walk.slot);
         walk.stopped = true;
-        return;
+        return false;
     }
-    index_node node;
     bool error = false;
     ReadIndexBlock(walk.slot, block, node, true, error);
     if (error || CommandStatus == 0) {
         walk.stopped = true;
-        return;
+        return false;
     }
+    return true;
+}
+
+template <typename Action>
+void WalkNode(walk_state<Action>& walk, std::int32_t block) {
+    if (block <= 0 || walk.stopped || CommandStatus == 0) return;
+    index_node node;
+    if (!EnterNode(walk, block, node)) return;
     const int count = std::clamp(node.count, 1, IndexNodeKeys);
     const name_pattern& p = *walk.pattern;
     int c = count - 1;
@@ -277,18 +285,8 @@ template <typename Action>
 void WalkExactPath(walk_state<Action>& walk, std::int32_t block) {
     const BankKey& name = walk.pattern->name;
     while (block > 0 && CommandStatus != 0) {
-        if (++walk.depth > DeepestCollectionWalk) {
-            ReportTooDeep(walk.slot);
-            walk.stopped = true;
-            return;
-        }
         index_node node;
-        bool error = false;
-        ReadIndexBlock(walk.slot, block, node, true, error);
-        if (error || CommandStatus == 0) {
-            walk.stopped = true;
-            return;
-        }
+        if (!EnterNode(walk, block, node)) return;
         const int count = std::clamp(node.count, 1, IndexNodeKeys);
         int c = count - 1;
         for (int i = 0; i < count; ++i) {

@@ -157,11 +157,7 @@ class IndexWalks : public fixture::BankFolderTest {
         ConnectClassSettings();
         SetAllDefaults();
         fixture::StartBankUnits();
-        CommandStatus = 1;
-        CommandLoop.command_ended = 1;
-        CommandLoop.current_code = CmdEXEC;
-        ResetMessageRecord();
-        fixture::SilenceMessageTexts();
+        fixture::StartQuietCommand();
     }
     void TearDown() override {
         fixture::StopBankUnits();

@@ -57,11 +57,7 @@ class Targets : public fixture::BankFolderTest {
         Keywords.object_type_names[TypeMatrix] = N("MATRIX");
         fixture::StartBankUnits();
         InitTargetMemory();
-        CommandStatus = 1;
-        CommandLoop.command_ended = 1;
-        CommandLoop.current_code = CmdEXEC;
-        ResetMessageRecord();
-        fixture::SilenceMessageTexts();
+        fixture::StartQuietCommand();
     }
     void TearDown() override {
         fixture::StopBankUnits();
