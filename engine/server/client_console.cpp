@@ -311,31 +311,35 @@ void ReadClientLine(std::string& line, int& failure) {
     if (ClientConsole.input_closed) {
         failure = 1;
     } else {
-        // A line the stream's buffer already holds whole is taken from it directly, as
-        // getc_unlocked takes a character: getline's lock and its copy into a buffer of its
-        // own cost more than the rest of reading a short line.
+        // A line the stream's buffer already holds whole is read straight into the line,
+        // newline and all, without the stream's lock: getline's lock and its copy into a
+        // buffer of its own cost more than the rest of reading a short line.
         static line_buffer buffer;
-        const char* from = nullptr;
-        std::size_t size = 0;
+        bool whole = false;
+        line.clear();
         if (held_end != nullptr) {
-            from = in->_IO_read_ptr;
-            size = static_cast<std::size_t>(held_end - from);
-            in->_IO_read_ptr += size + 1;
-        } else {
+            const auto size = static_cast<std::size_t>(held_end - in->_IO_read_ptr);
+            // Room for the ends the line buffer adds, so that they cost no second copy.
+            line.reserve(size + 3);
+            line.resize(size + 1);
+            const std::size_t got = fread_unlocked(line.data(), 1, size + 1, in);
+            whole = got == size + 1;
+            line.resize(whole ? size : got);
+        }
+        // Otherwise (or, never seen, after a short read) the rest of the line comes by getline.
+        if (!whole) {
             const ssize_t length = getline(&buffer.data, &buffer.size, in);
-            if (length < 0) {
+            if (length < 0 && line.empty()) {
                 ClientConsole.input_closed = true;
                 failure = 1;
-            } else {
-                from = buffer.data;
-                size = static_cast<std::size_t>(length);
-                if (size > 0 && buffer.data[size - 1] == '\n') --size;
+            } else if (length > 0) {
+                auto size = static_cast<std::size_t>(length);
+                if (buffer.data[size - 1] == '\n') --size;
+                line.reserve(line.size() + size + 3);
+                line.append(buffer.data, size);
             }
         }
         if (failure == 0) {
-            // Room for the ends the line buffer adds, so that they cost no second copy.
-            line.reserve(size + 3);
-            line.assign(from, size);
             // A NUL would end the engine's text early and hide the rest of the line.
             char* at = line.data();
             char* const end = at + line.size();
