@@ -825,26 +825,41 @@ void NoteBlockRead(int slot, std::int32_t block) {
 
 }  // namespace
 
+namespace {
+
+// The bank that a read of block goes to, once the pending writes are out; nullptr when the
+// command has failed, or when the block is none of the bank's (then reported as a failed read).
+bank_type* BankToReadBlock(int slot, std::int32_t block, bool report) {
+    if (CommandStatus == 0) return nullptr;
+    WritePendingBlocks();
+    if (CommandStatus == 0) return nullptr;
+    bank_type* bank = BankAt(slot);
+    if (bank == nullptr || bank->external || block < 1 || block > bank->block_count) {
+        FailRead(slot, report);
+        return nullptr;
+    }
+    return bank;
+}
+
+// Notes the read of block; false (reported as a failed read) when its link leads outside the
+// bank.
+bool AcceptBlockRead(int slot, std::int32_t block, const bank_type& bank, std::int32_t link,
+                     bool report) {
+    NoteBlockRead(slot, block);
+    if (link >= 0 && link <= bank.block_count) return true;
+    FailRead(slot, report);
+    return false;
+}
+
+}  // namespace
+
 void ReadDataBlock(int slot, std::int32_t block, data_block& buffer, bool report, bool& error) {
     error = true;
     // The block goes straight into buffer, which is cleared only when the read fails: a
     // block is read several times a command, and each clear and copy is 256 bytes.
-    const auto fail = [&] {
+    bank_type* bank = BankToReadBlock(slot, block, report);
+    if (bank == nullptr) {
         buffer = data_block{};
-        FailRead(slot, report);
-    };
-    if (CommandStatus == 0) {
-        buffer = data_block{};
-        return;
-    }
-    WritePendingBlocks();
-    if (CommandStatus == 0) {
-        buffer = data_block{};
-        return;
-    }
-    bank_type* bank = BankAt(slot);
-    if (bank == nullptr || bank->external || block < 1 || block > bank->block_count) {
-        fail();
         return;
     }
     if (const BlockBytes* held = HeldJournalBlock(bank->journal, block)) {
@@ -855,12 +870,12 @@ void ReadDataBlock(int slot, std::int32_t block, data_block& buffer, bool report
     } else if (const data_block* cached = FindCachedBlock(slot, block)) {
         buffer = *cached;
     } else if (!TakeBlockAhead(slot, block, buffer) && !ReadBlockRun(*bank, slot, block, buffer)) {
-        fail();
+        buffer = data_block{};
+        FailRead(slot, report);
         return;
     }
-    NoteBlockRead(slot, block);
-    if (buffer.link < 0 || buffer.link > bank->block_count) {
-        fail();
+    if (!AcceptBlockRead(slot, block, *bank, buffer.link, report)) {
+        buffer = data_block{};
         return;
     }
     error = false;
@@ -871,14 +886,8 @@ void ReadBlockLink(int slot, std::int32_t block, std::int32_t& stamp, std::int32
     error = true;
     stamp = 0;
     link = 0;
-    if (CommandStatus == 0) return;
-    WritePendingBlocks();
-    if (CommandStatus == 0) return;
-    bank_type* bank = BankAt(slot);
-    if (bank == nullptr || bank->external || block < 1 || block > bank->block_count) {
-        FailRead(slot, report);
-        return;
-    }
+    bank_type* bank = BankToReadBlock(slot, block, report);
+    if (bank == nullptr) return;
     if (const BlockBytes* held = HeldJournalBlock(bank->journal, block)) {
         stamp = LoadInt32(*held, 0);
         link = LoadInt32(*held, 4);
@@ -893,11 +902,9 @@ void ReadBlockLink(int slot, std::int32_t block, std::int32_t& stamp, std::int32
         link = buffer.link;
         return;
     }
-    NoteBlockRead(slot, block);
-    if (link < 0 || link > bank->block_count) {
+    if (!AcceptBlockRead(slot, block, *bank, link, report)) {
         stamp = 0;
         link = 0;
-        FailRead(slot, report);
         return;
     }
     error = false;
