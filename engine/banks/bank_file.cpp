@@ -342,6 +342,48 @@ BankFileStatus BankFile::Publish(const std::string& path) {
     return BankFileStatus::Ok;
 }
 
+BankFileStatus BankFile::ReplaceAt(const std::string& path) {
+    if (fd_ < 0 || !FlushStaged() || ::fdatasync(fd_) != 0) return BankFileStatus::Failed;
+    unsynced_ = false;
+    std::string named = private_path_.empty() ? LinkUnnamedBeside(fd_, path) : private_path_;
+    if (named.empty()) return BankFileStatus::Failed;
+    const bool renamed = ::rename(named.c_str(), path.c_str()) == 0;
+    if (!renamed) ::unlink(named.c_str());
+    private_path_.clear();
+    if (!renamed) return BankFileStatus::Failed;
+    if (!SyncFolderOf(path)) return BankFileStatus::Busy;
+    if (Watch != nullptr) Watch->AfterSync(*this);
+    return BankFileStatus::Ok;
+}
+
+void BankFile::Drop() {
+    if (fd_ < 0) return;
+    if (!private_path_.empty()) ::unlink(private_path_.c_str());
+    private_path_.clear();
+    mapped_.reset();
+    mapped_room_ = 0;
+    staged_.clear();
+    staged_bytes_.clear();
+    reserved_end_ = -1;
+    ::close(fd_);
+    fd_ = -1;
+    writable_ = false;
+    written_ = false;
+    unsynced_ = false;
+}
+
+bool SyncFolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
 std::int64_t BankFile::Size() const {
     struct stat info {};
     if (fd_ < 0 || ::fstat(fd_, &info) != 0) return -1;

@@ -73,6 +73,15 @@ class BankFile {
     // that name is taken (the file stays private): sessions that create the same name at
     // once are told apart here, and only one of them gets it.
     BankFileStatus Publish(const std::string& path);
+    // Gives the private file, written whole, the name path in place of the file that has it:
+    // its blocks synced first, then the name, then the folder, so that a power cut leaves path
+    // naming the old file or this one whole. Failed (path still the old file's) when the blocks
+    // or the name could not be given; Busy when the name was given but the folder could not be
+    // synced, so that the name may not outlast a power cut.
+    BankFileStatus ReplaceAt(const std::string& path);
+    // Closes without pushing anything to the disk: for a file no name reaches any more, whose
+    // blocks would be written for no reader.
+    void Drop();
 
     bool IsOpen() const { return fd_ >= 0; }
     bool Writable() const { return writable_; }
@@ -186,6 +195,10 @@ class bank_file_watch {
 };
 // The watch (not owned), or nullptr for none.
 void SetBankFileWatch(bank_file_watch* watch);
+
+// Pushes the names in the folder of path to the disk (a file created, renamed or removed
+// there); false when that failed.
+bool SyncFolderOf(const std::string& path);
 
 // The path of a filename record: folder, name, and "." with the extension when it is not
 // blank. Both separators are accepted; the result uses "/".

@@ -8,6 +8,7 @@
 #include <array>
 #include <cassert>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <string_view>
 
@@ -214,6 +215,8 @@ bool EntryOfSequenceAt(std::span<const std::uint8_t> journal, std::size_t at,
     // Its sequence follows the mark and the length.
     return bytes.size() < 16 || LoadWord64(bytes, 8) == sequence;
 }
+
+journal_compaction Compaction;
 
 // An entry that reads whole: where it starts in the journal, its length and its counts.
 struct entry_view {
@@ -646,6 +649,93 @@ bool JournalCheckpointDue(const bank_journal& journal) {
            Clock::now() - journal.checkpointed >= JournalCheckpointInterval;
 }
 
+void SetJournalCompaction(const journal_compaction& compaction) {
+    Compaction = compaction;
+}
+
+namespace {
+
+// The blocks freed since the last checkpoint that it gives back.
+std::size_t FreedSinceCheckpoint(const bank_journal& journal) {
+    return journal.pending_frees.size() + journal.reusable.size();
+}
+
+// Whether a checkpoint should compact the journal (see JournalCompactionGain).
+bool CompactionPays(const bank_journal& journal) {
+    const std::int64_t compacted = JournalHeaderSize + 2 * (EntryHeadSize + CrcSize) +
+                                   journal.held.size() * ImageSize +
+                                   FreedSinceCheckpoint(journal) * FreeSize;
+    if (journal.size - compacted < Compaction.gain) return false;
+    return Compaction.in_memory || !journal.file.InMemory();
+}
+
+enum class compaction_outcome : std::uint8_t {
+    Declined,  // the journal file is the one it was: sync it instead
+    Done,      // the fresh journal is the journal, on the disk
+    Unsure,    // the fresh journal is the journal, but its name may not outlast a power cut
+};
+
+// Puts a fresh journal file in the old one's place, its records synced already (images sorted by
+// block): a header, one entry with every held image and the blocks freed since the last
+// checkpoint, and a mark. Replayed, it leaves the bank as the entries it stands for would: the
+// last image of each block they wrote and the blocks they left free; the records they placed
+// need no check after the mark. The old file, no longer named, is dropped with its unsynced
+// pages: a kill before the fresh file has the name leaves the old one whole.
+compaction_outcome CompactJournal(
+    bank_journal& journal, std::span<const std::pair<std::int32_t, const BlockBytes*>> images) {
+    const std::size_t frees = FreedSinceCheckpoint(journal);
+    const std::size_t entry_length =
+        EntryHeadSize + images.size() * ImageSize + frees * FreeSize + CrcSize;
+    const std::size_t mark_length = EntryHeadSize + CrcSize;
+    if (entry_length > std::numeric_limits<std::uint32_t>::max())
+        return compaction_outcome::Declined;
+    BankFileStatus status = BankFileStatus::Failed;
+    BankFile fresh = BankFile::CreatePrivate(journal.path, status);
+    if (!fresh.IsOpen()) return compaction_outcome::Declined;
+    std::vector<std::uint8_t>& bytes = journal.scratch;
+    bytes.assign(JournalHeaderSize + entry_length + mark_length, 0);
+    const std::span<std::uint8_t> all(bytes);
+    const auto header = JournalHeader(journal);
+    std::copy(header.begin(), header.end(), bytes.begin());
+    const std::span<std::uint8_t> entry = all.subspan(JournalHeaderSize, entry_length);
+    StoreWord32(entry, 0, EntryMark);
+    StoreWord32(entry, 4, static_cast<std::uint32_t>(entry_length));
+    StoreWord64(entry, 8, journal.sequence);
+    StoreWord32(entry, 16, static_cast<std::uint32_t>(images.size()));
+    StoreWord32(entry, 20, 0);
+    StoreWord32(entry, 24, static_cast<std::uint32_t>(frees));
+    std::size_t at = EntryHeadSize;
+    for (const auto& [block, image] : images) {
+        StoreInt32(entry, at, block);
+        std::copy(image->begin(), image->end(),
+                  entry.begin() + static_cast<std::ptrdiff_t>(at + 4));
+        at += ImageSize;
+    }
+    for (const auto* list : {&journal.pending_frees, &journal.reusable}) {
+        for (std::int32_t block : *list) {
+            StoreInt32(entry, at, block);
+            at += FreeSize;
+        }
+    }
+    StoreWord32(entry, at, JournalCrc(entry.first(at)));
+    const std::span<std::uint8_t> mark = all.subspan(JournalHeaderSize + entry_length);
+    StoreWord32(mark, 0, EntryMark);
+    StoreWord32(mark, 4, static_cast<std::uint32_t>(mark_length));
+    StoreWord64(mark, 8, journal.sequence + 1);
+    StoreWord32(mark, EntryHeadSize, JournalCrc(mark.first(EntryHeadSize)));
+    if (!fresh.WriteAt(0, bytes)) return compaction_outcome::Declined;
+    const BankFileStatus replaced = fresh.ReplaceAt(journal.path);
+    if (replaced == BankFileStatus::Failed) return compaction_outcome::Declined;
+    journal.file.Drop();
+    journal.file = std::move(fresh);
+    if (journal.file.InMemory()) journal.file.MapForWrites(JournalMappedSpan);
+    journal.size = static_cast<std::int64_t>(bytes.size());
+    journal.sequence += 2;
+    return replaced == BankFileStatus::Ok ? compaction_outcome::Done : compaction_outcome::Unsure;
+}
+
+}  // namespace
+
 bool CheckpointJournal(bank_journal& journal, BankFile& bank, std::vector<std::int32_t>& released) {
     if (!journal.file.IsOpen()) return true;
     if (JournalEmpty(journal)) {
@@ -655,19 +745,25 @@ bool CheckpointJournal(bank_journal& journal, BankFile& bank, std::vector<std::i
     // The command's records go to the file before the entry that names them.
     if (!bank.Flush()) return false;
     const bool committed = CommitJournalEntry(journal);
-    // The records first, and the journal, which can replay the images should a cut come while
-    // they are written in place. Its last entry, a mark written once the records are synced,
-    // tells the replay not to check them: an image written over a block handed out since the
-    // last checkpoint would fail the CRC of the entry that placed it.
-    if (!bank.SyncData() || !WriteSyncedMark(journal, journal.size, journal.sequence)) return false;
-    journal.size += static_cast<std::int64_t>(EntryHeadSize + CrcSize);
-    ++journal.sequence;
-    if (!journal.file.SyncData()) return false;
     std::vector<std::pair<std::int32_t, const BlockBytes*>> images;
     images.reserve(journal.held.size());
     for (std::size_t i = 0; i < journal.held.size(); ++i)
         images.emplace_back(journal.held.BlockAt(i), &journal.held.ImageAt(i));
     std::sort(images.begin(), images.end());
+    // The records first, and the journal, which can replay the images should a cut come while
+    // they are written in place. Its last entry, a mark written once the records are synced,
+    // tells the replay not to check them: an image written over a block handed out since the
+    // last checkpoint would fail the CRC of the entry that placed it.
+    if (!bank.SyncData()) return false;
+    const compaction_outcome compacted =
+        CompactionPays(journal) ? CompactJournal(journal, images) : compaction_outcome::Declined;
+    if (compacted == compaction_outcome::Unsure) return false;
+    if (compacted == compaction_outcome::Declined) {
+        if (!WriteSyncedMark(journal, journal.size, journal.sequence)) return false;
+        journal.size += static_cast<std::int64_t>(EntryHeadSize + CrcSize);
+        ++journal.sequence;
+        if (!journal.file.SyncData()) return false;
+    }
     std::vector<std::uint8_t>& run = journal.scratch;
     for (std::size_t i = 0; i < images.size();) {
         std::size_t end = i + 1;

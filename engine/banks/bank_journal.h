@@ -73,6 +73,12 @@ inline constexpr std::size_t JournalFreedBound = 256;
 // small command then makes one write, its entry, where it made two; a large one still writes
 // its new blocks once, in place, rather than twice.
 inline constexpr std::size_t JournalCarriedBound = 16;
+// A checkpoint on a disk whose journal holds this many bytes more than the last images of its
+// blocks would take writes those images to a fresh journal, named over the old one, rather than
+// syncing the old one: the disk then takes each block once, not once for every command that
+// wrote it, and the old file's pages are dropped unwritten. Below it the two extra syncs of the
+// names cost more than the bytes saved. A journal in memory syncs for nothing and never does.
+inline constexpr std::int64_t JournalCompactionGain = std::int64_t{1} << 20;
 // The journal file's header: its mark, the bank file it belongs to (device and inode), the
 // sequence number its first entry takes, a version and a CRC of the header.
 inline constexpr std::int64_t JournalHeaderSize = 40;
@@ -170,6 +176,14 @@ inline bool JournalActive(const bank_journal& journal) {
     return journal.paused == 0 && journal.file.IsOpen();
 }
 
+// When checkpoints compact the journal (see JournalCompactionGain). Tests set it to see a
+// compacting checkpoint on small journals, in memory too.
+struct journal_compaction {
+    std::int64_t gain = JournalCompactionGain;
+    bool in_memory = false;
+};
+void SetJournalCompaction(const journal_compaction& compaction);
+
 // Whether the journal holds nothing a checkpoint would write or give back.
 inline bool JournalEmpty(const bank_journal& journal) {
     return journal.size <= JournalHeaderSize && journal.held.empty() &&
@@ -234,7 +248,9 @@ bool CommitJournalEntry(bank_journal& journal);
 // Whether a command's end should checkpoint now.
 bool JournalCheckpointDue(const bank_journal& journal);
 // Commits what the command under way changed, then: the bank synced (its records), the
-// journal synced, the held images written in place, the bank synced, the journal emptied.
+// journal synced (or, when that pays, a fresh journal holding the held images, the blocks
+// freed and a mark put in its place, see JournalCompactionGain), the held images written in
+// place, the bank synced, the journal emptied.
 // released receives the blocks freed since the last checkpoint, usable again now (those of
 // journal.reusable too). False (with everything still held) when a step failed.
 bool CheckpointJournal(bank_journal& journal, BankFile& bank, std::vector<std::int32_t>& released);

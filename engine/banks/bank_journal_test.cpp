@@ -646,23 +646,29 @@ TEST_F(BankJournal, AKillWhileImagesGoInPlaceLeavesEveryEntryToReplay) {
     struct cut_case {
         const char* name;
         bool in_replay;          // else in the checkpoint
+        bool compacting;         // a checkpoint that puts a fresh journal in the old one's place
         int writes;              // the bank's writes done before the kill
         std::uint8_t new_block;  // what block 4 then holds
     };
     const cut_case cases[] = {
-        {"checkpoint, after the new block's image", false, 1, 0x42},
-        {"checkpoint, after two images", false, 2, 0x42},
-        {"replay, after the first entry's image", true, 1, 0x41},
-        {"replay, after the new block's image", true, 2, 0x42},
-        {"replay, after three images", true, 3, 0x42},
+        {"checkpoint, after the new block's image", false, false, 1, 0x42},
+        {"checkpoint, after two images", false, false, 2, 0x42},
+        {"compacting checkpoint, before any image", false, true, 0, 0x41},
+        {"compacting checkpoint, after the new block's image", false, true, 1, 0x42},
+        {"compacting checkpoint, after two images", false, true, 2, 0x42},
+        {"replay, after the first entry's image", true, false, 1, 0x41},
+        {"replay, after the new block's image", true, false, 2, 0x42},
+        {"replay, after three images", true, false, 3, 0x42},
     };
     for (const cut_case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
         commit_both();
+        const std::uint64_t sequence = journal_.sequence;
         write_cut cut(bank_, BankPath(), JournalPath(), c.writes + 1);
         SetBankFileWatch(&cut);
+        SetJournalCompaction({c.compacting ? 0 : JournalCompactionGain, c.compacting});
         std::vector<std::int32_t> frees;
         if (c.in_replay) {
             EXPECT_EQ(Reopen(frees), JournalReplay::Applied);
@@ -670,9 +676,15 @@ TEST_F(BankJournal, AKillWhileImagesGoInPlaceLeavesEveryEntryToReplay) {
             std::vector<std::int32_t> released;
             EXPECT_TRUE(CheckpointJournal(journal_, bank_, released));
         }
+        SetJournalCompaction({});
         SetBankFileWatch(nullptr);
         ASSERT_TRUE(cut.Cut());
         ASSERT_EQ(cut.bank[static_cast<std::size_t>(OffsetOf(4))], c.new_block);
+        if (c.compacting) {
+            // One entry of the three blocks' last images and the block freed, and a mark.
+            ASSERT_EQ(cut.journal.size(), 40u + 28 + 3 * (4 + BankBlockSize) + 4 + 4 + 32);
+            ASSERT_EQ(cut.journal[40 + 8], static_cast<std::uint8_t>(sequence));
+        }
         // Killed there: the next opening replays what the files hold, and once more if it
         // too is killed part-way.
         for (int opening = 0; opening < 2; ++opening) {

@@ -254,13 +254,6 @@ void PrintTypeCounts(object_selection& s, const Name16& bank_name) {
     EndOutputLine();
 }
 
-void SyncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 // Writes where the file was looked for, as output lines.
 void ReportFileNotFound(const filename& name, bool search, std::string_view path_list) {
     std::string heading;
@@ -434,7 +427,7 @@ void FinishTargetBank(target_bank_type& target, bool complete) {
         // The new file is whole and on disk (closing synced it); only now does it take the
         // target's name, in one step.
         ok = std::rename(target.temp_path.c_str(), target.path.c_str()) == 0;
-        if (ok) SyncFolder(FolderOf(target.path));
+        if (ok) SyncFolderOf(target.path);
     }
     if (!ok) {
         ::unlink(target.temp_path.c_str());

@@ -603,14 +603,18 @@ class PowerCut : public DurabilityCrash {
         ::setenv("QUORIN_CUT_IMAGE", image.c_str(), 1);
         ::setenv("QUORIN_CUT_AT", std::to_string(at).c_str(), 1);
         ::setenv("QUORIN_CUT_SEED", std::to_string(choice).c_str(), 1);
+        if (compacting_) ::setenv("QUORIN_CUT_COMPACT", "1", 1);
         Session cut(cutter, folder_.Path(), session);
         EXPECT_TRUE(cut.Started());
         const int status = cut.Finish();
-        for (const char* name :
-             {"QUORIN_CUT_BANK", "QUORIN_CUT_IMAGE", "QUORIN_CUT_AT", "QUORIN_CUT_SEED"})
+        for (const char* name : {"QUORIN_CUT_BANK", "QUORIN_CUT_IMAGE", "QUORIN_CUT_AT",
+                                 "QUORIN_CUT_SEED", "QUORIN_CUT_COMPACT"})
             ::unsetenv(name);
         return {status, cut.Output()};
     }
+
+    // Whether every checkpoint of the cut session puts a fresh journal in the old one's place.
+    bool compacting_ = false;
 };
 
 // A power cut at a random write of a session of rewrites and new objects: the images of the
@@ -650,58 +654,65 @@ TEST_F(PowerCut, AtARandomWriteNoObjectThatWasOnTheDiskIsLost) {
     auto run_cut = [&](long long at, unsigned choice) {
         return RunCut(cutter, session, before, image, at, choice);
     };
-    const auto [counted, counted_out] = run_cut(0, 0);
-    ASSERT_TRUE(WIFEXITED(counted) && WEXITSTATUS(counted) == 0) << counted_out;
-    long long writes = 0;
-    std::ifstream(image) >> writes;
-    ASSERT_GT(writes, 10);
+    // Each way of checkpointing: the journal synced where it is, or a fresh one put in its
+    // place at every checkpoint.
+    for (const bool compacting : {false, true}) {
+        compacting_ = compacting;
+        SCOPED_TRACE(compacting ? "compacting checkpoints" : "checkpoints in place");
+        const auto [counted, counted_out] = run_cut(0, 0);
+        ASSERT_TRUE(WIFEXITED(counted) && WEXITSTATUS(counted) == 0) << counted_out;
+        long long writes = 0;
+        std::ifstream(image) >> writes;
+        ASSERT_GT(writes, 10);
 
-    const char* asked = std::getenv("QUORIN_POWER_CUT_TRIALS");
-    const int trials = asked != nullptr ? std::max(1, std::atoi(asked)) : 6;
-    for (int trial = 0; trial < trials; ++trial) {
-        const long long at = 1 + static_cast<long long>(rng() % static_cast<unsigned>(writes));
-        const unsigned choice = rng();
-        SCOPED_TRACE("cut at write " + std::to_string(at) + " of " + std::to_string(writes) +
-                     ", blocks chosen by " + std::to_string(choice));
-        const auto [status, out] = run_cut(at, choice);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << out;
-        const std::vector<int> done = DoneCommands(out);
-        const int cut_round = done.empty() ? 1 : done.back() + 1;
-        std::filesystem::copy_file(image, BankPath(),
-                                   std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::remove(JournalPath());
-        if (std::filesystem::exists(image + "-journal"))
-            std::filesystem::copy_file(image + "-journal", JournalPath());
+        const char* asked = std::getenv("QUORIN_POWER_CUT_TRIALS");
+        const int trials = asked != nullptr ? std::max(1, std::atoi(asked)) : 6;
+        for (int trial = 0; trial < trials; ++trial) {
+            const long long at = 1 + static_cast<long long>(rng() % static_cast<unsigned>(writes));
+            const unsigned choice = rng();
+            SCOPED_TRACE("cut at write " + std::to_string(at) + " of " + std::to_string(writes) +
+                         ", blocks chosen by " + std::to_string(choice));
+            const auto [status, out] = run_cut(at, choice);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << out;
+            const std::vector<int> done = DoneCommands(out);
+            const int cut_round = done.empty() ? 1 : done.back() + 1;
+            std::filesystem::copy_file(image, BankPath(),
+                                       std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::remove(JournalPath());
+            if (std::filesystem::exists(image + "-journal"))
+                std::filesystem::copy_file(image + "-journal", JournalPath());
 
-        const std::string recovered = RunScript("OPEN SH;\nSTOP;\n");
-        const fixture::WholeBank whole = fixture::ReadWholeBank(fixture::Bank::Load(BankPath()));
-        ASSERT_EQ(whole.problem, "") << recovered;
-        std::map<std::string, int> first_blocks;
-        for (const auto& [id, object] : whole.objects)
-            if (std::get<2>(id) == TypeSeries) first_blocks[std::get<1>(id)] = object.first;
-        const fixture::Bank disk = fixture::Bank::Load(BankPath());
-        auto value_of = [&](const std::string& name) -> std::optional<int> {
-            if (first_blocks.count(name) == 0) return std::nullopt;
-            const fixture::ReadSeries series = fixture::ReadSeriesAt(disk, first_blocks[name]);
-            // A record of another object found through the link is damage too.
-            if (!series.ok || series.values.empty() || fixture::KeyText(series.key) != name)
-                return -1;
-            return static_cast<int>(series.values[0]);
-        };
-        for (int i = 0; i < ObjectCount; ++i) {
-            const std::string name = "S" + std::to_string(i);
-            const std::optional<int> value = value_of(name);
-            ASSERT_TRUE(value.has_value()) << name << " lost\n" << recovered;
-            EXPECT_GE(*value, 0) << name << " damaged\n" << recovered;
-            EXPECT_LE(*value, cut_round) << name;
-        }
-        // A new object since the last checkpoint may be lost, never found damaged.
-        for (int r = 1; r <= std::min(cut_round, Rounds); ++r) {
-            for (int j = 0; j < NewPerRound; ++j) {
-                const std::string name = "N" + std::to_string(r) + "X" + std::to_string(j);
+            const std::string recovered = RunScript("OPEN SH;\nSTOP;\n");
+            const fixture::WholeBank whole =
+                fixture::ReadWholeBank(fixture::Bank::Load(BankPath()));
+            ASSERT_EQ(whole.problem, "") << recovered;
+            std::map<std::string, int> first_blocks;
+            for (const auto& [id, object] : whole.objects)
+                if (std::get<2>(id) == TypeSeries) first_blocks[std::get<1>(id)] = object.first;
+            const fixture::Bank disk = fixture::Bank::Load(BankPath());
+            auto value_of = [&](const std::string& name) -> std::optional<int> {
+                if (first_blocks.count(name) == 0) return std::nullopt;
+                const fixture::ReadSeries series = fixture::ReadSeriesAt(disk, first_blocks[name]);
+                // A record of another object found through the link is damage too.
+                if (!series.ok || series.values.empty() || fixture::KeyText(series.key) != name)
+                    return -1;
+                return static_cast<int>(series.values[0]);
+            };
+            for (int i = 0; i < ObjectCount; ++i) {
+                const std::string name = "S" + std::to_string(i);
                 const std::optional<int> value = value_of(name);
-                if (value.has_value()) {
-                    EXPECT_EQ(*value, r) << name;
+                ASSERT_TRUE(value.has_value()) << name << " lost\n" << recovered;
+                EXPECT_GE(*value, 0) << name << " damaged\n" << recovered;
+                EXPECT_LE(*value, cut_round) << name;
+            }
+            // A new object since the last checkpoint may be lost, never found damaged.
+            for (int r = 1; r <= std::min(cut_round, Rounds); ++r) {
+                for (int j = 0; j < NewPerRound; ++j) {
+                    const std::string name = "N" + std::to_string(r) + "X" + std::to_string(j);
+                    const std::optional<int> value = value_of(name);
+                    if (value.has_value()) {
+                        EXPECT_EQ(*value, r) << name;
+                    }
                 }
             }
         }
@@ -753,37 +764,41 @@ TEST_F(PowerCut, AtEachWriteOfTheCloseAfterACompactUpkeepNoObjectIsLost) {
         return found;
     };
 
-    const auto [counted, counted_out] = run_cut(0, 0);
-    ASSERT_TRUE(WIFEXITED(counted) && WEXITSTATUS(counted) == 0) << counted_out;
-    ASSERT_FALSE(Has(counted_out, " ** ")) << counted_out;
-    // The upkeep found the index compact: the header still names the same root.
-    EXPECT_EQ(fixture::ReadHeader(fixture::Bank::Load(BankPath())).root, compact_root);
-    for (const auto& [name, value] : values())
-        EXPECT_EQ(value, 2) << name;
-    long long writes = 0;
-    std::ifstream(image) >> writes;
-    ASSERT_GT(writes, 10);
+    for (const bool compacting : {false, true}) {
+        compacting_ = compacting;
+        SCOPED_TRACE(compacting ? "a compacting checkpoint" : "a checkpoint in place");
+        const auto [counted, counted_out] = run_cut(0, 0);
+        ASSERT_TRUE(WIFEXITED(counted) && WEXITSTATUS(counted) == 0) << counted_out;
+        ASSERT_FALSE(Has(counted_out, " ** ")) << counted_out;
+        // The upkeep found the index compact: the header still names the same root.
+        EXPECT_EQ(fixture::ReadHeader(fixture::Bank::Load(BankPath())).root, compact_root);
+        for (const auto& [name, value] : values())
+            EXPECT_EQ(value, 2) << name;
+        long long writes = 0;
+        std::ifstream(image) >> writes;
+        ASSERT_GT(writes, 10);
 
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937 rng(seed);
-    for (long long at = std::max(1LL, writes - 9); at <= writes; ++at) {
-        const unsigned choice = rng();
-        SCOPED_TRACE("cut at write " + std::to_string(at) + " of " + std::to_string(writes) +
-                     ", blocks chosen by " + std::to_string(choice));
-        const auto [status, out] = run_cut(at, choice);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << out;
-        std::filesystem::copy_file(image, BankPath(),
-                                   std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::remove(JournalPath());
-        if (std::filesystem::exists(image + "-journal"))
-            std::filesystem::copy_file(image + "-journal", JournalPath());
-        const std::string recovered = RunScript("OPEN SH;\nSTOP;\n");
-        const std::map<std::string, int> found = values();
-        ASSERT_EQ(found.size(), static_cast<std::size_t>(ObjectCount)) << recovered;
-        for (const auto& [name, value] : found) {
-            EXPECT_GE(value, 0) << name << " damaged\n" << recovered;
-            EXPECT_LE(value, 2) << name;
+        const unsigned seed = std::random_device{}();
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        for (long long at = std::max(1LL, writes - 9); at <= writes; ++at) {
+            const unsigned choice = rng();
+            SCOPED_TRACE("cut at write " + std::to_string(at) + " of " + std::to_string(writes) +
+                         ", blocks chosen by " + std::to_string(choice));
+            const auto [status, out] = run_cut(at, choice);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << out;
+            std::filesystem::copy_file(image, BankPath(),
+                                       std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::remove(JournalPath());
+            if (std::filesystem::exists(image + "-journal"))
+                std::filesystem::copy_file(image + "-journal", JournalPath());
+            const std::string recovered = RunScript("OPEN SH;\nSTOP;\n");
+            const std::map<std::string, int> found = values();
+            ASSERT_EQ(found.size(), static_cast<std::size_t>(ObjectCount)) << recovered;
+            for (const auto& [name, value] : found) {
+                EXPECT_GE(value, 0) << name << " damaged\n" << recovered;
+                EXPECT_LE(value, 2) << name;
+            }
         }
     }
 #endif

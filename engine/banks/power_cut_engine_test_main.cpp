@@ -12,6 +12,8 @@
 //   QUORIN_CUT_SEED   chooses the blocks put back
 //   QUORIN_CUT_IMAGE  where the bank's image goes, the journal's beside it with "-journal"; with
 //                     QUORIN_CUT_AT 0 it holds the count of writes
+//   QUORIN_CUT_COMPACT when set, every checkpoint puts a fresh journal in the old one's place,
+//                     in memory too
 //
 // Exit code 7 after a cut; otherwise the engine's own.
 #include <fcntl.h>
@@ -31,6 +33,7 @@
 
 #include "banks/bank_file.h"
 #include "banks/bank_format.h"
+#include "banks/bank_journal.h"
 #include "kernel/startup.h"
 
 namespace {
@@ -178,6 +181,7 @@ class PowerCut : public bank_file_watch {
 int main(int argc, char** argv) {
     PowerCut watch;
     SetBankFileWatch(&watch);
+    if (!Setting("QUORIN_CUT_COMPACT").empty()) SetJournalCompaction({0, true});
     const int code = EngineMain(argc, argv);
     SetBankFileWatch(nullptr);
     return code;
