@@ -495,18 +495,6 @@ bool StartJournal(bank_journal& journal, BankFile& bank, const std::string& bank
     return true;
 }
 
-bool CloseJournal(bank_journal& journal, BankFile& bank, bool remove,
-                  std::vector<std::int32_t>& released) {
-    if (!journal.file.IsOpen()) return true;
-    const bool checkpointed = CheckpointJournal(journal, bank, released);
-    journal.file.Close();
-    // A journal that still holds what the bank lacks stays for the next opening.
-    if (remove && checkpointed) ::unlink(journal.path.c_str());
-    ForgetHeld(journal);
-    ForgetCommand(journal);
-    return checkpointed;
-}
-
 void held_images::Hold(std::int32_t block, const BlockBytes& bytes) {
     bool added = false;
     std::uint32_t& at = places_.emplace(block, added);
@@ -734,9 +722,9 @@ compaction_outcome CompactJournal(
     return replaced == BankFileStatus::Ok ? compaction_outcome::Done : compaction_outcome::Unsure;
 }
 
-}  // namespace
-
-bool CheckpointJournal(bank_journal& journal, BankFile& bank, std::vector<std::int32_t>& released) {
+// A checkpoint; closing: the last before the journal is closed, which may compact it.
+bool Checkpoint(bank_journal& journal, BankFile& bank, std::vector<std::int32_t>& released,
+                bool closing) {
     if (!journal.file.IsOpen()) return true;
     if (JournalEmpty(journal)) {
         journal.checkpointed = Clock::now();
@@ -755,8 +743,9 @@ bool CheckpointJournal(bank_journal& journal, BankFile& bank, std::vector<std::i
     // tells the replay not to check them: an image written over a block handed out since the
     // last checkpoint would fail the CRC of the entry that placed it.
     if (!bank.SyncData()) return false;
-    const compaction_outcome compacted =
-        CompactionPays(journal) ? CompactJournal(journal, images) : compaction_outcome::Declined;
+    const compaction_outcome compacted = closing && CompactionPays(journal)
+                                             ? CompactJournal(journal, images)
+                                             : compaction_outcome::Declined;
     if (compacted == compaction_outcome::Unsure) return false;
     if (compacted == compaction_outcome::Declined) {
         if (!WriteSyncedMark(journal, journal.size, journal.sequence)) return false;
@@ -784,6 +773,24 @@ bool CheckpointJournal(bank_journal& journal, BankFile& bank, std::vector<std::i
     journal.reusable.clear();
     journal.checkpointed = Clock::now();
     return committed;
+}
+
+}  // namespace
+
+bool CheckpointJournal(bank_journal& journal, BankFile& bank, std::vector<std::int32_t>& released) {
+    return Checkpoint(journal, bank, released, false);
+}
+
+bool CloseJournal(bank_journal& journal, BankFile& bank, bool remove,
+                  std::vector<std::int32_t>& released) {
+    if (!journal.file.IsOpen()) return true;
+    const bool checkpointed = Checkpoint(journal, bank, released, true);
+    journal.file.Close();
+    // A journal that still holds what the bank lacks stays for the next opening.
+    if (remove && checkpointed) ::unlink(journal.path.c_str());
+    ForgetHeld(journal);
+    ForgetCommand(journal);
+    return checkpointed;
 }
 
 }  // namespace quorin

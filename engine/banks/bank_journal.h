@@ -73,11 +73,13 @@ inline constexpr std::size_t JournalFreedBound = 256;
 // small command then makes one write, its entry, where it made two; a large one still writes
 // its new blocks once, in place, rather than twice.
 inline constexpr std::size_t JournalCarriedBound = 16;
-// A checkpoint on a disk whose journal holds this many bytes more than the last images of its
-// blocks would take writes those images to a fresh journal, named over the old one, rather than
-// syncing the old one: the disk then takes each block once, not once for every command that
-// wrote it, and the old file's pages are dropped unwritten. Below it the two extra syncs of the
-// names cost more than the bytes saved. A journal in memory syncs for nothing and never does.
+// The checkpoint that closes a journal on a disk holding this many bytes more than the last
+// images of its blocks would take writes those images to a fresh journal, named over the old one,
+// rather than syncing the old one: the disk then takes each block once, not once for every
+// command that wrote it, and the old file's pages are dropped unwritten. Below it the two extra
+// syncs of the names cost more than the bytes saved. Only at the close: a journal kept open has
+// its pages written over in place by the next entries, where a fresh file would take new pages
+// for each. A journal in memory syncs for nothing and is never compacted.
 inline constexpr std::int64_t JournalCompactionGain = std::int64_t{1} << 20;
 // The journal file's header: its mark, the bank file it belongs to (device and inode), the
 // sequence number its first entry takes, a version and a CRC of the header.
@@ -176,8 +178,8 @@ inline bool JournalActive(const bank_journal& journal) {
     return journal.paused == 0 && journal.file.IsOpen();
 }
 
-// When checkpoints compact the journal (see JournalCompactionGain). Tests set it to see a
-// compacting checkpoint on small journals, in memory too.
+// When the closing checkpoint compacts the journal (see JournalCompactionGain). Tests set it to
+// see a compacting checkpoint on small journals, in memory too.
 struct journal_compaction {
     std::int64_t gain = JournalCompactionGain;
     bool in_memory = false;
@@ -248,9 +250,9 @@ bool CommitJournalEntry(bank_journal& journal);
 // Whether a command's end should checkpoint now.
 bool JournalCheckpointDue(const bank_journal& journal);
 // Commits what the command under way changed, then: the bank synced (its records), the
-// journal synced (or, when that pays, a fresh journal holding the held images, the blocks
-// freed and a mark put in its place, see JournalCompactionGain), the held images written in
-// place, the bank synced, the journal emptied.
+// journal synced, the held images written in place, the bank synced, the journal emptied.
+// CloseJournal's checkpoint may instead put a fresh journal in place of the old one (see
+// JournalCompactionGain), holding the held images, the blocks freed and a mark.
 // released receives the blocks freed since the last checkpoint, usable again now (those of
 // journal.reusable too). False (with everything still held) when a step failed.
 bool CheckpointJournal(bank_journal& journal, BankFile& bank, std::vector<std::int32_t>& released);

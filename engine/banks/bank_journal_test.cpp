@@ -645,17 +645,17 @@ TEST_F(BankJournal, AKillWhileImagesGoInPlaceLeavesEveryEntryToReplay) {
     };
     struct cut_case {
         const char* name;
-        bool in_replay;          // else in the checkpoint
-        bool compacting;         // a checkpoint that puts a fresh journal in the old one's place
-        int writes;              // the bank's writes done before the kill
+        bool in_replay;   // else in the checkpoint
+        bool compacting;  // the closing checkpoint, putting a fresh journal in the old one's place
+        int writes;       // the bank's writes done before the kill
         std::uint8_t new_block;  // what block 4 then holds
     };
     const cut_case cases[] = {
         {"checkpoint, after the new block's image", false, false, 1, 0x42},
         {"checkpoint, after two images", false, false, 2, 0x42},
-        {"compacting checkpoint, before any image", false, true, 0, 0x41},
-        {"compacting checkpoint, after the new block's image", false, true, 1, 0x42},
-        {"compacting checkpoint, after two images", false, true, 2, 0x42},
+        {"compacting close, before any image", false, true, 0, 0x41},
+        {"compacting close, after the new block's image", false, true, 1, 0x42},
+        {"compacting close, after two images", false, true, 2, 0x42},
         {"replay, after the first entry's image", true, false, 1, 0x41},
         {"replay, after the new block's image", true, false, 2, 0x42},
         {"replay, after three images", true, false, 3, 0x42},
@@ -674,7 +674,8 @@ TEST_F(BankJournal, AKillWhileImagesGoInPlaceLeavesEveryEntryToReplay) {
             EXPECT_EQ(Reopen(frees), JournalReplay::Applied);
         } else {
             std::vector<std::int32_t> released;
-            EXPECT_TRUE(CheckpointJournal(journal_, bank_, released));
+            EXPECT_TRUE(c.compacting ? CloseJournal(journal_, bank_, false, released)
+                                     : CheckpointJournal(journal_, bank_, released));
         }
         SetJournalCompaction({});
         SetBankFileWatch(nullptr);

@@ -613,7 +613,7 @@ class PowerCut : public DurabilityCrash {
         return {status, cut.Output()};
     }
 
-    // Whether every checkpoint of the cut session puts a fresh journal in the old one's place.
+    // Whether the cut session's closing checkpoints put a fresh journal in the old one's place.
     bool compacting_ = false;
 };
 
@@ -654,11 +654,10 @@ TEST_F(PowerCut, AtARandomWriteNoObjectThatWasOnTheDiskIsLost) {
     auto run_cut = [&](long long at, unsigned choice) {
         return RunCut(cutter, session, before, image, at, choice);
     };
-    // Each way of checkpointing: the journal synced where it is, or a fresh one put in its
-    // place at every checkpoint.
+    // Each way of closing: the journal synced where it is, or a fresh one put in its place.
     for (const bool compacting : {false, true}) {
         compacting_ = compacting;
-        SCOPED_TRACE(compacting ? "compacting checkpoints" : "checkpoints in place");
+        SCOPED_TRACE(compacting ? "a compacting close" : "a close in place");
         const auto [counted, counted_out] = run_cut(0, 0);
         ASSERT_TRUE(WIFEXITED(counted) && WEXITSTATUS(counted) == 0) << counted_out;
         long long writes = 0;
@@ -766,7 +765,7 @@ TEST_F(PowerCut, AtEachWriteOfTheCloseAfterACompactUpkeepNoObjectIsLost) {
 
     for (const bool compacting : {false, true}) {
         compacting_ = compacting;
-        SCOPED_TRACE(compacting ? "a compacting checkpoint" : "a checkpoint in place");
+        SCOPED_TRACE(compacting ? "a compacting close" : "a close in place");
         const auto [counted, counted_out] = run_cut(0, 0);
         ASSERT_TRUE(WIFEXITED(counted) && WEXITSTATUS(counted) == 0) << counted_out;
         ASSERT_FALSE(Has(counted_out, " ** ")) << counted_out;

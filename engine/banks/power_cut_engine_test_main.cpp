@@ -12,8 +12,8 @@
 //   QUORIN_CUT_SEED   chooses the blocks put back
 //   QUORIN_CUT_IMAGE  where the bank's image goes, the journal's beside it with "-journal"; with
 //                     QUORIN_CUT_AT 0 it holds the count of writes
-//   QUORIN_CUT_COMPACT when set, every checkpoint puts a fresh journal in the old one's place,
-//                     in memory too
+//   QUORIN_CUT_COMPACT when set, the closing checkpoint puts a fresh journal in the old one's
+//                     place, in memory too
 //
 // Exit code 7 after a cut; otherwise the engine's own.
 #include <fcntl.h>
