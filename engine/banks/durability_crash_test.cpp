@@ -613,6 +613,16 @@ class PowerCut : public DurabilityCrash {
         return {status, cut.Output()};
     }
 
+    // Puts the bank and journal a cut left in image in the bank's place, as the disk would hold
+    // them when the power came back.
+    void TakeCutImages(const std::string& image) {
+        std::filesystem::copy_file(image, BankPath(),
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(JournalPath());
+        if (std::filesystem::exists(image + "-journal"))
+            std::filesystem::copy_file(image + "-journal", JournalPath());
+    }
+
     // Whether the cut session's closing checkpoints put a fresh journal in the old one's place.
     bool compacting_ = false;
 };
@@ -675,11 +685,7 @@ TEST_F(PowerCut, AtARandomWriteNoObjectThatWasOnTheDiskIsLost) {
             ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << out;
             const std::vector<int> done = DoneCommands(out);
             const int cut_round = done.empty() ? 1 : done.back() + 1;
-            std::filesystem::copy_file(image, BankPath(),
-                                       std::filesystem::copy_options::overwrite_existing);
-            std::filesystem::remove(JournalPath());
-            if (std::filesystem::exists(image + "-journal"))
-                std::filesystem::copy_file(image + "-journal", JournalPath());
+            TakeCutImages(image);
 
             const std::string recovered = RunScript("OPEN SH;\nSTOP;\n");
             const fixture::WholeBank whole =
@@ -786,11 +792,7 @@ TEST_F(PowerCut, AtEachWriteOfTheCloseAfterACompactUpkeepNoObjectIsLost) {
                          ", blocks chosen by " + std::to_string(choice));
             const auto [status, out] = run_cut(at, choice);
             ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << out;
-            std::filesystem::copy_file(image, BankPath(),
-                                       std::filesystem::copy_options::overwrite_existing);
-            std::filesystem::remove(JournalPath());
-            if (std::filesystem::exists(image + "-journal"))
-                std::filesystem::copy_file(image + "-journal", JournalPath());
+            TakeCutImages(image);
             const std::string recovered = RunScript("OPEN SH;\nSTOP;\n");
             const std::map<std::string, int> found = values();
             ASSERT_EQ(found.size(), static_cast<std::size_t>(ObjectCount)) << recovered;
