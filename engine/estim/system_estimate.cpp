@@ -297,8 +297,16 @@ void RegisterEquationVariables(system_state& s, system_equation& e) {
     bool not_loaded = false;
     PrepareTerms(e.form.terms, not_loaded, 0);
     if (!Ok()) return;
+    // The dependent variable is mostly the first term, a plain name entered just above with the
+    // same bank, version and type: AddTarget would give its node again and change nothing on
+    // it, since no request in between entered a writable one.
     target_node* node = nullptr;
-    AddTarget(BlankName16, e.dependent, BlankName16, node, true, false, ObjectTypeSeries);
+    const equation_term_type* first = e.form.terms.empty() ? nullptr : &e.form.terms.front();
+    if (first != nullptr && first->plain_name != 0 && first->link != nullptr &&
+        first->name == e.dependent)
+        node = first->link;
+    else
+        AddTarget(BlankName16, e.dependent, BlankName16, node, true, false, ObjectTypeSeries);
     if (node == nullptr || !Ok()) return;
     for (const auto& other : s.equations) {
         if (other.get() == &e) break;
