@@ -320,7 +320,7 @@ void RegisterEquationVariables(system_state& s, system_equation& e) {
     e.dependent_target = node;
     WidenTargetLags(*node, 0, 0);
     if (e.form.normalized && !e.form.normalization.empty()) {
-        CompileExpressionText(e.normalization, StringToText(e.form.normalization), 0, 0);
+        CompileExpressionText(e.normalization, e.form.normalization, 0, 0);
         if (!Ok()) return;
     }
     if (e.identity) return;
