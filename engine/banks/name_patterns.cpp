@@ -352,6 +352,18 @@ void ResetDatabankLimitOption() {
 namespace {
 
 BankKey KeyOfName(const Name16& name, std::uint8_t type_byte) {
+    static_assert(sizeof(Name16) == 16 && NamePositions == 15);
+    Name16 bytes = name;
+    bytes[NamePositions] = ' ';
+    std::uint64_t words[2];
+    std::memcpy(words, bytes.data(), sizeof words);
+    // MakeTargetKey folds the 15 name bytes as UpperCase does, a word at a time; a zero byte,
+    // read as a blank, is left to the byte loop.
+    if (!WordHolds(words[0], 0) && !WordHolds(words[1], 0)) {
+        BankKey key = MakeTargetKey(name, TypeVersion);
+        key[BankKeySize - 1] = type_byte;
+        return key;
+    }
     BankKey key;
     key.fill(' ');
     for (std::size_t i = 0; i < NamePositions; ++i)
@@ -365,8 +377,12 @@ bool HasWildcard(const Name16& name) {
     return HoldsWildcard(name.data(), false);
 }
 
+// Sixteen blanks, read as two words: a collection asks it of each operand's parts.
 bool IsBlank(const Name16& name) {
-    return TrimRightName(name).empty();
+    constexpr std::uint64_t Blanks = 0x2020202020202020ULL;
+    std::uint64_t words[2];
+    std::memcpy(words, name.data(), sizeof words);
+    return words[0] == Blanks && words[1] == Blanks;
 }
 
 Name16 PrimaryBankName() {
