@@ -377,6 +377,17 @@ bool HasWildcard(const Name16& name) {
     return HoldsWildcard(name.data(), false);
 }
 
+// MakeNamePattern of a key that holds no wildcard.
+name_pattern ExactNamePattern(const BankKey& key) {
+    name_pattern p;
+    p.name = key;
+    p.low = key;
+    p.high = key;
+    p.mask.fill(255);
+    p.mode = PatternExact;
+    return p;
+}
+
 // Sixteen blanks, read as two words: a collection asks it of each operand's parts.
 bool IsBlank(const Name16& name) {
     constexpr std::uint64_t Blanks = 0x2020202020202020ULL;
@@ -688,16 +699,23 @@ void CollectOperand(collection_control& control, operand_type& operand) {
     }
     // Under TYPE VERSION the operand's name is the pattern of the versions themselves.
     if (of_versions) version = n.name;
+    // Keying keeps every "?" and "*" of a name where it was: a name without one, and with a
+    // type byte other than "?", bounds itself as SplitNamePattern would find.
+    const bool name_wild = HasWildcard(n.name);
+    const bool version_wild = HasWildcard(version);
+    const auto pattern_of = [](const BankKey& key, bool wild) {
+        return wild ? MakeNamePattern(key) : ExactNamePattern(key);
+    };
     const name_pattern names =
         operand.ranged
             ? MakeNameRange(KeyOfName(n.name, type_byte), KeyOfName(operand.range_last, type_byte))
-            : MakeNamePattern(KeyOfName(n.name, type_byte));
+            : pattern_of(KeyOfName(n.name, type_byte), name_wild || type_byte == AnyTypeByte);
     const name_pattern versions = of_versions && operand.ranged
                                       ? MakeNameRange(KeyOfName(n.name, TypeVersion),
                                                       KeyOfName(operand.range_last, TypeVersion))
-                                      : MakeNamePattern(KeyOfName(version, TypeVersion));
-    const bool exact = !operand.ranged && !HasWildcard(n.name) && !HasWildcard(version) &&
-                       (type_byte != AnyTypeByte || of_versions);
+                                      : pattern_of(KeyOfName(version, TypeVersion), version_wild);
+    const bool exact =
+        !operand.ranged && !name_wild && !version_wild && (type_byte != AnyTypeByte || of_versions);
     const bool named_bank = n.no_bank == 0 && !IsBlank(n.bank);
     const int named_slot = named_bank ? FindBankSlot(n.bank) : 0;
 
