@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "banks/database_link.h"
+#include "banks/key_order.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
@@ -284,25 +285,28 @@ void WalkNode(walk_state<Action>& walk, std::int32_t block) {
 template <typename Action>
 void WalkExactPath(walk_state<Action>& walk, std::int32_t block) {
     const BankKey& name = walk.pattern->name;
+    const key_halves halves = HalvesOf(name);
     while (block > 0 && CommandStatus != 0) {
         index_node node;
         if (!EnterNode(walk, block, node)) return;
         const int count = std::clamp(node.count, 1, IndexNodeKeys);
         int c = count - 1;
+        int order = 0;
         for (int i = 0; i < count; ++i) {
-            if (node.keys[static_cast<std::size_t>(i)] >= name) {
+            order = CompareKeys(halves, node.keys[static_cast<std::size_t>(i)]);
+            if (order <= 0) {
                 c = i;
                 break;
             }
         }
         const auto at = static_cast<std::size_t>(c);
         const BankKey& key = node.keys[at];
-        if (name < key) {
+        if (order < 0) {
             block = node.child[at];
             continue;
         }
         const std::int32_t data = node.data[at];
-        if (key == name && data > 0 && PassesTypeFilter(*walk.filter, KeyTypeByte(key)) &&
+        if (order == 0 && data > 0 && PassesTypeFilter(*walk.filter, KeyTypeByte(key)) &&
             !(*walk.action)(key, data)) {
             walk.stopped = true;
             return;
@@ -412,15 +416,23 @@ class seen_keys {
   public:
     using entry = std::pair<BankKey, BankKey>;
 
+    // The pairs' order (version, then key), each key read as two words rather than by memcmp.
+    struct before {
+        bool operator()(const entry& a, const entry& b) const {
+            const int version = CompareKeys(a.first, b.first);
+            return version != 0 ? version < 0 : KeyBefore(a.second, b.second);
+        }
+    };
+
     // False when the pair was there already.
     bool Insert(const entry& pair) {
         if (!tree_.empty()) return tree_.insert(pair).second;
-        if (sorted_.empty() || sorted_.back() < pair) {
+        if (sorted_.empty() || before{}(sorted_.back(), pair)) {
             if (sorted_.empty()) sorted_.reserve(16);
             sorted_.push_back(pair);
         } else {
-            const auto at = std::lower_bound(sorted_.begin(), sorted_.end(), pair);
-            if (at != sorted_.end() && *at == pair) return false;
+            const auto at = std::lower_bound(sorted_.begin(), sorted_.end(), pair, before{});
+            if (at != sorted_.end() && !before{}(pair, *at)) return false;
             sorted_.insert(at, pair);
         }
         if (sorted_.size() > SortedSeenLimit) {
@@ -433,7 +445,7 @@ class seen_keys {
   private:
     static constexpr std::size_t SortedSeenLimit = 256;
     std::vector<entry> sorted_;
-    std::set<entry> tree_;
+    std::set<entry, before> tree_;
 };
 
 struct collection_control {
