@@ -315,6 +315,13 @@ void WalkExactPath(walk_state<Action>& walk, std::int32_t block) {
     }
 }
 
+// Whether a walk of the pattern takes the single path of one name.
+bool TakesExactPath(const name_pattern& pattern) {
+    const key_halves name = HalvesOf(pattern.name);
+    return pattern.mode == PatternExact && CompareKeys(name, pattern.low) == 0 &&
+           CompareKeys(name, pattern.high) == 0;
+}
+
 // WalkSelectedObjects for any action that takes a key and its data link.
 template <typename Action>
 bool WalkPattern(int slot, const name_pattern& pattern, const walk_type_filter& filter,
@@ -325,8 +332,7 @@ bool WalkPattern(int slot, const name_pattern& pattern, const walk_type_filter& 
     walk.pattern = &pattern;
     walk.filter = &filter;
     walk.action = &action;
-    if (pattern.mode == PatternExact && pattern.low == pattern.name &&
-        pattern.high == pattern.name) {
+    if (TakesExactPath(pattern)) {
         WalkExactPath(walk, root);
     } else {
         WalkNode(walk, root);
@@ -448,6 +454,20 @@ class seen_keys {
     std::set<entry, before> tree_;
 };
 
+// What the lookup of one version name without wildcards met in a bank: each key and its
+// object-index root, in the order met (one, unless the index holds the key twice). Nothing a
+// collection does between its operands writes to a bank, so its next operands of the same
+// version take this instead of looking the version up again.
+struct version_lookup {
+    static constexpr std::size_t MostKept = 4;
+    bool kept = false;
+    int slot = 0;
+    std::int32_t index_root = 0;
+    BankKey version{};
+    std::size_t count = 0;
+    std::array<std::pair<BankKey, std::int32_t>, MostKept> met{};
+};
+
 struct collection_control {
     bool name_required = false;
     bool write_check = false;
@@ -469,6 +489,7 @@ struct collection_control {
     // Objects collected for operands that name no bank, by version and key: the same name
     // in a later bank of the search order is hidden by the first, as in every other search.
     seen_keys unbound_seen;
+    version_lookup last_version;
     // Told of each target a collection adds, for callers that keep their own lists.
     std::function<void(target_node*)> added;
 };
@@ -631,7 +652,33 @@ void CollectBankObjects(collection_control& control, operand_type& operand, int 
         WalkPattern(slot, names, object_filter, object_root, collect_key);
         return !control.stopped && CommandStatus != 0;
     };
-    WalkPattern(slot, versions, version_filter, bank->index_root, collect_version);
+    if (!TakesExactPath(versions)) {
+        WalkPattern(slot, versions, version_filter, bank->index_root, collect_version);
+        return;
+    }
+    version_lookup& last = control.last_version;
+    if (last.kept && last.slot == slot && last.index_root == bank->index_root &&
+        CompareKeys(HalvesOf(last.version), versions.name) == 0) {
+        for (std::size_t i = 0; i < last.count; ++i)
+            if (!collect_version(last.met[i].first, last.met[i].second)) return;
+        return;
+    }
+    last.kept = false;
+    last.count = 0;
+    bool all_kept = true;
+    auto note_version = [&](const BankKey& version_key, std::int32_t object_root) {
+        if (last.count < version_lookup::MostKept)
+            last.met[last.count++] = {version_key, object_root};
+        else
+            all_kept = false;
+        return collect_version(version_key, object_root);
+    };
+    if (WalkPattern(slot, versions, version_filter, bank->index_root, note_version) && all_kept) {
+        last.kept = true;
+        last.slot = slot;
+        last.index_root = bank->index_root;
+        last.version = versions.name;
+    }
 }
 
 // Collects from one database bank: a search for each type the operand takes, whose rows
