@@ -118,6 +118,15 @@ std::vector<std::unique_ptr<system_equation>>& SpareEquations() {
     return spare;
 }
 
+// The instrument list of the last system, emptied, kept with its room for the next command's
+// unless it grew past this many entries (a system that failed for too many instruments).
+constexpr std::size_t KeptInstruments = 1024;
+
+std::vector<instrument_entry>& SpareInstruments() {
+    static std::vector<instrument_entry> spare;
+    return spare;
+}
+
 // A blank equation: a spare one cleared (ResetKeepingRoom), or a new one.
 std::unique_ptr<system_equation> NewSystemEquation() {
     std::vector<std::unique_ptr<system_equation>>& spare = SpareEquations();
@@ -138,6 +147,10 @@ struct system_state {
             if (e->values.capacity() > KeptColumnValues) std::vector<double>().swap(e->values);
             SpareEquations().push_back(std::move(e));
         }
+        instruments.clear();
+        if (instruments.capacity() <= KeptInstruments &&
+            instruments.capacity() > SpareInstruments().capacity())
+            SpareInstruments().swap(instruments);
     }
 
     std::vector<std::unique_ptr<system_equation>> equations;
@@ -491,6 +504,7 @@ void BuildSystemLists(system_state& s) {
         s.seasonal = s.seasonal || e->form.seasonal;
         s.total_coefficients += e->k;
     }
+    s.instruments.swap(SpareInstruments());
     // Every series that is not a dependent variable, at each lag it is used at.
     for (target_node* node : TargetsInOrder(ObjectTypeSeries, true, true)) {
         if (IsDependent(s, node) || node->lag_low > node->lag_high) continue;
