@@ -1434,13 +1434,21 @@ void CompileExpressionSource(expr_node_type*& code, std::string_view source,
         ReportCommandError("NOQUOTE");
         return;
     }
-    // The scanner as it stands is put back afterwards.
-    ScanTextAsInput(source, [&]() {
+    // The scanner as it stands is put back afterwards. The read takes its arguments through
+    // one reference, which std::function holds without allocating.
+    struct compile_arguments {
+        expr_node_type*& code;
+        std::int16_t start_shift;
+        std::int16_t end_shift;
+    } arguments{code, start_shift, end_shift};
+    ScanTextAsInput(source, [&arguments]() {
         text_type quoted = nullptr;
-        ReadExpressionOption(MakeKey8("EXPRTEXT"), code, quoted, end_shift, start_shift);
-        if (code != nullptr && tokenBuffer.kind != TokEndCommand) {
+        expr_node_type*& compiled = arguments.code;
+        ReadExpressionOption(MakeKey8("EXPRTEXT"), compiled, quoted, arguments.end_shift,
+                             arguments.start_shift);
+        if (compiled != nullptr && tokenBuffer.kind != TokEndCommand) {
             ReportCommandError("BADEXPRS");
-            code = nullptr;
+            compiled = nullptr;
         }
     });
 }
