@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "banks/database_link.h"
+#include "banks/key_order.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
 #include "banks/targets.h"
@@ -284,31 +285,41 @@ void WalkNode(walk_state<Action>& walk, std::int32_t block) {
 template <typename Action>
 void WalkExactPath(walk_state<Action>& walk, std::int32_t block) {
     const BankKey& name = walk.pattern->name;
+    const key_halves halves = HalvesOf(name);
     while (block > 0 && CommandStatus != 0) {
         index_node node;
         if (!EnterNode(walk, block, node)) return;
         const int count = std::clamp(node.count, 1, IndexNodeKeys);
         int c = count - 1;
+        int order = 0;
         for (int i = 0; i < count; ++i) {
-            if (node.keys[static_cast<std::size_t>(i)] >= name) {
+            order = CompareKeys(halves, node.keys[static_cast<std::size_t>(i)]);
+            if (order <= 0) {
                 c = i;
                 break;
             }
         }
         const auto at = static_cast<std::size_t>(c);
         const BankKey& key = node.keys[at];
-        if (name < key) {
+        if (order < 0) {
             block = node.child[at];
             continue;
         }
         const std::int32_t data = node.data[at];
-        if (key == name && data > 0 && PassesTypeFilter(*walk.filter, KeyTypeByte(key)) &&
+        if (order == 0 && data > 0 && PassesTypeFilter(*walk.filter, KeyTypeByte(key)) &&
             !(*walk.action)(key, data)) {
             walk.stopped = true;
             return;
         }
         block = node.child[at + 1];
     }
+}
+
+// Whether a walk of the pattern takes the single path of one name.
+bool TakesExactPath(const name_pattern& pattern) {
+    const key_halves name = HalvesOf(pattern.name);
+    return pattern.mode == PatternExact && CompareKeys(name, pattern.low) == 0 &&
+           CompareKeys(name, pattern.high) == 0;
 }
 
 // WalkSelectedObjects for any action that takes a key and its data link.
@@ -321,8 +332,7 @@ bool WalkPattern(int slot, const name_pattern& pattern, const walk_type_filter& 
     walk.pattern = &pattern;
     walk.filter = &filter;
     walk.action = &action;
-    if (pattern.mode == PatternExact && pattern.low == pattern.name &&
-        pattern.high == pattern.name) {
+    if (TakesExactPath(pattern)) {
         WalkExactPath(walk, root);
     } else {
         WalkNode(walk, root);
@@ -352,6 +362,18 @@ void ResetDatabankLimitOption() {
 namespace {
 
 BankKey KeyOfName(const Name16& name, std::uint8_t type_byte) {
+    static_assert(sizeof(Name16) == 16 && NamePositions == 15);
+    Name16 bytes = name;
+    bytes[NamePositions] = ' ';
+    std::uint64_t words[2];
+    std::memcpy(words, bytes.data(), sizeof words);
+    // MakeTargetKey folds the 15 name bytes as UpperCase does, a word at a time; a zero byte,
+    // read as a blank, is left to the byte loop.
+    if (!WordHolds(words[0], 0) && !WordHolds(words[1], 0)) {
+        BankKey key = MakeTargetKey(name, TypeVersion);
+        key[BankKeySize - 1] = type_byte;
+        return key;
+    }
     BankKey key;
     key.fill(' ');
     for (std::size_t i = 0; i < NamePositions; ++i)
@@ -365,8 +387,23 @@ bool HasWildcard(const Name16& name) {
     return HoldsWildcard(name.data(), false);
 }
 
+// MakeNamePattern of a key that holds no wildcard.
+name_pattern ExactNamePattern(const BankKey& key) {
+    name_pattern p;
+    p.name = key;
+    p.low = key;
+    p.high = key;
+    p.mask.fill(255);
+    p.mode = PatternExact;
+    return p;
+}
+
+// Sixteen blanks, read as two words: a collection asks it of each operand's parts.
 bool IsBlank(const Name16& name) {
-    return TrimRightName(name).empty();
+    constexpr std::uint64_t Blanks = 0x2020202020202020ULL;
+    std::uint64_t words[2];
+    std::memcpy(words, name.data(), sizeof words);
+    return words[0] == Blanks && words[1] == Blanks;
 }
 
 Name16 PrimaryBankName() {
@@ -385,15 +422,23 @@ class seen_keys {
   public:
     using entry = std::pair<BankKey, BankKey>;
 
+    // The pairs' order (version, then key), each key read as two words rather than by memcmp.
+    struct before {
+        bool operator()(const entry& a, const entry& b) const {
+            const int version = CompareKeys(a.first, b.first);
+            return version != 0 ? version < 0 : KeyBefore(a.second, b.second);
+        }
+    };
+
     // False when the pair was there already.
     bool Insert(const entry& pair) {
         if (!tree_.empty()) return tree_.insert(pair).second;
-        if (sorted_.empty() || sorted_.back() < pair) {
+        if (sorted_.empty() || before{}(sorted_.back(), pair)) {
             if (sorted_.empty()) sorted_.reserve(16);
             sorted_.push_back(pair);
         } else {
-            const auto at = std::lower_bound(sorted_.begin(), sorted_.end(), pair);
-            if (at != sorted_.end() && *at == pair) return false;
+            const auto at = std::lower_bound(sorted_.begin(), sorted_.end(), pair, before{});
+            if (at != sorted_.end() && !before{}(pair, *at)) return false;
             sorted_.insert(at, pair);
         }
         if (sorted_.size() > SortedSeenLimit) {
@@ -406,7 +451,21 @@ class seen_keys {
   private:
     static constexpr std::size_t SortedSeenLimit = 256;
     std::vector<entry> sorted_;
-    std::set<entry> tree_;
+    std::set<entry, before> tree_;
+};
+
+// What the lookup of one version name without wildcards met in a bank: each key and its
+// object-index root, in the order met (one, unless the index holds the key twice). Nothing a
+// collection does between its operands writes to a bank, so its next operands of the same
+// version take this instead of looking the version up again.
+struct version_lookup {
+    static constexpr std::size_t MostKept = 4;
+    bool kept = false;
+    int slot = 0;
+    std::int32_t index_root = 0;
+    BankKey version{};
+    std::size_t count = 0;
+    std::array<std::pair<BankKey, std::int32_t>, MostKept> met{};
 };
 
 struct collection_control {
@@ -430,6 +489,7 @@ struct collection_control {
     // Objects collected for operands that name no bank, by version and key: the same name
     // in a later bank of the search order is hidden by the first, as in every other search.
     seen_keys unbound_seen;
+    version_lookup last_version;
     // Told of each target a collection adds, for callers that keep their own lists.
     std::function<void(target_node*)> added;
 };
@@ -592,7 +652,33 @@ void CollectBankObjects(collection_control& control, operand_type& operand, int 
         WalkPattern(slot, names, object_filter, object_root, collect_key);
         return !control.stopped && CommandStatus != 0;
     };
-    WalkPattern(slot, versions, version_filter, bank->index_root, collect_version);
+    if (!TakesExactPath(versions)) {
+        WalkPattern(slot, versions, version_filter, bank->index_root, collect_version);
+        return;
+    }
+    version_lookup& last = control.last_version;
+    if (last.kept && last.slot == slot && last.index_root == bank->index_root &&
+        CompareKeys(HalvesOf(last.version), versions.name) == 0) {
+        for (std::size_t i = 0; i < last.count; ++i)
+            if (!collect_version(last.met[i].first, last.met[i].second)) return;
+        return;
+    }
+    last.kept = false;
+    last.count = 0;
+    bool all_kept = true;
+    auto note_version = [&](const BankKey& version_key, std::int32_t object_root) {
+        if (last.count < version_lookup::MostKept)
+            last.met[last.count++] = {version_key, object_root};
+        else
+            all_kept = false;
+        return collect_version(version_key, object_root);
+    };
+    if (WalkPattern(slot, versions, version_filter, bank->index_root, note_version) && all_kept) {
+        last.kept = true;
+        last.slot = slot;
+        last.index_root = bank->index_root;
+        last.version = versions.name;
+    }
 }
 
 // Collects from one database bank: a search for each type the operand takes, whose rows
@@ -672,16 +758,23 @@ void CollectOperand(collection_control& control, operand_type& operand) {
     }
     // Under TYPE VERSION the operand's name is the pattern of the versions themselves.
     if (of_versions) version = n.name;
+    // Keying keeps every "?" and "*" of a name where it was: a name without one, and with a
+    // type byte other than "?", bounds itself as SplitNamePattern would find.
+    const bool name_wild = HasWildcard(n.name);
+    const bool version_wild = HasWildcard(version);
+    const auto pattern_of = [](const BankKey& key, bool wild) {
+        return wild ? MakeNamePattern(key) : ExactNamePattern(key);
+    };
     const name_pattern names =
         operand.ranged
             ? MakeNameRange(KeyOfName(n.name, type_byte), KeyOfName(operand.range_last, type_byte))
-            : MakeNamePattern(KeyOfName(n.name, type_byte));
+            : pattern_of(KeyOfName(n.name, type_byte), name_wild || type_byte == AnyTypeByte);
     const name_pattern versions = of_versions && operand.ranged
                                       ? MakeNameRange(KeyOfName(n.name, TypeVersion),
                                                       KeyOfName(operand.range_last, TypeVersion))
-                                      : MakeNamePattern(KeyOfName(version, TypeVersion));
-    const bool exact = !operand.ranged && !HasWildcard(n.name) && !HasWildcard(version) &&
-                       (type_byte != AnyTypeByte || of_versions);
+                                      : pattern_of(KeyOfName(version, TypeVersion), version_wild);
+    const bool exact =
+        !operand.ranged && !name_wild && !version_wild && (type_byte != AnyTypeByte || of_versions);
     const bool named_bank = n.no_bank == 0 && !IsBlank(n.bank);
     const int named_slot = named_bank ? FindBankSlot(n.bank) : 0;
 

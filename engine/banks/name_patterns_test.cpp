@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,9 +14,12 @@
 #include "banks/bank_test_util.h"
 #include "banks/open_banks.h"
 #include "banks/record_io.h"
+#include "banks/targets.h"
 #include "kernel/command_state.h"
 #include "kernel/command_table.h"
+#include "kernel/memory_pools.h"
 #include "kernel/messages.h"
+#include "kernel/object_lists.h"
 #include "kernel/screen_capture_test_util.h"
 #include "kernel/settings.h"
 
@@ -263,6 +268,53 @@ TEST_F(IndexWalks, AnExactWalkRoundALoopedIndexIsTooDeep) {
                                  [](const BankKey&, std::int32_t) { return true; });
     EXPECT_FALSE(walked);
     EXPECT_NE(screen_.str().find("WALKS"), std::string::npos) << screen_.str();
+}
+
+// A collection reads each operand's name as a key: upper case, a zero byte as a blank, and a
+// blank name as every name of the primary bank.
+TEST_F(IndexWalks, ACollectedNameIsKeyedInUpperCaseWithZeroBytesAsBlanks) {
+    Open(false);
+    InitTargetMemory();
+    const auto with_zeros = [](std::string text) {
+        Name16 name = MakeName16(text);
+        std::fill(name.begin() + static_cast<std::ptrdiff_t>(text.size()), name.end(), '\0');
+        return name;
+    };
+    Name16 inner_zero = MakeName16("K0002");
+    inner_zero[2] = '\0';
+    std::vector<std::string> every;
+    for (int k = 0; k < Keys; ++k)
+        if (DataOf(k) > 0) every.push_back(KeyName(k));
+    const struct {
+        const char* what;
+        Name16 name;
+        std::vector<std::string> collected;
+    } cases[] = {
+        {"upper case", MakeName16("K0002"), {"K0002"}},
+        {"lower case", MakeName16("k0002"), {"K0002"}},
+        {"zero padded", with_zeros("k0004"), {"K0004"}},
+        {"all fifteen characters", MakeName16("K0002XXXXXXXXXX"), {}},
+        {"a zero inside", inner_zero, {}},
+        {"dead key", MakeName16("K0008"), {}},
+        {"wildcard in lower case",
+         MakeName16("k001*"),
+         {"K0010", "K0012", "K0014", "K0016", "K0018"}},
+        {"blank", BlankName16, every},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearTargets();
+        ResetCodeMemory();
+        CommandStatus = 1;
+        object_name_type name;
+        name.name = c.name;
+        std::vector<std::string> collected;
+        CollectPatternTargets(name, [&](target_node* node) {
+            collected.emplace_back(TrimRightName(TargetKeyName(node->key)));
+        });
+        EXPECT_EQ(CommandStatus, 1);
+        EXPECT_EQ(collected, c.collected);
+    }
 }
 
 }  // namespace

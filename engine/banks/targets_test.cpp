@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -10,6 +12,8 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "banks/bank_fixture_test_util.h"
@@ -1043,6 +1047,89 @@ TEST_F(Targets, TargetsInOrderGathersEveryPageAndFiltersAsThePagesDo) {
     EXPECT_EQ(NameOf(*found[0]), "M150");
     EXPECT_EQ(TargetsInOrder(TypeAny, false, true).size(), 259u);
 }
+
+// What the pages give, window after window: the reference TargetsInOrder must agree with.
+std::vector<target_node*> PagedTargets(std::uint8_t type_filter, bool select_found,
+                                       bool select_not_found) {
+    std::vector<target_node*> targets;
+    std::int32_t position = 0;
+    target_page page{};
+    for (;;) {
+        int count = 0;
+        PageTargets(TargetMemory.root, type_filter, position, select_found, select_not_found, page,
+                    count);
+        if (count == 0) return targets;
+        targets.insert(targets.end(), page.begin(), page.begin() + count);
+    }
+}
+
+struct InOrderCase {
+    const char* what;
+    int objects;           // entered in descending name order, so key order is against entry
+    int stride;            // every stride-th object is a matrix, the rest series
+    int found_every;       // every found_every-th object is marked found (0: none)
+    int zero_every;        // every zero_every-th object gets sequence 0 (0: none)
+    int shared_every;      // every shared_every-th object takes the sequence of the one before
+    const char* versions;  // versions the objects spread over, in turn
+};
+
+class TargetsInOrderCases : public Targets, public ::testing::WithParamInterface<InOrderCase> {};
+
+TEST_P(TargetsInOrderCases, GivesWhatThePagesGiveForEveryFilterAndSelection) {
+    const InOrderCase& c = GetParam();
+    NewBanks({"WORK"});
+    std::vector<std::string> versions;
+    for (std::string_view rest = c.versions; !rest.empty();) {
+        const std::size_t comma = rest.find(',');
+        versions.emplace_back(rest.substr(0, comma));
+        rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+    }
+    std::vector<target_node*> nodes;
+    char name[16];
+    for (int n = 0; n < c.objects; ++n) {
+        std::snprintf(name, sizeof name, "X%04d", c.objects - n);
+        const std::uint8_t type = c.stride > 0 && n % c.stride == 0 ? TypeMatrix : TypeSeries;
+        target_node* node = Add("", name, true, false, type,
+                                versions[static_cast<std::size_t>(n) % versions.size()]);
+        ASSERT_NE(node, nullptr);
+        nodes.push_back(node);
+    }
+    for (int n = 0; n < c.objects; ++n) {
+        target_node& node = *nodes[static_cast<std::size_t>(n)];
+        if (c.found_every > 0 && n % c.found_every == 0) node.found = 1;
+        if (c.zero_every > 0 && n % c.zero_every == 0) node.sequence = 0;
+        if (c.shared_every > 0 && n > 0 && n % c.shared_every == 0)
+            node.sequence = nodes[static_cast<std::size_t>(n - 1)]->sequence;
+    }
+    for (const std::uint8_t filter : {std::uint8_t{0}, TypeSeries, TypeMatrix, TypeAny}) {
+        for (const auto& [found, not_found] : {std::pair{true, true}, std::pair{true, false},
+                                               std::pair{false, true}, std::pair{false, false}}) {
+            SCOPED_TRACE(::testing::Message() << "filter " << int{filter} << " found " << found
+                                              << " not found " << not_found);
+            EXPECT_EQ(TargetsInOrder(filter, found, not_found),
+                      PagedTargets(filter, found, not_found));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, TargetsInOrderCases,
+    ::testing::Values(InOrderCase{"none", 0, 0, 0, 0, 0, "A"},
+                      InOrderCase{"one", 1, 0, 1, 0, 0, "A"},
+                      InOrderCase{"few against key order", 7, 3, 2, 0, 0, "A"},
+                      InOrderCase{"few over versions", 9, 2, 3, 0, 0, "A,OLS,TWO"},
+                      InOrderCase{"at the insertion sort's end", 32, 5, 4, 0, 0, "A,B"},
+                      InOrderCase{"past it", 33, 5, 4, 0, 0, "A,B"},
+                      InOrderCase{"over pages", 250, 7, 3, 0, 0, "A,B,C"},
+                      InOrderCase{"numbered 0", 40, 4, 3, 5, 0, "A,B"},
+                      InOrderCase{"shared numbers", 20, 0, 2, 0, 3, "A,B"},
+                      InOrderCase{"shared numbers over pages", 230, 6, 2, 9, 4, "A,B,C"}),
+    [](const ::testing::TestParamInfo<InOrderCase>& info) {
+        std::string name = info.param.what;
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+        return name;
+    });
 
 // ---- One-off lookups and nesting ---------------------------------------------------------
 

@@ -226,7 +226,7 @@ std::int32_t TermsCoefficients(std::vector<equation_term_type>* terms, equation_
             if (form.compile_terms && term.plain_name == 0 && !term.text.empty()) {
                 term.has_coefficients = 0;
                 if (term.code == nullptr)
-                    CompileExpressionText(term.code, StringToText(term.text),
+                    CompileExpressionText(term.code, term.text,
                                           static_cast<std::int16_t>(term.first_lag),
                                           static_cast<std::int16_t>(presample + term.last_lag));
                 CollectCoefficients(term, form);
@@ -498,8 +498,8 @@ void PrepareTerms(std::vector<equation_term_type>& terms, bool& not_loaded,
             if (term.link != nullptr) WidenTargetLags(*term.link, low, high);
         } else {
             term.code = nullptr;
-            CompileExpressionText(term.code, StringToText(term.text),
-                                  static_cast<std::int16_t>(low), static_cast<std::int16_t>(high));
+            CompileExpressionText(term.code, term.text, static_cast<std::int16_t>(low),
+                                  static_cast<std::int16_t>(high));
         }
         if (CommandStatus != 0) term.prepared = 1;
     }

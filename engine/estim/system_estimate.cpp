@@ -118,6 +118,15 @@ std::vector<std::unique_ptr<system_equation>>& SpareEquations() {
     return spare;
 }
 
+// The instrument list of the last system, emptied, kept with its room for the next command's
+// unless it grew past this many entries (a system that failed for too many instruments).
+constexpr std::size_t KeptInstruments = 1024;
+
+std::vector<instrument_entry>& SpareInstruments() {
+    static std::vector<instrument_entry> spare;
+    return spare;
+}
+
 // A blank equation: a spare one cleared (ResetKeepingRoom), or a new one.
 std::unique_ptr<system_equation> NewSystemEquation() {
     std::vector<std::unique_ptr<system_equation>>& spare = SpareEquations();
@@ -138,6 +147,10 @@ struct system_state {
             if (e->values.capacity() > KeptColumnValues) std::vector<double>().swap(e->values);
             SpareEquations().push_back(std::move(e));
         }
+        instruments.clear();
+        if (instruments.capacity() <= KeptInstruments &&
+            instruments.capacity() > SpareInstruments().capacity())
+            SpareInstruments().swap(instruments);
     }
 
     std::vector<std::unique_ptr<system_equation>> equations;
@@ -297,8 +310,16 @@ void RegisterEquationVariables(system_state& s, system_equation& e) {
     bool not_loaded = false;
     PrepareTerms(e.form.terms, not_loaded, 0);
     if (!Ok()) return;
+    // The dependent variable is mostly the first term, a plain name entered just above with the
+    // same bank, version and type: AddTarget would give its node again and change nothing on
+    // it, since no request in between entered a writable one.
     target_node* node = nullptr;
-    AddTarget(BlankName16, e.dependent, BlankName16, node, true, false, ObjectTypeSeries);
+    const equation_term_type* first = e.form.terms.empty() ? nullptr : &e.form.terms.front();
+    if (first != nullptr && first->plain_name != 0 && first->link != nullptr &&
+        first->name == e.dependent)
+        node = first->link;
+    else
+        AddTarget(BlankName16, e.dependent, BlankName16, node, true, false, ObjectTypeSeries);
     if (node == nullptr || !Ok()) return;
     for (const auto& other : s.equations) {
         if (other.get() == &e) break;
@@ -312,7 +333,7 @@ void RegisterEquationVariables(system_state& s, system_equation& e) {
     e.dependent_target = node;
     WidenTargetLags(*node, 0, 0);
     if (e.form.normalized && !e.form.normalization.empty()) {
-        CompileExpressionText(e.normalization, StringToText(e.form.normalization), 0, 0);
+        CompileExpressionText(e.normalization, e.form.normalization, 0, 0);
         if (!Ok()) return;
     }
     if (e.identity) return;
@@ -483,6 +504,7 @@ void BuildSystemLists(system_state& s) {
         s.seasonal = s.seasonal || e->form.seasonal;
         s.total_coefficients += e->k;
     }
+    s.instruments.swap(SpareInstruments());
     // Every series that is not a dependent variable, at each lag it is used at.
     for (target_node* node : TargetsInOrder(ObjectTypeSeries, true, true)) {
         if (IsDependent(s, node) || node->lag_low > node->lag_high) continue;

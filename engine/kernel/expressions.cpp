@@ -7,6 +7,7 @@
 #include <iterator>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "kernel/command_state.h"
@@ -1366,7 +1367,7 @@ bool LeavesNextToken() {
 }
 
 // Every quote in the text is closed before its end (a "~" takes the next character).
-bool QuotesClosed(const std::string& text) {
+bool QuotesClosed(std::string_view text) {
     char open = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
@@ -1419,13 +1420,13 @@ void ReadExpressionOption(const Key8& key, expr_node_type*& code, text_type& quo
     }
 }
 
-void CompileExpressionText(expr_node_type*& code, text_type text, std::int16_t start_shift,
-                           std::int16_t end_shift) {
-    code = nullptr;
-    if (!Ok()) return;
-    std::string source = TextToString(text);
-    if (source.find_first_not_of(' ') == std::string::npos ||
-        source.find('!') != std::string::npos) {
+namespace {
+
+// CompileExpressionText of the text's characters.
+void CompileExpressionSource(expr_node_type*& code, std::string_view source,
+                             std::int16_t start_shift, std::int16_t end_shift) {
+    if (source.find_first_not_of(' ') == std::string_view::npos ||
+        source.find('!') != std::string_view::npos) {
         ReportCommandError("NULL");
         return;
     }
@@ -1433,15 +1434,47 @@ void CompileExpressionText(expr_node_type*& code, text_type text, std::int16_t s
         ReportCommandError("NOQUOTE");
         return;
     }
-    // The scanner as it stands is put back afterwards.
-    ScanTextAsInput(source, [&]() {
+    // The scanner as it stands is put back afterwards. The read takes its arguments through
+    // one reference, which std::function holds without allocating.
+    struct compile_arguments {
+        expr_node_type*& code;
+        std::int16_t start_shift;
+        std::int16_t end_shift;
+    } arguments{code, start_shift, end_shift};
+    ScanTextAsInput(source, [&arguments]() {
         text_type quoted = nullptr;
-        ReadExpressionOption(MakeKey8("EXPRTEXT"), code, quoted, end_shift, start_shift);
-        if (code != nullptr && tokenBuffer.kind != TokEndCommand) {
+        expr_node_type*& compiled = arguments.code;
+        ReadExpressionOption(MakeKey8("EXPRTEXT"), compiled, quoted, arguments.end_shift,
+                             arguments.start_shift);
+        if (compiled != nullptr && tokenBuffer.kind != TokEndCommand) {
             ReportCommandError("BADEXPRS");
-            code = nullptr;
+            compiled = nullptr;
         }
     });
+}
+
+}  // namespace
+
+void CompileExpressionText(expr_node_type*& code, text_type text, std::int16_t start_shift,
+                           std::int16_t end_shift) {
+    code = nullptr;
+    if (!Ok()) return;
+    const std::string source = TextToString(text);
+    CompileExpressionSource(code, source, start_shift, end_shift);
+}
+
+void CompileExpressionText(expr_node_type*& code, std::string_view text, std::int16_t start_shift,
+                           std::int16_t end_shift) {
+    code = nullptr;
+    if (!Ok()) return;
+    // A text ends at a zero byte and is cut at MaxTextLength (with a note): one that would be
+    // cut goes through a text, so as to read as it always did.
+    if (text.size() > static_cast<std::size_t>(MaxTextLength) ||
+        text.find('\0') != std::string_view::npos) {
+        CompileExpressionText(code, StringToText(text), start_shift, end_shift);
+        return;
+    }
+    CompileExpressionSource(code, text, start_shift, end_shift);
 }
 
 }  // namespace quorin

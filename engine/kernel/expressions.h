@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string_view>
 #include <type_traits>
 
 #include "kernel/engine_types.h"
@@ -289,6 +290,9 @@ void ReadExpressionOption(const Key8& key, expr_node_type*& code, text_type& quo
 // Compiles the expression held in a text, leaving the scanner as it was. A text that is
 // empty or holds "!" reports NULL.
 void CompileExpressionText(expr_node_type*& code, text_type text, std::int16_t start_shift,
+                           std::int16_t end_shift);
+// The same for characters held in a string, without making a text of them first.
+void CompileExpressionText(expr_node_type*& code, std::string_view text, std::int16_t start_shift,
                            std::int16_t end_shift);
 
 // Takes a node of the kind's size from the current place and appends it to the list being

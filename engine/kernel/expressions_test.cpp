@@ -6,10 +6,12 @@
 #include <cstdlib>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kernel/expression_test_util.h"
 #include "kernel/messages.h"
+#include "kernel/texts.h"
 #include "kernel/user_functions.h"
 
 namespace quorin {
@@ -481,6 +483,35 @@ TEST_F(ExpressionCompiler, CompilingATextLeavesTheScannerAsItWas) {
     tokenBuffer.kind = TokNone;
     NextToken();
     EXPECT_EQ(std::string(TrimName(tokenBuffer.word)), "WORDS");
+}
+
+// An expression held in a string compiles as the text of its characters does: a zero byte
+// ends the text, and a text is cut at its longest.
+TEST_F(ExpressionCompiler, AStringCompilesAsTheTextOfItsCharacters) {
+    const std::string zero_inside = std::string("A + B") + '\0' + " + C";
+    const std::string too_long = "A" + std::string(MaxTextLength, ' ') + "+ B";
+    const std::string cases[] = {
+        "X - Y * 2", "(K[-1] + I)",         "LOG(X",  "",           "   ", "X ! note", "'abc",
+        zero_inside, std::string("\0A", 2), too_long, "A[1982] + B"};
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 20));
+        NextCommand();
+        const std::string from_text = Describe(Compile(text, 1, 2));
+        const std::string text_error = FirstError();
+        const int text_status = CommandStatus;
+        NextCommand();
+        expr_node_type* code = nullptr;
+        CompileExpressionText(code, std::string_view(text), 1, 2);
+        EXPECT_EQ(Describe(code), from_text);
+        EXPECT_EQ(FirstError(), text_error);
+        EXPECT_EQ(CommandStatus, text_status);
+        if (text == zero_inside) {
+            EXPECT_EQ(Describe(code), "A B + END");
+        }
+        if (text == too_long) {
+            EXPECT_EQ(Describe(code), "A END");
+        }
+    }
 }
 
 }  // namespace

@@ -448,16 +448,40 @@ void PageTargets(target_node* root, std::uint8_t type_filter, std::int32_t& posi
 
 std::vector<target_node*> TargetsInOrder(std::uint8_t type_filter, bool select_found,
                                          bool select_not_found) {
+    // What the pages give, taken in one visit: every selected target numbered above 0, by its
+    // number, and of targets that share a number the last one met (it overwrote the others'
+    // place in its page). Version nodes are numbered by their place, in list order already.
     std::vector<target_node*> targets;
-    std::int32_t position = 0;
-    target_page page{};
-    for (;;) {
-        int count = 0;
-        PageTargets(TargetMemory.root, type_filter, position, select_found, select_not_found, page,
-                    count);
-        if (count == 0) break;
-        targets.insert(targets.end(), page.begin(), page.begin() + count);
+    // One allocation for a command's few targets; the count of nodes made bounds them.
+    targets.reserve(std::min<std::size_t>(TargetMemory.node_count, 256));
+    VisitNumbered(TargetMemory.root, type_filter, [&](target_node& node, std::int64_t number) {
+        if ((node.found != 0 ? select_found : select_not_found) && number > 0)
+            targets.push_back(&node);
+    });
+    if (type_filter == 0) return targets;
+    const auto before = [](const target_node* a, const target_node* b) {
+        return a->sequence < b->sequence;
+    };
+    // Object lists are in key order, mostly near entry order and short: a stable insertion
+    // sort takes them without the buffer stable_sort allocates.
+    constexpr std::size_t InsertionSortLimit = 32;
+    if (targets.size() <= InsertionSortLimit) {
+        for (std::size_t i = 1; i < targets.size(); ++i) {
+            target_node* node = targets[i];
+            std::size_t j = i;
+            for (; j > 0 && before(node, targets[j - 1]); --j)
+                targets[j] = targets[j - 1];
+            targets[j] = node;
+        }
+    } else if (!std::is_sorted(targets.begin(), targets.end(), before)) {
+        std::stable_sort(targets.begin(), targets.end(), before);
     }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        if (i + 1 < targets.size() && targets[i + 1]->sequence == targets[i]->sequence) continue;
+        targets[kept++] = targets[i];
+    }
+    targets.resize(kept);
     return targets;
 }
 
