@@ -135,11 +135,25 @@ __attribute__((target("sse4.2"))) std::uint32_t RegisterByInstruction(std::uint3
                                                                       const std::uint8_t* bytes,
                                                                       std::size_t size) {
     std::uint64_t wide = crc;
-    for (; size >= 8; size -= 8, bytes += 8) {
+    // Eight words a step: an entry's images are blocks of 256 bytes, and the loop's own
+    // counting would otherwise cost three instructions for every one of the CRC's.
+    const auto word_at = [](const std::uint8_t* at) {
         std::uint64_t word;
-        std::memcpy(&word, bytes, sizeof word);
-        wide = _mm_crc32_u64(wide, word);
+        std::memcpy(&word, at, sizeof word);
+        return word;
+    };
+    for (; size >= 64; size -= 64, bytes += 64) {
+        wide = _mm_crc32_u64(wide, word_at(bytes));
+        wide = _mm_crc32_u64(wide, word_at(bytes + 8));
+        wide = _mm_crc32_u64(wide, word_at(bytes + 16));
+        wide = _mm_crc32_u64(wide, word_at(bytes + 24));
+        wide = _mm_crc32_u64(wide, word_at(bytes + 32));
+        wide = _mm_crc32_u64(wide, word_at(bytes + 40));
+        wide = _mm_crc32_u64(wide, word_at(bytes + 48));
+        wide = _mm_crc32_u64(wide, word_at(bytes + 56));
     }
+    for (; size >= 8; size -= 8, bytes += 8)
+        wide = _mm_crc32_u64(wide, word_at(bytes));
     crc = static_cast<std::uint32_t>(wide);
     for (; size > 0; --size, ++bytes)
         crc = _mm_crc32_u8(crc, *bytes);

@@ -34,6 +34,11 @@ namespace {
 std::vector<std::vector<std::int32_t>> SpareChainLists;
 // Lists kept at most: enough for the records one command of a model or system rewrites.
 constexpr std::size_t SpareChainListLimit = 64;
+// The nodes that moving links reads and writes, kept from one command to the next: each is
+// filled before it is used, and clearing two nodes for every rewrite costs more than its link.
+// Links move one bank at a time and never within another move.
+index_node MovingHeldNode;
+index_node MovingOtherNode;
 
 constexpr int WindowLevels = 4;
 constexpr int LastKey = IndexNodeKeys - 1;
@@ -1389,7 +1394,7 @@ void MoveFinishedLinks(int slot) {
         std::vector<std::size_t>& held = BankIo.moving_held;
         held.clear();
         std::int32_t held_block = 0;
-        index_node held_node;
+        index_node& held_node = MovingHeldNode;
         BankKey last_version{};
         std::int32_t last_root = 0;
         const auto write_held = [&] {
@@ -1404,7 +1409,7 @@ void MoveFinishedLinks(int slot) {
         };
         // A link's node is read straight into the held node when none is held: most
         // commands set one link, and the node is not copied then.
-        index_node other_node;
+        index_node& other_node = MovingOtherNode;
         for (std::size_t j = i; j < finished.size(); ++j) {
             pending_rewrite& done = finished[j];
             if (done.slot != bank_slot) continue;
