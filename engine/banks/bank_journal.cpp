@@ -518,16 +518,15 @@ bool CloseJournal(bank_journal& journal, BankFile& bank, bool remove,
     return checkpointed;
 }
 
-void held_images::Hold(std::int32_t block, const BlockBytes& bytes) {
+void held_images::Hold(std::int32_t block, std::span<const std::uint8_t, BankBlockSize> bytes) {
     bool added = false;
     std::uint32_t& at = places_.emplace(block, added);
-    if (!added) {
-        images_[at] = bytes;
-        return;
+    if (added) {
+        at = static_cast<std::uint32_t>(images_.size());
+        blocks_.push_back(block);
+        images_.emplace_back();
     }
-    at = static_cast<std::uint32_t>(images_.size());
-    blocks_.push_back(block);
-    images_.push_back(bytes);
+    std::copy(bytes.begin(), bytes.end(), images_[at].begin());
 }
 
 void held_images::clear() {
@@ -536,13 +535,15 @@ void held_images::clear() {
     images_.clear();
 }
 
-void HoldJournalBlock(bank_journal& journal, std::int32_t block, const BlockBytes& bytes) {
+void HoldJournalBlock(bank_journal& journal, std::int32_t block,
+                      std::span<const std::uint8_t, BankBlockSize> bytes) {
     journal.held.Hold(block, bytes);
     MarksOf(journal, block) |= JournalHeld;
     journal.changed.push_back(block);
 }
 
-void CarryJournalBlock(bank_journal& journal, std::int32_t block, const BlockBytes& bytes) {
+void CarryJournalBlock(bank_journal& journal, std::int32_t block,
+                       std::span<const std::uint8_t, BankBlockSize> bytes) {
     HoldJournalBlock(journal, block, bytes);
     journal.marks[static_cast<std::size_t>(block)] |= JournalPlaced;
     ++journal.carried;

@@ -98,14 +98,10 @@ bool PutBlocks(bank_type& bank, std::int32_t first, std::span<const std::uint8_t
         if (journaled &&
             bank.journal.carried + static_cast<std::size_t>(count) <= JournalCarriedBound &&
             bank.handle.ReserveUpTo(offset + static_cast<std::int64_t>(bytes.size()))) {
-            // Left unset: each block is copied over it whole.
-            BlockBytes one;  // NOLINT(cppcoreguidelines-pro-type-member-init)
-            for (std::int32_t k = 0; k < count; ++k) {
-                const auto block =
-                    bytes.subspan(static_cast<std::size_t>(k) * BankBlockSize, BankBlockSize);
-                std::copy(block.begin(), block.end(), one.begin());
-                CarryJournalBlock(bank.journal, first + k, one);
-            }
+            for (std::int32_t k = 0; k < count; ++k)
+                CarryJournalBlock(bank.journal, first + k,
+                                  bytes.subspan(static_cast<std::size_t>(k) * BankBlockSize)
+                                      .first<BankBlockSize>());
             return true;
         }
         if (!(journaled ? bank.handle.StageAt(offset, bytes) : bank.handle.WriteAt(offset, bytes)))
@@ -113,17 +109,14 @@ bool PutBlocks(bank_type& bank, std::int32_t first, std::span<const std::uint8_t
         if (journaled) NoteJournalRecords(bank.journal, first, bytes);
         return true;
     }
-    // Left unset: each block is copied over it whole.
-    BlockBytes one;  // NOLINT(cppcoreguidelines-pro-type-member-init)
     for (std::int32_t k = 0; k < count; ++k) {
         const auto block =
-            bytes.subspan(static_cast<std::size_t>(k) * BankBlockSize, BankBlockSize);
+            bytes.subspan(static_cast<std::size_t>(k) * BankBlockSize).first<BankBlockSize>();
         if (WrittenInPlace(bank, first + k)) {
             if (!PutBlocks(bank, first + k, block)) return false;
             continue;
         }
-        std::copy(block.begin(), block.end(), one.begin());
-        HoldJournalBlock(bank.journal, first + k, one);
+        HoldJournalBlock(bank.journal, first + k, block);
     }
     return true;
 }
@@ -1423,8 +1416,13 @@ void WriteHeldBlocks() {
         written = PutBlocks(*bank, blocks[done].first, run);
         // Kept as a read of the file would give them back, in place of the copy kept before:
         // the next command reads the record it replaces, and that read then costs no system
-        // call.
+        // call. A block the journal holds is read from its image, which a checkpoint writes
+        // in place before letting it go: only the old copy is dropped.
         for (std::size_t k = done; k < end && written; ++k) {
+            if (HeldJournalBlock(bank->journal, blocks[k].first) != nullptr) {
+                ForgetCachedBlock(slot, blocks[k].first);
+                continue;
+            }
             CacheBlock(slot, blocks[k].first, blocks[k].second);
             ForgetRunsHolding(slot, blocks[k].first);
         }
