@@ -1291,13 +1291,20 @@ void FinishRewrite() {
     if (IndexBank(done.slot) == nullptr) return;
     // A chain list read earlier may hold the old blocks: it must not be reused over them.
     if (BankIo.chain_slot == done.slot) DropChainList();
-    EntryReusingNode(BankIo.finished_links, BankIo.spare_finished_link,
-                     FinishedLinkKey(done.slot, done.old_first))
-        ->second = {done.key, done.new_first};
-    bool added = false;
-    BankIo.finished_targets.emplace(FinishedLinkKey(done.slot, done.new_first), added) = 1;
     BankIo.finished_rewrites.push_back(std::move(done));
     if (!BankIo.command_open) MoveFinishedLinks();
+}
+
+void MapFinishedLinks() {
+    const std::vector<pending_rewrite>& all = BankIo.finished_rewrites;
+    for (; BankIo.finished_mapped < all.size(); ++BankIo.finished_mapped) {
+        const pending_rewrite& done = all[BankIo.finished_mapped];
+        EntryReusingNode(BankIo.finished_links, BankIo.spare_finished_link,
+                         FinishedLinkKey(done.slot, done.old_first))
+            ->second = {done.key, done.new_first};
+        bool added = false;
+        BankIo.finished_targets.emplace(FinishedLinkKey(done.slot, done.new_first), added) = 1;
+    }
 }
 
 namespace {
@@ -1321,6 +1328,9 @@ void MoveFinishedLinks(int slot) {
     std::vector<pending_rewrite>& finished = BankIo.moving_rewrites;
     finished.clear();
     std::vector<pending_rewrite>& all = BankIo.finished_rewrites;
+    // The maps hold all of them or none: those moved leave the maps, and those left stay.
+    const bool mapped = BankIo.finished_mapped > 0;
+    if (mapped) MapFinishedLinks();
     if (slot == 0) {
         // All of them, as they are: the lists trade their rooms.
         finished.swap(all);
@@ -1336,12 +1346,15 @@ void MoveFinishedLinks(int slot) {
         }
         all.erase(all.begin() + static_cast<std::ptrdiff_t>(waiting), all.end());
     }
+    BankIo.finished_mapped = mapped ? all.size() : 0;
     if (finished.empty()) return;
     // From here the index is read as it is on file, and the links are set one by one.
-    for (const pending_rewrite& done : finished) {
-        DropKeepingNode(BankIo.finished_links, BankIo.spare_finished_link,
-                        FinishedLinkKey(done.slot, done.old_first));
-        BankIo.finished_targets.erase(FinishedLinkKey(done.slot, done.new_first));
+    if (mapped) {
+        for (const pending_rewrite& done : finished) {
+            DropKeepingNode(BankIo.finished_links, BankIo.spare_finished_link,
+                            FinishedLinkKey(done.slot, done.old_first));
+            BankIo.finished_targets.erase(FinishedLinkKey(done.slot, done.new_first));
+        }
     }
     BankIo.moving_links = true;
     const std::uint8_t status = CommandStatus;
