@@ -136,11 +136,25 @@ __attribute__((target("sse4.2"))) std::uint32_t RegisterByInstruction(std::uint3
                                                                       const std::uint8_t* bytes,
                                                                       std::size_t size) {
     std::uint64_t wide = crc;
-    for (; size >= 8; size -= 8, bytes += 8) {
+    // Eight words a step: an entry's images are blocks of 256 bytes, and the loop's own
+    // counting would otherwise cost three instructions for every one of the CRC's.
+    const auto word_at = [](const std::uint8_t* at) {
         std::uint64_t word;
-        std::memcpy(&word, bytes, sizeof word);
-        wide = _mm_crc32_u64(wide, word);
+        std::memcpy(&word, at, sizeof word);
+        return word;
+    };
+    for (; size >= 64; size -= 64, bytes += 64) {
+        wide = _mm_crc32_u64(wide, word_at(bytes));
+        wide = _mm_crc32_u64(wide, word_at(bytes + 8));
+        wide = _mm_crc32_u64(wide, word_at(bytes + 16));
+        wide = _mm_crc32_u64(wide, word_at(bytes + 24));
+        wide = _mm_crc32_u64(wide, word_at(bytes + 32));
+        wide = _mm_crc32_u64(wide, word_at(bytes + 40));
+        wide = _mm_crc32_u64(wide, word_at(bytes + 48));
+        wide = _mm_crc32_u64(wide, word_at(bytes + 56));
     }
+    for (; size >= 8; size -= 8, bytes += 8)
+        wide = _mm_crc32_u64(wide, word_at(bytes));
     crc = static_cast<std::uint32_t>(wide);
     for (; size > 0; --size, ++bytes)
         crc = _mm_crc32_u8(crc, *bytes);
@@ -495,16 +509,15 @@ bool StartJournal(bank_journal& journal, BankFile& bank, const std::string& bank
     return true;
 }
 
-void held_images::Hold(std::int32_t block, const BlockBytes& bytes) {
+void held_images::Hold(std::int32_t block, std::span<const std::uint8_t, BankBlockSize> bytes) {
     bool added = false;
     std::uint32_t& at = places_.emplace(block, added);
-    if (!added) {
-        images_[at] = bytes;
-        return;
+    if (added) {
+        at = static_cast<std::uint32_t>(images_.size());
+        blocks_.push_back(block);
+        images_.emplace_back();
     }
-    at = static_cast<std::uint32_t>(images_.size());
-    blocks_.push_back(block);
-    images_.push_back(bytes);
+    std::copy(bytes.begin(), bytes.end(), images_[at].begin());
 }
 
 void held_images::clear() {
@@ -513,13 +526,15 @@ void held_images::clear() {
     images_.clear();
 }
 
-void HoldJournalBlock(bank_journal& journal, std::int32_t block, const BlockBytes& bytes) {
+void HoldJournalBlock(bank_journal& journal, std::int32_t block,
+                      std::span<const std::uint8_t, BankBlockSize> bytes) {
     journal.held.Hold(block, bytes);
     MarksOf(journal, block) |= JournalHeld;
     journal.changed.push_back(block);
 }
 
-void CarryJournalBlock(bank_journal& journal, std::int32_t block, const BlockBytes& bytes) {
+void CarryJournalBlock(bank_journal& journal, std::int32_t block,
+                       std::span<const std::uint8_t, BankBlockSize> bytes) {
     HoldJournalBlock(journal, block, bytes);
     journal.marks[static_cast<std::size_t>(block)] |= JournalPlaced;
     ++journal.carried;

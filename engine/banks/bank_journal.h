@@ -105,7 +105,7 @@ enum JournalBlockMark : std::uint8_t {
 class held_images {
   public:
     // Holds bytes as the image of block (a block number, 1 and up), over any image it had.
-    void Hold(std::int32_t block, const BlockBytes& bytes);
+    void Hold(std::int32_t block, std::span<const std::uint8_t, BankBlockSize> bytes);
     // The image of block, nullptr when it has none.
     const BlockBytes* Find(std::int32_t block) const {
         const std::uint32_t* at = places_.find(block);
@@ -206,7 +206,8 @@ bool CloseJournal(bank_journal& journal, BankFile& bank, bool remove,
                   std::vector<std::int32_t>& released);
 
 // Holds the image of a changed index node or header block.
-void HoldJournalBlock(bank_journal& journal, std::int32_t block, const BlockBytes& bytes);
+void HoldJournalBlock(bank_journal& journal, std::int32_t block,
+                      std::span<const std::uint8_t, BankBlockSize> bytes);
 // The JournalBlockMark bits of a block (none for a block never marked).
 inline std::uint8_t JournalMarksOf(const bank_journal& journal, std::int32_t block) {
     const auto at = static_cast<std::size_t>(block);
@@ -221,7 +222,8 @@ inline const BlockBytes* HeldJournalBlock(const bank_journal& journal, std::int3
 // as an image that the command's entry carries, as if written in place: its later writes are
 // held too. The caller has set aside the room it takes in the bank, so that a full disk fails
 // the command that grows the file all the same.
-void CarryJournalBlock(bank_journal& journal, std::int32_t block, const BlockBytes& bytes);
+void CarryJournalBlock(bank_journal& journal, std::int32_t block,
+                       std::span<const std::uint8_t, BankBlockSize> bytes);
 // Notes record blocks just written in place from first on (whole blocks of bytes).
 void NoteJournalRecords(bank_journal& journal, std::int32_t first,
                         std::span<const std::uint8_t> bytes);

@@ -219,6 +219,41 @@ TEST_F(FinishedRewrites, AnIndexReadInAnotherBankLeavesTheLinksWaiting) {
     EXPECT_EQ(LinkOnDisk("X"), fresh);
 }
 
+// The waiting links are looked up by reads of the index as they come: those moved for one
+// bank leave the others waiting, and a rewrite after a read is found by the next one.
+TEST_F(FinishedRewrites, ARewriteAfterAReadAndAMoveOfAnotherBanksLinksIsFoundByTheNextRead) {
+    BeginCommandBlocks();
+    const std::int32_t fresh_x = Store("X", {10, 20, 30});
+    target_node* z = PoolSeries("OTHER", "Z", 10, {70, 80, 90});
+    ASSERT_NE(z, nullptr);
+    const std::int32_t fresh_z = Put(*z);
+    const auto located = [this](const std::string& bank, const std::string& name) {
+        ClearTargets();
+        ResetCodeMemory();
+        target_node* node = Add(bank, name, true);
+        LocateAllTargets();
+        return node == nullptr ? 0 : node->record;
+    };
+    EXPECT_EQ(located("WORK", "X"), fresh_x);
+    // A new object beside Z writes the node that holds Z's link: OTHER's links move, WORK's
+    // wait.
+    target_node* w = PoolSeries("OTHER", "W", 10, {1, 1, 1});
+    ASSERT_NE(w, nullptr);
+    Put(*w);
+    EXPECT_EQ(fixture::FindObject(OnDisk("OTHER"), "Z", TypeSeries), fresh_z);
+    ASSERT_EQ(BankIo.finished_rewrites.size(), 1u);
+    const std::int32_t fresh_y = Store("Y", {40, 50, 60});
+    EXPECT_EQ(located("WORK", "Y"), fresh_y);
+    EXPECT_EQ(located("WORK", "X"), fresh_x);
+    EXPECT_EQ(located("OTHER", "Z"), fresh_z);
+    EXPECT_EQ(LinkOnDisk("X"), old_x_);
+    EXPECT_EQ(LinkOnDisk("Y"), old_y_);
+    EndCommand();
+    EXPECT_EQ(CommandStatus, 1) << screen_.str();
+    EXPECT_EQ(ValuesOnDisk(LinkOnDisk("X")), (Values{10, 20, 30}));
+    EXPECT_EQ(ValuesOnDisk(LinkOnDisk("Y")), (Values{40, 50, 60}));
+}
+
 // What ends the wait other than the end of the command, or none at all outside a command.
 struct MoveCase {
     const char* what;

@@ -34,6 +34,11 @@ namespace {
 std::vector<std::vector<std::int32_t>> SpareChainLists;
 // Lists kept at most: enough for the records one command of a model or system rewrites.
 constexpr std::size_t SpareChainListLimit = 64;
+// The nodes that moving links reads and writes, kept from one command to the next: each is
+// filled before it is used, and clearing two nodes for every rewrite costs more than its link.
+// Links move one bank at a time and never within another move.
+index_node MovingHeldNode;
+index_node MovingOtherNode;
 
 constexpr int WindowLevels = 4;
 constexpr int LastKey = IndexNodeKeys - 1;
@@ -1286,13 +1291,20 @@ void FinishRewrite() {
     if (IndexBank(done.slot) == nullptr) return;
     // A chain list read earlier may hold the old blocks: it must not be reused over them.
     if (BankIo.chain_slot == done.slot) DropChainList();
-    EntryReusingNode(BankIo.finished_links, BankIo.spare_finished_link,
-                     FinishedLinkKey(done.slot, done.old_first))
-        ->second = {done.key, done.new_first};
-    bool added = false;
-    BankIo.finished_targets.emplace(FinishedLinkKey(done.slot, done.new_first), added) = 1;
     BankIo.finished_rewrites.push_back(std::move(done));
     if (!BankIo.command_open) MoveFinishedLinks();
+}
+
+void MapFinishedLinks() {
+    const std::vector<pending_rewrite>& all = BankIo.finished_rewrites;
+    for (; BankIo.finished_mapped < all.size(); ++BankIo.finished_mapped) {
+        const pending_rewrite& done = all[BankIo.finished_mapped];
+        EntryReusingNode(BankIo.finished_links, BankIo.spare_finished_link,
+                         FinishedLinkKey(done.slot, done.old_first))
+            ->second = {done.key, done.new_first};
+        bool added = false;
+        BankIo.finished_targets.emplace(FinishedLinkKey(done.slot, done.new_first), added) = 1;
+    }
 }
 
 namespace {
@@ -1316,6 +1328,9 @@ void MoveFinishedLinks(int slot) {
     std::vector<pending_rewrite>& finished = BankIo.moving_rewrites;
     finished.clear();
     std::vector<pending_rewrite>& all = BankIo.finished_rewrites;
+    // The maps hold all of them or none: those moved leave the maps, and those left stay.
+    const bool mapped = BankIo.finished_mapped > 0;
+    if (mapped) MapFinishedLinks();
     if (slot == 0) {
         // All of them, as they are: the lists trade their rooms.
         finished.swap(all);
@@ -1331,12 +1346,15 @@ void MoveFinishedLinks(int slot) {
         }
         all.erase(all.begin() + static_cast<std::ptrdiff_t>(waiting), all.end());
     }
+    BankIo.finished_mapped = mapped ? all.size() : 0;
     if (finished.empty()) return;
     // From here the index is read as it is on file, and the links are set one by one.
-    for (const pending_rewrite& done : finished) {
-        DropKeepingNode(BankIo.finished_links, BankIo.spare_finished_link,
-                        FinishedLinkKey(done.slot, done.old_first));
-        BankIo.finished_targets.erase(FinishedLinkKey(done.slot, done.new_first));
+    if (mapped) {
+        for (const pending_rewrite& done : finished) {
+            DropKeepingNode(BankIo.finished_links, BankIo.spare_finished_link,
+                            FinishedLinkKey(done.slot, done.old_first));
+            BankIo.finished_targets.erase(FinishedLinkKey(done.slot, done.new_first));
+        }
     }
     BankIo.moving_links = true;
     const std::uint8_t status = CommandStatus;
@@ -1389,7 +1407,7 @@ void MoveFinishedLinks(int slot) {
         std::vector<std::size_t>& held = BankIo.moving_held;
         held.clear();
         std::int32_t held_block = 0;
-        index_node held_node;
+        index_node& held_node = MovingHeldNode;
         BankKey last_version{};
         std::int32_t last_root = 0;
         const auto write_held = [&] {
@@ -1404,7 +1422,7 @@ void MoveFinishedLinks(int slot) {
         };
         // A link's node is read straight into the held node when none is held: most
         // commands set one link, and the node is not copied then.
-        index_node other_node;
+        index_node& other_node = MovingOtherNode;
         for (std::size_t j = i; j < finished.size(); ++j) {
             pending_rewrite& done = finished[j];
             if (done.slot != bank_slot) continue;

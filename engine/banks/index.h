@@ -93,6 +93,9 @@ void FinishRewrite();
 // same; a rewrite whose link cannot move leaves its object as it was, and no pool copy shows
 // the new values.
 void MoveFinishedLinks(int slot = 0);
+// Enters the finished rewrites that the maps of their links do not hold yet (see
+// record_io_type::finished_links): called before the maps are read.
+void MapFinishedLinks();
 
 // Copies a record chain into new blocks of target_slot, each block keeping its owner stamp
 // and linked to the next new one. new_first is 0 after a failure.

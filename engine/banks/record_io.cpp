@@ -98,14 +98,10 @@ bool PutBlocks(bank_type& bank, std::int32_t first, std::span<const std::uint8_t
         if (journaled &&
             bank.journal.carried + static_cast<std::size_t>(count) <= JournalCarriedBound &&
             bank.handle.ReserveUpTo(offset + static_cast<std::int64_t>(bytes.size()))) {
-            // Left unset: each block is copied over it whole.
-            BlockBytes one;  // NOLINT(cppcoreguidelines-pro-type-member-init)
-            for (std::int32_t k = 0; k < count; ++k) {
-                const auto block =
-                    bytes.subspan(static_cast<std::size_t>(k) * BankBlockSize, BankBlockSize);
-                std::copy(block.begin(), block.end(), one.begin());
-                CarryJournalBlock(bank.journal, first + k, one);
-            }
+            for (std::int32_t k = 0; k < count; ++k)
+                CarryJournalBlock(bank.journal, first + k,
+                                  bytes.subspan(static_cast<std::size_t>(k) * BankBlockSize)
+                                      .first<BankBlockSize>());
             return true;
         }
         if (!(journaled ? bank.handle.StageAt(offset, bytes) : bank.handle.WriteAt(offset, bytes)))
@@ -113,17 +109,14 @@ bool PutBlocks(bank_type& bank, std::int32_t first, std::span<const std::uint8_t
         if (journaled) NoteJournalRecords(bank.journal, first, bytes);
         return true;
     }
-    // Left unset: each block is copied over it whole.
-    BlockBytes one;  // NOLINT(cppcoreguidelines-pro-type-member-init)
     for (std::int32_t k = 0; k < count; ++k) {
         const auto block =
-            bytes.subspan(static_cast<std::size_t>(k) * BankBlockSize, BankBlockSize);
+            bytes.subspan(static_cast<std::size_t>(k) * BankBlockSize).first<BankBlockSize>();
         if (WrittenInPlace(bank, first + k)) {
             if (!PutBlocks(bank, first + k, block)) return false;
             continue;
         }
-        std::copy(block.begin(), block.end(), one.begin());
-        HoldJournalBlock(bank.journal, first + k, one);
+        HoldJournalBlock(bank.journal, first + k, block);
     }
     return true;
 }
@@ -915,6 +908,7 @@ namespace {
 // Puts the links of finished rewrites into a node just read: a link moved twice in the
 // command is followed to its last record.
 void ShowFinishedLinks(int slot, index_node& node) {
+    MapFinishedLinks();
     for (int i = 0; i < node.count; ++i) {
         for (std::size_t hops = 0; hops < BankIo.finished_links.size(); ++hops) {
             const auto found = BankIo.finished_links.find(FinishedLinkKey(slot, node.data[i]));
@@ -928,7 +922,8 @@ void ShowFinishedLinks(int slot, index_node& node) {
 // reach the file before that record is synced: the bank's finished links move first. False
 // when they could not.
 bool MoveLinksBefore(int slot, const index_node& node) {
-    if (BankIo.finished_targets.empty() || BankIo.moving_links) return true;
+    if (BankIo.finished_rewrites.empty() || BankIo.moving_links) return true;
+    MapFinishedLinks();
     for (int i = 0; i < node.count; ++i) {
         if (BankIo.finished_targets.find(FinishedLinkKey(slot, node.data[i])) != nullptr) {
             MoveFinishedLinks(slot);
@@ -984,7 +979,7 @@ void ReadIndexBlock(int slot, std::int32_t block, index_node& node, bool report,
     if (!cached && slot != BankTable.cache_excluded) StoreInCache(slot, block, node);
     if (!cached && slot == BankTable.cache_excluded) HoldNodeApart(slot, block, node);
     // The index is read as the rewrites finished so far leave it.
-    if (!BankIo.finished_links.empty()) ShowFinishedLinks(slot, node);
+    if (!BankIo.finished_rewrites.empty()) ShowFinishedLinks(slot, node);
     error = false;
 }
 
@@ -996,8 +991,8 @@ void ReadIndexNode(std::int32_t block, int slot, index_node& node) {
 const index_node* LookAtIndexNode(std::int32_t block, int slot, index_node& scratch) {
     // The cached paths of ReadIndexBlock, without the copy.
     const bank_type* bank = BankAt(slot);
-    if (CommandStatus != 0 && BankIo.finished_links.empty() && bank != nullptr && !bank->external &&
-        block >= 2 && block <= bank->block_count) {
+    if (CommandStatus != 0 && BankIo.finished_rewrites.empty() && bank != nullptr &&
+        !bank->external && block >= 2 && block <= bank->block_count) {
         if (slot != BankTable.cache_excluded) {
             if (index_cache_entry* entry = FindInCache(slot, block)) {
                 std::int32_t& hits = CacheHits(static_cast<int>(entry - BankIo.cache.data()));
@@ -1013,7 +1008,7 @@ const index_node* LookAtIndexNode(std::int32_t block, int slot, index_node& scra
 }
 
 const index_node* CachedIndexNode(std::int32_t block, int slot) {
-    if (CommandStatus == 0 || !BankIo.finished_links.empty() || slot == BankTable.cache_excluded)
+    if (CommandStatus == 0 || !BankIo.finished_rewrites.empty() || slot == BankTable.cache_excluded)
         return nullptr;
     index_cache_entry* entry = FindInCache(slot, block);
     if (entry == nullptr) return nullptr;
@@ -1423,8 +1418,13 @@ void WriteHeldBlocks() {
         written = PutBlocks(*bank, blocks[done].first, run);
         // Kept as a read of the file would give them back, in place of the copy kept before:
         // the next command reads the record it replaces, and that read then costs no system
-        // call.
+        // call. A block the journal holds is read from its image, which a checkpoint writes
+        // in place before letting it go: only the old copy is dropped.
         for (std::size_t k = done; k < end && written; ++k) {
+            if (HeldJournalBlock(bank->journal, blocks[k].first) != nullptr) {
+                ForgetCachedBlock(slot, blocks[k].first);
+                continue;
+            }
             CacheBlock(slot, blocks[k].first, blocks[k].second);
             ForgetRunsHolding(slot, blocks[k].first);
         }

@@ -210,7 +210,10 @@ struct record_io_type {
     // move their index links (MoveFinishedLinks). Until then the index reads as if they had
     // moved: finished_links maps (slot, old first block) to the key and its new first block,
     // and a node about to be written with a new first block (finished_targets) moves them all
-    // first, so that no link reaches the file before the record it leads to is synced.
+    // first, so that no link reaches the file before the record it leads to is synced. The
+    // maps take the rewrites only when a read or write of an index node asks them
+    // (MapFinishedLinks): most commands rewrite, then move the links at their end, and ask
+    // nothing in between.
     bool command_open = false;
     bool moving_links = false;
     std::vector<pending_rewrite> finished_rewrites;
@@ -224,7 +227,8 @@ struct record_io_type {
     // The node finished_links gave up last, taken by its next entry: a command's rewrite then
     // allocates none.
     std::unordered_map<std::uint64_t, finished_link>::node_type spare_finished_link;
-    node_places finished_targets;  // each key's place is 1
+    node_places finished_targets;     // each key's place is 1
+    std::size_t finished_mapped = 0;  // of finished_rewrites, those the maps hold (the first)
     // The series pool's stamp of the command the kept blocks and the chain list were read in.
     std::int32_t cache_stamp = 0;
     std::int32_t chain_stamp = 0;

@@ -199,7 +199,7 @@ std::int32_t StartOfDescent(const key_halves& key, std::int32_t root, int slot, 
 std::int32_t KeptVersionData(const BankKey& version, std::int32_t root, int slot) {
     const found_version& kept = LastFoundVersion;
     if (kept.slot != slot || kept.root != root || !SameKey(kept.key, version) ||
-        !BankIo.finished_links.empty())
+        !BankIo.finished_rewrites.empty())
         return 0;
     return kept.data;
 }
@@ -210,7 +210,7 @@ void KeepFoundVersion(const BankKey& version, std::int32_t root, int slot, int l
                       std::int32_t block, std::int32_t data) {
     found_version& kept = LastFoundVersion;
     kept.slot = 0;
-    if (levels > MissedDescentLevels || !BankIo.finished_links.empty()) return;
+    if (levels > MissedDescentLevels || !BankIo.finished_rewrites.empty()) return;
     kept.root = root;
     kept.key = version;
     kept.data = data;
