@@ -613,6 +613,12 @@ class PowerCut : public DurabilityCrash {
         return {status, cut.Output()};
     }
 
+    // Whether a cut session ended as a whole one would because it made fewer writes than the
+    // counted one: only a cut among the last few of those may miss.
+    static bool ReachedTheEndUncut(int status, long long at, long long counted) {
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0 && at > counted - 16;
+    }
+
     // Puts the bank and journal a cut left in image in the bank's place, as the disk would hold
     // them when the power came back.
     void TakeCutImages(const std::string& image) {
@@ -682,6 +688,10 @@ TEST_F(PowerCut, AtARandomWriteNoObjectThatWasOnTheDiskIsLost) {
             SCOPED_TRACE("cut at write " + std::to_string(at) + " of " + std::to_string(writes) +
                          ", blocks chosen by " + std::to_string(choice));
             const auto [status, out] = run_cut(at, choice);
+            // A session slower than the counted one checkpoints once more a second, and a
+            // quicker one once less: a cut near the end may then come after its last write,
+            // and the session ends whole, as the counted one did.
+            if (ReachedTheEndUncut(status, at, writes)) continue;
             ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << out;
             const std::vector<int> done = DoneCommands(out);
             const int cut_round = done.empty() ? 1 : done.back() + 1;
@@ -791,6 +801,10 @@ TEST_F(PowerCut, AtEachWriteOfTheCloseAfterACompactUpkeepNoObjectIsLost) {
             SCOPED_TRACE("cut at write " + std::to_string(at) + " of " + std::to_string(writes) +
                          ", blocks chosen by " + std::to_string(choice));
             const auto [status, out] = run_cut(at, choice);
+            // A session slower than the counted one checkpoints once more a second, and a
+            // quicker one once less: a cut near the end may then come after its last write,
+            // and the session ends whole, as the counted one did.
+            if (ReachedTheEndUncut(status, at, writes)) continue;
             ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << out;
             TakeCutImages(image);
             const std::string recovered = RunScript("OPEN SH;\nSTOP;\n");
