@@ -1500,26 +1500,41 @@ using Lanes4 = __m256d;
     e = _mm256_add_pd(_mm256_sub_pd(a, _mm256_sub_pd(s, z)), _mm256_sub_pd(b, z));
 }
 
-// Four rows' residuals, as ResidualOfRow gives each.
+// G groups of four rows from k side by side, each row's residual as ResidualOfRow gives it:
+// the groups share the load of each coefficient and the steps of the loop over the columns.
+template <int G>
 [[gnu::always_inline]] inline __attribute__((target("avx2,fma"))) void ResidualsOfLanes(
     const refine_layout& a, std::size_t k) {
-    Lanes4 s = _mm256_loadu_pd(a.x + static_cast<std::size_t>(a.p) * a.stride + k);
-    Lanes4 c = _mm256_setzero_pd();
-    for (std::int32_t j = 0; j < a.p; ++j) {
-        const Lanes4 v = _mm256_loadu_pd(a.x + static_cast<std::size_t>(j) * a.stride + k);
-        const Lanes4 b = _mm256_set1_pd(a.nb[j]);
-        const Lanes4 h = _mm256_mul_pd(v, b);
-        const Lanes4 l = _mm256_fmsub_pd(v, b, h);
-        Lanes4 e;
-        TwoSum4(s, h, s, e);
-        c = _mm256_add_pd(c, _mm256_add_pd(e, l));
+    const double* column = a.x + k;
+    const double* const y = column + static_cast<std::size_t>(a.p) * a.stride;
+    Lanes4 s[G], c[G];
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g) {
+        s[g] = _mm256_loadu_pd(y + 4 * g);
+        c[g] = _mm256_setzero_pd();
     }
-    Lanes4 hi, lo;
-    TwoSum4(s, c, hi, lo);
-    const Lanes4 w = _mm256_loadu_pd(a.w + k);
-    const Lanes4 ph = _mm256_mul_pd(hi, w);
-    _mm256_storeu_pd(a.rh + k, ph);
-    _mm256_storeu_pd(a.rl + k, _mm256_fmadd_pd(lo, w, _mm256_fmsub_pd(hi, w, ph)));
+    for (std::int32_t j = 0; j < a.p; ++j, column += a.stride) {
+        const Lanes4 b = _mm256_set1_pd(a.nb[j]);
+#pragma GCC unroll 4
+        for (int g = 0; g < G; ++g) {
+            const Lanes4 v = _mm256_loadu_pd(column + 4 * g);
+            const Lanes4 h = _mm256_mul_pd(v, b);
+            const Lanes4 l = _mm256_fmsub_pd(v, b, h);
+            Lanes4 e;
+            TwoSum4(s[g], h, s[g], e);
+            c[g] = _mm256_add_pd(c[g], _mm256_add_pd(e, l));
+        }
+    }
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g) {
+        Lanes4 hi, lo;
+        TwoSum4(s[g], c[g], hi, lo);
+        const std::size_t at = k + 4 * static_cast<std::size_t>(g);
+        const Lanes4 w = _mm256_loadu_pd(a.w + at);
+        const Lanes4 ph = _mm256_mul_pd(hi, w);
+        _mm256_storeu_pd(a.rh + at, ph);
+        _mm256_storeu_pd(a.rl + at, _mm256_fmadd_pd(lo, w, _mm256_fmsub_pd(hi, w, ph)));
+    }
 }
 
 // One step of a column's lanes over rows k .. k + 3.
@@ -1575,13 +1590,11 @@ __attribute__((target("avx2,fma"))) std::int32_t ColumnsOfBlocksLanes(
 
 __attribute__((target("avx2,fma"))) void RefineSumsLanes(const refine_layout& a) {
     std::size_t k = 0;
-    // Two groups of rows side by side, so that neither chain waits on the other.
-    for (; k + 2 * RefineLanes <= a.padded; k += 2 * RefineLanes) {
-        ResidualsOfLanes(a, k);
-        ResidualsOfLanes(a, k + RefineLanes);
-    }
+    // Four groups of rows side by side, so that no chain waits on another.
+    for (; k + 4 * RefineLanes <= a.padded; k += 4 * RefineLanes)
+        ResidualsOfLanes<4>(a, k);
     for (; k < a.padded; k += RefineLanes)
-        ResidualsOfLanes(a, k);
+        ResidualsOfLanes<1>(a, k);
     std::int32_t j = 0;
     for (; j + 4 <= a.p; j += 4) {
         const double* x0 = a.x + static_cast<std::size_t>(j) * a.stride;
