@@ -121,6 +121,26 @@ QUORIN_FOUR_LANES bool SubtractColumnsAvx2(std::int32_t total, const double* con
     __m256d gone = _mm256_setzero_pd();
     const std::int32_t whole = n / 4 * 4;
     std::int32_t j = 0;
+    // Four columns a pass where there are four: each period's chain of subtractions is the
+    // same, and the residuals are read and written half as often again.
+    for (; j + 4 <= total; j += 4) {
+        const double* x0 = sources[j];
+        const double* x1 = sources[j + 1];
+        const double* x2 = sources[j + 2];
+        const double* x3 = sources[j + 3];
+        const __m256d b0 = _mm256_set1_pd(b[j]), b1 = _mm256_set1_pd(b[j + 1]);
+        const __m256d b2 = _mm256_set1_pd(b[j + 2]), b3 = _mm256_set1_pd(b[j + 3]);
+        for (std::int32_t i = 0; i < whole; i += 4) {
+            const __m256d v0 = _mm256_loadu_pd(x0 + i), v1 = _mm256_loadu_pd(x1 + i);
+            const __m256d v2 = _mm256_loadu_pd(x2 + i), v3 = _mm256_loadu_pd(x3 + i);
+            __m256d r = _mm256_sub_pd(_mm256_loadu_pd(residuals + i), _mm256_mul_pd(v0, b0));
+            r = _mm256_sub_pd(r, _mm256_mul_pd(v1, b1));
+            r = _mm256_sub_pd(r, _mm256_mul_pd(v2, b2));
+            _mm256_storeu_pd(residuals + i, _mm256_sub_pd(r, _mm256_mul_pd(v3, b3)));
+            gone =
+                _mm256_or_pd(gone, _mm256_or_pd(MissingInEither(v0, v1), MissingInEither(v2, v3)));
+        }
+    }
     for (; j + 2 <= total; j += 2) {
         const double* x0 = sources[j];
         const double* x1 = sources[j + 1];
