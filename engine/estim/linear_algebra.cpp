@@ -1206,6 +1206,12 @@ void HouseholderTriangleColumns(std::int32_t m, std::int32_t n, const double* co
     ReflectAndTake(m, n, a, r);
 }
 
+void HouseholderTriangleInPlace(std::int32_t m, std::int32_t n, double* a, double* r) {
+    if (m <= 0) return;
+    assert(n >= m);
+    ReflectAndTake(m, n, a, r);
+}
+
 void GivensSolve(std::int32_t p, std::int32_t& empty, const double* triangle,
                  double* coefficients) {
     const std::int32_t m = p + 1;
