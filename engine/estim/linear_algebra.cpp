@@ -875,6 +875,7 @@ template <int C>
     const double* xs = x + 2;
     Quad sum = {0.0, 0.0, 0.0, 0.0};
     std::int32_t i = 0;
+#pragma GCC unroll 2
     for (; i + 4 <= count; i += 4) {
         Quad a;
         std::memcpy(&a, xs + i, sizeof a);
@@ -925,6 +926,7 @@ template <int C, bool Scale>
         sum[c] = Quad{0.0, 0.0, 0.0, 0.0};
     const Quad s4 = {scale, scale, scale, scale};
     std::int32_t i = 0;
+#pragma GCC unroll 2
     for (; i + 4 <= count; i += 4) {
         Quad a, z;
         std::memcpy(&a, xs + i, sizeof a);
