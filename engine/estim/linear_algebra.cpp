@@ -815,6 +815,7 @@ template <int C>
     for (int c = 0; c < C; ++c)
         sum[c] = Quad{0.0, 0.0, 0.0, 0.0};
     std::int32_t i = 0;
+#pragma GCC unroll 2
     for (; i + 4 <= n; i += 4) {
         Quad a;
         std::memcpy(&a, x + i, sizeof a);
@@ -840,6 +841,7 @@ template <int C>
         sum[c] = Quad{0.0, 0.0, 0.0, 0.0};
     const Quad s4 = {scale, scale, scale, scale};
     std::int32_t i = 0;
+#pragma GCC unroll 2
     for (; i + 4 <= n; i += 4) {
         Quad a;
         std::memcpy(&a, x + i, sizeof a);
@@ -1611,6 +1613,7 @@ __attribute__((target("avx2,fma"))) void RefineSumsLanes(const refine_layout& a)
         const double* x3 = x2 + a.stride;
         Lanes4 s0 = _mm256_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
         Lanes4 c0 = s0, c1 = s0, c2 = s0, c3 = s0;
+#pragma GCC unroll 2
         for (std::size_t r = 0; r < a.padded; r += RefineLanes) {
             LaneStep(x0, a, r, s0, c0);
             LaneStep(x1, a, r, s1, c1);
