@@ -80,6 +80,7 @@ QUORIN_FOUR_LANES bool CopyColumnAvx2(const double* x, std::int32_t n, double* t
     const __m256d zero = _mm256_setzero_pd();
     __m256d gone = zero;
     std::int32_t i = 0;
+#pragma GCC unroll 2
     for (; i + 4 <= n; i += 4) {
         const __m256d v = _mm256_loadu_pd(x + i);
         const __m256d size = _mm256_andnot_pd(sign, v);
