@@ -115,29 +115,39 @@ double& At(std::vector<double>& triangle, std::int32_t i, std::int32_t j) {
 // number of the columns scaled to unit length.
 double ScaledCondition(std::int32_t p, std::vector<double>& triangle,
                        std::vector<double>& inverse) {
-    // inverse: row-major U^-1.
+    // inverse: row-major U^-1, row i at inv + (i - 1) * p. Column j of the packed triangle
+    // holds (k, j) at column(j)[k - 1]; column k + 1 starts k places after column k.
     inverse.assign(static_cast<std::size_t>(p) * p, 0.0);
-    auto t = [&](std::int32_t i, std::int32_t j) -> double& {
-        return inverse[static_cast<std::size_t>((i - 1) * p + j - 1)];
+    double* const inv = inverse.data();
+    const double* const packed = triangle.data();
+    const auto column = [packed](std::int32_t j) { return packed + PackedIndex(1, j) - 1; };
+    const auto row = [inv, p](std::int32_t i) {
+        return inv + static_cast<std::ptrdiff_t>(i - 1) * p;
     };
     for (std::int32_t j = 1; j <= p; ++j) {
-        t(j, j) = 1.0;
+        row(j)[j - 1] = 1.0;
         for (std::int32_t i = j - 1; i >= 1; --i) {
             double sum = 0.0;
-            for (std::int32_t k = i + 1; k <= j; ++k)
-                sum += At(triangle, i, k) * t(k, j);
-            t(i, j) = -sum;
+            const double* ck = column(i + 1);
+            const double* tk = row(i + 1) + (j - 1);
+            for (std::int32_t k = i + 1; k <= j; ck += k, tk += p, ++k)
+                sum += ck[i - 1] * *tk;
+            row(i)[j - 1] = -sum;
         }
     }
     double largest = 1.0;
     for (std::int32_t i = 1; i <= p; ++i) {
         double a = 0.0, c = 0.0;
-        for (std::int32_t k = 1; k <= i; ++k) {
-            const double u = k == i ? 1.0 : At(triangle, k, i);
-            a += u * u / At(triangle, k, k);
+        const double* ci = column(i);
+        const double* ck = column(1);
+        for (std::int32_t k = 1; k <= i; ck += k, ++k) {
+            const double u = k == i ? 1.0 : ci[k - 1];
+            a += u * u / ck[k - 1];
         }
-        for (std::int32_t k = i; k <= p; ++k)
-            c += t(i, k) * t(i, k) * At(triangle, k, k);
+        const double* ti = row(i);
+        ck = ci;
+        for (std::int32_t k = i; k <= p; ck += k, ++k)
+            c += ti[k - 1] * ti[k - 1] * ck[k - 1];
         largest = std::max(largest, std::sqrt(a * c));
     }
     return largest;
