@@ -1625,6 +1625,19 @@ __attribute__((target("avx2,fma"))) void RefineSumsLanes(const refine_layout& a)
         JoinLanes4(s2, c2, a.gh[j + 2], a.gl[j + 2]);
         JoinLanes4(s3, c3, a.gh[j + 3], a.gl[j + 3]);
     }
+    if (j + 2 <= a.p) {
+        const double* x0 = a.x + static_cast<std::size_t>(j) * a.stride;
+        const double* x1 = x0 + a.stride;
+        Lanes4 s0 = _mm256_setzero_pd(), s1 = s0, c0 = s0, c1 = s0;
+#pragma GCC unroll 2
+        for (std::size_t r = 0; r < a.padded; r += RefineLanes) {
+            LaneStep(x0, a, r, s0, c0);
+            LaneStep(x1, a, r, s1, c1);
+        }
+        JoinLanes4(s0, c0, a.gh[j], a.gl[j]);
+        JoinLanes4(s1, c1, a.gh[j + 1], a.gl[j + 1]);
+        j += 2;
+    }
     for (; j < a.p; ++j) {
         const double* x = a.x + static_cast<std::size_t>(j) * a.stride;
         Lanes4 s = _mm256_setzero_pd(), c = s;
