@@ -121,6 +121,26 @@ QUORIN_FOUR_LANES bool SubtractColumnsAvx2(std::int32_t total, const double* con
     __m256d gone = _mm256_setzero_pd();
     const std::int32_t whole = n / 4 * 4;
     std::int32_t j = 0;
+    // Four columns a pass where there are four: each period's chain of subtractions is the
+    // same, and the residuals are read and written half as often again.
+    for (; j + 4 <= total; j += 4) {
+        const double* x0 = sources[j];
+        const double* x1 = sources[j + 1];
+        const double* x2 = sources[j + 2];
+        const double* x3 = sources[j + 3];
+        const __m256d b0 = _mm256_set1_pd(b[j]), b1 = _mm256_set1_pd(b[j + 1]);
+        const __m256d b2 = _mm256_set1_pd(b[j + 2]), b3 = _mm256_set1_pd(b[j + 3]);
+        for (std::int32_t i = 0; i < whole; i += 4) {
+            const __m256d v0 = _mm256_loadu_pd(x0 + i), v1 = _mm256_loadu_pd(x1 + i);
+            const __m256d v2 = _mm256_loadu_pd(x2 + i), v3 = _mm256_loadu_pd(x3 + i);
+            __m256d r = _mm256_sub_pd(_mm256_loadu_pd(residuals + i), _mm256_mul_pd(v0, b0));
+            r = _mm256_sub_pd(r, _mm256_mul_pd(v1, b1));
+            r = _mm256_sub_pd(r, _mm256_mul_pd(v2, b2));
+            _mm256_storeu_pd(residuals + i, _mm256_sub_pd(r, _mm256_mul_pd(v3, b3)));
+            gone =
+                _mm256_or_pd(gone, _mm256_or_pd(MissingInEither(v0, v1), MissingInEither(v2, v3)));
+        }
+    }
     for (; j + 2 <= total; j += 2) {
         const double* x0 = sources[j];
         const double* x1 = sources[j + 1];
@@ -155,6 +175,34 @@ bool SubtractColumns(std::int32_t total, const double* const* sources, const dou
     if (wide) return SubtractColumnsAvx2(total, sources, b, n, residuals);
 #endif
     return SubtractColumnsFrom(0, total, sources, b, n, residuals);
+}
+
+#if QUORIN_GATHER_DISPATCH
+QUORIN_FOUR_LANES bool NoneMissingAvx2(const double* x, std::int32_t n) {
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d limit = _mm256_set1_pd(NA);
+    __m256d gone = _mm256_setzero_pd();
+    std::int32_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        gone = _mm256_or_pd(
+            gone, _mm256_cmp_pd(_mm256_andnot_pd(sign, _mm256_loadu_pd(x + i)), limit, _CMP_GE_OQ));
+    bool rest = false;
+    for (; i < n; ++i)
+        rest = rest || IsMissing(x[i]);
+    return _mm256_movemask_pd(gone) == 0 && !rest;
+}
+#endif
+
+// Whether none of the n values is missing (a NaN is not), four at a time where the processor
+// has them.
+bool NoneMissing(const double* x, std::int32_t n) {
+#if QUORIN_GATHER_DISPATCH
+    static const bool wide = __builtin_cpu_supports("avx2") != 0;
+    if (wide) return NoneMissingAvx2(x, n);
+#endif
+    for (std::int32_t i = 0; i < n; ++i)
+        if (IsMissing(x[i])) return false;
+    return true;
 }
 
 // Writes the residuals of the whole range into the data's residual series (NA where a row
@@ -207,7 +255,16 @@ double ResidualSumOfSquares(fit_data_type& data, const equation_work_record& rec
     double sum = 0.0;
     if (whole != nullptr && sizes == nullptr && w_values == nullptr) {
         // The usual fit, unweighted with every regressor present, takes a loop without the
-        // other cases' tests; the periods past the sum first.
+        // other cases' tests. With every dependent value present too, every residual is kept:
+        // they are stored in one copy, and the sum is the chain alone.
+        if (NoneMissing(y_values, n)) {
+            std::copy_n(e_values, n, whole);
+#pragma GCC unroll 2
+            for (std::int32_t i = last_summed; i >= 0; --i)
+                sum += e_values[i] * e_values[i];
+            return sum;
+        }
+        // The periods past the sum first.
         std::int32_t i = n - 1;
         for (; i >= 0 && i > last_summed; --i)
             whole[i] = IsMissing(y_values[i]) ? NA : e_values[i];

@@ -322,5 +322,56 @@ TEST_F(DirectLeastSquares, AnExactlyCollinearPairIsFixedByDroppingOne) {
     EXPECT_NEAR(fit.record.rss, fixture::SumOfSquares(Rows({x, one}), y, unit, alone), 1e-9);
 }
 
+// The residual series holds y - Xb over the whole range, worked column by column in the
+// order of the terms, NA where the dependent value is missing; the residual sum of squares
+// runs from the last period fitted back to the first over the periods kept, the periods
+// held back past the fit stored but not summed.
+TEST_F(DirectLeastSquares, ResidualsAreStoredOverTheRangeAndSummedOverTheFit) {
+    const int n = 23;
+    const std::vector<double> x1 = Regressor(n, 1.0, 0.9), x2 = Regressor(n, 0.1, 2.3);
+    const std::vector<double> one(n, 1.0);
+    struct residual_case {
+        const char* title;
+        std::vector<int> missing;  // periods (0-based) whose dependent value is missing
+        std::int32_t retain;
+    };
+    const std::vector<residual_case> cases = {
+        {"every value present", {}, 0},
+        {"held back", {}, 3},
+        {"missing dependent values", {0, 7, 22}, 0},
+        {"missing and held back", {5, 21}, 4},
+    };
+    for (const residual_case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::vector<double> y = Dependent(x1, x2);
+        for (const int t : c.missing)
+            y[static_cast<std::size_t>(t)] = NA;
+        told_ = recorded_notices{};
+        fixture::DirectFitData fit({x1, x2, one}, y);
+        fit.data.retain = c.retain;
+        least_squares_settings settings;
+        settings.tolerate = 10;
+        const fit_outcome out = Fit(fit, settings);
+        ASSERT_TRUE(out.ok);
+        const double* b = fit.record.coefficients.v.data();
+        const double* stored = fit.data.residuals->values() + fit.data.residuals->offset;
+        std::vector<double> want(static_cast<std::size_t>(n));
+        for (int t = 0; t < n; ++t) {
+            const auto i = static_cast<std::size_t>(t);
+            double e = y[i];
+            e -= x1[i] * b[0];
+            e -= x2[i] * b[1];
+            e -= one[i] * b[2];
+            want[i] = IsMissing(y[i]) ? NA : e;
+            EXPECT_EQ(stored[t], want[i]) << "period " << t;
+        }
+        double rss = 0.0;
+        for (int t = n - 1 - c.retain; t >= 0; --t)
+            if (!IsMissing(want[static_cast<std::size_t>(t)]))
+                rss += want[static_cast<std::size_t>(t)] * want[static_cast<std::size_t>(t)];
+        EXPECT_EQ(fit.record.rss, rss);
+    }
+}
+
 }  // namespace
 }  // namespace quorin

@@ -54,13 +54,17 @@ void DropSingularScaled(std::int32_t k, double* triangle, const std::vector<doub
     }
 }
 
-// to[i] = x[i], a value below Negligible in size as +0; answers whether a value of NA or more
-// in size (a missing one; a NaN is not) was among them. A pass without tests.
-bool CopyColumnFrom(const double* x, std::int32_t n, double* to) {
+// to[i] = x[i], a value below Negligible in size as +0, and twin[i] the same where Twin;
+// answers whether a value of NA or more in size (a missing one; a NaN is not) was among them.
+// A pass without tests.
+template <bool Twin>
+bool CopyColumnFrom(const double* x, std::int32_t n, double* to, double* twin) {
     bool missing = false;
     for (std::int32_t i = 0; i < n; ++i) {
         const double size = std::fabs(x[i]);
-        to[i] = size < Negligible ? 0.0 : x[i];
+        const double v = size < Negligible ? 0.0 : x[i];
+        to[i] = v;
+        if constexpr (Twin) twin[i] = v;
         if (size >= NA) missing = true;
     }
     return missing;
@@ -68,31 +72,37 @@ bool CopyColumnFrom(const double* x, std::int32_t n, double* to) {
 
 #if QUORIN_GATHER_DISPATCH
 // The same four values at a time; the missing ones are gathered in a register.
-QUORIN_FOUR_LANES bool CopyColumnAvx2(const double* x, std::int32_t n, double* to) {
+template <bool Twin>
+QUORIN_FOUR_LANES bool CopyColumnAvx2(const double* x, std::int32_t n, double* to, double* twin) {
     const __m256d sign = _mm256_set1_pd(-0.0);
     const __m256d limit = _mm256_set1_pd(NA);
     const __m256d negligible = _mm256_set1_pd(Negligible);
     const __m256d zero = _mm256_setzero_pd();
     __m256d gone = zero;
     std::int32_t i = 0;
+#pragma GCC unroll 2
     for (; i + 4 <= n; i += 4) {
         const __m256d v = _mm256_loadu_pd(x + i);
         const __m256d size = _mm256_andnot_pd(sign, v);
-        _mm256_storeu_pd(to + i,
-                         _mm256_blendv_pd(v, zero, _mm256_cmp_pd(size, negligible, _CMP_LT_OQ)));
+        const __m256d kept = _mm256_blendv_pd(v, zero, _mm256_cmp_pd(size, negligible, _CMP_LT_OQ));
+        _mm256_storeu_pd(to + i, kept);
+        if constexpr (Twin) _mm256_storeu_pd(twin + i, kept);
         gone = _mm256_or_pd(gone, _mm256_cmp_pd(size, limit, _CMP_GE_OQ));
     }
-    const bool rest = CopyColumnFrom(x + i, n - i, to + i);
+    const bool rest = CopyColumnFrom<Twin>(x + i, n - i, to + i, Twin ? twin + i : nullptr);
     return _mm256_movemask_pd(gone) != 0 || rest;
 }
 #endif
 
-bool CopyColumn(const double* x, std::int32_t n, double* to) {
+bool CopyColumn(const double* x, std::int32_t n, double* to, double* twin) {
 #if QUORIN_GATHER_DISPATCH
     static const bool wide = __builtin_cpu_supports("avx2") != 0;
-    if (wide) return CopyColumnAvx2(x, n, to);
+    if (wide)
+        return twin != nullptr ? CopyColumnAvx2<true>(x, n, to, twin)
+                               : CopyColumnAvx2<false>(x, n, to, nullptr);
 #endif
-    return CopyColumnFrom(x, n, to);
+    return twin != nullptr ? CopyColumnFrom<true>(x, n, to, twin)
+                           : CopyColumnFrom<false>(x, n, to, nullptr);
 }
 
 double& At(std::vector<double>& triangle, std::int32_t i, std::int32_t j) {
@@ -105,29 +115,39 @@ double& At(std::vector<double>& triangle, std::int32_t i, std::int32_t j) {
 // number of the columns scaled to unit length.
 double ScaledCondition(std::int32_t p, std::vector<double>& triangle,
                        std::vector<double>& inverse) {
-    // inverse: row-major U^-1.
+    // inverse: row-major U^-1, row i at inv + (i - 1) * p. Column j of the packed triangle
+    // holds (k, j) at column(j)[k - 1]; column k + 1 starts k places after column k.
     inverse.assign(static_cast<std::size_t>(p) * p, 0.0);
-    auto t = [&](std::int32_t i, std::int32_t j) -> double& {
-        return inverse[static_cast<std::size_t>((i - 1) * p + j - 1)];
+    double* const inv = inverse.data();
+    const double* const packed = triangle.data();
+    const auto column = [packed](std::int32_t j) { return packed + PackedIndex(1, j) - 1; };
+    const auto row = [inv, p](std::int32_t i) {
+        return inv + static_cast<std::ptrdiff_t>(i - 1) * p;
     };
     for (std::int32_t j = 1; j <= p; ++j) {
-        t(j, j) = 1.0;
+        row(j)[j - 1] = 1.0;
         for (std::int32_t i = j - 1; i >= 1; --i) {
             double sum = 0.0;
-            for (std::int32_t k = i + 1; k <= j; ++k)
-                sum += At(triangle, i, k) * t(k, j);
-            t(i, j) = -sum;
+            const double* ck = column(i + 1);
+            const double* tk = row(i + 1) + (j - 1);
+            for (std::int32_t k = i + 1; k <= j; ck += k, tk += p, ++k)
+                sum += ck[i - 1] * *tk;
+            row(i)[j - 1] = -sum;
         }
     }
     double largest = 1.0;
     for (std::int32_t i = 1; i <= p; ++i) {
         double a = 0.0, c = 0.0;
-        for (std::int32_t k = 1; k <= i; ++k) {
-            const double u = k == i ? 1.0 : At(triangle, k, i);
-            a += u * u / At(triangle, k, k);
+        const double* ci = column(i);
+        const double* ck = column(1);
+        for (std::int32_t k = 1; k <= i; ck += k, ++k) {
+            const double u = k == i ? 1.0 : ci[k - 1];
+            a += u * u / ck[k - 1];
         }
-        for (std::int32_t k = i; k <= p; ++k)
-            c += t(i, k) * t(i, k) * At(triangle, k, k);
+        const double* ti = row(i);
+        ck = ci;
+        for (std::int32_t k = i; k <= p; ck += k, ++k)
+            c += ti[k - 1] * ti[k - 1] * ck[k - 1];
         largest = std::max(largest, std::sqrt(a * c));
     }
     return largest;
@@ -213,8 +233,9 @@ static_assert(RelativePivot >= 1.0E6 * CollinearShare);
 // Only done where nothing could come out otherwise than by the fold row by row: the
 // triangle holds no exact rows yet, every weight is positive and finite, and every pivot
 // is well clear of the collinearity bounds. False, the triangle untouched, where it is not.
+// With copied, the unit-weight columns are in work.givens.reflected already, one after another.
 bool FoldByReflections(std::int32_t m, double tolerance, std::int32_t n, const double* columns,
-                       std::size_t stride, const double* weights, bool unit,
+                       std::size_t stride, const double* weights, bool unit, bool copied,
                        std::vector<double>& triangle, least_squares_workspace& work) {
     if (n < m) return false;
     for (std::int32_t i = 1; i <= m; ++i)
@@ -224,8 +245,11 @@ bool FoldByReflections(std::int32_t m, double tolerance, std::int32_t n, const d
     std::vector<double>& r = work.block_r;
     r.resize(static_cast<std::size_t>(m) * m);
     // Unit weights have unit roots, which change no value.
-    HouseholderTriangleColumns(m, n, columns, stride, unit ? nullptr : weights, r.data(),
-                               work.givens);
+    if (copied)
+        HouseholderTriangleInPlace(m, n, work.givens.reflected.data(), r.data());
+    else
+        HouseholderTriangleColumns(m, n, columns, stride, unit ? nullptr : weights, r.data(),
+                                   work.givens);
     // The larger of the shares the fit tests at: its tolerance and 1e-8.
     const double bound = PivotMargin * QuestionedShare(std::max(tolerance, 1.0E-8));
     for (std::int32_t i = 0; i < m; ++i) {
@@ -453,18 +477,24 @@ void FoldSpansByColumns(fold_state& s) {
     s.stride = (static_cast<std::size_t>(n) + extra + 3) / 4 * 4;
     work.columns.resize(s.stride * static_cast<std::size_t>(m));
     work.column_weights.resize(s.stride);
+    // Unit weights leave the values as they are: the reflections' copy is written along.
+    const bool unit = problem.span_weights == nullptr;
+    double* twin = nullptr;
+    if (unit) {
+        work.givens.reflected.resize(static_cast<std::size_t>(n) * m);
+        twin = work.givens.reflected.data();
+    }
     const std::int32_t kept = GatherColumns(
         m, n, problem.spans.data(), problem.span_weights, s.stride, work.columns.data(),
-        work.column_weights.data(), work.passed, work.gather_largest);
+        work.column_weights.data(), work.passed, work.gather_largest, twin);
     out.missing = n - kept;
     out.rows = kept;
     s.count = kept;
     if (problem.column_sums)
         AddWeightedColumnsByColumns(m, kept, work.columns.data(), s.stride,
                                     work.column_weights.data(), work.roots, out.column_sums.data());
-    const bool unit = problem.span_weights == nullptr;
     if (FoldByReflections(m, problem.singular_tolerance, kept, work.columns.data(), s.stride,
-                          work.column_weights.data(), unit, out.triangle, work))
+                          work.column_weights.data(), unit, unit && kept == n, out.triangle, work))
         return;
     // The fold row by row takes the rows in their own layout.
     std::vector<double>& rows = work.block_r;
@@ -772,14 +802,16 @@ void AddWeightedColumnsByColumns(std::int32_t m, std::int32_t n, const double* c
 std::int32_t GatherColumns(std::int32_t m, std::int32_t n, const double* const* sources,
                            const double* weight_source, std::size_t stride, double* columns,
                            double* weights, std::vector<unsigned char>& passed,
-                           std::vector<double>& largest) {
+                           std::vector<double>& largest, double* twin) {
     if (n <= 0) return 0;
     assert(stride >= static_cast<std::size_t>(n));
     // Each column copied in one pass: rows are almost never missing, so they are written in
     // place first and closed up only if one is.
     bool any_missing = false;
     for (std::int32_t j = 0; j < m; ++j) {
-        const bool gone = CopyColumn(sources[j], n, columns + static_cast<std::size_t>(j) * stride);
+        const bool gone =
+            CopyColumn(sources[j], n, columns + static_cast<std::size_t>(j) * stride,
+                       twin != nullptr ? twin + static_cast<std::size_t>(j) * n : nullptr);
         any_missing = any_missing || gone;
     }
     if (!any_missing && weight_source == nullptr) {

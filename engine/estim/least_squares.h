@@ -214,10 +214,11 @@ void AddWeightedColumnsByColumns(std::int32_t m, std::int32_t n, const double* c
 // value or weight missing, a weight negative) left out and the others packed in their order,
 // each value below 1/NA in size taken as 0: the values the fit gathers row by row. The
 // places of the columns past the rows kept, up to n, may be written. passed and largest are
-// work memory. Answers the rows kept.
+// work memory. Where twin is given, the same values go there in the same pass, column j at
+// twin + j * n: it holds the gathered columns when every row is kept. Answers the rows kept.
 std::int32_t GatherColumns(std::int32_t m, std::int32_t n, const double* const* sources,
                            const double* weight_source, std::size_t stride, double* columns,
                            double* weights, std::vector<unsigned char>& passed,
-                           std::vector<double>& largest);
+                           std::vector<double>& largest, double* twin = nullptr);
 
 }  // namespace quorin

@@ -815,6 +815,7 @@ template <int C>
     for (int c = 0; c < C; ++c)
         sum[c] = Quad{0.0, 0.0, 0.0, 0.0};
     std::int32_t i = 0;
+#pragma GCC unroll 2
     for (; i + 4 <= n; i += 4) {
         Quad a;
         std::memcpy(&a, x + i, sizeof a);
@@ -840,6 +841,7 @@ template <int C>
         sum[c] = Quad{0.0, 0.0, 0.0, 0.0};
     const Quad s4 = {scale, scale, scale, scale};
     std::int32_t i = 0;
+#pragma GCC unroll 2
     for (; i + 4 <= n; i += 4) {
         Quad a;
         std::memcpy(&a, x + i, sizeof a);
@@ -875,6 +877,7 @@ template <int C>
     const double* xs = x + 2;
     Quad sum = {0.0, 0.0, 0.0, 0.0};
     std::int32_t i = 0;
+#pragma GCC unroll 2
     for (; i + 4 <= count; i += 4) {
         Quad a;
         std::memcpy(&a, xs + i, sizeof a);
@@ -898,88 +901,242 @@ template <int C>
     if (next != nullptr) *next = total;
 }
 
-// The reflection of column x (tau, and scale for its part below the diagonal) applied to the
-// C columns from k, which share the loads of x. Each column's sums and updates are worked as if
-// it were alone, so the bits do not depend on how the columns are grouped. x is scaled by the
-// first group (scaled tells whether that is done); the first column right of the reflection
-// brings along the length the next reflection needs.
-template <int C>
-[[gnu::always_inline]] inline void ReflectGroup(double* a, std::int32_t n, std::int32_t j,
-                                                std::int32_t k, double* x, double tau, double scale,
-                                                bool& scaled, double& carried, bool& have_carried) {
-    const std::int32_t below = n - j - 1;
-    double* y[C];
+// As UpdateColumns, and in the same pass the sums of the next reflection: its column xn (from
+// its diagonal, one row below x's) with the updated columns from the row below xn's diagonal
+// on, in the lanes and order of LaneDots over them. With Scale, xn's part below its diagonal
+// is scaled first and stored, as ScaleAndDots does. Every product and sum has the operands and
+// order of the two passes it stands for, so the bits are theirs.
+template <int C, bool Scale>
+[[gnu::always_inline]] inline void UpdateColumnsAndDots(const double* x, double* const* y,
+                                                        const double* d, std::int32_t below,
+                                                        double* xn, double scale, double* dots) {
+    if (below < 1) {
+#pragma GCC unroll 4
+        for (int c = 0; c < C; ++c)
+            dots[c] = 0.0;
+        return;
+    }
+#pragma GCC unroll 4
+    for (int c = 0; c < C; ++c)
+        y[c][1] -= d[c] * x[1];
+    const std::int32_t count = below - 1;  // the rows 2 .. below
+    const double* xs = x + 2;
+    double* zs = xn + 1;
+    Quad sum[C];
+#pragma GCC unroll 4
+    for (int c = 0; c < C; ++c)
+        sum[c] = Quad{0.0, 0.0, 0.0, 0.0};
+    const Quad s4 = {scale, scale, scale, scale};
+    std::int32_t i = 0;
+#pragma GCC unroll 2
+    for (; i + 4 <= count; i += 4) {
+        Quad a, z;
+        std::memcpy(&a, xs + i, sizeof a);
+        std::memcpy(&z, zs + i, sizeof z);
+        if constexpr (Scale) {
+            z *= s4;
+            std::memcpy(zs + i, &z, sizeof z);
+        }
+#pragma GCC unroll 4
+        for (int c = 0; c < C; ++c) {
+            Quad b;
+            std::memcpy(&b, y[c] + 2 + i, sizeof b);
+            const Quad dc = {d[c], d[c], d[c], d[c]};
+            b -= dc * a;
+            std::memcpy(y[c] + 2 + i, &b, sizeof b);
+            sum[c] += z * b;
+        }
+    }
+    for (std::int32_t k = i; k < count; ++k)
+#pragma GCC unroll 4
+        for (int c = 0; c < C; ++c)
+            y[c][2 + k] -= d[c] * xs[k];
+    if constexpr (Scale)
+        for (std::int32_t k = i; k < count; ++k)
+            zs[k] *= scale;
     const double* ys[C];
 #pragma GCC unroll 4
-    for (int c = 0; c < C; ++c) {
-        y[c] = a + static_cast<std::ptrdiff_t>(k + c) * n + j;
-        ys[c] = y[c] + 1;
-    }
-    double dots[C];
+    for (int c = 0; c < C; ++c)
+        ys[c] = y[c] + 2;
+    FinishLaneDots<C>(sum, zs, ys, i, count, dots);
+}
+
+// The sums of the reflection of column x with the C columns from k, sharing the loads of x;
+// x is scaled by the first group (scaled tells whether that is done). Each column's sum is
+// worked as if it were alone, so the bits do not depend on how the columns are grouped.
+template <int C>
+[[gnu::always_inline]] inline void GroupDots(double* a, std::int32_t n, std::int32_t j,
+                                             std::int32_t k, double* x, double scale, bool& scaled,
+                                             double* dots) {
+    const std::int32_t below = n - j - 1;
+    const double* ys[C];
+#pragma GCC unroll 4
+    for (int c = 0; c < C; ++c)
+        ys[c] = a + static_cast<std::ptrdiff_t>(k + c) * n + j + 1;
     if (scaled)
-        LaneDots<C>(x + 1, ys, below, dots);
+        LaneDots<C>(x + 1, ys, below, dots + k);
     else
-        ScaleAndDots<C>(x + 1, scale, ys, below, dots);
+        ScaleAndDots<C>(x + 1, scale, ys, below, dots + k);
     scaled = true;
+}
+
+// The reflection of column x (tau, its sums with the columns in dots) applied to the C
+// columns from k, which share the loads of x. With Next, the sums of the next reflection (its
+// column xn, scaled by the first group as scaled tells) go along into dots.
+template <int C, bool Next>
+[[gnu::always_inline]] inline void ReflectGroup(double* a, std::int32_t n, std::int32_t j,
+                                                std::int32_t k, const double* x, double tau,
+                                                double* dots, double* xn, double scale,
+                                                bool& scaled) {
+    const std::int32_t below = n - j - 1;
+    double* y[C];
     double d[C];
 #pragma GCC unroll 4
     for (int c = 0; c < C; ++c) {
-        d[c] = tau * (y[c][0] + dots[c]);
+        y[c] = a + static_cast<std::ptrdiff_t>(k + c) * n + j;
+        d[c] = tau * (y[c][0] + dots[k + c]);
         y[c][0] -= d[c];
     }
-    const bool first = k == j + 1;
-    UpdateColumns<C>(x, y, d, below, first ? &carried : nullptr);
-    have_carried = have_carried || first;
+    if constexpr (Next) {
+        if (scaled)
+            UpdateColumnsAndDots<C, false>(x, y, d, below, xn, scale, dots + k);
+        else
+            UpdateColumnsAndDots<C, true>(x, y, d, below, xn, scale, dots + k);
+        scaled = true;
+    } else {
+        UpdateColumns<C>(x, y, d, below, nullptr);
+    }
+}
+
+// The columns from k to m in groups of four, three, two or one.
+template <bool Next>
+[[gnu::always_inline]] inline void ReflectGroups(double* a, std::int32_t m, std::int32_t n,
+                                                 std::int32_t j, std::int32_t k, const double* x,
+                                                 double tau, double* dots, double* xn, double scale,
+                                                 bool& scaled) {
+    for (; k + 4 <= m; k += 4)
+        ReflectGroup<4, Next>(a, n, j, k, x, tau, dots, xn, scale, scaled);
+    switch (m - k) {
+        case 3:
+            ReflectGroup<3, Next>(a, n, j, k, x, tau, dots, xn, scale, scaled);
+            break;
+        case 2:
+            ReflectGroup<2, Next>(a, n, j, k, x, tau, dots, xn, scale, scaled);
+            break;
+        case 1:
+            ReflectGroup<1, Next>(a, n, j, k, x, tau, dots, xn, scale, scaled);
+            break;
+        default:
+            break;
+    }
+}
+
+// x[i] *= scale for i < n, four at a time: each product is the scalar one.
+[[gnu::always_inline]] inline void ScaleValues(double* x, std::int32_t n, double scale) {
+    const Quad s4 = {scale, scale, scale, scale};
+    std::int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Quad a;
+        std::memcpy(&a, x + i, sizeof a);
+        a *= s4;
+        std::memcpy(x + i, &a, sizeof a);
+    }
+    for (; i < n; ++i)
+        x[i] *= scale;
+}
+
+// The reflection that takes out the part of column x (from its diagonal; below places under
+// it) below the diagonal, sigma the sum of their squares: x[0] becomes beta, and tau and the
+// scale for that part are answered.
+[[gnu::always_inline]] inline void StartReflection(double* x, double sigma, double& tau,
+                                                   double& scale) {
+    const double alpha = x[0];
+    const double norm = std::sqrt(alpha * alpha + sigma);
+    const double beta = alpha >= 0.0 ? -norm : norm;
+    tau = (beta - alpha) / beta;
+    scale = 1.0 / (alpha - beta);
+    x[0] = beta;
 }
 
 // The reflections on the columns of a (n rows, m columns, column by column); R is left in
-// the upper triangle of a's first m rows. The columns right of a reflection are updated four
-// at a time, sharing the reflection's loads; the update of the next column brings along the
-// length the next reflection needs.
-[[gnu::always_inline]] inline void ReflectColumns(std::int32_t m, std::int32_t n, double* a) {
+// the upper triangle of a's first m rows; dots (m places) is scratch. The first column right
+// of a reflection is updated alone and brings along the length of the next reflection, which
+// is then formed at once, so that the update of the other columns brings along its sums too:
+// each column is read twice a reflection, not three times.
+[[gnu::always_inline]] inline void ReflectColumns(std::int32_t m, std::int32_t n, double* a,
+                                                  double* dots) {
+    // Whether reflection j is formed already (x[0] beta, the part below scaled) with its sums
+    // in dots; else carried holds its length, or 0 where there is nothing below its diagonal.
+    bool formed = false;
     double carried = 0.0;
     bool have_carried = false;
+    double tau = 0.0, scale = 0.0;
     for (std::int32_t j = 0; j < m; ++j) {
         double* x = a + static_cast<std::ptrdiff_t>(j) * n + j;
         const std::int32_t below = n - j - 1;
-        double sigma = 0.0;
-        if (have_carried) {
-            sigma = carried;
-        } else {
-            const double* self = x + 1;
-            LaneDots<1>(x + 1, &self, below, &sigma);
+        if (!formed) {
+            double sigma = 0.0;
+            if (have_carried) {
+                sigma = carried;
+            } else {
+                const double* self = x + 1;
+                LaneDots<1>(x + 1, &self, below, &sigma);
+            }
+            have_carried = false;
+            if (sigma == 0.0) continue;  // nothing below the diagonal to take out
+            StartReflection(x, sigma, tau, scale);
+            // The scaling of the reflection's column goes along the first sums that read it.
+            bool scaled = false;
+            std::int32_t k = j + 1;
+            for (; k + 4 <= m; k += 4)
+                GroupDots<4>(a, n, j, k, x, scale, scaled, dots);
+            switch (m - k) {
+                case 3:
+                    GroupDots<3>(a, n, j, k, x, scale, scaled, dots);
+                    break;
+                case 2:
+                    GroupDots<2>(a, n, j, k, x, scale, scaled, dots);
+                    break;
+                case 1:
+                    GroupDots<1>(a, n, j, k, x, scale, scaled, dots);
+                    break;
+                default:
+                    break;
+            }
+            if (!scaled) ScaleValues(x + 1, below, scale);
         }
-        have_carried = false;
-        const double alpha = x[0];
-        if (sigma == 0.0) continue;  // nothing below the diagonal to take out
-        const double norm = std::sqrt(alpha * alpha + sigma);
-        const double beta = alpha >= 0.0 ? -norm : norm;
-        const double tau = (beta - alpha) / beta;
-        const double scale = 1.0 / (alpha - beta);
-        x[0] = beta;
-        // The scaling of the reflection's column goes along the first sums that read it.
+        formed = false;
+        if (j + 1 >= m) continue;
+        // The first column right of the reflection, alone: it brings the next one's length.
+        double* y = a + static_cast<std::ptrdiff_t>(j + 1) * n + j;
+        const double d = tau * (y[0] + dots[j + 1]);
+        y[0] -= d;
+        UpdateColumns<1>(x, &y, &d, below, &carried);
+        have_carried = true;
         bool scaled = false;
-        std::int32_t k = j + 1;
-        for (; k + 4 <= m; k += 4)
-            ReflectGroup<4>(a, n, j, k, x, tau, scale, scaled, carried, have_carried);
-        if (k + 2 <= m) {
-            ReflectGroup<2>(a, n, j, k, x, tau, scale, scaled, carried, have_carried);
-            k += 2;
+        if (carried == 0.0) {
+            ReflectGroups<false>(a, m, n, j, j + 2, x, tau, dots, nullptr, 0.0, scaled);
+            continue;
         }
-        if (k < m) ReflectGroup<1>(a, n, j, k, x, tau, scale, scaled, carried, have_carried);
-        if (!scaled)
-            for (std::int32_t i = 1; i <= below; ++i)
-                x[i] *= scale;
+        // The next reflection, formed before the other columns take this one.
+        double* xn = y + 1;
+        const double this_tau = tau;
+        StartReflection(xn, carried, tau, scale);
+        ReflectGroups<true>(a, m, n, j, j + 2, x, this_tau, dots, xn, scale, scaled);
+        if (!scaled) ScaleValues(xn + 1, below - 1, scale);
+        formed = true;
+        have_carried = false;
     }
 }
 
-void ReflectColumnsPlain(std::int32_t m, std::int32_t n, double* a) {
-    ReflectColumns(m, n, a);
+void ReflectColumnsPlain(std::int32_t m, std::int32_t n, double* a, double* dots) {
+    ReflectColumns(m, n, a, dots);
 }
 
 #if QUORIN_GIVENS_DISPATCH
-__attribute__((target("avx2"))) void ReflectColumnsAvx2(std::int32_t m, std::int32_t n, double* a) {
-    ReflectColumns(m, n, a);
+__attribute__((target("avx2"))) void ReflectColumnsAvx2(std::int32_t m, std::int32_t n, double* a,
+                                                        double* dots) {
+    ReflectColumns(m, n, a, dots);
 }
 #endif
 
@@ -987,7 +1144,8 @@ __attribute__((target("avx2"))) void ReflectColumnsAvx2(std::int32_t m, std::int
 
 namespace {
 
-// The reflections on a (n rows, m columns, column by column), R taken out into r.
+// The reflections on a (n rows, m columns, column by column), R taken out into r, which holds
+// the reflections' sums until then.
 void ReflectAndTake(std::int32_t m, std::int32_t n, double* a, double* r) {
     static const bool has_quads = FoldPathSupported(GivensFoldPath::Quads);
     const bool wide = ForcedFoldPath == GivensFoldPath::Automatic
@@ -995,12 +1153,12 @@ void ReflectAndTake(std::int32_t m, std::int32_t n, double* a, double* r) {
                           : ForcedFoldPath == GivensFoldPath::Quads;
 #if QUORIN_GIVENS_DISPATCH
     if (wide)
-        ReflectColumnsAvx2(m, n, a);
+        ReflectColumnsAvx2(m, n, a, r);
     else
-        ReflectColumnsPlain(m, n, a);
+        ReflectColumnsPlain(m, n, a, r);
 #else
     (void)wide;
-    ReflectColumnsPlain(m, n, a);
+    ReflectColumnsPlain(m, n, a, r);
 #endif
     for (std::int32_t i = 0; i < m; ++i)
         for (std::int32_t k = 0; k < m; ++k)
@@ -1049,6 +1207,12 @@ void HouseholderTriangleColumns(std::int32_t m, std::int32_t n, const double* co
                 to[t] = roots[static_cast<std::size_t>(t)] * x[t];
         }
     }
+    ReflectAndTake(m, n, a, r);
+}
+
+void HouseholderTriangleInPlace(std::int32_t m, std::int32_t n, double* a, double* r) {
+    if (m <= 0) return;
+    assert(n >= m);
     ReflectAndTake(m, n, a, r);
 }
 
@@ -1346,26 +1510,41 @@ using Lanes4 = __m256d;
     e = _mm256_add_pd(_mm256_sub_pd(a, _mm256_sub_pd(s, z)), _mm256_sub_pd(b, z));
 }
 
-// Four rows' residuals, as ResidualOfRow gives each.
+// G groups of four rows from k side by side, each row's residual as ResidualOfRow gives it:
+// the groups share the load of each coefficient and the steps of the loop over the columns.
+template <int G>
 [[gnu::always_inline]] inline __attribute__((target("avx2,fma"))) void ResidualsOfLanes(
     const refine_layout& a, std::size_t k) {
-    Lanes4 s = _mm256_loadu_pd(a.x + static_cast<std::size_t>(a.p) * a.stride + k);
-    Lanes4 c = _mm256_setzero_pd();
-    for (std::int32_t j = 0; j < a.p; ++j) {
-        const Lanes4 v = _mm256_loadu_pd(a.x + static_cast<std::size_t>(j) * a.stride + k);
-        const Lanes4 b = _mm256_set1_pd(a.nb[j]);
-        const Lanes4 h = _mm256_mul_pd(v, b);
-        const Lanes4 l = _mm256_fmsub_pd(v, b, h);
-        Lanes4 e;
-        TwoSum4(s, h, s, e);
-        c = _mm256_add_pd(c, _mm256_add_pd(e, l));
+    const double* column = a.x + k;
+    const double* const y = column + static_cast<std::size_t>(a.p) * a.stride;
+    Lanes4 s[G], c[G];
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g) {
+        s[g] = _mm256_loadu_pd(y + 4 * g);
+        c[g] = _mm256_setzero_pd();
     }
-    Lanes4 hi, lo;
-    TwoSum4(s, c, hi, lo);
-    const Lanes4 w = _mm256_loadu_pd(a.w + k);
-    const Lanes4 ph = _mm256_mul_pd(hi, w);
-    _mm256_storeu_pd(a.rh + k, ph);
-    _mm256_storeu_pd(a.rl + k, _mm256_fmadd_pd(lo, w, _mm256_fmsub_pd(hi, w, ph)));
+    for (std::int32_t j = 0; j < a.p; ++j, column += a.stride) {
+        const Lanes4 b = _mm256_set1_pd(a.nb[j]);
+#pragma GCC unroll 4
+        for (int g = 0; g < G; ++g) {
+            const Lanes4 v = _mm256_loadu_pd(column + 4 * g);
+            const Lanes4 h = _mm256_mul_pd(v, b);
+            const Lanes4 l = _mm256_fmsub_pd(v, b, h);
+            Lanes4 e;
+            TwoSum4(s[g], h, s[g], e);
+            c[g] = _mm256_add_pd(c[g], _mm256_add_pd(e, l));
+        }
+    }
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g) {
+        Lanes4 hi, lo;
+        TwoSum4(s[g], c[g], hi, lo);
+        const std::size_t at = k + 4 * static_cast<std::size_t>(g);
+        const Lanes4 w = _mm256_loadu_pd(a.w + at);
+        const Lanes4 ph = _mm256_mul_pd(hi, w);
+        _mm256_storeu_pd(a.rh + at, ph);
+        _mm256_storeu_pd(a.rl + at, _mm256_fmadd_pd(lo, w, _mm256_fmsub_pd(hi, w, ph)));
+    }
 }
 
 // One step of a column's lanes over rows k .. k + 3.
@@ -1421,13 +1600,11 @@ __attribute__((target("avx2,fma"))) std::int32_t ColumnsOfBlocksLanes(
 
 __attribute__((target("avx2,fma"))) void RefineSumsLanes(const refine_layout& a) {
     std::size_t k = 0;
-    // Two groups of rows side by side, so that neither chain waits on the other.
-    for (; k + 2 * RefineLanes <= a.padded; k += 2 * RefineLanes) {
-        ResidualsOfLanes(a, k);
-        ResidualsOfLanes(a, k + RefineLanes);
-    }
+    // Four groups of rows side by side, so that no chain waits on another.
+    for (; k + 4 * RefineLanes <= a.padded; k += 4 * RefineLanes)
+        ResidualsOfLanes<4>(a, k);
     for (; k < a.padded; k += RefineLanes)
-        ResidualsOfLanes(a, k);
+        ResidualsOfLanes<1>(a, k);
     std::int32_t j = 0;
     for (; j + 4 <= a.p; j += 4) {
         const double* x0 = a.x + static_cast<std::size_t>(j) * a.stride;
@@ -1436,6 +1613,7 @@ __attribute__((target("avx2,fma"))) void RefineSumsLanes(const refine_layout& a)
         const double* x3 = x2 + a.stride;
         Lanes4 s0 = _mm256_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
         Lanes4 c0 = s0, c1 = s0, c2 = s0, c3 = s0;
+#pragma GCC unroll 2
         for (std::size_t r = 0; r < a.padded; r += RefineLanes) {
             LaneStep(x0, a, r, s0, c0);
             LaneStep(x1, a, r, s1, c1);
@@ -1446,6 +1624,19 @@ __attribute__((target("avx2,fma"))) void RefineSumsLanes(const refine_layout& a)
         JoinLanes4(s1, c1, a.gh[j + 1], a.gl[j + 1]);
         JoinLanes4(s2, c2, a.gh[j + 2], a.gl[j + 2]);
         JoinLanes4(s3, c3, a.gh[j + 3], a.gl[j + 3]);
+    }
+    if (j + 2 <= a.p) {
+        const double* x0 = a.x + static_cast<std::size_t>(j) * a.stride;
+        const double* x1 = x0 + a.stride;
+        Lanes4 s0 = _mm256_setzero_pd(), s1 = s0, c0 = s0, c1 = s0;
+#pragma GCC unroll 2
+        for (std::size_t r = 0; r < a.padded; r += RefineLanes) {
+            LaneStep(x0, a, r, s0, c0);
+            LaneStep(x1, a, r, s1, c1);
+        }
+        JoinLanes4(s0, c0, a.gh[j], a.gl[j]);
+        JoinLanes4(s1, c1, a.gh[j + 1], a.gl[j + 1]);
+        j += 2;
     }
     for (; j < a.p; ++j) {
         const double* x = a.x + static_cast<std::size_t>(j) * a.stride;

@@ -102,6 +102,9 @@ void HouseholderTriangle(std::int32_t m, std::int32_t n, const double* rows, con
 void HouseholderTriangleColumns(std::int32_t m, std::int32_t n, const double* columns,
                                 std::size_t stride, const double* weights, double* r,
                                 givens_workspace& work);
+// As HouseholderTriangle with unit weights, the rows given by columns one after another in a
+// (column j at a + j * n), which the reflections work on in place.
+void HouseholderTriangleInPlace(std::int32_t m, std::int32_t n, double* a, double* r);
 void GivensResidualSS(std::int32_t p, std::int32_t base, double& rss, const double* triangle,
                       std::int32_t& count);
 void GivensCovariance(std::int32_t p, double* triangle, double scale);

@@ -636,6 +636,98 @@ TEST_F(LinearAlgebra, HouseholderTriangleIsLapacksAndAlikeOnEveryForm) {
     }
 }
 
+// The reflections worked the plain way, a column and a pass at a time: each sum in four
+// lanes from the row below the diagonal, then the rows the lanes left, as the grouped passes
+// must work it. R of the columns of a (n rows each) into r.
+double LaneDot(const double* x, const double* y, int n) {
+    double s[4] = {0.0, 0.0, 0.0, 0.0};
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int l = 0; l < 4; ++l)
+            s[l] += x[i + l] * y[i + l];
+    double total = (s[0] + s[1]) + (s[2] + s[3]);
+    for (; i < n; ++i)
+        total += x[i] * y[i];
+    return total;
+}
+
+void PlainReflections(int m, int n, std::vector<double> a, std::vector<double>& r) {
+    for (int j = 0; j < m; ++j) {
+        double* x = a.data() + static_cast<std::ptrdiff_t>(j) * n + j;
+        const int below = n - j - 1;
+        const double sigma = LaneDot(x + 1, x + 1, below);
+        if (sigma == 0.0) continue;
+        const double alpha = x[0];
+        const double norm = std::sqrt(alpha * alpha + sigma);
+        const double beta = alpha >= 0.0 ? -norm : norm;
+        const double tau = (beta - alpha) / beta;
+        const double scale = 1.0 / (alpha - beta);
+        x[0] = beta;
+        for (int i = 1; i <= below; ++i)
+            x[i] *= scale;
+        for (int k = j + 1; k < m; ++k) {
+            double* y = a.data() + static_cast<std::ptrdiff_t>(k) * n + j;
+            const double d = tau * (y[0] + LaneDot(x + 1, y + 1, below));
+            y[0] -= d;
+            for (int i = 1; i <= below; ++i)
+                y[i] -= d * x[i];
+        }
+    }
+    r.assign(static_cast<std::size_t>(m * m), 0.0);
+    for (int i = 0; i < m; ++i)
+        for (int k = i; k < m; ++k)
+            r[static_cast<std::size_t>(i * m + k)] = a[static_cast<std::size_t>(k * n + i)];
+}
+
+// The passes that share their loads across columns and take a reflection's sums along the
+// update before it give the plain way's bits: every width of column group, lengths with each
+// remainder of four, and columns with nothing to reflect (all zero, or zero below the first
+// row, so that a reflection is passed over) at the start, in the middle and at the end.
+TEST_F(LinearAlgebra, GroupedReflectionsKeepThePlainBits) {
+    struct shape {
+        int m;
+        int n;
+        int empty;  // a column of zeros, or -1
+        int bare;   // a column with a value in the first row only, or -1
+    };
+    std::vector<shape> shapes;
+    for (int m = 1; m <= 14; ++m)
+        for (int extra : {0, 1, 2, 3, 4, 5, 6, 7, 29})
+            shapes.push_back({m, m + extra, -1, -1});
+    shapes.push_back({11, 400, -1, -1});
+    shapes.push_back({11, 401, 0, 5});
+    shapes.push_back({9, 40, 4, -1});
+    shapes.push_back({9, 41, -1, 3});
+    shapes.push_back({9, 42, 8, 0});
+    shapes.push_back({6, 17, 1, 2});
+    shapes.push_back({7, 23, 5, 6});
+    std::vector<GivensFoldPath> paths = {GivensFoldPath::Pairs};
+    if (SetGivensFoldPath(GivensFoldPath::Quads)) paths.push_back(GivensFoldPath::Quads);
+    for (const shape& s : shapes) {
+        SCOPED_TRACE(testing::Message()
+                     << s.m << " by " << s.n << ", empty " << s.empty << ", bare " << s.bare);
+        std::mt19937_64 random(static_cast<std::uint64_t>(s.m * 7919 + s.n));
+        std::normal_distribution<double> normal;
+        std::vector<double> rows(static_cast<std::size_t>(s.n * s.m)), columns(rows.size());
+        for (int t = 0; t < s.n; ++t)
+            for (int j = 0; j < s.m; ++j) {
+                double x = normal(random) * (j + 1) + 3.0 * j;
+                if (j == s.empty || (j == s.bare && t > 0)) x = 0.0;
+                rows[static_cast<std::size_t>(t * s.m + j)] = x;
+                columns[static_cast<std::size_t>(j * s.n + t)] = x;
+            }
+        std::vector<double> want;
+        PlainReflections(s.m, s.n, columns, want);
+        for (GivensFoldPath path : paths) {
+            ASSERT_TRUE(SetGivensFoldPath(path));
+            std::vector<double> r(static_cast<std::size_t>(s.m * s.m), -7.0), scratch;
+            HouseholderTriangle(s.m, s.n, rows.data(), nullptr, r.data(), scratch);
+            EXPECT_EQ(r, want) << (path == GivensFoldPath::Pairs ? "pairs" : "quads");
+        }
+    }
+    ASSERT_TRUE(SetGivensFoldPath(GivensFoldPath::Automatic));
+}
+
 // The triangle that takes in the reflected rows solves the fit as the fold row by row does.
 TEST_F(LinearAlgebra, ReflectedRowsFoldToTheRowByRowTriangle) {
     std::mt19937_64 random(17);
