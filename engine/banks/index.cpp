@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -289,8 +288,6 @@ struct subtree_walk {
     int slot = 0;
     std::int32_t skip = 0;  // a subtree whose keys and nodes are left out (0: none)
     bool skipped = false;   // skip was met
-    // The walk gives up past this many entries.
-    std::size_t most = std::numeric_limits<std::size_t>::max();
     const collected_subtree* known = nullptr;  // taken when met, not read again
     int height = 0;
     std::vector<subtree_entry>* entries = nullptr;
@@ -311,19 +308,20 @@ bool TakeKnownSubtree(subtree_walk& walk, int level, bool& taken) {
     walk.blocks->insert(walk.blocks->end(), known.blocks->begin(), known.blocks->end());
     walk.entries->insert(walk.entries->end(), known.entries->begin(), known.entries->end());
     walk.height = std::max(walk.height, level - 1 + known.height);
-    return walk.entries->size() <= walk.most;
+    return true;
 }
 
-bool WalkSubtree(subtree_walk& walk, std::int32_t block, int level) {
-    if (walk.known != nullptr && block == walk.known->top) {
-        bool taken = false;
-        const bool sound = TakeKnownSubtree(walk, level, taken);
-        if (taken) return sound;
-    }
+bool WalkSubtree(subtree_walk& walk, std::int32_t block, int level);
+
+// The walk's step through a node with children (or one the cache does not hold): a copy of
+// it, since the walks below it may read nodes into the cache in its place.
+bool WalkInnerNode(subtree_walk& walk, std::int32_t block, int level, const index_node* cached) {
     index_node node;
-    if (level > MaxWalkLevels || !walk.guard.Enter(block) ||
-        !ReadNodeQuietly(walk.slot, block, node))
+    if (cached != nullptr) {
+        node = *cached;
+    } else if (!ReadNodeQuietly(walk.slot, block, node)) {
         return false;
+    }
     walk.blocks->push_back(block);
     walk.height = std::max(walk.height, level);
     for (int i = 0; i <= node.count; ++i) {
@@ -332,11 +330,28 @@ bool WalkSubtree(subtree_walk& walk, std::int32_t block, int level) {
         } else if (node.child[i] > 0 && !WalkSubtree(walk, node.child[i], level + 1)) {
             return false;
         }
-        if (i < node.count) {
-            walk.entries->push_back({node.keys[i], node.data[i]});
-            if (walk.entries->size() > walk.most) return false;
-        }
+        if (i < node.count) walk.entries->push_back({node.keys[i], node.data[i]});
     }
+    return true;
+}
+
+bool WalkSubtree(subtree_walk& walk, std::int32_t block, int level) {
+    if (walk.known != nullptr && block == walk.known->top) {
+        bool taken = false;
+        const bool sound = TakeKnownSubtree(walk, level, taken);
+        if (taken) return sound;
+    }
+    if (level > MaxWalkLevels || !walk.guard.Enter(block)) return false;
+    // Most nodes of a subtree have no children: a cached one is taken where it is.
+    const index_node* cached = CachedIndexNode(block, walk.slot);
+    if (cached == nullptr ||
+        std::any_of(cached->child.begin(), cached->child.begin() + cached->count + 1,
+                    [](std::int32_t child) { return child != 0; }))
+        return WalkInnerNode(walk, block, level, cached);
+    walk.blocks->push_back(block);
+    walk.height = std::max(walk.height, level);
+    for (int i = 0; i < cached->count; ++i)
+        walk.entries->push_back({cached->keys[i], cached->data[i]});
     return true;
 }
 
@@ -630,10 +645,6 @@ bool LiftFarChild(int slot, int top, const std::vector<std::int32_t>& far, bool 
     subtree_walk walk;
     walk.slot = slot;
     walk.skip = keep;
-    // More than the top's entries and their subtrees hold never fits: the walk stops there,
-    // which in a long run is soon, instead of reading all the rest first.
-    const std::int64_t fits = IndexNodeKeys * (1 + DenseCapacity(levels - 1));
-    walk.most = static_cast<std::size_t>(fits);
     walk.entries = &rest;
     walk.blocks = &blocks;
     if (!WalkSubtree(walk, far[0], 1) || !walk.skipped || rest.empty()) return false;
