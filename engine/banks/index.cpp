@@ -289,6 +289,14 @@ struct subtree_walk {
     std::int32_t skip = 0;  // a subtree whose keys and nodes are left out (0: none)
     bool skipped = false;   // skip was met
     const collected_subtree* known = nullptr;  // taken when met, not read again
+    // A walk that reads nothing: it gives up (uncached) at the first node the cache lacks.
+    bool cached_only = false;
+    bool uncached = false;
+    // The subtree under mark is walked and counted: how often it was met, and the entries it
+    // added the last time.
+    std::int32_t mark = 0;
+    int marks = 0;
+    std::size_t marked_entries = 0;
     int height = 0;
     std::vector<subtree_entry>* entries = nullptr;
     std::vector<std::int32_t>* blocks = nullptr;
@@ -327,8 +335,13 @@ bool WalkInnerNode(subtree_walk& walk, std::int32_t block, int level, const inde
     for (int i = 0; i <= node.count; ++i) {
         if (node.child[i] == walk.skip && walk.skip != 0) {
             walk.skipped = true;
-        } else if (node.child[i] > 0 && !WalkSubtree(walk, node.child[i], level + 1)) {
-            return false;
+        } else if (node.child[i] > 0) {
+            const std::size_t before = walk.entries->size();
+            if (!WalkSubtree(walk, node.child[i], level + 1)) return false;
+            if (node.child[i] == walk.mark) {
+                ++walk.marks;
+                walk.marked_entries = walk.entries->size() - before;
+            }
         }
         if (i < node.count) walk.entries->push_back({node.keys[i], node.data[i]});
     }
@@ -344,6 +357,10 @@ bool WalkSubtree(subtree_walk& walk, std::int32_t block, int level) {
     if (level > MaxWalkLevels || !walk.guard.Enter(block)) return false;
     // Most nodes of a subtree have no children: a cached one is taken where it is.
     const index_node* cached = CachedIndexNode(block, walk.slot);
+    if (cached == nullptr && walk.cached_only) {
+        walk.uncached = true;
+        return false;
+    }
     if (cached == nullptr ||
         std::any_of(cached->child.begin(), cached->child.begin() + cached->count + 1,
                     [](std::int32_t child) { return child != 0; }))
@@ -394,6 +411,24 @@ upkeep_room UpkeepRoom;
 std::int32_t WriteDenseSubtree(const std::vector<subtree_entry>& entries, std::size_t first,
                                std::int64_t count, int height, std::int32_t into,
                                held_nodes& held) {
+    if (height <= 1 && into == 0) {
+        // A leaf in a new block (most of the nodes written) is made in its place among the
+        // held nodes; nothing else takes a block in between.
+        static const index_node blank = [] {
+            index_node unused = OneKeyNode(BlankKey(), 0);
+            unused.count = 0;
+            return unused;
+        }();
+        const std::int32_t block = AllocateBlock();
+        if (CommandStatus == 0) return 0;
+        index_node& leaf = held.emplace_back(block, blank).second;
+        for (std::int64_t i = 0; i < count; ++i) {
+            leaf.keys[leaf.count] = entries[first + static_cast<std::size_t>(i)].key;
+            leaf.data[leaf.count] = entries[first + static_cast<std::size_t>(i)].data;
+            ++leaf.count;
+        }
+        return block;
+    }
     index_node node = OneKeyNode(entries[first].key, entries[first].data);
     node.count = 0;
     if (height <= 1) {
@@ -624,8 +659,11 @@ bool SplitIntoParent(int slot, std::int32_t parent_block, std::int32_t block, in
 // children, dense subtrees in new blocks written before the top, which keeps its block. The
 // nodes that were left out are set aside. The cost is the keys the run added, not the tree
 // it left behind. False when this does not apply (the deepest path goes under another child,
-// or the rest does not fit under the top), and nothing is written.
-bool LiftFarChild(int slot, int top, const std::vector<std::int32_t>& far, bool right, int bound) {
+// or the rest does not fit under the top), and nothing is written; whole then holds the walk of
+// the top's subtree when one was made on the way (whole.top 0: none), for KeepShallow.
+bool LiftFarChild(int slot, int top, const std::vector<std::int32_t>& far, bool right, int bound,
+                  collected_subtree& whole) {
+    whole = {};
     const int levels = bound - 1 - top;  // the top's own level included
     if (levels < 2 || far.size() < 3) return false;
     index_node node;
@@ -637,6 +675,30 @@ bool LiftFarChild(int slot, int top, const std::vector<std::int32_t>& far, bool 
         std::max<std::size_t>(1, far.size() - static_cast<std::size_t>(levels - 1));
     if (kept < 2 || kept >= far.size()) return false;
     const std::int32_t keep = far[kept];
+    const std::int64_t fits = DenseCapacity(levels - 1);
+
+    // The whole subtree walked through cached nodes tells what a walk of the rest would find,
+    // without reading a node: the rest's keys are all but those under keep. When that rest
+    // does not fit, KeepShallow takes the walk, which it would otherwise make again. Any
+    // other outcome leaves it to the walk of the rest.
+    std::vector<subtree_entry>& all = UpkeepRoom.lower_entries;
+    std::vector<std::int32_t>& all_blocks = UpkeepRoom.lower_blocks;
+    all.clear();
+    all_blocks.clear();
+    subtree_walk look;
+    look.slot = slot;
+    look.cached_only = true;
+    look.mark = keep;
+    look.entries = &all;
+    look.blocks = &all_blocks;
+    if (WalkSubtree(look, far[0], 1) && look.marks == 1) {
+        const auto count = static_cast<std::int64_t>(all.size() - look.marked_entries);
+        const std::int64_t keys = std::min<std::int64_t>(IndexNodeKeys, count);
+        if (count == 0 || count - keys > keys * fits) {
+            whole = {far[0], &all, &all_blocks, look.height};
+            return false;
+        }
+    }
 
     std::vector<subtree_entry>& rest = UpkeepRoom.entries;
     std::vector<std::int32_t>& blocks = UpkeepRoom.blocks;
@@ -651,7 +713,7 @@ bool LiftFarChild(int slot, int top, const std::vector<std::int32_t>& far, bool 
     const auto count = static_cast<std::int64_t>(rest.size());
     const std::int64_t keys = std::min<std::int64_t>(IndexNodeKeys, count);
     const std::int64_t below = count - keys;
-    if (below > keys * DenseCapacity(levels - 1)) return false;
+    if (below > keys * fits) return false;
 
     // The entries of the top, each with the dense subtree of the keys just before it (just
     // after it on a left run); the kept subtree at the far end.
@@ -703,7 +765,7 @@ bool LiftFarChild(int slot, int top, const std::vector<std::int32_t>& far, bool 
 // else split into its parent when that has room (see SplitIntoParent). The old nodes are
 // then given back.
 void KeepShallow(int slot, const std::vector<std::int32_t>& path, int from, int bound,
-                 const BankKey& key) {
+                 const BankKey& key, const collected_subtree* first = nullptr) {
     std::vector<subtree_entry>& entries = UpkeepRoom.entries;
     std::vector<std::int32_t>& blocks = UpkeepRoom.blocks;
     // The subtree a level down, just collected: the walk a level up meets it again.
@@ -719,7 +781,7 @@ void KeepShallow(int slot, const std::vector<std::int32_t>& path, int from, int 
         entries.clear();
         blocks.clear();
         const std::int32_t block = path[static_cast<std::size_t>(top)];
-        if (!CollectSubtree(slot, block, 1, height, entries, blocks, top < from ? &lower : nullptr))
+        if (!CollectSubtree(slot, block, 1, height, entries, blocks, top < from ? &lower : first))
             return;
         if (top == from && top + height <= bound) return;  // nothing too deep
         const int dense = DenseIndexLevels(static_cast<std::int64_t>(entries.size()));
@@ -1039,9 +1101,10 @@ void InsertIndexKey(const BankKey& key, int slot, std::int32_t& root, bool& foun
             const int top = depth - WindowLevels;
             std::vector<std::int32_t>& folded = FoldedPath;
             DeepestFoldedPath(slot, window.blocks[1], right_edge, folded);
+            collected_subtree whole;
             if (top + static_cast<int>(folded.size()) > bound &&
-                !LiftFarChild(slot, top, folded, right_edge, bound))
-                KeepShallow(slot, path, top, bound, key);
+                !LiftFarChild(slot, top, folded, right_edge, bound, whole))
+                KeepShallow(slot, path, top, bound, key, whole.top != 0 ? &whole : nullptr);
         }
     } else if (current->count == IndexNodeKeys) {
         std::int32_t n = AllocateBlock();
