@@ -289,9 +289,8 @@ struct subtree_walk {
     std::int32_t skip = 0;  // a subtree whose keys and nodes are left out (0: none)
     bool skipped = false;   // skip was met
     const collected_subtree* known = nullptr;  // taken when met, not read again
-    // A walk that reads nothing: it gives up (uncached) at the first node the cache lacks.
+    // A walk that reads nothing: it gives up at the first node the cache lacks.
     bool cached_only = false;
-    bool uncached = false;
     // The subtree under mark is walked and counted: how often it was met, and the entries it
     // added the last time.
     std::int32_t mark = 0;
@@ -357,10 +356,7 @@ bool WalkSubtree(subtree_walk& walk, std::int32_t block, int level) {
     if (level > MaxWalkLevels || !walk.guard.Enter(block)) return false;
     // Most nodes of a subtree have no children: a cached one is taken where it is.
     const index_node* cached = CachedIndexNode(block, walk.slot);
-    if (cached == nullptr && walk.cached_only) {
-        walk.uncached = true;
-        return false;
-    }
+    if (cached == nullptr && walk.cached_only) return false;
     if (cached == nullptr ||
         std::any_of(cached->child.begin(), cached->child.begin() + cached->count + 1,
                     [](std::int32_t child) { return child != 0; }))
