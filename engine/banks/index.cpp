@@ -238,6 +238,8 @@ void Restructure(search_window& window, bool right, const BankKey& key, std::int
 
 // The blocks from the root down of the insert under way (InsertIndexKey).
 std::vector<std::int32_t> InsertPath;
+// The deepest path under the top of its last fold (DeepestFoldedPath), kept with its room.
+std::vector<std::int32_t> FoldedPath;
 // Its search window, kept from insert to insert as the path is: each node of it is read before
 // the insert uses it, and a fresh window would clear 1.3 KB for every new object.
 search_window InsertWindow;
@@ -276,26 +278,98 @@ bool ReadNodeQuietly(int slot, std::int32_t block, index_node& node) {
     return !error;
 }
 
-// CollectSubtree without the subtree under skip, which must be found in it: neither its keys
-// nor its nodes are taken.
-bool CollectSubtreeExcept(int slot, std::int32_t block, std::int32_t skip, int level, int& height,
-                          std::vector<subtree_entry>& entries, std::vector<std::int32_t>& blocks,
-                          DescentGuard& guard, bool& skipped) {
+// A subtree a walk collected whole and soundly, from its top at level 1: its keys in order, its
+// blocks as met and how many levels it has. A later walk that meets the top again takes it
+// from here instead of reading its nodes again.
+struct collected_subtree {
+    std::int32_t top = 0;  // 0: none
+    const std::vector<subtree_entry>* entries = nullptr;
+    const std::vector<std::int32_t>* blocks = nullptr;
+    int height = 0;
+};
+
+// One walk of a subtree in key order (see CollectSubtree), with what it leaves out or takes.
+struct subtree_walk {
+    int slot = 0;
+    std::int32_t skip = 0;  // a subtree whose keys and nodes are left out (0: none)
+    bool skipped = false;   // skip was met
+    const collected_subtree* known = nullptr;  // taken when met, not read again
+    // A walk that reads nothing: it gives up at the first node the cache lacks.
+    bool cached_only = false;
+    // The subtree under mark is walked and counted: how often it was met, and the entries it
+    // added the last time.
+    std::int32_t mark = 0;
+    int marks = 0;
+    std::size_t marked_entries = 0;
+    int height = 0;
+    std::vector<subtree_entry>* entries = nullptr;
+    std::vector<std::int32_t>* blocks = nullptr;
+    DescentGuard guard;
+};
+
+// Takes the known subtree met at level as a walk through its nodes would: every block goes
+// through the guard in the order met, and its keys and blocks are added. False when a block
+// was met before. A known subtree that would reach past MaxWalkLevels here is not taken
+// (taken false): the walk reads it, to give up where it goes too deep.
+bool TakeKnownSubtree(subtree_walk& walk, int level, bool& taken) {
+    const collected_subtree& known = *walk.known;
+    taken = level - 1 + known.height <= MaxWalkLevels;
+    if (!taken) return true;
+    for (const std::int32_t block : *known.blocks)
+        if (!walk.guard.Enter(block)) return false;
+    walk.blocks->insert(walk.blocks->end(), known.blocks->begin(), known.blocks->end());
+    walk.entries->insert(walk.entries->end(), known.entries->begin(), known.entries->end());
+    walk.height = std::max(walk.height, level - 1 + known.height);
+    return true;
+}
+
+bool WalkSubtree(subtree_walk& walk, std::int32_t block, int level);
+
+// The walk's step through a node with children (or one the cache does not hold): a copy of
+// it, since the walks below it may read nodes into the cache in its place.
+bool WalkInnerNode(subtree_walk& walk, std::int32_t block, int level, const index_node* cached) {
     index_node node;
-    if (level > MaxWalkLevels || !guard.Enter(block) || !ReadNodeQuietly(slot, block, node))
+    if (cached != nullptr) {
+        node = *cached;
+    } else if (!ReadNodeQuietly(walk.slot, block, node)) {
         return false;
-    blocks.push_back(block);
-    height = std::max(height, level);
-    for (int i = 0; i <= node.count; ++i) {
-        if (node.child[i] == skip) {
-            skipped = true;
-        } else if (node.child[i] > 0 &&
-                   !CollectSubtreeExcept(slot, node.child[i], skip, level + 1, height, entries,
-                                         blocks, guard, skipped)) {
-            return false;
-        }
-        if (i < node.count) entries.push_back({node.keys[i], node.data[i]});
     }
+    walk.blocks->push_back(block);
+    walk.height = std::max(walk.height, level);
+    for (int i = 0; i <= node.count; ++i) {
+        if (node.child[i] == walk.skip && walk.skip != 0) {
+            walk.skipped = true;
+        } else if (node.child[i] > 0) {
+            const std::size_t before = walk.entries->size();
+            if (!WalkSubtree(walk, node.child[i], level + 1)) return false;
+            if (node.child[i] == walk.mark) {
+                ++walk.marks;
+                walk.marked_entries = walk.entries->size() - before;
+            }
+        }
+        if (i < node.count) walk.entries->push_back({node.keys[i], node.data[i]});
+    }
+    return true;
+}
+
+bool WalkSubtree(subtree_walk& walk, std::int32_t block, int level) {
+    if (walk.known != nullptr && block == walk.known->top) {
+        bool taken = false;
+        const bool sound = TakeKnownSubtree(walk, level, taken);
+        if (taken) return sound;
+    }
+    if (level > MaxWalkLevels || !walk.guard.Enter(block)) return false;
+    // Most nodes of a subtree have no children: a cached one is taken where it is.
+    const index_node* cached = CachedIndexNode(block, walk.slot);
+    if (cached == nullptr && walk.cached_only) return false;
+    if (cached == nullptr ||
+        std::any_of(cached->child.begin(), cached->child.begin() + cached->count + 1,
+                    [](std::int32_t child) { return child != 0; }))
+        return WalkInnerNode(walk, block, level, cached);
+    walk.blocks->push_back(block);
+    walk.height = std::max(walk.height, level);
+    for (int i = 0; i < cached->count; ++i)
+        walk.entries->push_back({cached->keys[i], cached->data[i]});
     return true;
 }
 
@@ -304,10 +378,15 @@ bool CollectSubtreeExcept(int slot, std::int32_t block, std::int32_t skip, int l
 // to the rebuild between commands) or damaged.
 bool CollectSubtree(int slot, std::int32_t block, int level, int& height,
                     std::vector<subtree_entry>& entries, std::vector<std::int32_t>& blocks,
-                    DescentGuard& guard) {
-    // No node lives in block 0, so skipping it leaves nothing out.
-    bool skipped = false;
-    return CollectSubtreeExcept(slot, block, 0, level, height, entries, blocks, guard, skipped);
+                    const collected_subtree* known) {
+    subtree_walk walk;
+    walk.slot = slot;
+    walk.known = known;
+    walk.entries = &entries;
+    walk.blocks = &blocks;
+    const bool sound = WalkSubtree(walk, block, level);
+    height = walk.height;
+    return sound;
 }
 
 using held_nodes = std::vector<std::pair<std::int32_t, index_node>>;
@@ -319,6 +398,9 @@ struct upkeep_room {
     std::vector<subtree_entry> entries;
     std::vector<std::int32_t> blocks;
     held_nodes held;
+    // What KeepShallow collected a level down, while it collects the level above.
+    std::vector<subtree_entry> lower_entries;
+    std::vector<std::int32_t> lower_blocks;
 };
 upkeep_room UpkeepRoom;
 
@@ -330,6 +412,24 @@ upkeep_room UpkeepRoom;
 std::int32_t WriteDenseSubtree(const std::vector<subtree_entry>& entries, std::size_t first,
                                std::int64_t count, int height, std::int32_t into,
                                held_nodes& held) {
+    if (height <= 1 && into == 0) {
+        // A leaf in a new block (most of the nodes written) is made in its place among the
+        // held nodes; nothing else takes a block in between.
+        static const index_node blank = [] {
+            index_node unused = OneKeyNode(BlankKey(), 0);
+            unused.count = 0;
+            return unused;
+        }();
+        const std::int32_t block = AllocateBlock();
+        if (CommandStatus == 0) return 0;
+        index_node& leaf = held.emplace_back(block, blank).second;
+        for (std::int64_t i = 0; i < count; ++i) {
+            leaf.keys[leaf.count] = entries[first + static_cast<std::size_t>(i)].key;
+            leaf.data[leaf.count] = entries[first + static_cast<std::size_t>(i)].data;
+            ++leaf.count;
+        }
+        return block;
+    }
     index_node node = OneKeyNode(entries[first].key, entries[first].data);
     node.count = 0;
     if (height <= 1) {
@@ -429,34 +529,45 @@ std::int32_t WriteRunSubtree(const std::vector<subtree_entry>& entries, int heig
 }
 
 // The blocks of the subtree under block along its edge away from a run of inserts, from block
-// down: its leftmost path when the run goes right (where the keys that the folding pushed
-// down from the top longest ago lie), its rightmost when it goes left. It stops short at a
-// node that cannot be read.
-std::vector<std::int32_t> FarEdgePath(int slot, std::int32_t block, bool right) {
+// down, into blocks: its leftmost path when the run goes right (where the keys that the
+// folding pushed down from the top longest ago lie), its rightmost when it goes left. It stops
+// short at a node that cannot be read.
+void FarEdgePath(int slot, std::int32_t block, bool right, std::vector<std::int32_t>& blocks) {
+    blocks.clear();
     DescentGuard guard;
-    std::vector<std::int32_t> blocks;
-    index_node node;
-    while (block > 0 && static_cast<int>(blocks.size()) < MaxWalkLevels && guard.Enter(block) &&
-           ReadNodeQuietly(slot, block, node)) {
+    index_node scratch;
+    while (block > 0 && static_cast<int>(blocks.size()) < MaxWalkLevels && guard.Enter(block)) {
+        // Only the edge link is wanted: a cached node is looked at where it is.
+        const index_node* node = CachedIndexNode(block, slot);
+        if (node == nullptr) {
+            if (!ReadNodeQuietly(slot, block, scratch)) break;
+            node = &scratch;
+        }
         blocks.push_back(block);
-        block = right ? node.child[0] : node.child[node.count];
+        block = right ? node->child[0] : node->child[node->count];
     }
-    return blocks;
 }
 
+// The edge probed last by DeepestFoldedPath, kept from fold to fold with its room.
+std::vector<std::int32_t> FoldedEdge;
+
 // The deepest of the paths under the window top after folding, probed along the far edge of
-// each of its children (the folding pushes whole subtrees of the top one level down): the
-// top's block, then the blocks of that path. Empty when the top cannot be read.
-std::vector<std::int32_t> DeepestFoldedPath(int slot, std::int32_t top_block, bool right) {
+// each of its children (the folding pushes whole subtrees of the top one level down), into
+// deepest: the top's block, then the blocks of that path. Empty when the top cannot be read.
+void DeepestFoldedPath(int slot, std::int32_t top_block, bool right,
+                       std::vector<std::int32_t>& deepest) {
+    deepest.clear();
     index_node top;
-    if (!ReadNodeQuietly(slot, top_block, top)) return {};
-    std::vector<std::int32_t> deepest;
+    if (!ReadNodeQuietly(slot, top_block, top)) return;
+    deepest.push_back(top_block);
+    std::vector<std::int32_t>& edge = FoldedEdge;
     for (int c = 0; c <= top.count; ++c) {
-        std::vector<std::int32_t> edge = FarEdgePath(slot, top.child[c], right);
-        if (edge.size() > deepest.size()) deepest = std::move(edge);
+        FarEdgePath(slot, top.child[c], right, edge);
+        if (edge.size() + 1 > deepest.size()) {
+            deepest.resize(1);
+            deepest.insert(deepest.end(), edge.begin(), edge.end());
+        }
     }
-    deepest.insert(deepest.begin(), top_block);
-    return deepest;
 }
 
 // Sets aside the blocks of nodes that a rebuild replaced: more than the free-block stack holds,
@@ -549,8 +660,11 @@ bool SplitIntoParent(int slot, std::int32_t parent_block, std::int32_t block, in
 // children, dense subtrees in new blocks written before the top, which keeps its block. The
 // nodes that were left out are set aside. The cost is the keys the run added, not the tree
 // it left behind. False when this does not apply (the deepest path goes under another child,
-// or the rest does not fit under the top), and nothing is written.
-bool LiftFarChild(int slot, int top, const std::vector<std::int32_t>& far, bool right, int bound) {
+// or the rest does not fit under the top), and nothing is written; whole then holds the walk of
+// the top's subtree when one was made on the way (whole.top 0: none), for KeepShallow.
+bool LiftFarChild(int slot, int top, const std::vector<std::int32_t>& far, bool right, int bound,
+                  collected_subtree& whole) {
+    whole = {};
     const int levels = bound - 1 - top;  // the top's own level included
     if (levels < 2 || far.size() < 3) return false;
     index_node node;
@@ -562,21 +676,45 @@ bool LiftFarChild(int slot, int top, const std::vector<std::int32_t>& far, bool 
         std::max<std::size_t>(1, far.size() - static_cast<std::size_t>(levels - 1));
     if (kept < 2 || kept >= far.size()) return false;
     const std::int32_t keep = far[kept];
+    const std::int64_t fits = DenseCapacity(levels - 1);
+
+    // The whole subtree walked through cached nodes tells what a walk of the rest would find,
+    // without reading a node: the rest's keys are all but those under keep. When that rest
+    // does not fit, KeepShallow takes the walk, which it would otherwise make again. Any
+    // other outcome leaves it to the walk of the rest.
+    std::vector<subtree_entry>& all = UpkeepRoom.lower_entries;
+    std::vector<std::int32_t>& all_blocks = UpkeepRoom.lower_blocks;
+    all.clear();
+    all_blocks.clear();
+    subtree_walk look;
+    look.slot = slot;
+    look.cached_only = true;
+    look.mark = keep;
+    look.entries = &all;
+    look.blocks = &all_blocks;
+    if (WalkSubtree(look, far[0], 1) && look.marks == 1) {
+        const auto count = static_cast<std::int64_t>(all.size() - look.marked_entries);
+        const std::int64_t keys = std::min<std::int64_t>(IndexNodeKeys, count);
+        if (count == 0 || count - keys > keys * fits) {
+            whole = {far[0], &all, &all_blocks, look.height};
+            return false;
+        }
+    }
 
     std::vector<subtree_entry>& rest = UpkeepRoom.entries;
     std::vector<std::int32_t>& blocks = UpkeepRoom.blocks;
     rest.clear();
     blocks.clear();
-    DescentGuard guard;
-    int height = 0;
-    bool skipped = false;
-    if (!CollectSubtreeExcept(slot, far[0], keep, 1, height, rest, blocks, guard, skipped) ||
-        !skipped || rest.empty())
-        return false;
+    subtree_walk walk;
+    walk.slot = slot;
+    walk.skip = keep;
+    walk.entries = &rest;
+    walk.blocks = &blocks;
+    if (!WalkSubtree(walk, far[0], 1) || !walk.skipped || rest.empty()) return false;
     const auto count = static_cast<std::int64_t>(rest.size());
     const std::int64_t keys = std::min<std::int64_t>(IndexNodeKeys, count);
     const std::int64_t below = count - keys;
-    if (below > keys * DenseCapacity(levels - 1)) return false;
+    if (below > keys * fits) return false;
 
     // The entries of the top, each with the dense subtree of the keys just before it (just
     // after it on a left run); the kept subtree at the far end.
@@ -628,16 +766,24 @@ bool LiftFarChild(int slot, int top, const std::vector<std::int32_t>& far, bool 
 // else split into its parent when that has room (see SplitIntoParent). The old nodes are
 // then given back.
 void KeepShallow(int slot, const std::vector<std::int32_t>& path, int from, int bound,
-                 const BankKey& key) {
+                 const BankKey& key, const collected_subtree* first = nullptr) {
     std::vector<subtree_entry>& entries = UpkeepRoom.entries;
     std::vector<std::int32_t>& blocks = UpkeepRoom.blocks;
+    // The subtree a level down, just collected: the walk a level up meets it again.
+    collected_subtree lower;
+    int height = 0;
     for (int top = from; top >= 0 && CommandStatus != 0; --top) {
+        if (top < from) {
+            std::swap(entries, UpkeepRoom.lower_entries);
+            std::swap(blocks, UpkeepRoom.lower_blocks);
+            lower = {path[static_cast<std::size_t>(top) + 1], &UpkeepRoom.lower_entries,
+                     &UpkeepRoom.lower_blocks, height};
+        }
         entries.clear();
         blocks.clear();
-        DescentGuard guard;
-        int height = 0;
         const std::int32_t block = path[static_cast<std::size_t>(top)];
-        if (!CollectSubtree(slot, block, 1, height, entries, blocks, guard)) return;
+        if (!CollectSubtree(slot, block, 1, height, entries, blocks, top < from ? &lower : first))
+            return;
         if (top == from && top + height <= bound) return;  // nothing too deep
         const int dense = DenseIndexLevels(static_cast<std::int64_t>(entries.size()));
         if (top + dense > bound - 1 && top > 0) {
@@ -954,11 +1100,12 @@ void InsertIndexKey(const BankKey& key, int slot, std::int32_t& root, bool& foun
         // one level down.
         if (CommandStatus != 0) {
             const int top = depth - WindowLevels;
-            const std::vector<std::int32_t> folded =
-                DeepestFoldedPath(slot, window.blocks[1], right_edge);
+            std::vector<std::int32_t>& folded = FoldedPath;
+            DeepestFoldedPath(slot, window.blocks[1], right_edge, folded);
+            collected_subtree whole;
             if (top + static_cast<int>(folded.size()) > bound &&
-                !LiftFarChild(slot, top, folded, right_edge, bound))
-                KeepShallow(slot, path, top, bound, key);
+                !LiftFarChild(slot, top, folded, right_edge, bound, whole))
+                KeepShallow(slot, path, top, bound, key, whole.top != 0 ? &whole : nullptr);
         }
     } else if (current->count == IndexNodeKeys) {
         std::int32_t n = AllocateBlock();

@@ -548,6 +548,41 @@ TEST_P(RunEdges, ASubtreeThatOutgrowsTheBoundIsSplitIntoItsParent) {
     }
 }
 
+// The same tree, damaged: the full node above the bottom one links the bottom subtree twice,
+// once beside the run's path (met before the path on a right run, after it on a left run).
+// The split into the parent a level up takes what the level below collected, and must still
+// see the subtree met twice: the upkeep gives up, the insert stands, and nothing else is
+// written or given back.
+TEST_P(RunEdges, ASubtreeLinkedTwiceAboveTheBottomStopsTheSplit) {
+    fixture::Bank disk;
+    for (int depth = 1; depth <= 5; ++depth)
+        fixture::WriteNode(disk, 1 + depth, RunNode({depth}, 1, 2 + depth));
+    fixture::WriteNode(disk, 7, RunNode({10, 11, 12, 13, 14}, 5, 8));
+    fixture::Node shared = RunNode({20, 21, 22, 23, 24, 25, 26, 27, 28, 29}, 10, 9);
+    shared.child[GetParam().right ? 0 : 10] = 9;
+    fixture::WriteNode(disk, 8, shared);
+    fixture::WriteNode(disk, 9, RunNode({30, 31, 32, 33, 34, 35, 36, 37, 38, 39}, 10, 0));
+    bank_type* bank = OpenFixture(disk, 400, 2, "IDX");
+    const fixture::Bank before = OnDisk();
+    const index_upkeep_counts counts = IndexUpkeepCounts;
+
+    std::int32_t root = 2;
+    const std::int32_t data = Insert(RunKey(50), root);
+    ASSERT_EQ(CommandStatus, 1);
+    EXPECT_EQ(root, 2);
+    EXPECT_EQ(IndexUpkeepCounts.rebuilds, counts.rebuilds);
+    EXPECT_TRUE(GivenBack(*bank).empty());
+    const fixture::Bank after = OnDisk();
+    for (int block = 2; block <= 8; ++block) {
+        const fixture::Node was = fixture::ReadNode(before, block);
+        const fixture::Node is = fixture::ReadNode(after, block);
+        EXPECT_EQ(is.count, was.count) << "block " << block;
+        EXPECT_EQ(is.keys, was.keys) << "block " << block;
+        EXPECT_EQ(is.child, was.child) << "block " << block;
+    }
+    EXPECT_EQ(FixtureFind(after, root, RunKey(50)), data);
+}
+
 // Long runs mend their edge many times over (splits into parents, rebuilds in place and the
 // lifting of what the folding pushed down): every key stays findable in order, the tree stays
 // within the depth that marks a bank for rebuilding, and every node block that left the tree
