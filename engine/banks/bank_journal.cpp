@@ -135,6 +135,16 @@ __attribute__((target("sse4.2"))) std::uint32_t RegisterByInstruction(std::uint3
                                                                       const std::uint8_t* bytes,
                                                                       std::size_t size) {
     std::uint64_t wide = crc;
+    // Four words a turn: every entry's bytes pass here, and the loop's own steps cost as much
+    // as the instruction.
+    for (; size >= 32; size -= 32, bytes += 32) {
+        std::array<std::uint64_t, 4> words;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+        std::memcpy(words.data(), bytes, sizeof words);
+        wide = _mm_crc32_u64(wide, words[0]);
+        wide = _mm_crc32_u64(wide, words[1]);
+        wide = _mm_crc32_u64(wide, words[2]);
+        wide = _mm_crc32_u64(wide, words[3]);
+    }
     for (; size >= 8; size -= 8, bytes += 8) {
         std::uint64_t word;
         std::memcpy(&word, bytes, sizeof word);
