@@ -233,13 +233,18 @@ void NoteLinkSpot(target_node& target, int slot, std::int32_t block, int positio
     target.link_reshapes = static_cast<std::uint32_t>(IndexReshapes);
 }
 
+// Where a step of DescendToTarget reads a node the cache does not hold. Kept, not made anew
+// by each descent (every new object's lookup makes one): a step is done with the node before
+// the next step or a nested descent reads another into it.
+index_node DescentScratchNode;
+
 // The descent of LocateOneTarget, one node a level; keep: the bank keeps its descents.
 // A block met twice on the one path is a cycle of a damaged index. In a bank that can be
 // written, a key found missing leaves its path for the insert (missed_descent.h), and a key
 // after the last one entered may start below the root (StartOfDescent).
 void DescendToTarget(target_node& target, std::int32_t root, int slot, bool listed, bool keep) {
     searched_nodes seen;
-    index_node scratch;
+    index_node& scratch = DescentScratchNode;
     missed_descent& kept = LastMissedDescent;
     const key_halves sought = HalvesOf(target.key);
     int levels = 0;

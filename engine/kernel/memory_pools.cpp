@@ -178,6 +178,20 @@ void InsertSize(pool_chunk_type& c, std::uint32_t block) {
 
 // Gives a block back to the chunk's free lists, merging it with free neighbours and lowering
 // the top under free space. Ignores a block that overlaps a free one (freed twice).
+// Lowers the top while the highest free block ends at it.
+void LowerTopOverFreeBlocks(pool_chunk_type& c) {
+    for (;;) {
+        std::uint32_t last = c.address_list;
+        if (last == 0) break;
+        while (Word(c, last + AddressNextAt) != 0)
+            last = Word(c, last + AddressNextAt);
+        if (BlockEnd(c, last) != c.top) break;
+        c.top = last;
+        Unlink(c, SizeList, last);
+        Unlink(c, AddressList, last);
+    }
+}
+
 void FreeHeapBlock(pool_chunk_type& c, std::uint32_t block) {
     std::uint32_t prev = 0;
     std::uint32_t next = c.address_list;
@@ -188,6 +202,20 @@ void FreeHeapBlock(pool_chunk_type& c, std::uint32_t block) {
     if (next == block || (prev != 0 && BlockEnd(c, prev) > block) ||
         (next != 0 && BlockEnd(c, block) > next))
         return;
+
+    // The block just below the top (a command's record freed as the next is made) goes back
+    // to the top at once, with the free block it meets below: linked in and merged, it would
+    // be taken off both lists again by the lowering of the top.
+    if (next == 0 && BlockEnd(c, block) == c.top) {
+        c.top = block;
+        if (prev != 0 && BlockEnd(c, prev) == block) {
+            Unlink(c, SizeList, prev);
+            Unlink(c, AddressList, prev);
+            c.top = prev;
+        }
+        LowerTopOverFreeBlocks(c);
+        return;
+    }
 
     std::uint32_t merged = block;
     if (prev != 0 && BlockEnd(c, prev) == block) {
@@ -203,17 +231,7 @@ void FreeHeapBlock(pool_chunk_type& c, std::uint32_t block) {
         SetWord(c, merged, BlockDataSize(c, merged) + HeapBlockHeader + BlockDataSize(c, next));
     }
     InsertSize(c, merged);
-
-    for (;;) {
-        std::uint32_t last = c.address_list;
-        if (last == 0) break;
-        while (Word(c, last + AddressNextAt) != 0)
-            last = Word(c, last + AddressNextAt);
-        if (BlockEnd(c, last) != c.top) break;
-        c.top = last;
-        Unlink(c, SizeList, last);
-        Unlink(c, AddressList, last);
-    }
+    LowerTopOverFreeBlocks(c);
 }
 
 // A block of the rounded size from the chunk: best fit from the free lists, else from the

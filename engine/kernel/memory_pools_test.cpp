@@ -411,6 +411,31 @@ TEST_F(MemoryPoolsTest, ABlockFreedBetweenTwoFreeNeighboursMergesWithBoth) {
     EXPECT_EQ(free[0], (FreeBlock{HeapChunkHeader, 40 + 8 + 64 + 8 + 24}));
 }
 
+// The block just below the top goes back to the top, and the free block it meets below with
+// it; a free block further down stays on both lists as it was.
+TEST_F(MemoryPoolsTest, TheTopBlockFreedLowersTheTopOverTheFreeBlockItMeets) {
+    struct Case {
+        const char* name;
+        bool free_below;  // the block right under the top one is free
+    };
+    for (const Case& k : {Case{"alone", false}, Case{"over a free block", true}}) {
+        void* low = Alloc(PoolHeap, 40);
+        Alloc(PoolHeap, 8);  // keeps the low block apart
+        void* below = Alloc(PoolHeap, 64);
+        void* top_block = Alloc(PoolHeap, 24);
+        PoolFree(PoolHeap, low);
+        if (k.free_below) PoolFree(PoolHeap, below);
+        PoolFree(PoolHeap, top_block);
+        const pool_chunk_type& c = Newest(PoolHeap);
+        const void* new_top = k.free_below ? below : top_block;
+        EXPECT_EQ(c.top, OffsetOf(c, new_top) - HeapBlockHeader) << k.name;
+        EXPECT_EQ(FreeBlocks(c), (std::vector<FreeBlock>{{HeapChunkHeader, 40}})) << k.name;
+        // Too big for the free block below: handed out from the top, where the freed room starts.
+        EXPECT_EQ(Alloc(PoolHeap, 48), new_top) << k.name;
+        ResetHeap();
+    }
+}
+
 TEST_F(MemoryPoolsTest, HeapTakesTheSmallestFreeBlockThatFitsAndTheLowestAmongEquals) {
     std::vector<void*> gaps;
     for (std::uint32_t size : {64u, 32u, 48u, 32u}) {

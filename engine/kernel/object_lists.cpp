@@ -260,11 +260,12 @@ void StartTargetNode(target_node& node, const target_key& key, std::uint8_t type
 
 }  // namespace
 
-target_node* InsertTargetNode(const target_key& key_in, std::uint8_t type, bool must_exist,
-                              target_node*& list, std::uint8_t slot, bool read_only,
-                              target_node** last) {
-    target_key key = key_in;
-    key[NameLength] = TypeToKeyByte[type % TypeToKeyByte.size()];
+namespace {
+
+// InsertTargetNode for a key whose last byte already codes type (MakeTargetKey's).
+target_node* InsertTypedNode(const target_key& key, std::uint8_t type, bool must_exist,
+                             target_node*& list, std::uint8_t slot, bool read_only,
+                             target_node** last = nullptr) {
     const int rank = RankOf(slot);
     target_node** link = &list;
     // Names come in key order more often than not (patterns, lists, index walks): a key above
@@ -295,6 +296,16 @@ target_node* InsertTargetNode(const target_key& key_in, std::uint8_t type, bool 
     return node;
 }
 
+}  // namespace
+
+target_node* InsertTargetNode(const target_key& key_in, std::uint8_t type, bool must_exist,
+                              target_node*& list, std::uint8_t slot, bool read_only,
+                              target_node** last) {
+    target_key key = key_in;
+    key[NameLength] = TypeToKeyByte[type % TypeToKeyByte.size()];
+    return InsertTypedNode(key, type, must_exist, list, slot, read_only, last);
+}
+
 void AddTarget(const Name16& bank, const Name16& name, const Name16& version, target_node*& node,
                bool read_only, bool must_exist, std::uint8_t type) {
     node = nullptr;
@@ -323,10 +334,11 @@ void AddTarget(const Name16& bank, const Name16& name, const Name16& version, ta
             return;
         }
     }
+    // Both keys come from MakeTargetKey, their type bytes set.
     target_node* version_node =
-        InsertTargetNode(version_key, ObjectTypeVersion, false, TargetMemory.root, slot, true);
-    node = InsertTargetNode(key, type, must_exist, version_node->child, slot, read_only,
-                            &version_node->last_child);
+        InsertTypedNode(version_key, ObjectTypeVersion, false, TargetMemory.root, slot, true);
+    node = InsertTypedNode(key, type, must_exist, version_node->child, slot, read_only,
+                           &version_node->last_child);
     node->version = version_node;
 }
 

@@ -71,8 +71,9 @@ std::int32_t FindVersion(const Name16& version) {
 
 Name16 KeyName(const std::array<std::uint8_t, 16>& key) {
     Name16 name = BlankName16;
-    for (int i = 0; i < 15; ++i)
-        name[i] = static_cast<char>(key[i]);
+    // One copy of the 15 name bytes: every series a command stores asks for its version's.
+    static_assert(sizeof key == sizeof name);
+    std::memcpy(name.data(), key.data(), name.size() - 1);
     return name;
 }
 
