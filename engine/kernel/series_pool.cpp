@@ -484,10 +484,28 @@ void GrowSlotsInUse() {
         CountVersion(slot, entry.version, 1);
 }
 
+// The last pass of the slot search over slots 1..count, whose lowest stamp is given.
+int LeastRecentSlot(const stamp_tree& stamps, std::int32_t count, std::int64_t lowest) {
+    // The scan keeps each strictly lower stamp from the left and stops at a 0 it keeps: the
+    // leftmost lowest stamp, unless a 0 comes before every stamp below 0.
+    if (lowest >= SeriesPool.use_stamp) return 0;
+    const int leftmost_lowest = stamps.FirstBelow(1, count, lowest + 1);
+    if (lowest >= 0) return leftmost_lowest;
+    const int first_not_positive = stamps.FirstBelow(1, count, 1);
+    return stamps.At(first_not_positive) == 0 ? first_not_positive : leftmost_lowest;
+}
+
 // The slot search by the stamp tree; the same choice as the scan below, pass by pass.
 int ChooseIndexedSlot() {
     const std::int32_t count = SeriesPool.slots_in_use;
     const stamp_tree& stamps = Indexes.stamps;
+    // Mostly every slot in use is held by a recent command: one reading of the lowest stamp
+    // then answers the first two passes, which look for an empty slot and an old one.
+    const std::int64_t lowest = stamps.Min(1, count);
+    if (lowest >= std::int64_t{SeriesPool.use_stamp} - SeriesGraceCommands) {
+        if (count < SeriesPool.slot_limit) return -1;
+        return LeastRecentSlot(stamps, count, lowest);
+    }
     if (int empty = stamps.FirstBelow(1, count, EmptyMark + 1); empty != 0) return empty;
 
     int candidate = 0;
@@ -503,15 +521,7 @@ int ChooseIndexedSlot() {
     if (candidate != 0) return candidate;
 
     if (count < SeriesPool.slot_limit) return -1;
-
-    // The scan keeps each strictly lower stamp from the left and stops at a 0 it keeps: the
-    // leftmost lowest stamp, unless a 0 comes before every stamp below 0.
-    const std::int64_t lowest = stamps.Min(1, count);
-    if (lowest >= SeriesPool.use_stamp) return 0;
-    const int leftmost_lowest = stamps.FirstBelow(1, count, lowest + 1);
-    if (lowest >= 0) return leftmost_lowest;
-    const int first_not_positive = stamps.FirstBelow(1, count, 1);
-    return stamps.At(first_not_positive) == 0 ? first_not_positive : leftmost_lowest;
+    return LeastRecentSlot(stamps, count, lowest);
 }
 
 // Fills a fresh record's header from a target (version index already known).
