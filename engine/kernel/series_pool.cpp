@@ -162,7 +162,11 @@ struct slot_entry {
     std::int32_t version = 0;
     bool keyed = false;   // entered in by_key
     bool parked = false;  // given back with its key still entered (pool_indexes::parked)
-    int next = 0;         // the next lower slot of the same key and version
+    // Holding a record of no indexed key while its key and version stay entered from the
+    // record parked before it: found by no search, they come back as they are should the
+    // record be given that key and version (see TakeOverParkedSlot).
+    bool dormant = false;
+    int next = 0;  // the next lower slot of the same key and version
 };
 
 // The stamps of slots 1..slot_limit, an empty slot as EmptyMark, in a tree of minima so
@@ -380,6 +384,12 @@ void IndexSlotKey(int slot) {
     const series_type& record = *entry.record;
     const pool_key key = record.key;
     const std::int32_t version = record.version_index;
+    if (entry.dormant) {
+        entry.dormant = false;
+        // The key entered before is the record's now, at its place in the list.
+        if (entry.version == version && entry.key == key) return;
+        DropKeyEntry(slot, entry);
+    }
     if (entry.version != version) {
         DropKeyEntry(slot, entry);
         CountVersion(slot, entry.version, -1);
@@ -435,12 +445,16 @@ void LinkRecord(int slot, const series_type& record) {
 }
 
 // Registers a record loaded into a parked slot with the key and version the slot still has
-// entered, keeping its list entry; false (nothing done) for any other.
+// entered, keeping its list entry; false (nothing done) for any other. A record of no
+// indexed key and the same version takes the slot over too, the entry kept dormant: a
+// command's working series is mostly stored under the name the one parked there had.
 bool TakeOverParkedSlot(int slot, const series_type& record) {
     if (Indexes.parked_count == 0) return false;
     slot_entry& entry = EntryOf(slot);
-    if (!entry.parked || entry.key != record.key.get() || entry.version != record.version_index)
-        return false;
+    if (!entry.parked || entry.version != record.version_index) return false;
+    const bool other_key = entry.key != record.key.get();
+    if (other_key && IndexedKey(record.key)) return false;
+    entry.dormant = other_key;
     entry.parked = false;
     --Indexes.parked_count;
     if (entry.record != &record) {
@@ -643,6 +657,7 @@ namespace {
     CountVersion(slot, entry.version, -1);
     Indexes.stamps.Set(slot, EmptyMark);
     entry.parked = true;
+    entry.dormant = false;
     ++Indexes.parked_count;
     Indexes.parked.push_back(slot);
     HeapFree(record);
@@ -849,7 +864,7 @@ std::vector<int> PoolCopySlots(const pool_key& key, std::int32_t version) {
     if (auto list = Indexes.by_key.find(index_key{key, version}); list != Indexes.by_key.end()) {
         for (int s = list->second; s != 0;) {
             const slot_entry& entry = EntryOf(s);
-            if (s <= SeriesPool.slots_in_use && !entry.parked) found.push_back(s);
+            if (s <= SeriesPool.slots_in_use && !entry.parked && !entry.dormant) found.push_back(s);
             s = entry.next;
         }
     }
