@@ -154,7 +154,7 @@ equation_body_type FilledBody() {
     equation_body_type b;
     b.lhs_name = MakeName16("CONS");
     b.normalized = true;
-    b.normalization = "EXP(??)";
+    b.normalization = "EXP(X)";
     b.ar_lags = {1, 2};
     b.ma_lags = {3};
     b.matrix_parameters = 2;
