@@ -299,6 +299,9 @@ struct pool_indexes {
     // free counts here, so the usual numbers take no hashing.
     std::vector<std::int32_t> by_version_number;
     std::unordered_map<std::int32_t, std::int32_t> by_version;
+    // The sum of those counts: the slots 1..slots_in_use that hold a record. Fewer than the
+    // slots in use, and one of them is empty.
+    std::int32_t held_in_use = 0;
     stamp_tree stamps;
     // Nodes the maps gave up, taken again by their next entries: a command that frees the
     // slots of the last one and loads its series again allocates no node.
@@ -335,6 +338,7 @@ void ResetIndexes() {
     Indexes.by_key.clear();
     Indexes.by_version_number.clear();
     Indexes.by_version.clear();
+    Indexes.held_in_use = 0;
     Indexes.stamps.Reset(SeriesPool.slot_limit);
     Indexes.parked.clear();
     Indexes.parked_count = 0;
@@ -363,6 +367,7 @@ void CountVersion(int slot, std::int32_t version, int change) {
     if (slot > SeriesPool.slots_in_use) return;
     // A count at 0 stays: a recycled slot passes through version 0 on every load.
     VersionCount(version) += change;
+    Indexes.held_in_use += change;
 }
 
 void DropKeyEntry(int slot, slot_entry& entry) {
@@ -509,28 +514,37 @@ int LeastRecentSlot(const stamp_tree& stamps, std::int32_t count, std::int64_t l
     return stamps.At(first_not_positive) == 0 ? first_not_positive : leftmost_lowest;
 }
 
+#ifndef NDEBUG
+// The slots 1..slots_in_use that hold a record, read from every slot.
+std::int32_t HeldSlotsByScan() {
+    std::int32_t held = 0;
+    for (int s = 1; s <= SeriesPool.slots_in_use; ++s)
+        if (SeriesRecord(s) != nullptr) ++held;
+    return held;
+}
+#endif
+
 // The slot search by the stamp tree; the same choice as the scan below, pass by pass.
 int ChooseIndexedSlot() {
     const std::int32_t count = SeriesPool.slots_in_use;
     const stamp_tree& stamps = Indexes.stamps;
-    // Mostly every slot in use is held by a recent command: one reading of the lowest stamp
-    // then answers the first two passes, which look for an empty slot and an old one.
-    const std::int64_t lowest = stamps.Min(1, count);
-    if (lowest >= std::int64_t{SeriesPool.use_stamp} - SeriesGraceCommands) {
-        if (count < SeriesPool.slot_limit) return -1;
-        return LeastRecentSlot(stamps, count, lowest);
+    assert(Indexes.held_in_use == HeldSlotsByScan());
+    if (Indexes.held_in_use < count) {
+        if (int empty = stamps.FirstBelow(1, count, EmptyMark + 1); empty != 0) return empty;
     }
-    if (int empty = stamps.FirstBelow(1, count, EmptyMark + 1); empty != 0) return empty;
-
-    int candidate = 0;
+    // Mostly no slot in use is old either: the lowest stamp then says so at one reading.
+    const std::int64_t lowest = stamps.Min(1, count);
     std::int64_t threshold = SeriesPool.use_stamp;
-    for (int from = 1;;) {
-        const int s = stamps.FirstBelow(from, count, threshold - SeriesGraceCommands);
-        if (s == 0) break;
-        candidate = s;
-        threshold = stamps.At(s);
-        if (threshold == 0) break;
-        from = s + 1;
+    int candidate = 0;
+    if (lowest < threshold - SeriesGraceCommands) {
+        for (int from = 1;;) {
+            const int s = stamps.FirstBelow(from, count, threshold - SeriesGraceCommands);
+            if (s == 0) break;
+            candidate = s;
+            threshold = stamps.At(s);
+            if (threshold == 0) break;
+            from = s + 1;
+        }
     }
     if (candidate != 0) return candidate;
 
