@@ -256,10 +256,55 @@ void ReadEquationHead(bool head, equation_head_type& equation) {
     ReadEquationTerms(equation);
 }
 
+void ResetKeepingRoom(equation_term& term) {
+    term.plain = false;
+    term.name = BlankName16;
+    term.expression.clear();
+    term.trailing_byte = 0;
+    term.first_lag = 0;
+    term.last_lag = 0;
+    term.lags.clear();
+    term.polynomial = false;
+    term.degree = 0;
+    term.from = 0;
+    term.to = 0;
+    term.near_end = false;
+    term.far_end = false;
+    term.end_weight = 0.0;
+    term.sum = 0.0;
+    term.sum_weight = 0.0;
+}
+
+void ResetKeepingRoom(equation_body_type& body) {
+    body.lhs_name = BlankName16;
+    body.normalized = false;
+    body.normalization.clear();
+    body.ar_lags.clear();
+    body.ma_lags.clear();
+    body.matrix_parameters = 0;
+    body.old_status = 0;
+    body.fit_status = 2;
+    body.coefficient_count = 0;
+    body.coefficients.clear();
+    body.t_values.clear();
+    body.statistics_read = false;
+    body.statistics = stored_fit_statistics{};
+    body.settings_stored = false;
+    body.settings.fill(0);
+    body.text_count = 0;
+    body.texts.clear();
+}
+
 void ClearEquationKeepingRoom(equation_head_type& head, equation_body_type& body) {
-    std::vector<equation_term> terms = std::move(head.terms);
-    head = equation_head_type{};
-    head.terms = std::move(terms);
+    // Field by field, the terms left as they are.
+    head.frequency = 0;
+    head.fit_status = 2;
+    head.fit_first = 0;
+    head.fit_last = 0;
+    head.term_count = 0;
+    head.constant = false;
+    head.seasonal = false;
+    head.coefficient_count = 0;
     ResetKeepingRoom(body);
 }
 

@@ -101,6 +101,10 @@ void ResetKeepingRoom(Object& object) {
     static const Object blank{};
     object = blank;
 }
+// The same for a term and a body, field by field: the copy of a blank one passes every list
+// and text through its copy assignment, and these are reset for every record handled.
+void ResetKeepingRoom(equation_term& term);
+void ResetKeepingRoom(equation_body_type& body);
 
 // A head and body kept by a reader or writer of equation records from one record to the
 // next, cleared with ClearEquationKeepingRoom: handling a record then allocates nothing once

@@ -127,5 +127,146 @@ TEST(EquationSettingsBlock, FieldsLieAtTheirByteOffsets) {
     EXPECT_EQ(DefaultFitSettings(), defaults);
 }
 
+// A term and a body with every field away from its default: a reset must bring each field
+// back and keep the room of the lists and texts.
+equation_term FilledTerm() {
+    equation_term t;
+    t.plain = true;
+    t.name = MakeName16("GDP");
+    t.expression = "LOG(GDP) - LOG(P)";
+    t.trailing_byte = 3;
+    t.first_lag = 1;
+    t.last_lag = 4;
+    t.lags = {1, 2, 3, 4};
+    t.polynomial = true;
+    t.degree = 2;
+    t.from = 1;
+    t.to = 4;
+    t.near_end = true;
+    t.far_end = true;
+    t.end_weight = 0.5;
+    t.sum = 1.5;
+    t.sum_weight = 2.5;
+    return t;
+}
+
+equation_body_type FilledBody() {
+    equation_body_type b;
+    b.lhs_name = MakeName16("CONS");
+    b.normalized = true;
+    b.normalization = "EXP(X)";
+    b.ar_lags = {1, 2};
+    b.ma_lags = {3};
+    b.matrix_parameters = 2;
+    b.old_status = 1;
+    b.fit_status = 6;
+    b.coefficient_count = 3;
+    b.coefficients = {1.0, 2.0, 3.0};
+    b.t_values = {4.0, 5.0, 6.0};
+    b.statistics_read = true;
+    b.statistics.periods = {1920, 1941};
+    b.statistics.reals.fill(7.0);
+    b.statistics.counts.fill(8);
+    b.settings_stored = true;
+    b.settings.fill(9);
+    b.text_count = 2;
+    b.texts = {"one", "two"};
+    return b;
+}
+
+void ExpectDefaultTerm(const equation_term& t) {
+    const equation_term blank;
+    EXPECT_EQ(t.plain, blank.plain);
+    EXPECT_EQ(t.name, blank.name);
+    EXPECT_EQ(t.expression, blank.expression);
+    EXPECT_EQ(t.trailing_byte, blank.trailing_byte);
+    EXPECT_EQ(t.first_lag, blank.first_lag);
+    EXPECT_EQ(t.last_lag, blank.last_lag);
+    EXPECT_EQ(t.lags, blank.lags);
+    EXPECT_EQ(t.polynomial, blank.polynomial);
+    EXPECT_EQ(t.degree, blank.degree);
+    EXPECT_EQ(t.from, blank.from);
+    EXPECT_EQ(t.to, blank.to);
+    EXPECT_EQ(t.near_end, blank.near_end);
+    EXPECT_EQ(t.far_end, blank.far_end);
+    EXPECT_EQ(t.end_weight, blank.end_weight);
+    EXPECT_EQ(t.sum, blank.sum);
+    EXPECT_EQ(t.sum_weight, blank.sum_weight);
+}
+
+void ExpectDefaultBody(const equation_body_type& b) {
+    const equation_body_type blank;
+    EXPECT_EQ(b.lhs_name, blank.lhs_name);
+    EXPECT_EQ(b.normalized, blank.normalized);
+    EXPECT_EQ(b.normalization, blank.normalization);
+    EXPECT_EQ(b.ar_lags, blank.ar_lags);
+    EXPECT_EQ(b.ma_lags, blank.ma_lags);
+    EXPECT_EQ(b.matrix_parameters, blank.matrix_parameters);
+    EXPECT_EQ(b.old_status, blank.old_status);
+    EXPECT_EQ(b.fit_status, blank.fit_status);
+    EXPECT_EQ(b.coefficient_count, blank.coefficient_count);
+    EXPECT_EQ(b.coefficients, blank.coefficients);
+    EXPECT_EQ(b.t_values, blank.t_values);
+    EXPECT_EQ(b.statistics_read, blank.statistics_read);
+    EXPECT_EQ(b.statistics.periods, blank.statistics.periods);
+    EXPECT_EQ(b.statistics.reals, blank.statistics.reals);
+    EXPECT_EQ(b.statistics.counts, blank.statistics.counts);
+    EXPECT_EQ(b.settings_stored, blank.settings_stored);
+    EXPECT_EQ(b.settings, blank.settings);
+    EXPECT_EQ(b.text_count, blank.text_count);
+    EXPECT_EQ(b.texts, blank.texts);
+}
+
+TEST(EquationRecordRoom, AResetTermIsBlankAndKeepsItsRoom) {
+    equation_term t = FilledTerm();
+    const std::size_t lag_room = t.lags.capacity();
+    const std::size_t text_room = t.expression.capacity();
+    ResetKeepingRoom(t);
+    ExpectDefaultTerm(t);
+    EXPECT_EQ(t.lags.capacity(), lag_room);
+    EXPECT_EQ(t.expression.capacity(), text_room);
+}
+
+TEST(EquationRecordRoom, AResetBodyIsBlankAndKeepsItsRoom) {
+    equation_body_type b = FilledBody();
+    const std::size_t coefficient_room = b.coefficients.capacity();
+    const std::size_t t_value_room = b.t_values.capacity();
+    const std::size_t lag_room = b.ar_lags.capacity();
+    const std::size_t text_room = b.texts.capacity();
+    ResetKeepingRoom(b);
+    ExpectDefaultBody(b);
+    EXPECT_EQ(b.coefficients.capacity(), coefficient_room);
+    EXPECT_EQ(b.t_values.capacity(), t_value_room);
+    EXPECT_EQ(b.ar_lags.capacity(), lag_room);
+    EXPECT_EQ(b.texts.capacity(), text_room);
+}
+
+TEST(EquationRecordRoom, AClearedHeadKeepsItsTermsForReuse) {
+    equation_head_type head;
+    head.frequency = 4;
+    head.fit_status = 6;
+    head.fit_first = 1;
+    head.fit_last = 9;
+    head.term_count = 2;
+    head.terms = {FilledTerm(), FilledTerm()};
+    head.constant = true;
+    head.seasonal = true;
+    head.coefficient_count = 5;
+    equation_body_type body = FilledBody();
+    const std::size_t term_room = head.terms.capacity();
+    ClearEquationKeepingRoom(head, body);
+    const equation_head_type blank;
+    EXPECT_EQ(head.frequency, blank.frequency);
+    EXPECT_EQ(head.fit_status, blank.fit_status);
+    EXPECT_EQ(head.fit_first, blank.fit_first);
+    EXPECT_EQ(head.fit_last, blank.fit_last);
+    EXPECT_EQ(head.term_count, blank.term_count);
+    EXPECT_EQ(head.constant, blank.constant);
+    EXPECT_EQ(head.seasonal, blank.seasonal);
+    EXPECT_EQ(head.coefficient_count, blank.coefficient_count);
+    EXPECT_EQ(head.terms.capacity(), term_room);
+    ExpectDefaultBody(body);
+}
+
 }  // namespace
 }  // namespace quorin

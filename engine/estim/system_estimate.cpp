@@ -834,8 +834,9 @@ void StoreEquationResults(const system_state& s, system_equation& e, std::int32_
     const std::int32_t lag_order = fit.lag_order;
     const fit_statistics_type statistics = StatisticsBlock(fit.summary, o.RETAIN, fit.missing);
     target_node* target = e.stage_targets[static_cast<std::size_t>(stage - 1)];
+    // The target was located with the command's others when its series were loaded, and no
+    // write of the command before this one is to its object: it is not looked up again.
     if (target != nullptr && Ok()) {
-        LocateTarget(*target);
         estimated_equation_type out;
         out.terms = e.form.terms;
         out.label = e.label;

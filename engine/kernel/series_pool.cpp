@@ -163,7 +163,11 @@ struct slot_entry {
     std::int32_t version = 0;
     bool keyed = false;   // entered in by_key
     bool parked = false;  // given back with its key still entered (pool_indexes::parked)
-    int next = 0;         // the next lower slot of the same key and version
+    // Holding a record of no indexed key while its key and version stay entered from the
+    // record parked before it: found by no search, they come back as they are should the
+    // record be given that key and version (see TakeOverParkedSlot).
+    bool dormant = false;
+    int next = 0;  // the next lower slot of the same key and version
 };
 
 // The stamps of slots 1..slot_limit, an empty slot as EmptyMark, in a tree of minima so
@@ -296,6 +300,9 @@ struct pool_indexes {
     // free counts here, so the usual numbers take no hashing.
     std::vector<std::int32_t> by_version_number;
     std::unordered_map<std::int32_t, std::int32_t> by_version;
+    // The sum of those counts: the slots 1..slots_in_use that hold a record. Fewer than the
+    // slots in use, and one of them is empty.
+    std::int32_t held_in_use = 0;
     stamp_tree stamps;
     // Nodes the maps gave up, taken again by their next entries: a command that frees the
     // slots of the last one and loads its series again allocates no node.
@@ -332,6 +339,7 @@ void ResetIndexes() {
     Indexes.by_key.clear();
     Indexes.by_version_number.clear();
     Indexes.by_version.clear();
+    Indexes.held_in_use = 0;
     Indexes.stamps.Reset(SeriesPool.slot_limit);
     Indexes.parked.clear();
     Indexes.parked_count = 0;
@@ -360,6 +368,7 @@ void CountVersion(int slot, std::int32_t version, int change) {
     if (slot > SeriesPool.slots_in_use) return;
     // A count at 0 stays: a recycled slot passes through version 0 on every load.
     VersionCount(version) += change;
+    Indexes.held_in_use += change;
 }
 
 void DropKeyEntry(int slot, slot_entry& entry) {
@@ -381,6 +390,12 @@ void IndexSlotKey(int slot) {
     const series_type& record = *entry.record;
     const pool_key key = record.key;
     const std::int32_t version = record.version_index;
+    if (entry.dormant) {
+        entry.dormant = false;
+        // The key entered before is the record's now, at its place in the list.
+        if (entry.version == version && entry.key == key) return;
+        DropKeyEntry(slot, entry);
+    }
     if (entry.version != version) {
         DropKeyEntry(slot, entry);
         CountVersion(slot, entry.version, -1);
@@ -436,12 +451,16 @@ void LinkRecord(int slot, const series_type& record) {
 }
 
 // Registers a record loaded into a parked slot with the key and version the slot still has
-// entered, keeping its list entry; false (nothing done) for any other.
+// entered, keeping its list entry; false (nothing done) for any other. A record of no
+// indexed key and the same version takes the slot over too, the entry kept dormant: a
+// command's working series is mostly stored under the name the one parked there had.
 bool TakeOverParkedSlot(int slot, const series_type& record) {
     if (Indexes.parked_count == 0) return false;
     slot_entry& entry = EntryOf(slot);
-    if (!entry.parked || entry.key != record.key.get() || entry.version != record.version_index)
-        return false;
+    if (!entry.parked || entry.version != record.version_index) return false;
+    const bool other_key = entry.key != record.key.get();
+    if (other_key && IndexedKey(record.key)) return false;
+    entry.dormant = other_key;
     entry.parked = false;
     --Indexes.parked_count;
     if (entry.record != &record) {
@@ -485,34 +504,53 @@ void GrowSlotsInUse() {
         CountVersion(slot, entry.version, 1);
 }
 
-// The slot search by the stamp tree; the same choice as the scan below, pass by pass.
-int ChooseIndexedSlot() {
-    const std::int32_t count = SeriesPool.slots_in_use;
-    const stamp_tree& stamps = Indexes.stamps;
-    if (int empty = stamps.FirstBelow(1, count, EmptyMark + 1); empty != 0) return empty;
-
-    int candidate = 0;
-    std::int64_t threshold = SeriesPool.use_stamp;
-    for (int from = 1;;) {
-        const int s = stamps.FirstBelow(from, count, threshold - SeriesGraceCommands);
-        if (s == 0) break;
-        candidate = s;
-        threshold = stamps.At(s);
-        if (threshold == 0) break;
-        from = s + 1;
-    }
-    if (candidate != 0) return candidate;
-
-    if (count < SeriesPool.slot_limit) return -1;
-
+// The last pass of the slot search over slots 1..count, whose lowest stamp is given.
+int LeastRecentSlot(const stamp_tree& stamps, std::int32_t count, std::int64_t lowest) {
     // The scan keeps each strictly lower stamp from the left and stops at a 0 it keeps: the
     // leftmost lowest stamp, unless a 0 comes before every stamp below 0.
-    const std::int64_t lowest = stamps.Min(1, count);
     if (lowest >= SeriesPool.use_stamp) return 0;
     const int leftmost_lowest = stamps.FirstBelow(1, count, lowest + 1);
     if (lowest >= 0) return leftmost_lowest;
     const int first_not_positive = stamps.FirstBelow(1, count, 1);
     return stamps.At(first_not_positive) == 0 ? first_not_positive : leftmost_lowest;
+}
+
+#ifndef NDEBUG
+// The slots 1..slots_in_use that hold a record, read from every slot.
+std::int32_t HeldSlotsByScan() {
+    std::int32_t held = 0;
+    for (int s = 1; s <= SeriesPool.slots_in_use; ++s)
+        if (SeriesRecord(s) != nullptr) ++held;
+    return held;
+}
+#endif
+
+// The slot search by the stamp tree; the same choice as the scan below, pass by pass.
+int ChooseIndexedSlot() {
+    const std::int32_t count = SeriesPool.slots_in_use;
+    const stamp_tree& stamps = Indexes.stamps;
+    assert(Indexes.held_in_use == HeldSlotsByScan());
+    if (Indexes.held_in_use < count) {
+        if (int empty = stamps.FirstBelow(1, count, EmptyMark + 1); empty != 0) return empty;
+    }
+    // Mostly no slot in use is old either: the lowest stamp then says so at one reading.
+    const std::int64_t lowest = stamps.Min(1, count);
+    std::int64_t threshold = SeriesPool.use_stamp;
+    int candidate = 0;
+    if (lowest < threshold - SeriesGraceCommands) {
+        for (int from = 1;;) {
+            const int s = stamps.FirstBelow(from, count, threshold - SeriesGraceCommands);
+            if (s == 0) break;
+            candidate = s;
+            threshold = stamps.At(s);
+            if (threshold == 0) break;
+            from = s + 1;
+        }
+    }
+    if (candidate != 0) return candidate;
+
+    if (count < SeriesPool.slot_limit) return -1;
+    return LeastRecentSlot(stamps, count, lowest);
 }
 
 // Fills a fresh record's header from a target (version index already known).
@@ -634,6 +672,7 @@ namespace {
     CountVersion(slot, entry.version, -1);
     Indexes.stamps.Set(slot, EmptyMark);
     entry.parked = true;
+    entry.dormant = false;
     ++Indexes.parked_count;
     Indexes.parked.push_back(slot);
     HeapFree(record);
@@ -840,7 +879,7 @@ std::vector<int> PoolCopySlots(const pool_key& key, std::int32_t version) {
     if (auto list = Indexes.by_key.find(index_key{key, version}); list != Indexes.by_key.end()) {
         for (int s = list->second; s != 0;) {
             const slot_entry& entry = EntryOf(s);
-            if (s <= SeriesPool.slots_in_use && !entry.parked) found.push_back(s);
+            if (s <= SeriesPool.slots_in_use && !entry.parked && !entry.dormant) found.push_back(s);
             s = entry.next;
         }
     }

@@ -879,6 +879,69 @@ TEST_F(SeriesPoolIndexTest, ClearedSlotsAreEmptyUntilLoadedAgain) {
     load_all(first, step);
 }
 
+// An estimation command works on blank records and stores them under their names (with no
+// version) at its end; the next one makes them again into the same cleared slots. A blank
+// record in a slot cleared under another key is found under neither until it is named: then
+// under its new key alone, whichever key that is.
+TEST_F(SeriesPoolIndexTest, ABlankRecordInAClearedSlotIsFoundOnlyUnderTheKeyItIsGiven) {
+    const pool_key cons = Key("CONS", ObjectTypeSeries);
+    const pool_key inv = Key("INV", ObjectTypeSeries);
+    const std::vector<pool_key> keys = {cons, inv, BlankPoolKey};
+    struct naming_case {
+        const char* what;
+        pool_key given;               // the key written onto the blank record
+        std::int32_t version_before;  // written before the key (0: none)
+    };
+    const naming_case cases[] = {
+        {"the key it had", cons, 0},
+        {"another key", inv, 0},
+        {"the key it had, another version", cons, 2},
+        {"left blank", BlankPoolKey, 0},
+    };
+    int step = 0;
+    for (const naming_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The first command: a working record stored as CONS.
+        ClearSeriesPool();
+        int slot = 0;
+        FindSeriesSlot(slot, 4);
+        ASSERT_EQ(CommandStatus, 1);
+        SeriesRecord(slot)->use_stamp = SeriesPool.use_stamp;
+        SeriesRecord(slot)->key = cons;
+        ASSERT_EQ(PoolCopySlots(cons, 0), std::vector<int>{slot});
+        ClearSeriesPool();
+        ExpectIndexesAgree(keys, step++);
+        // The next one: a blank record in that slot.
+        AdvanceSeriesStamp();
+        int again = 0;
+        FindSeriesSlot(again, 4);
+        ASSERT_EQ(again, slot);
+        series_type& record = *SeriesRecord(again);
+        record.use_stamp = SeriesPool.use_stamp;
+        EXPECT_TRUE(PoolCopySlots(cons, 0).empty());
+        ExpectIndexesAgree(keys, step++);
+        if (c.version_before != 0) {
+            record.version_index = c.version_before;
+            ExpectIndexesAgree(keys, step++);
+        }
+        record.key = c.given;
+        ExpectIndexesAgree(keys, step++);
+        for (const pool_key& key : {cons, inv}) {
+            const std::vector<int> expected =
+                key == c.given ? std::vector<int>{again} : std::vector<int>{};
+            EXPECT_EQ(PoolCopySlots(key, record.version_index), expected);
+            EXPECT_TRUE(PoolCopySlots(key, record.version_index == 0 ? 2 : 0).empty());
+        }
+        // Freed, dropped or cleared again, it is found nowhere.
+        DropPoolRecord(record);
+        ExpectIndexesAgree(keys, step++);
+        for (const pool_key& key : {cons, inv})
+            EXPECT_TRUE(PoolCopySlots(key, record.version_index).empty());
+    }
+    ClearSeriesPool();
+    ExpectIndexesAgree(keys, step++);
+}
+
 // A full pool of 25,000 slots keeps answering by index: every slot is held by a copy and
 // the search recycles the oldest, as reading every slot would.
 TEST_F(SeriesPoolIndexTest, AFullPoolRecyclesInStampOrder) {
