@@ -132,11 +132,16 @@ class output_run {
     // of the run.
     template <std::size_t size>
     void AppendField(const std::array<char, size>& field, std::size_t length) {
-        if (length_ + size > text_.size()) {
-            Append(std::string_view(field.data(), length));
+        AppendFixed<size>(field.data(), length);
+    }
+    // The same for length bytes at bytes, after which size - length more can be read.
+    template <std::size_t size>
+    void AppendFixed(const char* bytes, std::size_t length) {
+        if (length_ + size > text_.size() || length > size) {
+            Append(std::string_view(bytes, length));
             return;
         }
-        std::memcpy(text_.data() + length_, field.data(), size);
+        std::memcpy(text_.data() + length_, bytes, size);
         length_ += length;
     }
     void Flush();
