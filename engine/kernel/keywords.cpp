@@ -719,6 +719,38 @@ void NoteOptionSlotsChanged() {
     }
 }
 
+namespace {
+
+// The slot of the key in the chain that starts at first, walked and then kept for the next
+// lookup; TemporaryOptionSlot when the chain has none. Out of line, with the temporary slot's
+// filling below: most lookups find the next slot or a kept answer, and keep a small frame.
+[[gnu::noinline]] std::uint8_t WalkOptionChain(const Key8& key, option_lookup_type& kept) {
+    std::uint8_t slot = TemporaryOptionSlot;
+    std::uint8_t s = Keywords.current_first;
+    for (int guard = 0; s != 0 && guard < OptionSlots; ++guard) {
+        if (Keywords.option_slots[s].key == key) {
+            slot = s;
+            break;
+        }
+        s = Keywords.option_slots[s].next;
+    }
+    kept = option_lookup_type{key, OptionLookups.generation, Keywords.current_first, slot};
+    return slot;
+}
+
+[[gnu::noinline]] void FillTemporarySlot(const Key8& key) {
+    option_slot_type& temporary = Keywords.option_slots[TemporaryOptionSlot];
+    if (temporary.key != key || temporary.help == nullptr)
+        SetHelpText(temporary, UnknownKeyHelp(key));
+    temporary.key = key;
+    temporary.word = WordOfKey(key);
+    temporary.minimum_length = 0;
+    temporary.prompt_level = 0;
+    temporary.next = 0;
+}
+
+}  // namespace
+
 void FindOptionSlot(const Key8& key, std::uint8_t& slot) {
     slot = TemporaryOptionSlot;
     if (Keywords.current_first != 0) {
@@ -736,29 +768,11 @@ void FindOptionSlot(const Key8& key, std::uint8_t& slot) {
                 kept.first == Keywords.current_first && kept.key == key) {
                 slot = kept.slot;
             } else {
-                std::uint8_t s = Keywords.current_first;
-                for (int guard = 0; s != 0 && guard < OptionSlots; ++guard) {
-                    if (Keywords.option_slots[s].key == key) {
-                        slot = s;
-                        break;
-                    }
-                    s = Keywords.option_slots[s].next;
-                }
-                kept =
-                    option_lookup_type{key, OptionLookups.generation, Keywords.current_first, slot};
+                slot = WalkOptionChain(key, kept);
             }
         }
     }
-    if (slot == TemporaryOptionSlot) {
-        option_slot_type& temporary = Keywords.option_slots[TemporaryOptionSlot];
-        if (temporary.key != key || temporary.help == nullptr)
-            SetHelpText(temporary, UnknownKeyHelp(key));
-        temporary.key = key;
-        temporary.word = WordOfKey(key);
-        temporary.minimum_length = 0;
-        temporary.prompt_level = 0;
-        temporary.next = 0;
-    }
+    if (slot == TemporaryOptionSlot) FillTemporarySlot(key);
     Keywords.last_found = slot;
 }
 
