@@ -606,6 +606,11 @@ TEST_F(OutputWriter, TheSampleLineGatheredWritesWhatItsPiecesWrite) {
         "Sample$over",
         "A:B:$c$d$e",
         "",
+        // Pieces around the size copied at once, and one piece as long as a text can be.
+        "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa$bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb$"
+        "ccccccccccccccccccccccccccccccccc$x$",
+        "ccccccccccccccccccccccccccccccccc$bbbbbbbbbbbbbbbbbbbbbbbbbbbbbb$:$",
+        "LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL",
     };
     std::string_view text;
     SetMessageTextSourceForTest([&](const Key8& key, std::uint8_t, char(&found)[MessageTextSize]) {
