@@ -397,7 +397,7 @@ void AppendInteger(output_run& run, std::int64_t value, std::int32_t width) {
 }
 
 void AppendName(output_run& run, const Name16& name) {
-    run.Append(Name16Text(name));
+    run.AppendField(name, Name16Text(name).size());
     run.Append(' ');
 }
 
