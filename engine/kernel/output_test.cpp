@@ -607,8 +607,7 @@ TEST_F(OutputWriter, TheSampleLineGatheredWritesWhatItsPiecesWrite) {
         "A:B:$c$d$e",
         "",
         // Pieces around the size copied at once, and one piece as long as a text can be.
-        "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa$bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb$"
-        "ccccccccccccccccccccccccccccccccc$x$",
+        "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa$bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb$x$",
         "ccccccccccccccccccccccccccccccccc$bbbbbbbbbbbbbbbbbbbbbbbbbbbbbb$:$",
         "LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL",
     };
