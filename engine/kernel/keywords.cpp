@@ -558,6 +558,39 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// The bytes of a name as two words, for comparisons of its first n bytes at once: the mask of
+// n keeps bytes 0..n-1 of a name read as its two words, whatever the machine's byte order.
+struct name_words {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+};
+
+name_words WordsOf(const Name16& name) {
+    name_words words;
+    std::memcpy(&words.low, name.data(), sizeof words.low);
+    std::memcpy(&words.high, name.data() + sizeof words.low, sizeof words.high);
+    return words;
+}
+
+constexpr std::array<std::array<unsigned char, 16>, 17> PrefixMaskBytes = [] {
+    std::array<std::array<unsigned char, 16>, 17> masks{};
+    for (std::size_t n = 0; n < masks.size(); ++n)
+        for (std::size_t i = 0; i < n; ++i)
+            masks[n][i] = 0xFF;
+    return masks;
+}();
+
+name_words PrefixMask(std::size_t n) {
+    name_words mask;
+    std::memcpy(&mask.low, PrefixMaskBytes[n].data(), sizeof mask.low);
+    std::memcpy(&mask.high, PrefixMaskBytes[n].data() + sizeof mask.low, sizeof mask.high);
+    return mask;
+}
+
+}  // namespace
+
 void LookupCommandWord(const Name16& word, int length, std::uint8_t& code, bool& found) {
     code = CmdEXEC;
     found = false;
@@ -565,13 +598,14 @@ void LookupCommandWord(const Name16& word, int length, std::uint8_t& code, bool&
     const std::size_t n = static_cast<std::size_t>(std::min<int>(length, word.size()));
     const std::span<const std::uint8_t> codes = CommandsOfLetter(word[0]);
     assert(std::ranges::includes(codes, CommandsStartingWith(word[0])));
+    // The typed bytes are compared with each candidate's as two masked words.
+    const name_words mask = PrefixMask(n);
+    const name_words typed = WordsOf(word);
     for (const std::uint8_t c : codes) {
         const Name16& candidate = Keywords.command_table[c].word;
-        // A byte loop rather than a call: the words are short and most differ early.
-        std::size_t same = 0;
-        while (same < n && candidate[same] == word[same])
-            ++same;
-        if (same < n) continue;
+        const name_words words = WordsOf(candidate);
+        if ((((words.low ^ typed.low) & mask.low) | ((words.high ^ typed.high) & mask.high)) != 0)
+            continue;
         bool exact = n == candidate.size() || candidate[n] == ' ';
         if (exact) {
             found = true;
@@ -685,6 +719,38 @@ void NoteOptionSlotsChanged() {
     }
 }
 
+namespace {
+
+// The slot of the key in the chain that starts at first, walked and then kept for the next
+// lookup; TemporaryOptionSlot when the chain has none. Out of line, with the temporary slot's
+// filling below: most lookups find the next slot or a kept answer, and keep a small frame.
+[[gnu::noinline]] std::uint8_t WalkOptionChain(const Key8& key, option_lookup_type& kept) {
+    std::uint8_t slot = TemporaryOptionSlot;
+    std::uint8_t s = Keywords.current_first;
+    for (int guard = 0; s != 0 && guard < OptionSlots; ++guard) {
+        if (Keywords.option_slots[s].key == key) {
+            slot = s;
+            break;
+        }
+        s = Keywords.option_slots[s].next;
+    }
+    kept = option_lookup_type{key, OptionLookups.generation, Keywords.current_first, slot};
+    return slot;
+}
+
+[[gnu::noinline]] void FillTemporarySlot(const Key8& key) {
+    option_slot_type& temporary = Keywords.option_slots[TemporaryOptionSlot];
+    if (temporary.key != key || temporary.help == nullptr)
+        SetHelpText(temporary, UnknownKeyHelp(key));
+    temporary.key = key;
+    temporary.word = WordOfKey(key);
+    temporary.minimum_length = 0;
+    temporary.prompt_level = 0;
+    temporary.next = 0;
+}
+
+}  // namespace
+
 void FindOptionSlot(const Key8& key, std::uint8_t& slot) {
     slot = TemporaryOptionSlot;
     if (Keywords.current_first != 0) {
@@ -702,29 +768,11 @@ void FindOptionSlot(const Key8& key, std::uint8_t& slot) {
                 kept.first == Keywords.current_first && kept.key == key) {
                 slot = kept.slot;
             } else {
-                std::uint8_t s = Keywords.current_first;
-                for (int guard = 0; s != 0 && guard < OptionSlots; ++guard) {
-                    if (Keywords.option_slots[s].key == key) {
-                        slot = s;
-                        break;
-                    }
-                    s = Keywords.option_slots[s].next;
-                }
-                kept =
-                    option_lookup_type{key, OptionLookups.generation, Keywords.current_first, slot};
+                slot = WalkOptionChain(key, kept);
             }
         }
     }
-    if (slot == TemporaryOptionSlot) {
-        option_slot_type& temporary = Keywords.option_slots[TemporaryOptionSlot];
-        if (temporary.key != key || temporary.help == nullptr)
-            SetHelpText(temporary, UnknownKeyHelp(key));
-        temporary.key = key;
-        temporary.word = WordOfKey(key);
-        temporary.minimum_length = 0;
-        temporary.prompt_level = 0;
-        temporary.next = 0;
-    }
+    if (slot == TemporaryOptionSlot) FillTemporarySlot(key);
     Keywords.last_found = slot;
 }
 

@@ -396,13 +396,31 @@ struct lookup_case {
 
 TEST_F(CommandTableTest, FindCommandCodeMatchesAbbreviations) {
     const lookup_case cases[] = {
-        {"S", false, CmdEXEC, true},          {"SE", false, CmdEXEC, true},
-        {"SER", true, CmdSERIES, false},      {"SET", true, CmdSET, false},
-        {"TAB", false, CmdEXEC, true},        {"TABLE", true, CmdTABLE, false},
-        {"TABU", true, CmdTABULATE, false},   {"PRINT", true, CmdPRINT, false},
-        {"PRINTX", false, CmdEXEC, false},    {"GLOBAL", true, ClassGLOBAL, false},
-        {"SYNTAX", true, ClassSYNTAX, false}, {"COMM", true, CmdCOMMUNICATE, false},
-        {"ABORT", true, CmdABORT, false},     {"WRITE", true, CmdWRITE, false},
+        {"S", false, CmdEXEC, true},
+        {"SE", false, CmdEXEC, true},
+        {"SER", true, CmdSERIES, false},
+        {"SET", true, CmdSET, false},
+        {"TAB", false, CmdEXEC, true},
+        {"TABLE", true, CmdTABLE, false},
+        {"TABU", true, CmdTABULATE, false},
+        {"PRINT", true, CmdPRINT, false},
+        {"PRINTX", false, CmdEXEC, false},
+        {"GLOBAL", true, ClassGLOBAL, false},
+        {"SYNTAX", true, ClassSYNTAX, false},
+        {"COMM", true, CmdCOMMUNICATE, false},
+        {"ABORT", true, CmdABORT, false},
+        {"WRITE", true, CmdWRITE, false},
+        // Words typed across the eighth byte and beyond it, whole, cut short and too long.
+        {"COMPRESS", true, CmdCOMPRESS, false},
+        {"COMPRESSX", false, CmdEXEC, false},
+        {"INTER", false, CmdEXEC, true},
+        {"INTERF", true, CmdINTERFACE, false},
+        {"INTERPOLA", true, CmdINTERPOLATE, false},
+        {"INTERPOLATE", true, CmdINTERPOLATE, false},
+        {"INTERPOLATES", false, CmdEXEC, false},
+        {"INTERPOLATEXYZW", false, CmdEXEC, false},
+        {"COMMUNICATE", true, CmdCOMMUNICATE, false},
+        {"COMMUNICATEE", false, CmdEXEC, false},
     };
     for (const lookup_case& c : cases) {
         CommandStatus = 1;

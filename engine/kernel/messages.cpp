@@ -55,29 +55,31 @@ std::pair<std::uint64_t, std::uint8_t> KeptTextKey(const Key8& key, std::uint8_t
     return {word, object_type};
 }
 
-// Asks the installed source, or answers from the texts kept while the context is unchanged.
-bool FindMessageText(const Key8& key, std::uint8_t object_type, char (&text)[MessageTextSize]) {
+// Asks the installed source, or answers from the texts kept while the context is unchanged:
+// the bytes of the text found, in text or in the kept text itself, or nullptr.
+const char* FindMessageText(const Key8& key, std::uint8_t object_type,
+                            char (&text)[MessageTextSize]) {
+    const auto ask = [&]() -> const char* {
+        return TextSource(key, object_type, text) ? text : nullptr;
+    };
     // A failed command finds no text at all: the source answers nothing then.
-    if (!KeptTexts.context_reader || CommandStatus == 0) return TextSource(key, object_type, text);
+    if (!KeptTexts.context_reader || CommandStatus == 0) return ask();
     message_text_context now = KeptTexts.context_reader();
     if (now != KeptTexts.context) {
         KeptTexts.texts.clear();
         KeptTexts.context = now;
     }
-    if (!now.keepable) return TextSource(key, object_type, text);
+    if (!now.keepable) return ask();
     auto at = KeptTexts.texts.find(KeptTextKey(key, object_type));
-    if (at != KeptTexts.texts.end()) {
-        std::copy(at->second.begin(), at->second.end(), std::begin(text));
-        return true;
-    }
-    if (!TextSource(key, object_type, text)) return false;
+    if (at != KeptTexts.texts.end()) return at->second.data();
+    if (ask() == nullptr) return nullptr;
     // A lookup that changed what the texts hang on (a bank dropped on a read failure) keeps
     // nothing.
     if (KeptTexts.context_reader() == now) {
         std::array<char, MessageTextSize>& kept = KeptTexts.texts[KeptTextKey(key, object_type)];
         std::copy(std::begin(text), std::end(text), kept.begin());
     }
-    return true;
+    return text;
 }
 
 void SetLineFlag(bool error, bool message) {
@@ -136,13 +138,15 @@ void SetMessageTextSourceForTest(message_text_source source) {
 void LoadMessageText(const Key8& key, std::uint8_t object_type, bool& found) {
     found = false;
     char text[MessageTextSize] = {};
+    const char* bytes = nullptr;
     if (TestTextSource) {
-        found = TestTextSource(key, object_type, text);
+        if (TestTextSource(key, object_type, text)) bytes = text;
     } else if (TextSource) {
-        found = FindMessageText(key, object_type, text);
+        bytes = FindMessageText(key, object_type, text);
     }
+    found = bytes != nullptr;
     if (!found) return;
-    std::memcpy(CurrentMessage.text, text, MessageTextSize);
+    std::memcpy(CurrentMessage.text, bytes, MessageTextSize);
     ShownPieces = nullptr;
     CurrentMessage.key = key;
     CurrentMessage.position = 0;
@@ -249,12 +253,16 @@ struct kept_piece {
     text_stop stop;
 };
 
+// A piece of at most this many bytes is copied into the line at this fixed size.
+constexpr std::size_t ShortPieceCopy = 32;
+
 struct kept_pieces_type {
     char text[MessageTextSize] = {};
     bool breaks = false;
     std::array<kept_piece, KeptPieceCount> pieces;
-    // Every character of the text goes into at most one piece, each piece adds at most a blank.
-    std::array<char, MessageTextSize + KeptPieceCount> bytes{};
+    // Every character of the text goes into at most one piece, each piece adds at most a
+    // blank; the room after them lets a short piece anywhere be read at the fixed size.
+    std::array<char, MessageTextSize + KeptPieceCount + ShortPieceCopy> bytes{};
     std::size_t used = 0;
 };
 
@@ -301,7 +309,7 @@ kept_pieces_type& KeptPiecesOf(const char (&text)[MessageTextSize]) {
     if (piece.start != -1) return false;
     piece_sink sink;
     const text_stop read = ReadMessageText(kept.text, p, sink);
-    if (sink.length > kept.bytes.size() - kept.used) return false;
+    if (sink.length > kept.bytes.size() - ShortPieceCopy - kept.used) return false;
     std::copy_n(sink.bytes.data(), sink.length, kept.bytes.data() + kept.used);
     piece.start = p;
     piece.offset = static_cast<std::uint8_t>(kept.used);
@@ -344,7 +352,7 @@ void AppendMessageText(output_run& run, bool error, bool message) {
     std::string_view bytes;
     text_stop stop;
     if (KeptPieceAt(m, p, bytes, stop)) {
-        run.Append(bytes);
+        run.AppendFixed<ShortPieceCopy>(bytes.data(), bytes.size());
     } else {
         stop = ReadMessageTextToLine(run, error, message, p);
     }

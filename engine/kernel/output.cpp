@@ -343,31 +343,26 @@ namespace {
 constexpr std::int64_t ShortIntegerLimit = 1000000000;
 constexpr std::int32_t ShortFieldWidth = 16;
 
-void AppendShortInteger(output_run& run, std::uint32_t value, std::int32_t width) {
+std::size_t DecimalDigits(std::uint32_t value) {
     std::size_t digits = 1;
-    for (std::uint32_t rest = value / 10; rest != 0; rest /= 10)
-        ++digits;
+    for (; value >= 10000; value /= 10000)
+        digits += 4;
+    return digits + (value >= 10) + (value >= 100) + (value >= 1000);
+}
+
+void AppendShortInteger(output_run& run, std::uint32_t value, std::int32_t width) {
+    const std::size_t digits = DecimalDigits(value);
     const auto columns = static_cast<std::size_t>(width < 0 ? -width : width);
     const std::size_t length = std::max(columns, digits);
     std::array<char, 2 * ShortFieldWidth> field;
     field.fill(' ');
-    char* at = field.data() + (width > 0 ? length : digits);
-    do {
-        *--at = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    run.Append(std::string_view(field.data(), length));
+    char* const at = field.data() + (width > 0 ? length - digits : 0);
+    std::to_chars(at, at + digits, value);
+    run.AppendField(field, length);
 }
 
-}  // namespace
-
-// Right-justified in width columns when width is positive, left-justified when negative.
-void AppendInteger(output_run& run, std::int64_t value, std::int32_t width) {
-    if (value >= 0 && value < ShortIntegerLimit && width >= -ShortFieldWidth &&
-        width <= ShortFieldWidth) {
-        AppendShortInteger(run, static_cast<std::uint32_t>(value), width);
-        return;
-    }
+// Any other integer and field; out of line, so that the short path keeps a small frame.
+[[gnu::noinline]] void AppendLongInteger(output_run& run, std::int64_t value, std::int32_t width) {
     std::array<char, 24> number;
     const auto converted = std::to_chars(number.data(), number.data() + number.size(), value);
     const std::string_view digits(number.data(),
@@ -389,8 +384,20 @@ void AppendInteger(output_run& run, std::int64_t value, std::int32_t width) {
     if (width < 0) AppendBlanks(run, static_cast<std::int64_t>(pad));
 }
 
+}  // namespace
+
+// Right-justified in width columns when width is positive, left-justified when negative.
+void AppendInteger(output_run& run, std::int64_t value, std::int32_t width) {
+    if (value >= 0 && value < ShortIntegerLimit && width >= -ShortFieldWidth &&
+        width <= ShortFieldWidth) {
+        AppendShortInteger(run, static_cast<std::uint32_t>(value), width);
+        return;
+    }
+    AppendLongInteger(run, value, width);
+}
+
 void AppendName(output_run& run, const Name16& name) {
-    run.Append(Name16Text(name));
+    run.AppendField(name, Name16Text(name).size());
     run.Append(' ');
 }
 

@@ -127,6 +127,23 @@ class output_run {
         if (length_ == text_.size()) Flush();
         text_[length_++] = c;
     }
+    // The first length bytes of a field: the whole field is copied at a fixed size, which
+    // costs less than a copy of a length known only now; the bytes past length are no part
+    // of the run.
+    template <std::size_t size>
+    void AppendField(const std::array<char, size>& field, std::size_t length) {
+        AppendFixed<size>(field.data(), length);
+    }
+    // The same for length bytes at bytes, after which size - length more can be read.
+    template <std::size_t size>
+    void AppendFixed(const char* bytes, std::size_t length) {
+        if (length_ + size > text_.size() || length > size) {
+            Append(std::string_view(bytes, length));
+            return;
+        }
+        std::memcpy(text_.data() + length_, bytes, size);
+        length_ += length;
+    }
     void Flush();
 
   private:

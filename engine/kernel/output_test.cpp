@@ -379,6 +379,38 @@ TEST_F(OutputWriter, IntegersInTheirFields) {
     EXPECT_EQ(screen.str(), "-42");
 }
 
+// A short field is copied into the run at a fixed size: wherever the run stands, near its
+// end and past it, only the field's own bytes go out, in their place.
+TEST_F(OutputWriter, IntegersGatheredIntoARunAtEveryFill) {
+    struct Case {
+        std::int64_t value;
+        std::int32_t width;
+        std::string text;
+    };
+    const Case fields[] = {
+        {1980, -5, "1980 "},
+        {7, 16, std::string(15, ' ') + "7"},
+        {999999999, -16, "999999999       "},
+        {0, 0, "0"},
+        {12, 4, "  12"},
+    };
+    for (std::size_t before = 180; before <= 300; ++before) {
+        const std::string lead(before, 'x');
+        std::string expected = lead;
+        screen.clear();
+        {
+            output_run run;
+            run.Append(lead);
+            for (const Case& c : fields) {
+                AppendInteger(run, c.value, c.width);
+                run.Append('|');
+                expected += c.text + "|";
+            }
+        }
+        ASSERT_EQ(screen.str(), expected) << "after " << before << " bytes";
+    }
+}
+
 TEST_F(OutputWriter, RepeatWritesNothingForCountsBelowOne) {
     OutputRepeat('-', 0);
     OutputRepeat('-', -3);
@@ -574,6 +606,10 @@ TEST_F(OutputWriter, TheSampleLineGatheredWritesWhatItsPiecesWrite) {
         "Sample$over",
         "A:B:$c$d$e",
         "",
+        // Pieces around the size copied at once, and one piece as long as a text can be.
+        "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa$bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb$x$",
+        "ccccccccccccccccccccccccccccccccc$bbbbbbbbbbbbbbbbbbbbbbbbbbbbbb$:$",
+        "LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL",
     };
     std::string_view text;
     SetMessageTextSourceForTest([&](const Key8& key, std::uint8_t, char(&found)[MessageTextSize]) {

@@ -4,6 +4,7 @@
 #include "kernel/scanner.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -263,10 +264,36 @@ char FrequencyLetter(int kind) {
     return c == ' ' || c == 0 ? Defaults[kind] : c;
 }
 
+// TakeInPlace for a run of bytes found by a reader: a short run whose chunk and token text
+// both have room for a whole short copy is copied at that fixed size, which costs less than a
+// copy of a length known only now; the bytes past the run are no part of the token text.
+constexpr int ShortRunCopy = 16;
+
+inline void TakeRunInPlace(int count) {
+    const text_cursor& cursor = InputState.cursor;
+    if (count > ShortRunCopy || cursor.index > TextChunkSize - ShortRunCopy ||
+        Scanner.token_length > TokenTextSize - ShortRunCopy) {
+        TakeInPlace(count);
+        return;
+    }
+    const char* bytes = cursor.chunk->text + cursor.index;
+    std::memcpy(Scanner.token_text + Scanner.token_length, bytes, ShortRunCopy);
+    Scanner.token_length += count;
+    InputState.cursor.index += count;
+    Scanner.previous = count >= 2 ? bytes[count - 2] : Scanner.current;
+    Scanner.current = bytes[count - 1];
+    if (InputState.kind == SourceConsole || InputState.kind == SourceObey) {
+        InputState.column += InputState.column_held ? count - 1 : count;
+        InputState.column_held = false;
+    }
+}
+
 // Upper-cased word characters into a 16-character name; 16 or more is LONGNAME (15 kept).
-// The word characters after the current one that Advance would take in place, one by one,
-// are copied and taken in one pass over the chunk (TakeInPlace).
+// The word characters after the current one that Advance would take in place are found in
+// one pass over the chunk and taken at once: no word character is special, so each of them
+// is a plain byte.
 int ReadNamePart(Name16& name) {
+    assert((Scanner.modes.word_chars & Scanner.special).none());
     name = BlankName16;
     int n = 0;
     while (IsWordChar(Scanner.current)) {
@@ -278,10 +305,13 @@ int ReadNamePart(Name16& name) {
                 std::min(TextChunkSize - cursor.index, TokenTextSize - Scanner.token_length);
             const char* bytes = cursor.chunk->text + cursor.index;
             int run = 0;
-            for (; run < limit && PlainByte(bytes[run]) && IsWordChar(bytes[run]); ++run, ++n) {
-                if (n < 15) name[n] = UpperCase(bytes[run]);
-            }
-            if (run > 0) TakeInPlace(run);
+            while (run < limit && IsWordChar(bytes[run]))
+                ++run;
+            const int kept = std::clamp(15 - n, 0, run);
+            for (int i = 0; i < kept; ++i)
+                name[n + i] = UpperCase(bytes[i]);
+            n += run;
+            if (run > 0) TakeRunInPlace(run);
         }
         Advance();
     }

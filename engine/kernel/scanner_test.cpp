@@ -647,6 +647,17 @@ TEST_F(ScannerTest, CharactersReadInPlaceScanAsReadOneByOne) {
         texts.push_back(std::string(40, ' ') + std::string(static_cast<std::size_t>(zeros), '0') +
                         "1.5 2\n");
     }
+    // Names of every usual length and past the longest, at every place around the chunk edge
+    // and the reach of a fixed-size copy, beside a qualified name and a long token text.
+    for (int offset = 56; offset <= 81; ++offset) {
+        for (const std::size_t length : {1u, 2u, 7u, 8u, 9u, 15u, 16u, 17u, 21u}) {
+            std::string name = "aBcDeFgHiJkLmNoPqRsTu";
+            name.resize(length);
+            texts.push_back(std::string(static_cast<std::size_t>(offset), ' ') + name +
+                            " Bank:Name1.V2 " + name + "," + name + ";\n");
+        }
+    }
+    texts.push_back(std::string(60, 'z') + " " + std::string(30, 'y') + " x\n");
     // A number cut by the end of the line's text, and one whose next chunk holds the line end.
     texts.push_back(std::string(74, ' ') + "7 12345");
     texts.push_back(std::string(74, ' ') + "7 123.4\n");
