@@ -613,10 +613,16 @@ class PowerCut : public DurabilityCrash {
         return {status, cut.Output()};
     }
 
-    // Whether a cut session ended as a whole one would because it made fewer writes than the
-    // counted one: only a cut among the last few of those may miss.
-    static bool ReachedTheEndUncut(int status, long long at, long long counted) {
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0 && at > counted - 16;
+    // Whether the cut session was cut (a failure unless it was, or ended whole). A session
+    // slower than the counted one checkpoints once more a second, and a quicker one once less:
+    // a cut near the end may then come after its last write, and it ends whole, as the counted
+    // one did; only a cut among the last few writes may miss.
+    static bool WasCut(int status, const std::string& out, long long at, long long counted) {
+        const bool ended_whole = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (ended_whole && at > counted - 16) return false;
+        const bool cut = WIFEXITED(status) && WEXITSTATUS(status) == 7;
+        EXPECT_TRUE(cut) << out;
+        return cut;
     }
 
     // Puts the bank and journal a cut left in image in the bank's place, as the disk would hold
@@ -688,11 +694,7 @@ TEST_F(PowerCut, AtARandomWriteNoObjectThatWasOnTheDiskIsLost) {
             SCOPED_TRACE("cut at write " + std::to_string(at) + " of " + std::to_string(writes) +
                          ", blocks chosen by " + std::to_string(choice));
             const auto [status, out] = run_cut(at, choice);
-            // A session slower than the counted one checkpoints once more a second, and a
-            // quicker one once less: a cut near the end may then come after its last write,
-            // and the session ends whole, as the counted one did.
-            if (ReachedTheEndUncut(status, at, writes)) continue;
-            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << out;
+            if (!WasCut(status, out, at, writes)) continue;
             const std::vector<int> done = DoneCommands(out);
             const int cut_round = done.empty() ? 1 : done.back() + 1;
             TakeCutImages(image);
@@ -801,11 +803,7 @@ TEST_F(PowerCut, AtEachWriteOfTheCloseAfterACompactUpkeepNoObjectIsLost) {
             SCOPED_TRACE("cut at write " + std::to_string(at) + " of " + std::to_string(writes) +
                          ", blocks chosen by " + std::to_string(choice));
             const auto [status, out] = run_cut(at, choice);
-            // A session slower than the counted one checkpoints once more a second, and a
-            // quicker one once less: a cut near the end may then come after its last write,
-            // and the session ends whole, as the counted one did.
-            if (ReachedTheEndUncut(status, at, writes)) continue;
-            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << out;
+            if (!WasCut(status, out, at, writes)) continue;
             TakeCutImages(image);
             const std::string recovered = RunScript("OPEN SH;\nSTOP;\n");
             const std::map<std::string, int> found = values();
