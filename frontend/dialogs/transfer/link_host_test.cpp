@@ -81,6 +81,16 @@ class LinkHostTest : public DialogTest {
         });
     }
     std::string Transcript() const { return testing::ReadWhole(transcript_.string()); }
+    // The transcript once the host has logged the hang-up, which it does after the engine has
+    // moved on: waited for, up to ten seconds.
+    std::string TranscriptAfterHangUp() const {
+        std::string text = Transcript();
+        for (int i = 0; i < 1000 && text.find("# hang-up\n") == std::string::npos; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            text = Transcript();
+        }
+        return text;
+    }
 
     TransferPorts ports_;
     std::vector<std::string> errors_;
@@ -133,7 +143,7 @@ TEST_F(LinkHostTest, SendAndReceiveLinkTransferAndUnlink) {
     EXPECT_TRUE(errors_.empty()) << errors_.front();
     EXPECT_FALSE(Loaded(ReceiveFormName));
 
-    const std::string transcript = Transcript();
+    const std::string transcript = TranscriptAfterHangUp();
     EXPECT_EQ(transcript.find("s3cret"), std::string::npos);
     // The host stored the series sent, sent it back, and was told goodbye; the second link
     // asked for both of the host's banks.
