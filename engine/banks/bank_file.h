@@ -196,6 +196,8 @@ class bank_file_watch {
 // The watch (not owned), or nullptr for none.
 void SetBankFileWatch(bank_file_watch* watch);
 
+// The folder of path: what comes before its last '/', "." for none, "/" for the root.
+std::string FolderOf(const std::string& path);
 // Pushes the names in the folder of path to the disk (a file created, renamed or removed
 // there); false when that failed.
 bool SyncFolderOf(const std::string& path);

@@ -101,13 +101,6 @@ Name16 PrimaryBankName() {
     return bank == nullptr ? MakeName16("") : bank->bank_name;
 }
 
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 // " ** Index is corrupt BANK" and the other lines that name a bank only.
 void BankLine(std::string_view what, int slot) {
     OutputString(" ** ");

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "banks/bank_file.h"
 #include "banks/bank_notices.h"
 #include "banks/key_order.h"
 #include "banks/open_banks.h"
@@ -87,13 +88,6 @@ BankKey HeadKey(const Name16& name, std::uint8_t type) {
         key[i] = static_cast<std::uint8_t>(name[i]);
     key[NameLength] = type;
     return key;
-}
-
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
 }
 
 bool IsBlankKey(const BankKey& key) {
